@@ -1,0 +1,20 @@
+#include "plot/PlotDocument.h"
+
+void PlotDocument::CreateView() {}
+
+bool PlotDocument::AcceptsType(FileType fileType) const
+{
+    return fileType == FILE_TYPE_HPGL;
+}
+
+void PlotDocument::Open(const std::string& path, FileType fileType)
+{
+    ShowOpenNotSupported(fileType, path);
+}
+
+void PlotDocument::Export(ExportCommand, const std::string&) {}
+
+bool PlotDocument::PrintSetup()
+{
+    return false;
+}

@@ -1,0 +1,60 @@
+// The one place where the shell reaches up to the document kinds above it.
+#include "shell/DocumentFactory.h"
+
+#include "plot/PlotDocument.h"
+#include "raster/RasterDocument.h"
+#include "shell/HexDocument.h"
+#include "shell/TextDocument.h"
+#include "view3d/ModelDocument.h"
+
+namespace {
+
+struct FactoryEntry {
+    FileType type;
+    DocumentKind kind;
+};
+
+// Every type not listed opens as a hex dump.
+constexpr FactoryEntry factoryTable[] = {
+    {FILE_TYPE_TEXT, DocumentKind::Text},       {FILE_TYPE_HTML, DocumentKind::Text},
+    {FILE_TYPE_PS, DocumentKind::Text},         {FILE_TYPE_RTF, DocumentKind::Text},
+    {FILE_TYPE_SAT, DocumentKind::Text},        {FILE_TYPE_IGES, DocumentKind::Text},
+    {FILE_TYPE_HPGL, DocumentKind::Plot},
+    {FILE_TYPE_BMP, DocumentKind::Raster},      {FILE_TYPE_GIF, DocumentKind::Raster},
+    {FILE_TYPE_JPEG, DocumentKind::Raster},     {FILE_TYPE_PCX, DocumentKind::Raster},
+    {FILE_TYPE_PNG, DocumentKind::Raster},      {FILE_TYPE_TIFF, DocumentKind::Raster},
+    {FILE_TYPE_XPM, DocumentKind::Raster},
+    {FILE_TYPE_AC3D, DocumentKind::Model},      {FILE_TYPE_3DS, DocumentKind::Model},
+    {FILE_TYPE_SURF, DocumentKind::Model},      {FILE_TYPE_GID, DocumentKind::Model},
+    {FILE_TYPE_LWO, DocumentKind::Model},       {FILE_TYPE_OBJ, DocumentKind::Model},
+    {FILE_TYPE_STL_BINARY, DocumentKind::Model}, {FILE_TYPE_STL_TEXT, DocumentKind::Model},
+    {FILE_TYPE_PLS, DocumentKind::Model},       {FILE_TYPE_DXF, DocumentKind::Model},
+    {FILE_TYPE_VRML, DocumentKind::Model},
+};
+
+}  // namespace
+
+DocumentKind DocumentKindFor(FileType fileType)
+{
+    for (const FactoryEntry& e : factoryTable)
+        if (e.type == fileType)
+            return e.kind;
+    return DocumentKind::Hex;
+}
+
+std::unique_ptr<DocumentWindow> CreateDocument(FileType fileType, HostWindow* owner)
+{
+    switch (DocumentKindFor(fileType)) {
+    case DocumentKind::Text:
+        return std::make_unique<TextDocument>(owner);
+    case DocumentKind::Raster:
+        return std::make_unique<RasterDocument>(owner);
+    case DocumentKind::Plot:
+        return std::make_unique<PlotDocument>(owner);
+    case DocumentKind::Model:
+        return std::make_unique<ModelDocument>(owner);
+    case DocumentKind::Hex:
+        break;
+    }
+    return std::make_unique<HexDocument>(owner);
+}

@@ -1,0 +1,36 @@
+#include "shell/DocumentWindow.h"
+
+#include "shell/ErrorReport.h"
+
+void DocumentWindow::Export(ExportCommand, const std::string&) {}
+
+std::string DocumentWindow::InfoText() const
+{
+    return {};
+}
+
+bool DocumentWindow::PrintSetup()
+{
+    return true;
+}
+
+int DocumentWindow::PageCount(DeviceContext*, const PrintArea&, double)
+{
+    return 0;
+}
+
+void DocumentWindow::PrintPage(int, DeviceContext*, const PrintArea&, double) {}
+
+bool DocumentWindow::CurrentPageBox(Box2i&) const
+{
+    return false;
+}
+
+void DocumentWindow::ApplyClipWindow(const Box2i&, bool, int) {}
+
+void DocumentWindow::SetViewOrientation(const Matrix3x4&) {}
+
+void ShowOpenNotSupported(FileType fileType, const std::string& path)
+{
+    ShowError("Opening files of type " + std::to_string(fileType) + " is not supported yet: " + path);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/Geometry.h"
+#include "model/Matrix.h"
+#include "shell/FileTypes.h"
+
+#include <cstdint>
+#include <string>
+
+class HostWindow;
+class DeviceContext;  // the printer's device context, from the platform's printing layer
+
+constexpr int PRINT_ALL_PAGES = 0;
+constexpr int PRINT_ODD_PAGES = 1;
+constexpr int PRINT_EVEN_PAGES = 2;
+
+// How a document prints; settled by PrintSetup, read by the printing code.
+struct PrintOptions {
+    uint8_t ok = 0;
+    uint8_t visibleOnly = 0;
+    uint8_t fitToPage = 1;
+    uint8_t printToFile = 0;
+    int dpiX = -1;  // -1 while the printer gives no resolution
+    int dpiY = -1;
+    double zoom = 1.0;
+    int firstPage = 0;  // 1-based; 0 prints from the start
+    int lastPage = 2147483647;
+    int parity = PRINT_ALL_PAGES;
+};
+
+// The printable area in printer pixels.
+struct PrintArea {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// An opened file: loads it, exports it and prints it. The host window owns the
+// current document and opens, exports and prints through these operations.
+class DocumentWindow {
+public:
+    DocumentWindow(HostWindow* owner, int replaceFlag) : owner(owner), replaceFlag(replaceFlag) {}
+    virtual ~DocumentWindow() = default;
+    DocumentWindow(const DocumentWindow&) = delete;
+    DocumentWindow& operator=(const DocumentWindow&) = delete;
+
+    // Creates the document's view, once.
+    virtual void CreateView() = 0;
+    // Whether this document can load files of the type.
+    virtual bool AcceptsType(FileType fileType) const = 0;
+    // Loads the file; a failure has been reported by the time it returns.
+    virtual void Open(const std::string& path, FileType fileType) = 0;
+    // Writes the document in the format of the command.
+    virtual void Export(ExportCommand command, const std::string& path);
+    // The reader's information text.
+    virtual std::string InfoText() const;
+    // Settles printOptions before printing; false: do not print.
+    virtual bool PrintSetup();
+    virtual int PageCount(DeviceContext* target, const PrintArea& area, double scale);
+    virtual void PrintPage(int page, DeviceContext* target, const PrintArea& area, double scale);
+
+    // What ConvertFile and PrintFile ask of the graphic documents. The plot
+    // document answers the first two, the model document the third; the others
+    // have no page and no view to turn.
+
+    // The box of the current plot page (xmin, xmax, ymin, ymax in plotter units);
+    // false when there is none, as for an unreadable file.
+    virtual bool CurrentPageBox(Box2i& box) const;
+    // Sets the plot view's clip box; with a window also its extents and window
+    // box (all the same box) and its rotation.
+    virtual void ApplyClipWindow(const Box2i& clipBox, bool windowGiven, int rotation);
+    // Makes the rotation (zero translation) that of the model view.
+    virtual void SetViewOrientation(const Matrix3x4& orientation);
+
+    HostWindow* owner;
+    int replaceFlag;  // set: the host replaces the document even for a type it accepts
+    PrintOptions printOptions;
+};
+
+// "Opening files of type <type> is not supported yet: <path>", for the
+// document kinds that cannot load files yet.
+void ShowOpenNotSupported(FileType fileType, const std::string& path);

@@ -1,0 +1,183 @@
+#pragma once
+
+// The growable array used for nearly every list: a block of `count` elements.
+// `count` is the allocated length, not a fill level; owners that fill an array
+// step by step keep their own counter and call GrowToIndex with the next free
+// index. Every new element is value-initialised: zero for plain types, the
+// element's own default constructor for records (a triangle's -1 indices).
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <climits>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// The count GrowToIndex(index) grows an array to: 10 below 10, else the
+// smallest multiple of the largest power of ten not above the index that
+// exceeds it (57 gives 60, 100 gives 200, 999 gives 1000). Worked in 64 bits
+// and capped at INT_MAX; an index no int count can hold throws std::bad_alloc.
+inline int DynArrayGrowthCount(int index)
+{
+    if (index < 10)
+        return 10;
+    int64_t power = 10;
+    while (power * 10 <= index)
+        power *= 10;
+    const int64_t grown = (index / power + 1) * power;
+    if (grown <= INT_MAX)
+        return static_cast<int>(grown);
+    if (index == INT_MAX)
+        throw std::bad_alloc();
+    return INT_MAX;
+}
+
+template <class T>
+class DynArray {
+    static_assert(std::is_default_constructible_v<T>, "new elements need a default state");
+
+public:
+    // Largest element count whose block size stays below PTRDIFF_MAX bytes;
+    // beyond it the throw is ours, before the allocator is asked.
+    static constexpr int64_t kMaxCount =
+        static_cast<int64_t>(PTRDIFF_MAX / sizeof(T)) < INT_MAX
+            ? static_cast<int64_t>(PTRDIFF_MAX / sizeof(T))
+            : INT_MAX;
+
+    DynArray() = default;
+    explicit DynArray(int n) { SetSize(n); }
+    DynArray(const DynArray& other) { Assign(other); }
+    DynArray(DynArray&& other) noexcept { Swap(other); }
+    DynArray& operator=(const DynArray& other)
+    {
+        Assign(other);
+        return *this;
+    }
+    DynArray& operator=(DynArray&& other) noexcept
+    {
+        if (this != &other) {
+            Free();
+            Swap(other);
+        }
+        return *this;
+    }
+    ~DynArray() = default;
+
+    int Count() const { return count; }
+    bool IsEmpty() const { return count == 0; }
+    T* Data() { return data.get(); }
+    const T* Data() const { return data.get(); }
+
+    T* begin() { return data.get(); }
+    T* end() { return data.get() + count; }
+    const T* begin() const { return data.get(); }
+    const T* end() const { return data.get() + count; }
+
+    // Unchecked access for loops that already keep inside the count.
+    T& operator[](int i)
+    {
+        assert(i >= 0 && i < count);
+        return data[i];
+    }
+    const T& operator[](int i) const
+    {
+        assert(i >= 0 && i < count);
+        return data[i];
+    }
+
+    // Releases the block (each element destroyed first); the array is empty.
+    void Free()
+    {
+        data.reset();
+        count = 0;
+    }
+
+    // Discards the contents: n default elements, a fresh block even when n
+    // equals the count; n of 0 or less leaves the array empty.
+    void SetSize(int n)
+    {
+        if (n <= 0) {
+            Free();
+            return;
+        }
+        data = Allocate(n);
+        count = n;
+    }
+
+    // Keeps the first min(count, n) elements; growing appends default ones.
+    // n of 0 or less empties the array; n equal to the count changes nothing.
+    void Resize(int n)
+    {
+        if (n == count)
+            return;
+        if (n <= 0) {
+            Free();
+            return;
+        }
+        std::unique_ptr<T[]> block = Allocate(n);
+        const int kept = n < count ? n : count;
+        for (int i = kept - 1; i >= 0; --i) {
+            if constexpr (std::is_nothrow_move_assignable_v<T>)
+                block[i] = std::move(data[i]);
+            else
+                block[i] = data[i];
+        }
+        data = std::move(block);
+        count = n;
+    }
+
+    // Element i, growing the array first when i is at or past the count.
+    // A negative index addresses element 0 (an empty array grows to 10 for it).
+    T& GrowToIndex(int i)
+    {
+        if (i < 0)
+            i = 0;
+        if (i >= count)
+            Resize(DynArrayGrowthCount(i));
+        return data[i];
+    }
+
+    // Element i when it exists, else element 0; never grows. An empty array
+    // gives a default element.
+    const T& Get(int i) const
+    {
+        if (count == 0) {
+            static const T defaultElement{};
+            return defaultElement;
+        }
+        if (i < 0 || i >= count)
+            i = 0;
+        return data[i];
+    }
+
+    // Copies every element of other; the block is only reallocated when the
+    // counts differ, so an equal-sized destination keeps its block.
+    void Assign(const DynArray& other)
+    {
+        if (this == &other)
+            return;
+        if (count != other.count)
+            SetSize(other.count);
+        for (int i = 0; i < count; ++i)
+            data[i] = other.data[i];
+    }
+
+    void Swap(DynArray& other) noexcept
+    {
+        data.swap(other.data);
+        std::swap(count, other.count);
+    }
+
+private:
+    static std::unique_ptr<T[]> Allocate(int n)
+    {
+        if (n > kMaxCount)
+            throw std::bad_alloc();
+        return std::make_unique<T[]>(static_cast<size_t>(n));
+    }
+
+    std::unique_ptr<T[]> data;
+    int count = 0;
+};

@@ -1,0 +1,31 @@
+#include "shell/ErrorReport.h"
+
+#include "platform/ZafErrorSystem.h"
+#include "shell/GlobalSettings.h"
+
+#include <cstdio>
+
+namespace {
+bool errorShown = false;
+}
+
+void ShowError(const std::string& text)
+{
+    errorShown = true;
+    if (globalSettings.commandLineMode) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        return;
+    }
+    ZafErrorSystem::Report("Vantoric error", text);
+}
+
+bool ErrorWasShown()
+{
+    return errorShown;
+}
+
+void ResetErrorShown()
+{
+    errorShown = false;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Shows a message to the user. In command-line mode it goes to standard output
+// unchanged (never used as a format), followed by LF; otherwise the platform's
+// error system shows it. Every call is recorded, so the run can end with status 1.
+void ShowError(const std::string& text);
+
+// True once any message has been shown in this run.
+bool ErrorWasShown();
+
+// Tests start each case afresh.
+void ResetErrorShown();

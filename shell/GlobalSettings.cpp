@@ -1,0 +1,3 @@
+#include "shell/GlobalSettings.h"
+
+GlobalSettings globalSettings;

@@ -1,0 +1,162 @@
+// The command line through the built program: what it prints, its exit
+// status, and that it never creates a file, hangs or dies on a signal.
+#include "harness/Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string refusal = "Selected output format is unavailable for this file type.\n";
+
+std::string Describe(const Args& args)
+{
+    std::string text;
+    for (const std::string& a : args)
+        text += "[" + (a.size() > 60 ? a.substr(0, 60) + "…" : a) + "] ";
+    return text;
+}
+
+struct Row {
+    Args args;
+    std::string out;
+    int status;
+};
+
+void RunRows(const std::vector<Row>& rows)
+{
+    harness::Sandbox sandbox;
+    for (const Row& row : rows) {
+        const std::string where = Describe(row.args);
+        harness::RunResult r = sandbox.Run(row.args);
+        EXPECT_FALSE(r.timedOut) << where;
+        EXPECT_EQ(r.signal, 0) << where;
+        EXPECT_EQ(r.status, row.status) << where;
+        EXPECT_EQ(r.out, row.out) << where;
+        EXPECT_EQ(r.err, "") << where;
+        EXPECT_TRUE(r.created.empty()) << where << " created " << r.created.front();
+    }
+}
+
+std::string Opening(int type, const std::string& name)
+{
+    return "Opening files of type " + std::to_string(type) + " is not supported yet: " + name + "\n";
+}
+
+std::string Detecting(const std::string& name)
+{
+    return "Content detection is not supported yet: " + name + "\n";
+}
+
+std::string HighBytes()
+{
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+TEST(VantoricCommandLine, BareRunPrintsTheUsageText)
+{
+    RunRows({{{}, harness::UsageText(), 0}});
+}
+
+TEST(VantoricCommandLine, CommandLinesThatDoNotParse)
+{
+    const std::string usage = harness::UsageText();
+    RunRows({
+        {{"-x", "a"}, usage, 1},
+        {{"-p"}, usage, 1},
+        {{"in.bmp"}, usage, 1},
+        {{"in.bmp", "out.bmp"}, usage, 1},
+        {{"in.bmp", "out.bmp,bmp,800"}, usage, 1},
+        {{"in.plt,hpgl,ISO", "out.bmp,bmp"}, usage, 1},
+        {{"in.bmp,tif", "out.png,png"}, usage, 1},
+        {{"in.bmp,", "out.png,png"}, usage, 1},
+        {{"-p", "m.stl,stlt,ISO"}, usage, 1},
+        {{"in.bmp", "out.png,png,0,600"}, usage, 1},
+    });
+}
+
+TEST(VantoricCommandLine, RefusedPairs)
+{
+    const std::string out = refusal + harness::UsageText();
+    RunRows({
+        {{"m.dxf,dxf", "o.stl,stlt"}, out, 1},
+        {{"i.gif,gif", "o.gif,gif"}, out, 1},
+        {{"i.bmp,bmp", "o.dxf,dxf"}, out, 1},
+        {{"d.plt,hpgl", "o.swf,swf"}, out, 1},
+        {{"d.plt,hpgl2", "o.plt,hpgl"}, out, 1},
+    });
+}
+
+TEST(VantoricCommandLine, AllowedPairsReachTheDocument)
+{
+    RunRows({
+        {{"in.bmp,bmp", "out.png,png"}, Opening(17, "in.bmp"), 1},
+        {{"in.x,Jpeg", "o.x,PNG"}, Opening(20, "in.x"), 1},
+        {{"m.x,stl(binary)", "o.wrl,vrml 2.0"}, Opening(33, "m.x"), 1},
+        {{"d.x,hp-gl", "o.x,hp-gl/2,pupd"}, Opening(15, "d.x"), 1},
+        {{"d.x,hpgl,0,0,0.5,0.5,45", "o.x,hpgl,position"}, Opening(15, "d.x"), 1},
+        {{"-p1x", "d.x,hpgl"}, Opening(15, "d.x"), 1},
+        {{"-p", "m.x,stlt,front"}, Opening(34, "m.x"), 1},
+    });
+}
+
+TEST(VantoricCommandLine, UntypedInputsAskForDetection)
+{
+    RunRows({
+        {{"in.bmp", "out.png,png"}, Detecting("in.bmp"), 1},
+        {{"-p", "in.bmp"}, Detecting("in.bmp"), 1},
+    });
+}
+
+TEST(VantoricCommandLine, BadArguments)
+{
+    const std::string usage = harness::UsageText();
+    const std::string big(100 * 1024, 'a');
+    const std::string high = HighBytes();
+    RunRows({
+        {{"", ""}, usage, 1},
+        {{",", ","}, usage, 1},
+        {{big}, usage, 1},
+        {{big, big}, usage, 1},
+        {{big + ",bmp", "o.png,png"}, Opening(17, big), 1},
+        {{"in.bmp,bmp", "o.png,png," + big}, usage, 1},
+        {{high}, usage, 1},
+        {{high, high}, usage, 1},
+        {{"i,bmp", "o," + high}, usage, 1},
+        {{"i" + high + ",bmp", "o" + high + ",png"}, Opening(17, "i" + high), 1},
+        {{"-p", high + "," + high}, usage, 1},
+    });
+}
+
+TEST(VantoricCommandLine, BadNumbers)
+{
+    const std::string usage = harness::UsageText();
+    RunRows({
+        {{"d.x,hpgl,nan,nan,nan,nan", "o.x,hpgl"}, Opening(15, "d.x"), 1},
+        {{"d.x,hpgl,inf,-inf,inf,-inf", "o.x,hpgl"}, Opening(15, "d.x"), 1},
+        {{"d.x,hpgl,1e308,1e308,-1e308,1e308", "o.x,hpgl"}, Opening(15, "d.x"), 1},
+        {{"d.x,hpgl,0x1p3,0x1p3,0x1p3,0x1p3", "o.x,hpgl"}, Opening(15, "d.x"), 1},
+        {{"d.x,hpgl,0,0,1,1,99999999999", "o.x,hpgl"}, Opening(15, "d.x"), 1},
+        {{"d.x,hpgl,0,0,1,1,90,99999999999,-99999999999", "o.x,hpgl"}, Opening(15, "d.x"), 1},
+        {{"in.bmp,bmp", "out.png,png,99999999999,1"}, usage, 1},
+        {{"in.bmp,bmp", "out.png,png,1,-1"}, usage, 1},
+        {{"-p", "m.x,stlt,iso,x"}, usage, 1},
+    });
+}
+
+TEST(VantoricCommandLine, ExtraArgumentsAreIgnored)
+{
+    RunRows({
+        {{"in.bmp,bmp", "out.png,png", "more.bmp,bmp", "x"}, Opening(17, "in.bmp"), 1},
+        {{"-p", "in.bmp,bmp", "out.png,png"}, Opening(17, "in.bmp"), 1},
+    });
+}
+
+}  // namespace
