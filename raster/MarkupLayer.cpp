@@ -1,0 +1,53 @@
+#include "raster/MarkupLayer.h"
+
+#include <new>
+
+RgbColor EmbedMarkup(const RasterImage& image, size_t index, RgbColor converted)
+{
+    const size_t count = image.PixelCount();
+    RgbColor c = converted;
+    // The last 16 pixels are counted over the whole image: in an image
+    // narrower than 16 they reach back into earlier rows.
+    const bool signaturePixel = index + kMarkupSignaturePixels >= count;
+    if (signaturePixel) {
+        const size_t bit = count - 1 - index;
+        const uint8_t signatureBit = image.markup ? static_cast<uint8_t>((MarkupSignature >> bit) & 1) : 0;
+        c.green = static_cast<uint8_t>((c.green & 0xFE) | signatureBit);
+        return c;
+    }
+    if (!image.markup)
+        return c;
+    const uint8_t key = image.markup[index];
+    if (key == kNoMarkup) {
+        c.green |= 1;
+    } else {
+        c.red = static_cast<uint8_t>((c.red & 0xFC) | ((key >> 2) & 3));
+        c.blue = static_cast<uint8_t>((c.blue & 0xFC) | (key & 3));
+        c.green &= 0xFE;
+    }
+    return c;
+}
+
+void RasterImage::ExtractMarkup()
+{
+    const size_t count = PixelCount();
+    if (markup || !pixels || count <= kMarkupSignaturePixels)
+        return;
+    unsigned signature = 0;
+    for (size_t i = count - kMarkupSignaturePixels; i < count; ++i)
+        signature = (signature << 1) | (pixels[i].green & 1u);
+    if (signature != MarkupSignature)
+        return;
+    // Without the memory the picture still stands; only its markup is lost.
+    MarkupLayer layer(new (std::nothrow) uint8_t[count]);
+    if (!layer)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        const RgbColor& p = pixels[i];
+        if (i >= count - kMarkupSignaturePixels || (p.green & 1))
+            layer[i] = kNoMarkup;
+        else
+            layer[i] = static_cast<uint8_t>(((p.red & 3) << 2) | (p.blue & 3));
+    }
+    markup = std::move(layer);
+}

@@ -1,0 +1,508 @@
+#include "raster/RasterImage.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <new>
+
+#include "raster/RasterSize.h"
+#include "shell/ErrorReport.h"
+#include "shell/Numeric.h"
+
+namespace {
+
+// Sampling step of thick lines: 1/sqrt(2), so that neighbouring samples never
+// leave a pixel gap.
+constexpr double kSampleStep = 0.7071067811865476;
+constexpr double kPi = 3.14159265358979323846;
+
+// The sample sequences step by repeated addition. When the first sample worth
+// taking lies further along than this many steps, the sequence jumps there by
+// one multiplication instead of walking (a line or cap reaching far outside
+// the image); nearer starts walk, so ordinary lines keep their exact samples.
+constexpr int64_t kWalkedSteps = 4096;
+
+// Caps with more angle steps than this turn by direct angles over the part
+// of the circle that can reach the image, instead of by repeated rotation.
+constexpr int64_t kRotatedCapSteps = 65536;
+
+// The byte of 1/255 that callers holding 0 to 255 scale by.
+constexpr double kByteToUnit = 0.00392156862745098;
+
+uint8_t UnitToByte(double value)
+{
+    const int level = SaturateToInt(value * 255);
+    return static_cast<uint8_t>(std::clamp(level, 0, 255));
+}
+
+int64_t FloorDiv(__int128 numerator, int64_t denominator)
+{
+    __int128 quotient = numerator / denominator;
+    if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0))
+        --quotient;
+    return static_cast<int64_t>(quotient);
+}
+
+// Clips the parameter range [lo, hi] of origin + u * direction to the box;
+// false when nothing of it lies inside.
+bool ClipParameter(double ox, double oy, double dx, double dy, double bx0, double by0, double bx1,
+                   double by1, double& lo, double& hi)
+{
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ox - bx0, bx1 - ox, oy - by0, by1 - oy};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double u = q[i] / p[i];
+        if (p[i] < 0)
+            lo = std::max(lo, u);
+        else
+            hi = std::min(hi, u);
+    }
+    return lo <= hi;
+}
+
+}  // namespace
+
+size_t RasterImage::PixelCount() const
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return static_cast<size_t>(width) * static_cast<size_t>(height);
+}
+
+RgbColor RasterImage::GetPixel(size_t index) const
+{
+    assert(index < PixelCount());
+    if (pixels)
+        return pixels[index];
+    if (!bits)
+        return RgbColor::Black;
+    const size_t w = static_cast<size_t>(width);
+    const size_t column = index % w;
+    const size_t row = index / w;
+    const uint8_t byte = bits[row * static_cast<size_t>(bitStride) + column / 8];
+    return (static_cast<uint8_t>(byte << (column % 8)) & 0x80) ? RgbColor::White : RgbColor::Black;
+}
+
+void RasterImage::CopyRect(const RasterImage& source, int x, int y, int copyWidth, int copyHeight)
+{
+    // Nothing is clipped: the caller hands a rectangle inside another image.
+    assert(&source != this);
+    assert(x >= 0 && y >= 0 && copyWidth >= 0 && copyHeight >= 0);
+    assert(int64_t{x} + copyWidth <= source.width && int64_t{y} + copyHeight <= source.height);
+
+    height = 0;
+    width = 0;
+    pixels.reset();
+    bits.reset();
+    markup.reset();
+
+    const bool oneBit = !source.pixels && source.bits;
+    const int stride = (copyWidth + 7) / 8;
+    const std::optional<size_t> bytes =
+        oneBit ? RasterRowBytes(copyHeight, stride) : RasterByteCount(copyWidth, copyHeight, 3);
+    if (bytes) {
+        if (oneBit)
+            bits.reset(new (std::nothrow) uint8_t[*bytes ? *bytes : 1]());
+        else
+            pixels.reset(new (std::nothrow) RgbColor[*bytes / 3 ? *bytes / 3 : 1]());
+    }
+    if (!bytes || (oneBit ? !bits : !pixels)) {
+        pixels.reset();
+        bits.reset();
+        ShowError("Not enough memory!");
+        throw true;
+    }
+    if (oneBit)
+        bitStride = stride;
+
+    height = copyHeight;
+    width = copyWidth;
+    const size_t sourceWidth = static_cast<size_t>(source.width);
+    for (int r = 0; r < copyHeight; ++r) {
+        const size_t sourceRow = static_cast<size_t>(y + r) * sourceWidth + static_cast<size_t>(x);
+        for (int c = 0; c < copyWidth; ++c) {
+            const RgbColor color = source.GetPixel(sourceRow + static_cast<size_t>(c));
+            if (oneBit) {
+                if (color == RgbColor::White)
+                    bits[static_cast<size_t>(r) * static_cast<size_t>(stride) + c / 8] |=
+                        static_cast<uint8_t>(0x80 >> (c % 8));
+            } else {
+                pixels[static_cast<size_t>(r) * static_cast<size_t>(copyWidth) + c] = color;
+            }
+        }
+    }
+}
+
+void RasterImage::FlipRows()
+{
+    if (width <= 0 || height <= 1)
+        return;
+    const size_t w = static_cast<size_t>(width);
+    auto flip = [this](auto* base, size_t rowLength) {
+        for (int n = 0; n < height / 2; ++n) {
+            auto* top = base + static_cast<size_t>(n) * rowLength;
+            auto* bottom = base + static_cast<size_t>(height - 1 - n) * rowLength;
+            std::swap_ranges(top, top + rowLength, bottom);
+        }
+    };
+    if (pixels)
+        flip(pixels.get(), w);
+    if (bits)
+        flip(bits.get(), static_cast<size_t>((width + 7) / 8));
+    // The layer is in pixel order; it turns with the rows it annotates.
+    if (markup)
+        flip(markup.get(), w);
+}
+
+void RasterImage::SetPenColor(RgbColor color)
+{
+    penColor = color;
+    penKey = NearestPaletteIndex(color.red * kByteToUnit, color.green * kByteToUnit, color.blue * kByteToUnit);
+}
+
+void RasterImage::SetPenColorUnit(double red, double green, double blue)
+{
+    penColor = {UnitToByte(red), UnitToByte(green), UnitToByte(blue)};
+    penKey = NearestPaletteIndex(red, green, blue);
+}
+
+void RasterImage::WritePixel(size_t index)
+{
+    assert(!drawIntoMarkup || markup);
+    if (drawIntoMarkup) {
+        if (markup)
+            markup[index] = penKey;
+    } else if (pixels) {
+        pixels[index] = penColor;
+    }
+}
+
+void RasterImage::FillRect(int x0, int y0, int x1, int y1)
+{
+    assert(!drawIntoMarkup || markup);
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
+    if (x0 >= width || y0 >= height || x1 < 0 || y1 < 0)
+        return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width - 1);
+    y1 = std::min(y1, height - 1);
+    const size_t w = static_cast<size_t>(width);
+    for (int y = y0; y <= y1; ++y) {
+        const size_t first = static_cast<size_t>(y) * w + static_cast<size_t>(x0);
+        const size_t end = static_cast<size_t>(y) * w + static_cast<size_t>(x1) + 1;
+        if (drawIntoMarkup) {
+            if (markup)
+                std::fill(markup.get() + first, markup.get() + end, penKey);
+        } else if (pixels) {
+            std::fill(pixels.get() + first, pixels.get() + end, penColor);
+        }
+    }
+}
+
+void RasterImage::PlotPixel(int x, int y, bool bottomUp)
+{
+    if (x < 0 || x >= width || y < 0 || y >= height)
+        return;
+    const int row = bottomUp ? height - 1 - y : y;
+    WritePixel(static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x));
+}
+
+void RasterImage::PlotSample(double px, double py, bool bottomUp)
+{
+    PlotPixel(SaturateToInt(px), SaturateToInt(py), bottomUp);
+}
+
+void RasterImage::DrawLine(int x0, int y0, int x1, int y1, bool bottomUp)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    // Thick samples stay within half the width (plus rounding) of the line.
+    const int64_t grow = penWidth >= 2 ? int64_t{penWidth} + 2 : 0;
+    if (int64_t{std::max(x0, x1)} + grow < 0 || int64_t{std::min(x0, x1)} - grow >= width ||
+        int64_t{std::max(y0, y1)} + grow < 0 || int64_t{std::min(y0, y1)} - grow >= height)
+        return;
+    if (penWidth >= 2)
+        DrawThickLine(x0, y0, x1, y1, bottomUp);
+    else
+        DrawThinLine(x0, y0, x1, y1, bottomUp);
+}
+
+// Bresenham with doubled deltas. Only the visible stretch is walked: the
+// state at any step follows in closed form, so a line of 2^32 steps costs no
+// more than the pixels it leaves in the image.
+void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
+{
+    const int64_t dx = int64_t{x1} - x0;
+    const int64_t dy = int64_t{y1} - y0;
+    const int64_t ax = 2 * (dx < 0 ? -dx : dx);
+    const int64_t ay = 2 * (dy < 0 ? -dy : dy);
+    const int sx = (dx > 0) - (dx < 0);
+    const int sy = (dy > 0) - (dy < 0);
+
+    // Diagonals step as y-major.
+    const bool xMajor = ax > ay;
+    const int64_t majorStart = xMajor ? x0 : y0;
+    const int64_t minorStart = xMajor ? y0 : x0;
+    const int majorStep = xMajor ? sx : sy;
+    const int minorStep = xMajor ? sy : sx;
+    const int64_t a = xMajor ? ax : ay;  // doubled major delta
+    const int64_t b = xMajor ? ay : ax;  // doubled minor delta
+    const int64_t majorLimit = xMajor ? width : height;
+    const int64_t minorLimit = xMajor ? height : width;
+    auto plot = [&](int64_t major, int64_t minor) {
+        if (xMajor)
+            PlotPixel(static_cast<int>(major), static_cast<int>(minor), bottomUp);
+        else
+            PlotPixel(static_cast<int>(minor), static_cast<int>(major), bottomUp);
+    };
+
+    const int64_t steps = a / 2;
+    if (steps == 0) {
+        plot(majorStart, minorStart);
+        return;
+    }
+
+    // Steps whose major coordinate lies in the image.
+    int64_t kLo = 0, kHi = steps;
+    if (majorStep > 0) {
+        kLo = std::max(kLo, -majorStart);
+        kHi = std::min(kHi, majorLimit - 1 - majorStart);
+    } else {
+        kLo = std::max(kLo, majorStart - (majorLimit - 1));
+        kHi = std::min(kHi, majorStart);
+    }
+    if (kLo > kHi)
+        return;
+
+    // Minor steps taken before step k. The error term stays in [b - a, b),
+    // which pins the count down: m(k) = floor((e0 + (k - 1) b) / a) + 1.
+    const int64_t e0 = b - steps;
+    auto minorSteps = [&](int64_t k) -> int64_t {
+        return FloorDiv(static_cast<__int128>(e0) + static_cast<__int128>(k - 1) * b, a) + 1;
+    };
+
+    // Bounds on the minor step count that keep the minor coordinate inside.
+    int64_t mLo, mHi;
+    if (minorStep > 0) {
+        mLo = -minorStart;
+        mHi = minorLimit - 1 - minorStart;
+    } else if (minorStep < 0) {
+        mLo = minorStart - (minorLimit - 1);
+        mHi = minorStart;
+    } else {
+        if (minorStart < 0 || minorStart >= minorLimit)
+            return;
+        mLo = 0;
+        mHi = 0;
+    }
+    mLo = std::max<int64_t>(mLo, 0);
+    if (mHi < mLo)
+        return;
+
+    // m(k) never decreases: search the first step reaching mLo and the last within mHi.
+    if (minorSteps(kHi) < mLo)
+        return;
+    int64_t lo = kLo, hi = kHi;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (minorSteps(mid) >= mLo)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int64_t kStart = lo;
+    if (minorSteps(kStart) > mHi)
+        return;
+    lo = kStart;
+    hi = kHi;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo + 1) / 2;
+        if (minorSteps(mid) <= mHi)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const int64_t kEnd = lo;
+
+    const int64_t m = minorSteps(kStart);
+    int64_t major = majorStart + majorStep * kStart;
+    int64_t minor = minorStart + minorStep * m;
+    int64_t d = static_cast<int64_t>(static_cast<__int128>(e0) + static_cast<__int128>(kStart) * b -
+                                     static_cast<__int128>(m) * a);
+    for (int64_t k = kStart;; ++k) {
+        plot(major, minor);
+        if (k == kEnd)
+            break;
+        if (d >= 0) {
+            minor += minorStep;
+            d -= a;
+        }
+        major += majorStep;
+        d += b;
+    }
+}
+
+// A band of samples along the line plus two round caps. Each sequence only
+// visits the samples that can land in the image.
+void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp)
+{
+    const int w = penWidth;
+    const double q = kSampleStep;
+    double fx0 = x0, fy0 = y0, fx1 = x1, fy1 = y1;
+    if (w % 2 != 0) {
+        // Odd widths run through pixel centres.
+        fx0 += 0.5;
+        fy0 += 0.5;
+        fx1 += 0.5;
+        fy1 += 0.5;
+    }
+    // A sample plots its coordinates truncated toward zero, so (-1, width) x
+    // (-1, height) reaches the image; the box leaves a little more.
+    const double bx0 = -1.5, by0 = -1.5, bx1 = width + 0.5, by1 = height + 0.5;
+
+    if (x0 != x1 || y0 != y1) {
+        const double ex = fx1 - fx0, ey = fy1 - fy0;
+        const double length = std::sqrt(ex * ex + ey * ey);
+        const double dx = ex / length, dy = ey / length;
+        const double nx = -dy, ny = dx;
+        const double half = w / 2.0 - 0.5;
+        const double startX = fx0 - half * nx, startY = fy0 - half * ny;
+
+        // s is the distance across the band: the box spans this range of it.
+        double sLo = 1e300, sHi = -1e300;
+        const double cornersX[4] = {bx0, bx1, bx0, bx1}, cornersY[4] = {by0, by0, by1, by1};
+        for (int i = 0; i < 4; ++i) {
+            const double along = (cornersX[i] - startX) * nx + (cornersY[i] - startY) * ny;
+            sLo = std::min(sLo, along);
+            sHi = std::max(sHi, along);
+        }
+        const double sEnd = w - q;
+        const double tEnd = length - q;
+        const int64_t sFirst = std::max<int64_t>(0, SaturateToInt64(std::floor(sLo / q)) - 1);
+        double s = sFirst <= kWalkedSteps ? 0.0 : static_cast<double>(sFirst) * q;
+        for (; s < sEnd && s <= sHi + q; s += q) {
+            if (s < sLo - q)
+                continue;
+            const double rowX = startX + s * nx, rowY = startY + s * ny;
+            double tLo = 0, tHi = tEnd;
+            if (!ClipParameter(rowX, rowY, dx, dy, bx0, by0, bx1, by1, tLo, tHi))
+                continue;
+            const int64_t tFirst = std::max<int64_t>(0, SaturateToInt64(std::floor(tLo / q)) - 1);
+            double t = tFirst <= kWalkedSteps ? 0.0 : static_cast<double>(tFirst) * q;
+            for (; t < tEnd && t <= tHi + q; t += q) {
+                if (t >= tLo - q)
+                    PlotSample(rowX + t * dx, rowY + t * dy, bottomUp);
+            }
+        }
+    }
+
+    DrawCap(fx0, fy0, bottomUp);
+    if (x0 != x1 || y0 != y1)
+        DrawCap(fx1, fy1, bottomUp);
+}
+
+// Rays of samples from the centre outwards to the pen's radius, turned in
+// quarter circles of (width - 1) steps.
+void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
+{
+    const int w = penWidth;
+    const double q = kSampleStep;
+    const int64_t k = std::max<int64_t>(int64_t{w} - 1, 2);
+    const double angleStep = (kPi / 2) / static_cast<double>(k);
+    const double radius = w / 2.0 - 1.5 + q - 0.000001;
+    const double bx0 = -1.5, by0 = -1.5, bx1 = width + 0.5, by1 = height + 0.5;
+
+    // Samples of one ray; far-reaching rays jump to the part inside the box.
+    auto ray = [&](double vx, double vy) {
+        if (radius < 0)
+            return;
+        double rLo = 0, rHi = radius;
+        if (!ClipParameter(cx, cy, vx, vy, bx0, by0, bx1, by1, rLo, rHi))
+            return;
+        const int64_t skipped = std::max<int64_t>(0, SaturateToInt64(std::floor((radius - rHi) / q)) - 1);
+        double r = skipped <= kWalkedSteps ? radius : radius - static_cast<double>(skipped) * q;
+        for (; r >= 0 && r >= rLo - q; r -= q) {
+            if (r <= rHi + q)
+                PlotSample(cx + r * vx, cy + r * vy, bottomUp);
+        }
+    };
+
+    if (k <= kRotatedCapSteps) {
+        double vx = 0, vy = 1;
+        double remaining = 2 * kPi;
+        const double c = std::cos(angleStep), s = std::sin(angleStep);
+        do {
+            ray(vx, vy);
+            const double nx = vx * c - vy * s;
+            const double ny = vy * c + vx * s;
+            vx = nx;
+            vy = ny;
+            remaining -= angleStep;
+        } while (remaining >= 0);
+        return;
+    }
+
+    // A cap far wider than the image: when the image lies well inside the
+    // disc, where neighbouring rays are less than a quarter pixel apart, every
+    // pixel takes a sample.
+    double farthest = 0;
+    const double cornersX[4] = {bx0, bx1, bx0, bx1}, cornersY[4] = {by0, by0, by1, by1};
+    for (int i = 0; i < 4; ++i)
+        farthest = std::max(farthest, std::hypot(cornersX[i] - cx, cornersY[i] - cy));
+    if (farthest <= radius - 1 && farthest * angleStep <= 0.25) {
+        FillRect(0, 0, width - 1, height - 1);
+        return;
+    }
+
+    // Otherwise only the directions that can reach the box: ray j points at
+    // angle pi/2 + j * angleStep.
+    const int64_t lastRay = SaturateToInt64(std::floor(2 * kPi / angleStep));
+    auto rays = [&](int64_t first, int64_t last) {
+        first = std::max<int64_t>(first, 0);
+        last = std::min(last, lastRay);
+        for (int64_t j = first; j <= last; ++j) {
+            const double angle = static_cast<double>(j) * angleStep;
+            ray(-std::sin(angle), std::cos(angle));
+        }
+    };
+    const bool inside = cx >= bx0 && cx <= bx1 && cy >= by0 && cy <= by1;
+    if (inside) {
+        rays(0, lastRay);
+        return;
+    }
+    // The box, seen from outside, spans less than half a turn around the
+    // direction to its centre.
+    const double towards = std::atan2((by0 + by1) / 2 - cy, (bx0 + bx1) / 2 - cx);
+    double spanLo = 0, spanHi = 0;
+    for (int i = 0; i < 4; ++i) {
+        double off = std::atan2(cornersY[i] - cy, cornersX[i] - cx) - towards;
+        while (off > kPi)
+            off -= 2 * kPi;
+        while (off < -kPi)
+            off += 2 * kPi;
+        spanLo = std::min(spanLo, off);
+        spanHi = std::max(spanHi, off);
+    }
+    // Ray index of an angle, counted from pi/2 and brought into [0, 2 pi).
+    double from = towards + spanLo - kPi / 2;
+    from = std::fmod(from, 2 * kPi);
+    if (from < 0)
+        from += 2 * kPi;
+    const double extent = spanHi - spanLo;
+    const int64_t first = SaturateToInt64(std::floor(from / angleStep)) - 1;
+    const int64_t last = SaturateToInt64(std::ceil((from + extent) / angleStep)) + 1;
+    rays(first, last);
+    if (last > lastRay)
+        rays(0, last - lastRay);
+    if (first < 0)
+        rays(lastRay + first, lastRay);
+}

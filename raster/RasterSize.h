@@ -1,0 +1,49 @@
+#pragma once
+
+// The one checked size helper for raster arrays. Every product of image
+// dimensions goes through it, in size_t, refusing negative extents, overflow
+// and images above kMaxRasterPixels pixels, so that no file can make us
+// allocate an absurd block or wrap an index. An empty result means "too big":
+// readers then report "Not enough memory for parsing!", writers fail their output.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// 2^28 pixels: 768 MB of RGB, far beyond any image this program prints.
+inline constexpr uint64_t kMaxRasterPixels = uint64_t{1} << 28;
+
+// The largest block of packed rows a permitted image can need: 32 bits a pixel.
+inline constexpr uint64_t kMaxRasterRowBytes = 4 * kMaxRasterPixels;
+
+// a x b when both are non-negative and the product stays within limit.
+inline std::optional<uint64_t> CheckedRasterProduct(int64_t a, int64_t b, uint64_t limit)
+{
+    if (a < 0 || b < 0)
+        return std::nullopt;
+    if (a != 0 && static_cast<uint64_t>(b) > limit / static_cast<uint64_t>(a))
+        return std::nullopt;
+    return static_cast<uint64_t>(a) * static_cast<uint64_t>(b);
+}
+
+// width x height x bytesPerPixel bytes (1 gives the pixel count, 3 an RGB
+// array, 4 a 32-bit one).
+inline std::optional<size_t> RasterByteCount(int64_t width, int64_t height, int bytesPerPixel = 1)
+{
+    if (bytesPerPixel < 1 || bytesPerPixel > 4)
+        return std::nullopt;
+    const std::optional<uint64_t> pixels = CheckedRasterProduct(width, height, kMaxRasterPixels);
+    if (!pixels || *pixels * static_cast<uint64_t>(bytesPerPixel) > SIZE_MAX)
+        return std::nullopt;
+    return static_cast<size_t>(*pixels * static_cast<uint64_t>(bytesPerPixel));
+}
+
+// rows x stride bytes of packed rows (1-bit rows, padded file rows). The
+// stride may exceed the width, so the limit is on bytes.
+inline std::optional<size_t> RasterRowBytes(int64_t rows, int64_t stride)
+{
+    const std::optional<uint64_t> bytes = CheckedRasterProduct(rows, stride, kMaxRasterRowBytes);
+    if (!bytes || *bytes > SIZE_MAX)
+        return std::nullopt;
+    return static_cast<size_t>(*bytes);
+}

@@ -1,0 +1,55 @@
+#include "raster/RasterSize.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+TEST(RasterSizeCheck, PixelBlocks)
+{
+    struct Case {
+        int64_t width, height;
+        int bytesPerPixel;
+        bool fits;
+        size_t bytes;
+    };
+    const int64_t limit = int64_t{1} << 28;
+    const Case cases[] = {
+        {0, 0, 1, true, 0},
+        {0, INT_MAX, 3, true, 0},
+        {97, 61, 3, true, 17751},
+        {640, 480, 4, true, 1228800},
+        {limit, 1, 1, true, size_t{1} << 28},
+        {1, limit, 4, true, size_t{1} << 30},
+        {16384, 16384, 3, true, size_t{3} << 28},
+        {limit + 1, 1, 1, false, 0},
+        {16385, 16384, 1, false, 0},
+        {100000, 100000, 3, false, 0},
+        {INT_MAX, INT_MAX, 1, false, 0},
+        {INT64_MAX, 2, 1, false, 0},
+        {-1, 5, 1, false, 0},
+        {5, INT_MIN, 3, false, 0},
+        {5, 5, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = RasterByteCount(c.width, c.height, c.bytesPerPixel);
+        ASSERT_EQ(bytes.has_value(), c.fits) << c.width << " x " << c.height;
+        if (c.fits) {
+            EXPECT_EQ(*bytes, c.bytes) << c.width << " x " << c.height;
+        }
+    }
+}
+
+TEST(RasterSizeCheck, RowBlocks)
+{
+    EXPECT_EQ(RasterRowBytes(61, 292), size_t{17812});  // 97 pixels of 24 bits, padded rows
+    EXPECT_EQ(RasterRowBytes(0, 12345), size_t{0});
+    EXPECT_EQ(RasterRowBytes(1 << 14, 1 << 16), size_t{1} << 30);
+    EXPECT_FALSE(RasterRowBytes((1 << 14) + 1, 1 << 16));
+    EXPECT_FALSE(RasterRowBytes(INT_MAX, INT_MAX));
+    EXPECT_FALSE(RasterRowBytes(-1, 4));
+    EXPECT_FALSE(RasterRowBytes(4, -1));
+}
+
+}  // namespace
