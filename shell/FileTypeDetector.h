@@ -4,6 +4,13 @@
 
 #include <string>
 
-// The type of a file found from its content; 0 when it cannot be found.
-// Unless quiet, the reason is shown.
+// Detection reads at most this much of a file, whatever its size.
+constexpr int DETECTION_BYTES = 102400;
+
+// The type of a file found from its content: the first of a fixed sequence of
+// signature tests that passes, else plain text (6) or binary (1). 0 when the
+// file cannot be opened or read; unless quiet, the reason has been shown.
 FileType DetectFileType(const std::string& path, bool quiet);
+
+// Upper-cases "a" to "z" in place, nothing else; a null text is left alone.
+void UpperCase(char* text);

@@ -47,9 +47,9 @@ std::string Opening(int type, const std::string& name)
     return "Opening files of type " + std::to_string(type) + " is not supported yet: " + name + "\n";
 }
 
-std::string Detecting(const std::string& name)
+std::string CannotOpen(const std::string& name)
 {
-    return "Content detection is not supported yet: " + name + "\n";
+    return "Error opening file " + name + "\n";
 }
 
 std::string HighBytes()
@@ -107,11 +107,11 @@ TEST(VantoricCommandLine, AllowedPairsReachTheDocument)
     });
 }
 
-TEST(VantoricCommandLine, UntypedInputsAskForDetection)
+TEST(VantoricCommandLine, UntypedMissingInputsCannotBeOpened)
 {
     RunRows({
-        {{"in.bmp", "out.png,png"}, Detecting("in.bmp"), 1},
-        {{"-p", "in.bmp"}, Detecting("in.bmp"), 1},
+        {{"in.bmp", "out.png,png"}, CannotOpen("in.bmp"), 1},
+        {{"-p", "in.bmp"}, CannotOpen("in.bmp"), 1},
     });
 }
 

@@ -1,3 +1,4 @@
+#include "harness/Harness.h"
 #include "plot/PlotDocument.h"
 #include "raster/RasterDocument.h"
 #include "shell/CommandLine.h"
@@ -298,10 +299,24 @@ TEST_F(HostWindowTest, UndetectableTypeChangesNothing)
     DocumentWindow* before = host.document.get();
     host.OpenDocument("x.unknown", FILE_TYPE_NONE);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Content detection is not supported yet: x.unknown\n"), std::string::npos);
+    EXPECT_NE(out.find("Error opening file x.unknown\n"), std::string::npos);
     EXPECT_EQ(host.document.get(), before);
     EXPECT_EQ(host.fileType, FILE_TYPE_BMP);
     EXPECT_EQ(host.path, "a.bmp");
+}
+
+TEST_F(HostWindowTest, UntypedFileIsDetected)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("convert-im6.q16 -size 4x3 xc:red BMP3:image.dat"), 0);
+    const std::string path = sandbox.Path("image.dat").string();
+    HostWindow host;
+    host.CreateInitialDocument();
+    testing::internal::CaptureStdout();
+    host.OpenDocument(path, FILE_TYPE_NONE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 17 is not supported yet: " + path + "\n");
+    EXPECT_NE(dynamic_cast<RasterDocument*>(host.document.get()), nullptr);
+    EXPECT_EQ(host.fileType, FILE_TYPE_BMP);
 }
 
 TEST_F(HostWindowTest, LongPathIsCutInTheHostOnly)

@@ -1,0 +1,496 @@
+#include "shell/FileReader.h"
+
+#include "platform/ZafFile.h"
+#include "shell/Numeric.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sys/types.h>
+
+namespace {
+
+constexpr uint8_t END_BYTE = 0xFF;
+
+// Where the cursor rests while no buffer is held.
+const uint8_t noData[1] = {END_BYTE};
+
+bool IsBlank(uint8_t c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+bool IsDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int HexDigit(uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool IsDelimiter(uint8_t c, const char* delimiters)
+{
+    if (!delimiters)
+        return false;
+    for (const char* d = delimiters; *d; ++d)
+        if (static_cast<uint8_t>(*d) == c)
+            return true;
+    return false;
+}
+
+// Compared byte by byte, so the 0xFF end byte (which no marker holds) stops it.
+bool MarkerAt(const uint8_t* p, const char* marker)
+{
+    for (; *marker; ++marker, ++p)
+        if (*p != static_cast<uint8_t>(*marker))
+            return false;
+    return true;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+constexpr double positivePowers[39] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12,
+    1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
+    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38};
+constexpr double negativePowers[39] = {
+    1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12,
+    1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25,
+    1e-26, 1e-27, 1e-28, 1e-29, 1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38};
+constexpr int maxFractionDigits = 38;
+constexpr int maxExponent = 38;
+
+// Puts a flag back however the scope ends.
+class FlagRestorer {
+public:
+    explicit FlagRestorer(uint8_t& flag) : flag_(flag), saved_(flag) {}
+    ~FlagRestorer() { flag_ = saved_; }
+    FlagRestorer(const FlagRestorer&) = delete;
+    FlagRestorer& operator=(const FlagRestorer&) = delete;
+
+private:
+    uint8_t& flag_;
+    uint8_t saved_;
+};
+
+}  // namespace
+
+FileReader::FileReader() : cursor(noData) {}
+
+FileReader::FileReader(FileType type) : Reader(type), cursor(noData) {}
+
+FileReader::~FileReader()
+{
+    FreeBuffer();
+}
+
+bool FileReader::Load(const std::string&)
+{
+    return false;
+}
+
+const uint8_t* FileReader::Start() const
+{
+    return buffer ? buffer.get() : noData;
+}
+
+bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
+{
+    AppendInfo("\r\nFile: " + path + "\r\n");
+    FileHandle file(ZafOpenFile(path.c_str(), "rb"));
+    if (!file)
+        return Error("Error opening file " + path);
+
+    FreeBuffer();
+    off_t size = -1;
+    if (fseeko(file.get(), 0, SEEK_END) == 0)
+        size = ftello(file.get());
+    if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0)
+        return Error("Error reading file " + path);
+    fileSize = size;
+    int64_t toLoad = fileSize;
+    if (maxBytes != 0 && static_cast<uint64_t>(maxBytes) < static_cast<uint64_t>(fileSize))
+        toLoad = maxBytes;
+    if (toLoad > FILE_READER_MAX_LOAD)
+        return Error("Not enough memory for buffer!");
+
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(toLoad) + 1]);
+    if (!block)
+        return Error("Not enough memory for buffer!");
+    size_t got = std::fread(block.get(), 1, static_cast<size_t>(toLoad), file.get());
+    file.reset();
+    if (got != static_cast<size_t>(toLoad))
+        return Error("Error reading file " + path);
+    block[toLoad] = END_BYTE;
+    buffer = std::move(block);
+    length = toLoad;
+    cursor = buffer.get();
+    return true;
+}
+
+void FileReader::FreeBuffer()
+{
+    buffer.reset();
+    length = 0;
+    cursor = noData;
+}
+
+char* FileReader::ReadLine(char* destination, int size)
+{
+    bool copy = destination && size > 0;
+    if (copy)
+        destination[0] = '\0';
+    if (Offset() >= length || *cursor == END_BYTE)
+        return nullptr;
+
+    const uint8_t* start = cursor;
+    while (*cursor != 0 && *cursor != '\n' && *cursor != '\r' && *cursor != END_BYTE)
+        ++cursor;
+    char* end = nullptr;
+    if (copy) {
+        int64_t n = cursor - start;
+        if (n > size - 1)
+            n = size - 1;
+        std::memcpy(destination, start, static_cast<size_t>(n));
+        destination[n] = '\0';
+        end = destination + n;
+    }
+
+    uint8_t brk = *cursor;
+    if (brk == 0) {
+        ++cursor;
+    } else if (brk == '\n') {
+        ++cursor;
+        if (*cursor == '\r')
+            ++cursor;
+    } else if (brk == '\r') {
+        ++cursor;
+        if (*cursor == '\n')
+            ++cursor;
+    }
+    return end;
+}
+
+char* FileReader::ReadToken(char* destination, int size, const char* delimiters)
+{
+    bool copy = destination && size > 0;
+    if (copy)
+        destination[0] = '\0';
+    if (Offset() >= length || *cursor == END_BYTE)
+        return nullptr;
+
+    SkipBlanks();
+    const uint8_t* start = cursor;
+    while (!IsBlank(*cursor) && *cursor != END_BYTE && !IsDelimiter(*cursor, delimiters))
+        ++cursor;
+    int64_t n = cursor - start;
+    if (n == 0 || !copy)
+        return nullptr;
+    if (n > size - 1)
+        n = size - 1;
+    std::memcpy(destination, start, static_cast<size_t>(n));
+    destination[n] = '\0';
+    return destination + n;
+}
+
+int64_t FileReader::ReadBytes(void* destination, int64_t n)
+{
+    if (!destination || n <= 0)
+        return 0;
+    auto* out = static_cast<uint8_t*>(destination);
+    for (int64_t i = 0; i < n; ++i) {
+        if (Offset() >= length)
+            return 0;
+        out[i] = *cursor++;
+    }
+    return n;
+}
+
+bool FileReader::RoomFor(int64_t bytes)
+{
+    if (length - Offset() >= bytes)
+        return true;
+    Error("Unexpected end of file!");
+    return false;
+}
+
+bool FileReader::ReadU8(uint8_t& out)
+{
+    if (!RoomFor(1))
+        return false;
+    out = *cursor++;
+    return true;
+}
+
+bool FileReader::ReadU16LE(uint16_t& out)
+{
+    if (!RoomFor(2))
+        return false;
+    out = static_cast<uint16_t>(cursor[0] | (cursor[1] << 8));
+    cursor += 2;
+    return true;
+}
+
+bool FileReader::ReadU16BE(uint16_t& out)
+{
+    if (!RoomFor(2))
+        return false;
+    out = static_cast<uint16_t>((cursor[0] << 8) | cursor[1]);
+    cursor += 2;
+    return true;
+}
+
+bool FileReader::ReadInt32BE(int32_t& out)
+{
+    if (!RoomFor(4))
+        return false;
+    uint32_t bits = (uint32_t{cursor[0]} << 24) | (uint32_t{cursor[1]} << 16) | (uint32_t{cursor[2]} << 8) |
+                    uint32_t{cursor[3]};
+    out = static_cast<int32_t>(bits);
+    cursor += 4;
+    return true;
+}
+
+bool FileReader::Read32LE(uint32_t& out)
+{
+    if (!RoomFor(4))
+        return false;
+    out = uint32_t{cursor[0]} | (uint32_t{cursor[1]} << 8) | (uint32_t{cursor[2]} << 16) |
+          (uint32_t{cursor[3]} << 24);
+    cursor += 4;
+    return true;
+}
+
+bool FileReader::Read32LE(int32_t& out)
+{
+    uint32_t bits = 0;
+    if (!Read32LE(bits))
+        return false;
+    out = static_cast<int32_t>(bits);
+    return true;
+}
+
+bool FileReader::Read32LE(float& out)
+{
+    uint32_t bits = 0;
+    if (!Read32LE(bits))
+        return false;
+    std::memcpy(&out, &bits, sizeof out);
+    return true;
+}
+
+bool FileReader::ReadFloatBE(float& out)
+{
+    int32_t value = 0;
+    if (!ReadInt32BE(value))
+        return false;
+    uint32_t bits = static_cast<uint32_t>(value);
+    std::memcpy(&out, &bits, sizeof out);
+    return true;
+}
+
+bool FileReader::ReadBool(uint8_t& out)
+{
+    while (IsBlank(*cursor) || *cursor == ',')
+        ++cursor;
+    if (*cursor == '0' || *cursor == '1') {
+        out = *cursor == '1';
+        ++cursor;
+        return true;
+    }
+    for (const char* word : {"TRUE", "True", "true"})
+        if (MarkerAt(cursor, word)) {
+            out = 1;
+            cursor += 4;
+            return true;
+        }
+    for (const char* word : {"FALSE", "False", "false"})
+        if (MarkerAt(cursor, word)) {
+            out = 0;
+            cursor += 5;
+            return true;
+        }
+    return Error("Can not read boolean value!");
+}
+
+bool FileReader::ReadInt(int& out)
+{
+    bool negative = false;
+    while (IsBlank(*cursor) || *cursor == '+' || *cursor == ',' || *cursor == '-') {
+        if (*cursor == '-')
+            negative = true;
+        ++cursor;
+    }
+    if (!IsDigit(*cursor))
+        return Error("Can not read integer value!");
+    uint32_t value = 0;
+    while (IsDigit(*cursor))
+        value = value * 10u + static_cast<uint32_t>(*cursor++ - '0');
+    if (negative)
+        value = 0u - value;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool FileReader::ReadHex(int& out)
+{
+    while (IsBlank(*cursor) || *cursor == ',')
+        ++cursor;
+    if (*cursor != '0' && *cursor != '#')
+        return Error("Can not read hexadecimal value!");
+    if (*cursor == '0') {
+        ++cursor;
+        if (*cursor != 'x' && *cursor != 'X' && *cursor != '#') {
+            out = 0;
+            return true;
+        }
+    }
+    ++cursor;  // the prefix's last byte
+    uint32_t value = 0;
+    for (int digit; (digit = HexDigit(*cursor)) >= 0; ++cursor)
+        value = value * 16u + static_cast<uint32_t>(digit);
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool FileReader::ReadDouble(double& out)
+{
+    bool negative = false;
+    while (IsBlank(*cursor) || *cursor == '+' || *cursor == ',' || *cursor == '-') {
+        if (*cursor == '-')
+            negative = true;
+        ++cursor;
+    }
+    if (!IsDigit(*cursor) && *cursor != '.')
+        return Error("Can not read floating point value!");
+
+    // A bad exponent is reported but never thrown: the number before it stands.
+    FlagRestorer restore(throwOnError);
+    throwOnError = 0;
+
+    double intPart = 0.0;
+    while (IsDigit(*cursor))
+        intPart = intPart * 10.0 + (*cursor++ - '0');
+
+    double fraction = 0.0;
+    int fractionDigits = 0;
+    bool exponentFollows = false;
+    if (*cursor == '.') {
+        ++cursor;
+        while (IsDigit(*cursor)) {
+            if (fractionDigits < maxFractionDigits) {
+                fraction = fraction * 10.0 + (*cursor - '0');
+                ++fractionDigits;
+            }
+            ++cursor;
+        }
+    }
+    if (*cursor == 'D' || *cursor == 'E' || *cursor == 'e')
+        exponentFollows = true;
+
+    int exponent = 0;
+    if (exponentFollows) {
+        const uint8_t* letter = cursor;
+        ++cursor;
+        if (!ReadInt(exponent)) {
+            exponent = 0;
+            cursor = letter;
+        }
+    }
+
+    double value = intPart + fraction * negativePowers[fractionDigits];
+    if (negative)
+        value = -value;
+    if (exponent > maxExponent)
+        exponent = maxExponent;
+    if (exponent < -maxExponent)
+        exponent = -maxExponent;
+    out = exponent >= 0 ? value * positivePowers[exponent] : value * negativePowers[-exponent];
+    return true;
+}
+
+bool FileReader::ReadAcisString(char* destination, int size)
+{
+    int count = 0;
+    if (!ReadInt(count))
+        return Error("Can not read ACIS string value!");
+    // In 64 bits: the separator and the count's bytes must lie inside the data.
+    if (count < 0 || Offset() + int64_t{count} + 1 >= length)
+        return Error("Can not read ACIS string value!");
+    ++cursor;  // the separator
+    if (destination && size > 0) {
+        int n = count < size - 1 ? count : size - 1;
+        int i = 0;
+        for (; i < n && cursor[i] != 0; ++i)
+            destination[i] = static_cast<char>(cursor[i]);
+        destination[i] = '\0';
+    }
+    cursor += count;
+    return true;
+}
+
+int FileReader::SkipBlanks()
+{
+    while (IsBlank(*cursor))
+        ++cursor;
+    return static_cast<int8_t>(*cursor);
+}
+
+bool FileReader::SkipPast(const char* marker)
+{
+    size_t n = std::strlen(marker);
+    while (*cursor != END_BYTE) {
+        if (MarkerAt(cursor, marker)) {
+            cursor += n;
+            return true;
+        }
+        ++cursor;
+    }
+    return false;
+}
+
+bool FileReader::SkipEntrustHeader()
+{
+    SkipBlanks();
+    if (!MarkerAt(cursor, "[ENTRUST"))
+        return true;
+    return SkipPast("[ENTRUST HEADER END]");
+}
+
+bool FileReader::SkipEntrustTrailer()
+{
+    if (!MarkerAt(cursor, "[ENTRUST"))
+        return Error("Can not read Entrust Digital signature!");
+    SkipPast("[ENTRUST ARCHIVE END]");
+    return true;
+}
+
+void FileReader::ReportReadProgress()
+{
+    if (fileSize <= 0)
+        return;
+    int percent = SaturateToInt(static_cast<double>(Offset()) * 100.0 / static_cast<double>(fileSize));
+    if (percent > lastPercent) {
+        ReportPercent(percent, false);
+        lastPercent = percent;
+    }
+}
+
+bool FileReader::StartsWith(const char* literal) const
+{
+    int64_t n = static_cast<int64_t>(std::strlen(literal));
+    if (Offset() + n >= length)
+        return false;
+    return std::memcmp(cursor, literal, static_cast<size_t>(n)) == 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "shell/Reader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Files above this size are not loaded: the buffer holds them plus one byte.
+constexpr int64_t FILE_READER_MAX_LOAD = 2147483646;
+
+// A reader with its whole input in memory, followed by one 0xFF end byte, and
+// the scanners the readers share. Text scanners stop at any 0xFF, the end byte
+// or one inside the data; binary reads test the length only. Blanks are NUL,
+// TAB, LF, CR and space. Failures go through Error, so a scanner returns false
+// or throws as the reader is set.
+class FileReader : public Reader {
+public:
+    FileReader();
+    explicit FileReader(FileType type);
+    ~FileReader() override;
+
+    bool Load(const std::string& path) override;
+
+    // Loads the file, all of it when maxBytes is 0, else at most maxBytes
+    // bytes; fileSize is the whole size either way. Only regular files open.
+    bool OpenBuffer(const std::string& path, int64_t maxBytes);
+    void FreeBuffer();
+
+    // The bytes up to the next NUL, LF, CR or 0xFF (at most size - 1 of them
+    // copied), then the break: CR LF and LF CR count as one. Returns the NUL
+    // that ends the copy; null at the end of the data, and always null with
+    // no destination or a size of 0 or less (the line is still consumed).
+    char* ReadLine(char* destination, int size);
+    // Skips blanks and takes the bytes up to the next blank, 0xFF or
+    // delimiter (which stays). An empty token gives null; a long one is cut in
+    // the copy but consumed whole. Null as for ReadLine otherwise.
+    char* ReadToken(char* destination, int size, const char* delimiters);
+    // n raw bytes; 0 when the data end first (the cursor is then at the end).
+    int64_t ReadBytes(void* destination, int64_t n);
+
+    // Binary numbers, little-endian unless named BE. Too few bytes left:
+    // "Unexpected end of file!", false, the cursor unmoved.
+    bool ReadU8(uint8_t& out);
+    bool ReadU16LE(uint16_t& out);
+    bool ReadU16BE(uint16_t& out);
+    bool ReadInt32BE(int32_t& out);
+    // 32 bits as stored: an integer or the bits of an IEEE single.
+    bool Read32LE(uint32_t& out);
+    bool Read32LE(int32_t& out);
+    bool Read32LE(float& out);
+    bool ReadFloatBE(float& out);
+
+    // Text numbers. Each skips its leading separators first; on failure the
+    // cursor stands on the byte that stopped it.
+    bool ReadBool(uint8_t& out);
+    // Decimal, 32-bit arithmetic that wraps.
+    bool ReadInt(int& out);
+    // "#1f", "0x1f", "0#1f"; a lone "0" reads 0.
+    bool ReadHex(int& out);
+    // Decimal with an optional fraction (38 digits count) and an exponent
+    // (E, e or D), clamped to 10^-38..10^38.
+    bool ReadDouble(double& out);
+    // A count, one separator byte and that many bytes, copied up to size - 1.
+    bool ReadAcisString(char* destination, int size);
+
+    // Skips blanks; the byte at the cursor, sign-extended (0xFF gives -1).
+    int SkipBlanks();
+    // Skips an Entrust signed-archive header when one begins here (after
+    // blanks); false only when one begins and its end marker is missing.
+    bool SkipEntrustHeader();
+    // The trailer must begin at the cursor; it is skipped to its end marker.
+    bool SkipEntrustTrailer();
+    // Reports the percentage read whenever it has grown.
+    void ReportReadProgress();
+    // The literal follows at the cursor, with at least one more loaded byte after it.
+    bool StartsWith(const char* literal) const;
+
+    int64_t Offset() const { return cursor - Start(); }
+    int64_t Remaining() const { return length - Offset(); }
+
+    int lastPercent = 0;
+    std::unique_ptr<uint8_t[]> buffer;  // length bytes and the 0xFF end byte
+    int64_t length = 0;                 // bytes loaded
+    int64_t fileSize = 0;               // size of the whole file
+    const uint8_t* cursor;              // inside buffer, at most at the end byte
+
+private:
+    // The buffer, or a lone end byte while none is held, so scanners never
+    // dereference null.
+    const uint8_t* Start() const;
+    bool RoomFor(int64_t bytes);
+    // Advances to the marker and over it (true), or stops on a 0xFF byte.
+    bool SkipPast(const char* marker);
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "model/Geometry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The file a writer writes through. Every failure shows "Can't open PATH!" or
+// "Can't write to PATH!" and throws the flag true: the message has been
+// shown, and Main's guard ends the run with no second one.
+class OutputFile {
+public:
+    OutputFile() = default;
+    // A file still open is closed silently.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Flushes and closes; a failure shows its message and throws, unless a
+    // write failure has been shown already. Closing twice is harmless.
+    int Close();
+    // The bytes written so far (CRs included), or -1 with no file open.
+    int64_t Tell() const;
+
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& Path() const { return path_; }
+
+protected:
+    void OpenAs(const std::string& path, const char* mode);
+    // Shows "Can't write to PATH!" and throws.
+    [[noreturn]] void WriteFailed();
+    void WriteRaw(const void* data, std::size_t n);
+    FILE* RequireFile();
+
+    FILE* file_ = nullptr;
+    std::string path_;  // whole, as it was opened
+    bool failureShown_ = false;
+};
+
+// A text file: every LF written becomes CR LF, numbers are formatted in the "C" locale.
+class TextOutputFile : public OutputFile {
+public:
+    void Open(const std::string& path);
+
+    void PutChar(char ch);
+    void PutString(std::string_view text);
+    void PutInt(int n);
+    void PrintInt(const char* format, int n);
+    void PutDouble(double x);
+    void PrintInt2(const char* format, int a, int b);
+    // For formats that take one double, such as "%.6ff".
+    void PrintDouble(const char* format, double x);
+    void PutIntPair(const IntPoint& p);
+    void PutFloatPair(const Vec2f& v);
+    void PutFloat3(const Vec3f& v);
+    void PutDouble3(const Vec3d& v);
+    // Exactly three decimals, truncated toward zero: 1.9999 gives "1.999".
+    void PutFixed3(double x);
+
+private:
+    void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void WriteText(const char* text, std::size_t n);
+};
+
+// A binary file, written as given.
+class BinaryOutputFile : public OutputFile {
+public:
+    void Open(const std::string& path);
+    // Moves to the offset from the start, to patch sizes afterwards; reports nothing.
+    void Seek(int64_t offset);
+
+    void PutU8(uint32_t n);
+    void PutU16LE(uint32_t n);
+    void PutU32LE(uint32_t n);
+    void PutU16BE(uint32_t n);
+    void PutU32BE(uint32_t n);
+    void PutBytes(const void* data, std::size_t n);
+};

@@ -1,0 +1,101 @@
+// Inputs without a format keyword through the built program: their type is
+// found from the content, and what cannot be opened or converted says so.
+#include "harness/Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Row {
+    Args args;
+    std::string out;
+    int status;
+    double timeoutSeconds = 20;
+};
+
+std::string Refused()
+{
+    return "Selected output format is unavailable for this file type.\n" + harness::UsageText();
+}
+
+std::string Opening(int type, const std::string& name)
+{
+    return "Opening files of type " + std::to_string(type) + " is not supported yet: " + name + "\n";
+}
+
+// Runs each row in the sandbox that holds the fixtures; nothing may be created.
+void RunRows(const harness::Sandbox& sandbox, const std::vector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        std::string where;
+        for (const std::string& a : row.args)
+            where += "[" + a + "] ";
+        harness::RunOptions options;
+        options.timeoutSeconds = row.timeoutSeconds;
+        harness::RunResult r = sandbox.Run(row.args, options);
+        EXPECT_FALSE(r.timedOut) << where;
+        EXPECT_EQ(r.signal, 0) << where;
+        EXPECT_EQ(r.status, row.status) << where;
+        EXPECT_EQ(r.out, row.out) << where;
+        EXPECT_EQ(r.err, "") << where;
+        EXPECT_TRUE(r.created.empty()) << where << " created " << r.created.front();
+    }
+}
+
+TEST(VantoricContentDetection, InputsThatCannotBeOpened)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("mkdir d && mkfifo p"), 0);
+    RunRows(sandbox, {
+        {{"nosuch.bmp", "o.png,png"}, "Error opening file nosuch.bmp\n", 1},
+        {{"-p", "nosuch.bmp"}, "Error opening file nosuch.bmp\n", 1},
+        {{"d", "o.png,png"}, "Error opening file d\n", 1, 5},
+        {{"p", "o.png,png"}, "Error opening file p\n", 1, 5},
+        {{"/dev/zero", "o.png,png"}, "Error opening file /dev/zero\n", 1, 5},
+    });
+}
+
+TEST(VantoricContentDetection, TextAndBinaryFilesAreRefused)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("printf 'hello\\n' > t.txt && : > e.bin && "
+                            "printf '  %%!PS-Adobe-3.0\\nPA0,0;PD10,10;PU;\\n' > a.plt && "
+                            "truncate -s 5G big.bin && "
+                            "{ head -c 80 /dev/zero; printf '\\122\\270\\036\\005'; head -c 4 /dev/zero; } > s.bin"),
+              0);
+    RunRows(sandbox, {
+        {{"t.txt", "o.png,png"}, Refused(), 1},
+        {{"e.bin", "o.png,png"}, Refused(), 1},
+        {{"a.plt", "o.pdf,pdf"}, Refused(), 1},  // PostScript before HP-GL
+        {{"big.bin", "o.png,png"}, Refused(), 1, 10},
+        {{"s.bin", "o.stl,stlt"}, Refused(), 1},  // 50 n wraps to 4 only in 32 bits
+    });
+}
+
+TEST(VantoricContentDetection, DetectedFilesReachTheirDocument)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("convert-im6.q16 -size 4x3 xc:red BMP3:i.dat && "
+                            "convert-im6.q16 -size 4x3 xc:red v5.bmp && "
+                            "printf 'IN;SP1;PA0,0;PD100,0;PU;\\n' > d.txt && "
+                            "{ printf '[ENTRUST SIGNED FILE]\\n'; head -c 1100 /dev/zero | tr '\\0' x; "
+                            "printf '\\n[ENTRUST HEADER END]\\nIN;PA0,0;PD10,10;PA5,5;\\n'; } > w.plt && "
+                            "printf 'hello\\377\\200' > f.txt && printf 'hello\\200' > g.txt"),
+              0);
+    RunRows(sandbox, {
+        {{"i.dat", "o.png,png"}, Opening(17, "i.dat"), 1},
+        {{"v5.bmp", "o.png,png"}, Opening(17, "v5.bmp"), 1},
+        {{"d.txt", "o.pdf,pdf"}, Opening(15, "d.txt"), 1},
+        {{"w.plt", "o.pdf,pdf"}, Opening(15, "w.plt"), 1},
+        {{"-p", "f.txt"}, Opening(6, "f.txt"), 1},  // the scan stops at 0xFF
+        {{"-p", "g.txt"}, Opening(1, "g.txt"), 1},
+        {{"-p1", "i.dat"}, Opening(17, "i.dat"), 1},
+    });
+}
+
+}  // namespace

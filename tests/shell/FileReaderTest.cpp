@@ -1,0 +1,548 @@
+// The parse buffer: loading, and each scanner on the cases that decide its
+// behaviour (line breaks, the 0xFF end byte, wrapping and clamping numbers).
+#include "harness/Harness.h"
+#include "shell/ErrorReport.h"
+#include "shell/FileReader.h"
+#include "shell/GlobalSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FileReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        globalSettings = GlobalSettings();
+        globalSettings.commandLineMode = 1;
+        ResetErrorShown();
+    }
+    void TearDown() override
+    {
+        globalSettings = GlobalSettings();
+        ResetErrorShown();
+    }
+
+    // Loads the bytes into the reader from a file of the sandbox.
+    void Load(FileReader& reader, const std::string& bytes, int64_t maxBytes = 0)
+    {
+        sandbox.Write("data", bytes);
+        ASSERT_TRUE(reader.OpenBuffer(sandbox.Path("data").string(), maxBytes));
+    }
+
+    std::string Rest(const FileReader& reader) const
+    {
+        return std::string(reinterpret_cast<const char*>(reader.cursor), static_cast<size_t>(reader.Remaining()));
+    }
+
+    harness::Sandbox sandbox;
+};
+
+TEST_F(FileReaderTest, EmptyFileLoadsAsTheEndByteAlone)
+{
+    FileReader reader;
+    Load(reader, "");
+    EXPECT_EQ(reader.length, 0);
+    EXPECT_EQ(reader.fileSize, 0);
+    EXPECT_EQ(reader.buffer[0], 0xFF);
+    char line[8] = "junk";
+    EXPECT_EQ(reader.ReadLine(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "");
+    testing::internal::CaptureStdout();
+    reader.ReportReadProgress();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(reader.lastPercent, 0);
+    EXPECT_EQ(reader.state, READER_OK);
+    EXPECT_STREQ(reader.InfoText(), ("\r\nFile: " + sandbox.Path("data").string() + "\r\n").c_str());
+}
+
+TEST_F(FileReaderTest, MaxBytesLimitsTheLoadButNotTheFileSize)
+{
+    FileReader reader;
+    Load(reader, "hello", 102400);
+    EXPECT_EQ(reader.length, 5);
+    EXPECT_EQ(reader.fileSize, 5);
+
+    Load(reader, std::string(1 << 20, 'm'), 102400);
+    EXPECT_EQ(reader.length, 102400);
+    EXPECT_EQ(reader.fileSize, 1 << 20);
+    EXPECT_EQ(reader.buffer[102400], 0xFF);
+
+    // A negative limit compares as unsigned: the whole file.
+    Load(reader, "hello", -1);
+    EXPECT_EQ(reader.length, 5);
+
+    reader.FreeBuffer();
+    EXPECT_EQ(reader.length, 0);
+    EXPECT_EQ(reader.fileSize, 5);  // kept after the buffer goes
+    EXPECT_EQ(reader.buffer, nullptr);
+}
+
+TEST_F(FileReaderTest, OpenFailures)
+{
+    ASSERT_EQ(sandbox.Shell("mkdir d && mkfifo p && truncate -s 3G sparse"), 0);
+    struct Case {
+        std::string path;
+        int64_t maxBytes;
+        std::string message;
+    };
+    const std::string dir = sandbox.Dir().string() + "/";
+    const Case cases[] = {
+        {dir + "missing", 0, "Error opening file " + dir + "missing"},
+        {dir + "d", 0, "Error opening file " + dir + "d"},
+        {dir + "p", 0, "Error opening file " + dir + "p"},
+        {"/dev/zero", 0, "Error opening file /dev/zero"},
+        // Refused before anything is allocated.
+        {dir + "sparse", 0, "Not enough memory for buffer!"},
+    };
+    for (const Case& c : cases) {
+        FileReader reader;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(reader.OpenBuffer(c.path, c.maxBytes)) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message + "\n");
+        EXPECT_EQ(reader.state, READER_ERROR);
+        EXPECT_EQ(reader.length, 0);
+        EXPECT_EQ(reader.ReadLine(nullptr, 0), nullptr);
+    }
+
+    FileReader reader;
+    EXPECT_TRUE(reader.OpenBuffer(dir + "sparse", 102400));
+    EXPECT_EQ(reader.fileSize, int64_t{3} << 30);
+    EXPECT_EQ(reader.length, 102400);
+
+    reader.throwOnError = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(reader.OpenBuffer(dir + "missing", 0), ParserException);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(FileReaderTest, ReadLineBreaks)
+{
+    FileReader reader;
+    Load(reader, "a\r\nb\n\nc");
+    std::vector<std::string> lines;
+    char line[16];
+    while (char* end = reader.ReadLine(line, sizeof line)) {
+        EXPECT_EQ(*end, '\0');
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c"}));
+
+    Load(reader, std::string("a\n\rb\r\rc\0d", 9));
+    lines.clear();
+    while (reader.ReadLine(line, sizeof line))
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c", "d"}));
+}
+
+TEST_F(FileReaderTest, ReadLineCutsAndSkips)
+{
+    FileReader reader;
+    Load(reader, "abcdef\nxyz\nlast\n");
+    char line[4];
+    char* end = reader.ReadLine(line, sizeof line);
+    ASSERT_NE(end, nullptr);
+    EXPECT_STREQ(line, "abc");
+    EXPECT_EQ(end, line + 3);
+    EXPECT_EQ(Rest(reader), "xyz\nlast\n");
+
+    // No destination, or no room: the line is consumed, nothing is copied.
+    EXPECT_EQ(reader.ReadLine(nullptr, 10), nullptr);
+    EXPECT_EQ(Rest(reader), "last\n");
+    char untouched[4] = "zz";
+    EXPECT_EQ(reader.ReadLine(untouched, 0), nullptr);
+    EXPECT_EQ(reader.ReadLine(untouched, -3), nullptr);
+    EXPECT_STREQ(untouched, "zz");
+    EXPECT_EQ(reader.Remaining(), 0);
+}
+
+TEST_F(FileReaderTest, TextScannersStopAtAByteFFInTheData)
+{
+    FileReader reader;
+    Load(reader, std::string("ab\xFF" "cd", 5));
+    char line[8];
+    ASSERT_NE(reader.ReadLine(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "ab");
+    EXPECT_EQ(reader.ReadLine(line, sizeof line), nullptr);
+    EXPECT_EQ(reader.ReadLine(line, sizeof line), nullptr);
+    EXPECT_EQ(reader.Offset(), 2);
+    EXPECT_EQ(reader.ReadToken(line, sizeof line, nullptr), nullptr);
+    EXPECT_EQ(reader.SkipBlanks(), -1);
+    int n = 0;
+    EXPECT_FALSE(reader.ReadInt(n));
+    EXPECT_EQ(reader.Offset(), 2);
+
+    // Binary reads test the length only.
+    reader.cursor = reader.buffer.get();
+    const uint8_t expected[] = {'a', 'b', 0xFF, 'c', 'd'};
+    for (uint8_t e : expected) {
+        uint8_t b = 0;
+        ASSERT_TRUE(reader.ReadU8(b));
+        EXPECT_EQ(b, e);
+    }
+    uint8_t b = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(reader.ReadU8(b));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unexpected end of file!\n");
+
+    reader.cursor = reader.buffer.get();
+    char bytes[5];
+    EXPECT_EQ(reader.ReadBytes(bytes, 5), 5);
+    EXPECT_EQ(std::memcmp(bytes, expected, 5), 0);
+}
+
+TEST_F(FileReaderTest, ReadToken)
+{
+    FileReader reader;
+    Load(reader, "  PA10,20;");
+    char token[16];
+    char* end = reader.ReadToken(token, sizeof token, ";,");
+    ASSERT_NE(end, nullptr);
+    EXPECT_STREQ(token, "PA10");
+    EXPECT_EQ(*reader.cursor, ',');
+    // The delimiter stays, so the next token is empty.
+    EXPECT_EQ(reader.ReadToken(token, sizeof token, ";,"), nullptr);
+    EXPECT_STREQ(token, "");
+
+    Load(reader, "abcdefgh next\tlast");
+    char small[4];
+    ASSERT_NE(reader.ReadToken(small, sizeof small, nullptr), nullptr);
+    EXPECT_STREQ(small, "abc");
+    EXPECT_EQ(Rest(reader), " next\tlast");
+    EXPECT_EQ(reader.ReadToken(nullptr, 0, nullptr), nullptr);  // consumed, not copied
+    EXPECT_EQ(Rest(reader), "\tlast");
+    EXPECT_EQ(reader.ReadToken(small, 0, nullptr), nullptr);
+    EXPECT_EQ(reader.Remaining(), 0);
+    EXPECT_EQ(reader.ReadToken(small, sizeof small, nullptr), nullptr);
+}
+
+TEST_F(FileReaderTest, ReadInt)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {", - 12x", true, -12, "x"},
+        {"+,+7", true, 7, ""},
+        {"--3", true, -3, ""},
+        {"2147483647", true, INT_MAX, ""},
+        {"2147483648", true, INT_MIN, ""},
+        {"-2147483648", true, INT_MIN, ""},
+        {"4294967297", true, 1, ""},
+        // 30 digits wrap in 32 bits: 123456789012345678901234567890 mod 2^32.
+        {"123456789012345678901234567890;", true, 0x4E3F0AD2, ";"},
+        {"x", false, 99, "x"},
+        {"- x", false, 99, "x"},
+        {"", false, 99, ""},
+    };
+    for (const Case& c : cases) {
+        FileReader reader;
+        Load(reader, c.text);
+        int value = 99;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reader.ReadInt(value), c.ok) << c.text;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, c.ok ? "" : "Can not read integer value!\n") << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(Rest(reader), c.rest) << c.text;
+    }
+}
+
+TEST_F(FileReaderTest, ReadHex)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"#1f", true, 31, ""},     {"0x", true, 0, ""},        {"07", true, 0, "7"},
+        {" ,0XfF;", true, 255, ";"}, {"0#10", true, 16, ""},   {"#", true, 0, ""},
+        {"#ffffffff1", true, static_cast<int>(0xFFFFFFF1u), ""},
+        {"1f", false, 99, "1f"},   {"", false, 99, ""},
+    };
+    for (const Case& c : cases) {
+        FileReader reader;
+        Load(reader, c.text);
+        int value = 99;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reader.ReadHex(value), c.ok) << c.text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ok ? "" : "Can not read hexadecimal value!\n");
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(Rest(reader), c.rest) << c.text;
+    }
+}
+
+TEST_F(FileReaderTest, ReadBool)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"0", true, 0, ""},           {" ,1x", true, 1, "x"},       {"TRUE", true, 1, ""},
+        {"Truest", true, 1, "st"},    {"true", true, 1, ""},        {"FALSE", true, 0, ""},
+        {"False!", true, 0, "!"},     {"false", true, 0, ""},       {"tRUE", false, 7, "tRUE"},
+        {"yes", false, 7, "yes"},     {"2", false, 7, "2"},         {"", false, 7, ""},
+    };
+    for (const Case& c : cases) {
+        FileReader reader;
+        Load(reader, c.text);
+        uint8_t value = 7;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reader.ReadBool(value), c.ok) << c.text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ok ? "" : "Can not read boolean value!\n");
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(Rest(reader), c.rest) << c.text;
+    }
+}
+
+TEST_F(FileReaderTest, ReadDouble)
+{
+    struct Case {
+        std::string text;
+        bool ok;
+        double value;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"-.5e1", true, -5.0, ""},
+        {"1.5D2", true, 150.0, ""},
+        {"1.5d2", true, 1.5, "d2"},
+        {"2e400", true, 2.0 * 1e38, ""},
+        {"1e-400", true, 1e-38, ""},
+        {"3.", true, 3.0, ""},
+        {"3.25.5", true, 3.25, ".5"},
+        {" ,+12.5e+1;", true, 125.0, ";"},
+        {"1E - 2", true, 1.0 * 1e-2, ""},
+        {"7e99999999999", true, 7.0 * 1e38, ""},  // the exponent wraps, then clamps
+        {".", true, 0.0, ""},
+        {"E5", false, -1.0, "E5"},
+        {"-x", false, -1.0, "x"},
+        // Too many digits to hold: infinity, not a crash.
+        {"1" + std::string(399, '0'), true, HUGE_VAL, ""},
+    };
+    for (const Case& c : cases) {
+        FileReader reader;
+        Load(reader, c.text);
+        double value = -1.0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reader.ReadDouble(value), c.ok) << c.text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ok ? "" : "Can not read floating point value!\n");
+        EXPECT_EQ(value, c.value) << c.text.substr(0, 40);
+        EXPECT_EQ(Rest(reader), c.rest) << c.text.substr(0, 40);
+    }
+}
+
+TEST_F(FileReaderTest, ReadDoubleUsesThirtyEightFractionDigits)
+{
+    const std::string digits38 = "12345678901234567890123456789012345678";
+    double values[3] = {};
+    const std::string texts[3] = {"0." + digits38 + "x", "0." + digits38 + "99x", "0." + digits38 + std::string(400, '9')};
+    for (int i = 0; i < 3; ++i) {
+        FileReader reader;
+        Load(reader, texts[i]);
+        ASSERT_TRUE(reader.ReadDouble(values[i]));
+        EXPECT_EQ(Rest(reader), i < 2 ? "x" : "");
+    }
+    EXPECT_EQ(values[1], values[0]);
+    EXPECT_EQ(values[2], values[0]);
+    EXPECT_NEAR(values[0], 0.12345678901234567890, 1e-15);
+}
+
+TEST_F(FileReaderTest, ReadDoubleWithABadExponentNeverThrows)
+{
+    FileReader reader;
+    Load(reader, "1.5E;");
+    reader.throwOnError = 1;
+    double value = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(EXPECT_TRUE(reader.ReadDouble(value)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can not read integer value!\n");
+    EXPECT_EQ(value, 1.5);
+    EXPECT_EQ(Rest(reader), "E;");
+    EXPECT_EQ(reader.state, READER_ERROR);
+    EXPECT_EQ(reader.throwOnError, 1);
+
+    // A missing number still throws.
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(reader.ReadDouble(value), ParserException);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can not read floating point value!\n");
+}
+
+TEST_F(FileReaderTest, ReadAcisString)
+{
+    struct Case {
+        std::string text;
+        int size;
+        bool ok;
+        std::string copied;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"5 hello rest", 64, true, "hello", " rest"},
+        {"5 hello rest", 3, true, "he", " rest"},
+        {"3 abcd", 64, true, "abc", "d"},
+        // The count must end before the last loaded byte.
+        {"3 abc", 64, false, "", " abc"},
+        {std::string("4 a\0bcd", 7), 64, true, "a", "d"},
+        {"0 x", 64, true, "", "x"},
+        // A negative or huge count fails where it stands; the cursor never moves back.
+        {"-5 abcdefgh", 64, false, "", " abcdefgh"},
+        {"2147483647 abc", 64, false, "", " abc"},
+        {"4294967295 abc", 64, false, "", " abc"},  // wraps to -1
+    };
+    for (const Case& c : cases) {
+        FileReader reader;
+        Load(reader, c.text);
+        char text[64] = "";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reader.ReadAcisString(text, c.size), c.ok) << c.text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ok ? "" : "Can not read ACIS string value!\n");
+        EXPECT_EQ(std::string(text), c.copied) << c.text;
+        EXPECT_EQ(Rest(reader), c.rest) << c.text;
+    }
+
+    FileReader reader;
+    Load(reader, "x");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(reader.ReadAcisString(nullptr, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Can not read integer value!\nCan not read ACIS string value!\n");
+}
+
+TEST_F(FileReaderTest, BinaryNumbers)
+{
+    FileReader reader;
+    Load(reader, std::string("\x34\x12\x12\x34\xFF\xFF\xFF\xFE\x00\x00\x80\x3F\x3F\x80\x00\x00\x07", 17));
+    uint16_t u16 = 0;
+    ASSERT_TRUE(reader.ReadU16LE(u16));
+    EXPECT_EQ(u16, 0x1234);
+    ASSERT_TRUE(reader.ReadU16BE(u16));
+    EXPECT_EQ(u16, 0x1234);
+    int32_t i32 = 0;
+    ASSERT_TRUE(reader.ReadInt32BE(i32));
+    EXPECT_EQ(i32, -2);
+    float f = 0;
+    ASSERT_TRUE(reader.Read32LE(f));
+    EXPECT_EQ(f, 1.0f);
+    ASSERT_TRUE(reader.ReadFloatBE(f));
+    EXPECT_EQ(f, 1.0f);
+
+    // One byte left: every wider read fails without moving.
+    const int64_t offset = reader.Offset();
+    uint32_t u32 = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(reader.ReadU16LE(u16));
+    EXPECT_FALSE(reader.ReadU16BE(u16));
+    EXPECT_FALSE(reader.Read32LE(u32));
+    EXPECT_FALSE(reader.ReadInt32BE(i32));
+    EXPECT_FALSE(reader.ReadFloatBE(f));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unexpected end of file!\nUnexpected end of file!\nUnexpected end of file!\n"
+              "Unexpected end of file!\nUnexpected end of file!\n");
+    EXPECT_EQ(reader.Offset(), offset);
+    uint8_t u8 = 0;
+    EXPECT_TRUE(reader.ReadU8(u8));
+    EXPECT_EQ(u8, 7);
+
+    reader.cursor = reader.buffer.get() + 15;
+    char bytes[4] = {};
+    EXPECT_EQ(reader.ReadBytes(bytes, 4), 0);  // only two were left; they stay copied
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 7);
+    EXPECT_EQ(reader.Remaining(), 0);
+    EXPECT_EQ(reader.ReadBytes(nullptr, 1), 0);
+}
+
+TEST_F(FileReaderTest, SkipBlanksGivesTheByteSignExtended)
+{
+    FileReader reader;
+    Load(reader, std::string(" \t\r\n\0\x89PNG", 9));
+    EXPECT_EQ(reader.SkipBlanks(), -119);
+    EXPECT_EQ(reader.Offset(), 5);
+    reader.cursor += 4;
+    EXPECT_EQ(reader.SkipBlanks(), -1);  // the end byte
+}
+
+TEST_F(FileReaderTest, StartsWithNeedsOneMoreByte)
+{
+    FileReader reader;
+    Load(reader, "xEND");
+    reader.cursor += 1;
+    EXPECT_FALSE(reader.StartsWith("END"));
+    Load(reader, "xEND\n");
+    reader.cursor += 1;
+    EXPECT_TRUE(reader.StartsWith("END"));
+    EXPECT_FALSE(reader.StartsWith("ENDS"));
+    EXPECT_EQ(reader.Offset(), 1);
+}
+
+TEST_F(FileReaderTest, EntrustWrapper)
+{
+    FileReader reader;
+    Load(reader, " \n[ENTRUST SIGNED FILE]\n" + std::string(1100, 'x') + "\n[ENTRUST HEADER END]IN;");
+    EXPECT_TRUE(reader.SkipEntrustHeader());
+    EXPECT_EQ(Rest(reader), "IN;");
+
+    Load(reader, "  IN;");
+    EXPECT_TRUE(reader.SkipEntrustHeader());
+    EXPECT_EQ(Rest(reader), "IN;");
+
+    // No end marker, or a 0xFF byte before it: the skip stops there.
+    Load(reader, "[ENTRUST SIGNED FILE]\nIN;");
+    EXPECT_FALSE(reader.SkipEntrustHeader());
+    EXPECT_EQ(reader.Remaining(), 0);
+    Load(reader, "[ENTRUST SIGNED\xFF [ENTRUST HEADER END]IN;");
+    EXPECT_FALSE(reader.SkipEntrustHeader());
+    EXPECT_EQ(*reader.cursor, 0xFF);
+    // The marker is compared byte by byte up to the end byte.
+    Load(reader, "[ENTRUS");
+    EXPECT_TRUE(reader.SkipEntrustHeader());
+    EXPECT_EQ(reader.Offset(), 0);
+
+    Load(reader, "[ENTRUST SIGNATURE]abc[ENTRUST ARCHIVE END]PU;");
+    EXPECT_TRUE(reader.SkipEntrustTrailer());
+    EXPECT_EQ(Rest(reader), "PU;");
+    Load(reader, " [ENTRUST SIGNATURE]");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(reader.SkipEntrustTrailer());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can not read Entrust Digital signature!\n");
+    EXPECT_EQ(reader.Offset(), 0);
+}
+
+TEST_F(FileReaderTest, ScannersWithoutABufferFailSafely)
+{
+    FileReader reader;
+    reader.quiet = 1;
+    char line[8] = "x";
+    EXPECT_EQ(reader.ReadLine(line, sizeof line), nullptr);
+    EXPECT_EQ(reader.ReadToken(line, sizeof line, nullptr), nullptr);
+    EXPECT_EQ(reader.SkipBlanks(), -1);
+    int n = 0;
+    double d = 0;
+    uint8_t b = 0;
+    EXPECT_FALSE(reader.ReadInt(n));
+    EXPECT_FALSE(reader.ReadDouble(d));
+    EXPECT_FALSE(reader.ReadU8(b));
+    EXPECT_FALSE(reader.ReadAcisString(line, sizeof line));
+    EXPECT_TRUE(reader.SkipEntrustHeader());
+    EXPECT_FALSE(reader.StartsWith(""));
+    EXPECT_EQ(reader.Offset(), 0);
+    EXPECT_FALSE(reader.Load("anything"));
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Output files: the bytes each put writes, and how every failure is shown
+// once and ends the run through Main's guard.
+#include "harness/Harness.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+#include "shell/Main.h"
+#include "shell/OutputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+class OutputFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        globalSettings = GlobalSettings();
+        globalSettings.commandLineMode = 1;
+        ResetErrorShown();
+    }
+    void TearDown() override
+    {
+        globalSettings = GlobalSettings();
+        ResetErrorShown();
+    }
+
+    std::string PathOf(const std::string& name) const { return sandbox.Path(name).string(); }
+
+    harness::Sandbox sandbox;
+};
+
+TEST_F(OutputFileTest, TextLineFeedsBecomeCrLf)
+{
+    TextOutputFile file;
+    file.Open(PathOf("t.txt"));
+    file.PutString("a\nb");
+    EXPECT_EQ(file.Tell(), 4);
+    file.PutChar('\n');
+    EXPECT_EQ(file.Tell(), 6);
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(sandbox.Read("t.txt"), "a\r\nb\r\n");  // no Ctrl-Z at the end
+    EXPECT_EQ(file.Close(), 0);                      // closing twice is harmless
+    EXPECT_EQ(file.Path(), PathOf("t.txt"));
+}
+
+TEST_F(OutputFileTest, TextFormats)
+{
+    TextOutputFile file;
+    file.Open(PathOf("f.txt"));
+    file.PutInt(-5);
+    file.PutChar(' ');
+    file.PrintInt("%04d|", 7);
+    file.PutDouble(0.5);
+    file.PutChar(' ');
+    file.PutDouble(1e-7);
+    file.PrintInt2(" %d,%d ", 1, -2);
+    file.PrintDouble("%.6ff ", 1.5);
+    file.PrintDouble("%8.6ff\n", -0.25);
+    IntPoint p;
+    p.x = 3;
+    p.y = -4;
+    file.PutIntPair(p);
+    file.PutChar(';');
+    Vec2f uv;
+    uv.u = 0.25f;
+    uv.v = 1.0f / 3.0f;
+    file.PutFloatPair(uv);
+    file.PutChar(';');
+    Vec3f n;
+    n.Set(0, -1, 2.5);
+    file.PutFloat3(n);
+    file.PutChar(';');
+    file.PutDouble3(Vec3d(1.0 / 3.0, 1e300, -0.0));
+    file.PutString(std::string("\0z", 2));  // a NUL is written as it is
+    file.Close();
+    EXPECT_EQ(sandbox.Read("f.txt"), "-5 0007|0.5 1e-07 1,-2 1.500000f -0.250000f\r\n"
+                                     "3 -4;0.25 0.333333;0 -1 2.5;0.333333 1e+300 -0" +
+                                         std::string(1, '\0') + "z");
+}
+
+TEST_F(OutputFileTest, PutFixed3)
+{
+    struct Case {
+        double x;
+        const char* text;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {2.5, "2.500"},     {1.9999, "1.999"},    {-0.25, "-0.250"},   {-1.5, "-1.500"},
+        {0.0005, "0.000"},  {-3, "-3.000"},       {-0.0, "0.000"},     {123456.789, "123456.789"},
+        // Bounded text for values no int can hold.
+        {std::nan(""), "0.000"},
+        {inf, "9223372036854775807.000"},
+        {-inf, "-9223372036854775808.000"},
+        {1e300, "9223372036854775807.000"},
+        {-1e19, "-9223372036854775808.000"},
+    };
+    for (const Case& c : cases) {
+        TextOutputFile file;
+        file.Open(PathOf("x.txt"));
+        file.PutFixed3(c.x);
+        file.Close();
+        EXPECT_EQ(sandbox.Read("x.txt"), c.text) << c.x;
+    }
+}
+
+TEST_F(OutputFileTest, BinaryByteOrders)
+{
+    BinaryOutputFile file;
+    file.Open(PathOf("b.bin"));
+    file.PutU16BE(0x1234);
+    file.PutU32LE(0x01020304);
+    file.PutU8(0x1FF);
+    file.PutU16LE(0xABCD);
+    file.PutU32BE(0x05060708);
+    file.PutBytes("\n\0", 2);
+    EXPECT_EQ(file.Tell(), 15);
+    file.Seek(2);
+    file.PutU8(0xEE);
+    file.Close();
+    EXPECT_EQ(sandbox.Read("b.bin"),
+              std::string("\x12\x34\xEE\x03\x02\x01\xFF\xCD\xAB\x05\x06\x07\x08\n\0", 15));
+}
+
+TEST_F(OutputFileTest, OpenTruncates)
+{
+    sandbox.Write("old.txt", "longer old content");
+    TextOutputFile file;
+    file.Open(PathOf("old.txt"));
+    file.PutString("new");
+    file.Close();
+    EXPECT_EQ(sandbox.Read("old.txt"), "new");
+}
+
+TEST_F(OutputFileTest, PutAfterCloseShowsTheWriteFailure)
+{
+    const std::string path = PathOf("c 100%.txt");
+    TextOutputFile text;
+    text.Open(path);
+    text.Close();
+    testing::internal::CaptureStdout();
+    try {
+        text.PutInt(1);
+        ADD_FAILURE() << "no throw";
+    } catch (bool shown) {
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to " + path + "!\n");
+
+    BinaryOutputFile binary;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(binary.PutU8(1), bool);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to !\n");
+    EXPECT_EQ(binary.Tell(), -1);
+}
+
+TEST_F(OutputFileTest, OpenFailures)
+{
+    ASSERT_EQ(sandbox.Shell("mkdir folder"), 0);
+    for (const std::string& path : {PathOf("no/such/dir/x.txt"), PathOf("folder")}) {
+        TextOutputFile file;
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(file.Open(path), bool);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open " + path + "!\n");
+        EXPECT_FALSE(file.IsOpen());
+    }
+}
+
+TEST_F(OutputFileTest, FailuresEndTheRunThroughMainsGuard)
+{
+    testing::internal::CaptureStdout();
+    int result = RunGuarded([] {
+        TextOutputFile file;
+        file.Open("no/such/dir/x.txt");
+        return 0;
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open no/such/dir/x.txt!\n");
+    EXPECT_EQ(ExitStatusFor(result), 255);
+
+    ResetErrorShown();
+    testing::internal::CaptureStdout();
+    result = RunGuarded([] {
+        TextOutputFile file;
+        file.Open("/dev/full");
+        file.PutString("x\n");
+        file.Close();
+        return 0;
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to /dev/full!\n");
+    EXPECT_EQ(ExitStatusFor(result), 255);
+}
+
+TEST_F(OutputFileTest, AFailureIsShownOnce)
+{
+    // A put that fails is shown; the writer's clean-up close is then silent.
+    BinaryOutputFile file;
+    file.Open("/dev/full");
+    const std::string block(1 << 16, 'x');
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(file.PutBytes(block.data(), block.size()), bool);
+    EXPECT_NO_THROW(file.Close());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to /dev/full!\n");
+
+    // A file never closed is closed silently when it goes.
+    testing::internal::CaptureStdout();
+    {
+        TextOutputFile unclosed;
+        unclosed.Open("/dev/full");
+        unclosed.PutString("lost");
+    }
+    {
+        TextOutputFile kept;
+        kept.Open(PathOf("kept.txt"));
+        kept.PutString("kept\n");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(sandbox.Read("kept.txt"), "kept\r\n");
+}
+
+}  // namespace
