@@ -1,0 +1,121 @@
+#pragma once
+
+// The display-list word format of an interpreted plot page and the one record
+// walk that everything reading a list uses (the dump, the player, the writers).
+//
+// Each word is 32 bits: an opcode in the high half, an operand in the low half.
+// A list ends with PLOT_END; the records in between are:
+//   PLOT_POINTS | n       2n words x, y; four box words only when n > 1
+//   PLOT_POLYLINE | n     2n words x, y; four box words
+//   PLOT_SELECT_PEN | p   one word: the pen width in 1/10000 mm, 0 when none
+//   PLOT_PEN_COLOR | p    p > 0: -1 (default colour) or R, G, B; p = 0: nothing
+//   PLOT_MERGE_CONTROL | r  nothing (readers ignore it)
+// Box words are min x, max x, min y, max y. Any other opcode is one word.
+
+#include "model/Geometry.h"
+#include "shell/DynArray.h"
+
+#include <cstdint>
+
+// Plotter units: 0.025 mm, y up.
+constexpr int PLOT_UNITS_PER_MM = 40;
+
+constexpr int PLOT_POINTS = 0x00010000;
+constexpr int PLOT_POLYLINE = 0x00020000;
+constexpr int PLOT_SELECT_PEN = 0x00030000;
+constexpr int PLOT_PEN_COLOR = 0x00040000;
+constexpr int PLOT_MERGE_CONTROL = 0x00050000;
+constexpr int PLOT_END = static_cast<int>(0xFFFF0000u);
+
+// Opcodes as the walk reports them (the high half of the header word).
+constexpr int PLOT_OPCODE_POINTS = 0x0001;
+constexpr int PLOT_OPCODE_POLYLINE = 0x0002;
+constexpr int PLOT_OPCODE_SELECT_PEN = 0x0003;
+constexpr int PLOT_OPCODE_PEN_COLOR = 0x0004;
+constexpr int PLOT_OPCODE_MERGE_CONTROL = 0x0005;
+
+constexpr int PLOT_MAX_POINTS = 0x7FFF;   // dots in one PLOT_POINTS record
+constexpr int PLOT_MAX_POLYLINE = 200;    // vertices in one PLOT_POLYLINE record
+constexpr int PLOT_MERGE_OFF = 0xFFFF;    // the operand that MC mode 0 stores
+
+// Every coordinate, pen margin and box of a page stays within this bound, so
+// that widening, differences and rotations never leave the int range.
+constexpr int PLOT_COORDINATE_LIMIT = 1 << 30;
+
+// Clamps a 64-bit coordinate sum to the bound above.
+inline int ClampPlotCoordinate(int64_t value)
+{
+    if (value > PLOT_COORDINATE_LIMIT)
+        return PLOT_COORDINATE_LIMIT;
+    if (value < -PLOT_COORDINATE_LIMIT)
+        return -PLOT_COORDINATE_LIMIT;
+    return static_cast<int>(value);
+}
+
+inline int PlotOpcode(int word)
+{
+    return static_cast<int>(static_cast<uint32_t>(word) >> 16);
+}
+
+inline int PlotOperand(int word)
+{
+    return static_cast<int>(static_cast<uint32_t>(word) & 0xFFFFu);
+}
+
+// One record of a list: its header and the words that follow it.
+struct DisplayListRecord {
+    int header = 0;
+    int opcode = 0;
+    int operand = 0;
+    const int* data = nullptr;  // the words after the header
+    int dataCount = 0;          // how many of them belong to the record
+
+    bool IsPoints() const { return opcode == PLOT_OPCODE_POINTS; }
+    bool IsPolyline() const { return opcode == PLOT_OPCODE_POLYLINE; }
+    bool IsSelectPen() const { return opcode == PLOT_OPCODE_SELECT_PEN; }
+    bool IsPenColor() const { return opcode == PLOT_OPCODE_PEN_COLOR; }
+    bool IsMergeControl() const { return opcode == PLOT_OPCODE_MERGE_CONTROL; }
+
+    // Point and polyline records.
+    int PointCount() const { return operand; }
+    IntPoint Point(int i) const { return IntPoint{data[2 * i], data[2 * i + 1]}; }
+    bool HasBox() const { return IsPolyline() || (IsPoints() && operand > 1); }
+    Box2i Box() const;  // only when HasBox()
+
+    // Pen selections and colours: the pen number is the operand.
+    int Pen() const { return operand; }
+    int PenWidth() const { return data[0]; }  // 1/10000 mm, 0 when none
+    bool IsAllPensDefault() const { return IsPenColor() && operand == 0; }
+    bool IsDefaultColor() const { return IsPenColor() && operand > 0 && data[0] == -1; }
+    int Red() const { return data[0]; }
+    int Green() const { return data[1]; }
+    int Blue() const { return data[2]; }
+};
+
+// Walks a list record by record, never reading past the array it was given:
+// a record that claims more words than remain ends the walk as cut short.
+class DisplayListWalker {
+public:
+    DisplayListWalker(const int* words, int count) : words(words), count(count < 0 ? 0 : count) {}
+    explicit DisplayListWalker(const DynArray<int>& list) : DisplayListWalker(list.Data(), list.Count()) {}
+
+    // The next record; false at PLOT_END, at the end of the array, or at a
+    // record cut short (then CutShort() is true and the header is in record).
+    bool Next(DisplayListRecord& record);
+
+    bool AtEnd() const { return ended; }
+    bool CutShort() const { return cutShort; }
+    // Index of the next word to read.
+    int Position() const { return position; }
+
+    // The number of words a record with this header takes after it, given the
+    // first following word (needed for pen colours); the list walk rule.
+    static int64_t FollowingWords(int header, int firstFollowing);
+
+private:
+    const int* words;
+    int count;
+    int position = 0;
+    bool ended = false;
+    bool cutShort = false;
+};

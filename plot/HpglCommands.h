@@ -1,0 +1,32 @@
+#pragma once
+
+// The 71 two-letter HP-GL and HP-GL/2 mnemonics the reader recognises. Any
+// other mnemonic is skipped up to its terminator.
+
+#include <cstdint>
+#include <string_view>
+
+enum class HpglCommand : uint8_t {
+    Unknown,
+    AA, AC, AD, AF, AR, AT, BL, BP, CA, CI, CM, CP, CS, CT, DF, DI, DL, DR,
+    DT, DV, EA, EP, ER, ES, EW, FP, FT, IN, IP, IR, IW, LB, LO, LT, MC, MG,
+    NP, PA, PB, PC, PD, PE, PG, PM, PR, PT, PU, PW, RA, RF, RO, RR, RT, SA,
+    SC, SD, SI, SL, SM, SP, SR, SS, TL, UC, UF, UL, WD, WG, WU, XT, YT,
+};
+
+constexpr int HPGL_COMMAND_COUNT = 71;
+
+// The mnemonic of a letter pair: the bytes taken as signed values, so bytes
+// of 128 and more match nothing, and folded so that lower case is upper case.
+constexpr int HpglMnemonic(uint8_t first, uint8_t second)
+{
+    const int b = static_cast<int8_t>(first);
+    const int c = static_cast<int8_t>(second);
+    return static_cast<int>((static_cast<unsigned>(b) << 8 | static_cast<unsigned>(c)) & 0xDFDFu);
+}
+
+// The command of a folded mnemonic, Unknown when it is none of the 71.
+HpglCommand FindHpglCommand(int mnemonic);
+
+// The upper-case letters of a command ("PA"); empty for Unknown.
+std::string_view HpglCommandName(HpglCommand command);

@@ -1,0 +1,202 @@
+// The parameter scanners of the HP-GL reader. They skip the separators around
+// a number, accept a sign anywhere before it, and report a missing number by
+// returning false without a message; each handler picks its own default.
+
+#include "plot/HpglReader.h"
+
+#include <array>
+
+namespace {
+
+constexpr uint8_t END_MARKER = 0xFF;
+
+// Bytes before a number; a '-' among them makes it negative.
+bool IsLeadingSeparator(uint8_t c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '+' || c == ',' || c == '-';
+}
+
+// Bytes after a number, the command terminator included.
+bool IsTrailingSeparator(uint8_t c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ';';
+}
+
+// Skipped between the digits of a number.
+bool IsDigitFiller(uint8_t c)
+{
+    return c == 0 || c == '\n' || c == '\r';
+}
+
+bool IsDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Literal powers of ten, the nearest double to each: no rounding of pow().
+constexpr std::array<double, 39> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12,
+    1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
+    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38,
+};
+constexpr std::array<double, 39> kNegativePowersOfTen = {
+    1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12,
+    1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25,
+    1e-26, 1e-27, 1e-28, 1e-29, 1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38,
+};
+
+constexpr int MAX_FRACTION_DIGITS = 38;
+constexpr int MAX_EXPONENT = 38;
+
+// The PE flag characters, which end a PE number unread.
+bool IsPeFlag(uint8_t c)
+{
+    const uint8_t k = c & 0x7F;
+    return k == '7' || (k >= ':' && k <= '>');
+}
+
+}  // namespace
+
+bool HpglReader::ReadInt(int& out)
+{
+    bool negative = false;
+    while (IsLeadingSeparator(*cursor)) {
+        if (*cursor == '-')
+            negative = true;
+        ++cursor;
+    }
+    if (!IsDigit(*cursor))
+        return false;
+    // Unsigned, so that overflow wraps as 32-bit arithmetic does.
+    uint32_t value = 0;
+    for (;;) {
+        const uint8_t c = *cursor;
+        if (IsDigit(c))
+            value = value * 10u + static_cast<uint32_t>(c - '0');
+        else if (!IsDigitFiller(c))
+            break;
+        ++cursor;
+    }
+    if (negative)
+        value = 0u - value;
+    out = static_cast<int>(value);
+    while (IsTrailingSeparator(*cursor))
+        ++cursor;
+    return true;
+}
+
+bool HpglReader::ReadReal(double& out)
+{
+    bool negative = false;
+    while (IsLeadingSeparator(*cursor)) {
+        if (*cursor == '-')
+            negative = true;
+        ++cursor;
+    }
+    if (!IsDigit(*cursor) && *cursor != '.')
+        return false;
+
+    double integerPart = 0.0;
+    for (;;) {
+        const uint8_t c = *cursor;
+        if (IsDigit(c))
+            integerPart = integerPart * 10 + (c - '0');
+        else if (!IsDigitFiller(c))
+            break;
+        ++cursor;
+    }
+
+    double fraction = 0.0;
+    int fractionDigits = 0;
+    bool hadFraction = false;
+    if (*cursor == '.') {
+        hadFraction = true;
+        ++cursor;
+        for (;;) {
+            const uint8_t c = *cursor;
+            if (IsDigit(c)) {
+                if (fractionDigits < MAX_FRACTION_DIGITS) {
+                    fraction = fraction * 10 + (c - '0');
+                    ++fractionDigits;
+                }
+            } else if (!IsDigitFiller(c)) {
+                break;
+            }
+            ++cursor;
+        }
+    }
+
+    int exponent = 0;
+    const uint8_t letter = *cursor;
+    if (letter == 'E' || letter == 'e' || letter == 'D') {
+        const uint8_t* letterAt = cursor;
+        ++cursor;
+        // The general integer reader, silenced: a missing exponent is no error.
+        const uint8_t savedQuiet = quiet;
+        const uint8_t savedThrow = throwOnError;
+        const int savedState = state;
+        quiet = 1;
+        throwOnError = 0;
+        int value = 0;
+        const bool found = FileReader::ReadInt(value);
+        quiet = savedQuiet;
+        throwOnError = savedThrow;
+        state = savedState;
+        if (found) {
+            exponent = value;
+        } else if (hadFraction) {
+            // After a fraction the scan steps back one byte from where it stopped.
+            cursor = cursor - 1 < letterAt ? letterAt : cursor - 1;
+        } else {
+            cursor = letterAt;
+        }
+    }
+
+    double value = integerPart + fraction * kNegativePowersOfTen[fractionDigits];
+    if (negative)
+        value = -value;
+    if (exponent > MAX_EXPONENT)
+        exponent = MAX_EXPONENT;
+    else if (exponent < -MAX_EXPONENT)
+        exponent = -MAX_EXPONENT;
+    value *= exponent >= 0 ? kPowersOfTen[exponent] : kNegativePowersOfTen[-exponent];
+    out = value;
+
+    while (IsTrailingSeparator(*cursor))
+        ++cursor;
+    return true;
+}
+
+bool HpglReader::DecodePeNumber(int& out)
+{
+    const uint32_t base = pe.peBase == 32 ? 32u : 64u;
+    uint32_t value = 0;
+    uint32_t multiplier = 1;
+    for (;;) {
+        const uint8_t c = *cursor;
+        if (c == END_MARKER || IsPeFlag(c))
+            return false;
+        ++cursor;
+        bool last;
+        int k;
+        if (base == 32) {
+            k = c & 0x7F;
+            last = k >= 95;
+            if (last)
+                k -= 32;
+        } else {
+            last = (c & 0x80) != 0;
+            k = last ? (c & 0x7F) : c;
+        }
+        const int digit = k - 63;
+        if (digit >= 0 && static_cast<uint32_t>(digit) < base) {
+            value += static_cast<uint32_t>(digit) * multiplier;
+            multiplier *= base;
+        }
+        if (last)
+            break;
+    }
+    const int magnitude = static_cast<int>(value >> 1);
+    out = (value & 1u) ? -magnitude : magnitude;
+    return true;
+}

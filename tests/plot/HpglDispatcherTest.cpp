@@ -1,0 +1,306 @@
+// Finding and running commands: mnemonic folding, skipping, the bytes that
+// text-carrying commands consume, escape sequences and Entrust trailers.
+
+#include "plot/HpglTestSupport.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hpgltest::Interpreter;
+using hpgltest::Rest;
+using hpgltest::RunAll;
+
+const std::vector<std::string> kAllMnemonics = {
+    "AA", "AC", "AD", "AF", "AR", "AT", "BL", "BP", "CA", "CI", "CM", "CP", "CS", "CT", "DF", "DI", "DL", "DR",
+    "DT", "DV", "EA", "EP", "ER", "ES", "EW", "FP", "FT", "IN", "IP", "IR", "IW", "LB", "LO", "LT", "MC", "MG",
+    "NP", "PA", "PB", "PC", "PD", "PE", "PG", "PM", "PR", "PT", "PU", "PW", "RA", "RF", "RO", "RR", "RT", "SA",
+    "SC", "SD", "SI", "SL", "SM", "SP", "SR", "SS", "TL", "UC", "UF", "UL", "WD", "WG", "WU", "XT", "YT",
+};
+
+// The commands that run now or consume their own bytes; the rest are skipped.
+const std::vector<std::string> kActive = {"AF", "BL", "BP", "DF", "DT", "IN", "IP", "IR", "IW", "LB", "MG",
+                                          "PA", "PD", "PE", "PG", "PR", "PU", "RO", "SC", "SM", "SP", "WD"};
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+uint8_t Byte(const std::string& s, int i)
+{
+    return static_cast<uint8_t>(s[i]);
+}
+
+TEST(HpglDispatcherMnemonics, AllSeventyOneInBothCases)
+{
+    ASSERT_EQ(kAllMnemonics.size(), 71u);
+    for (const std::string& m : kAllMnemonics) {
+        const HpglCommand command = FindHpglCommand(HpglMnemonic(Byte(m, 0), Byte(m, 1)));
+        ASSERT_NE(command, HpglCommand::Unknown) << m;
+        EXPECT_EQ(HpglCommandName(command), m);
+        const std::string lower = Lower(m);
+        EXPECT_EQ(FindHpglCommand(HpglMnemonic(Byte(lower, 0), Byte(lower, 1))), command) << lower;
+        EXPECT_EQ(FindHpglCommand(HpglMnemonic(Byte(m, 0), Byte(lower, 1))), command) << m;
+    }
+    for (const char* other : {"LA", "PS", "QL", "ZZ", "P ", "P;"})
+        EXPECT_EQ(FindHpglCommand(HpglMnemonic(Byte(other, 0), Byte(other, 1))), HpglCommand::Unknown) << other;
+    // A second byte of 128 or more matches nothing, even one that folds onto a letter.
+    EXPECT_EQ(FindHpglCommand(HpglMnemonic('P', 0xC1)), HpglCommand::Unknown);
+    EXPECT_EQ(FindHpglCommand(HpglMnemonic('P', 0xE1)), HpglCommand::Unknown);
+}
+
+TEST(HpglDispatcherMnemonics, SkippedCommandsStopBeforeTheNext)
+{
+    for (const std::string& m : kAllMnemonics) {
+        if (std::find(kActive.begin(), kActive.end(), m) != kActive.end())
+            continue;
+        for (const std::string& spelled : {m, Lower(m)}) {
+            auto reader = Interpreter(spelled + "1,2.5 -3;PA5,5;");
+            ASSERT_TRUE(reader->ParseCommand()) << spelled;
+            EXPECT_EQ(Rest(*reader), "PA5,5;") << spelled;
+            auto other = Interpreter(spelled + "1,2PA5,5;");
+            ASSERT_TRUE(other->ParseCommand()) << spelled;
+            EXPECT_EQ(Rest(*other), "PA5,5;") << spelled;
+        }
+    }
+}
+
+struct RestCase {
+    std::string input;
+    std::string rest;  // after one command
+};
+
+TEST(HpglDispatcherTextCommands, BytesTheyConsume)
+{
+    const std::vector<RestCase> cases = {
+        {"LBab;PA1,1;\x03PA", "PA"},
+        {"BLtext\x03SP1;", "SP1;"},
+        {"LB\x03PA", "PA"},
+        {"WDab;PA\x03PA", "PA"},
+        {"WDab\x1b" "E", "\x1b" "E"},  // an ESC ends the text and stays
+        {"WDab", ""},
+        {"MG\"a\"\"b;PA\"PA", "PA"},
+        {"MG\"\"PA", "PA"},
+        {"MGPA", "PA"},                // no quote: nothing is taken
+        {"MG \"x\"PA", " \"x\"PA"},    // the string must follow at once
+        {"PE<=ab\xBBPA", "PA"},        // ';' counted by its low seven bits
+        {"PE:1<=ab;PA", "PA"},
+        {"PE<=ab", ""},
+        {"SM*PA", "PA"},
+        {"SM;PA", "PA"},
+        {"SM", ""},
+        {"DT#PA", "PA"},
+        {"DT;PA", "PA"},
+    };
+    for (const RestCase& c : cases) {
+        auto reader = Interpreter(c.input);
+        EXPECT_TRUE(reader->ParseCommand()) << c.input;
+        EXPECT_EQ(Rest(*reader), c.rest) << c.input;
+        EXPECT_EQ(reader->labels.symbolChar, 0) << c.input;
+    }
+}
+
+TEST(HpglDispatcherTextCommands, LabelTerminatorAndLabelBuffer)
+{
+    auto reader = Interpreter("DT#;LBab\x03" "c#PA1,1;");
+    RunAll(*reader);
+    EXPECT_EQ(reader->labels.labelTerminator, '#');
+    EXPECT_STREQ(reader->labels.labelBuffer.data(), "ab\x03" "c");
+    EXPECT_EQ(reader->motion.current.x, 1.0);
+
+    // DT; restores ETX; NUL, ENQ, LF and ESC are refused with a warning.
+    for (const std::string& bad : {std::string("DT\0", 3), std::string("DT\x05"), std::string("DT\n"),
+                                   std::string("DT\x1b")}) {
+        auto r = Interpreter("DT#;" + bad + "PA;");
+        RunAll(*r);
+        EXPECT_EQ(r->labels.labelTerminator, '#');
+        EXPECT_NE(std::string(r->InfoText() ? r->InfoText() : "").find("Illegal label terminator"),
+                  std::string::npos);
+    }
+}
+
+TEST(HpglDispatcherTextCommands, LongLabelKeepsItsFirst4095Bytes)
+{
+    auto reader = Interpreter("LB" + std::string(5000, 'x') + "\x03PA2,2;");
+    RunAll(*reader);
+    EXPECT_EQ(std::string(reader->labels.labelBuffer.data()).size(), 4095u);
+    EXPECT_EQ(reader->motion.current.x, 2.0);
+}
+
+class HpglDispatcherErrors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedMode = globalSettings.commandLineMode;
+        globalSettings.commandLineMode = 1;
+        ResetErrorShown();
+        testing::internal::CaptureStdout();
+    }
+    void TearDown() override
+    {
+        testing::internal::GetCapturedStdout();
+        globalSettings.commandLineMode = savedMode;
+        ResetErrorShown();
+    }
+    uint8_t savedMode = 0;
+};
+
+TEST_F(HpglDispatcherErrors, EndOfDataInsideACommand)
+{
+    for (const char* input : {"P", "IN;P", "LBabc", "BLabc", "DT", "\x1b.", "\x1b.@12"}) {
+        auto reader = Interpreter(input);
+        RunAll(*reader);
+        EXPECT_EQ(reader->state, READER_ERROR) << input;
+        EXPECT_NE(std::string(reader->InfoText()).find("Unexpected end of file!"), std::string::npos) << input;
+        EXPECT_EQ(Rest(*reader), "") << input;
+    }
+}
+
+TEST_F(HpglDispatcherErrors, SilentEnds)
+{
+    for (const char* input : {"", "IN;", "BP1,\"abc", "PE<=ab", "WDabc", "MG\"abc", "\x1b", "\x1b&", "\x1b%",
+                              "\x1b%1", "SM", "ZZ1,2"}) {
+        auto reader = Interpreter(input);
+        RunAll(*reader);
+        EXPECT_EQ(reader->state, READER_OK) << input;
+        EXPECT_EQ(Rest(*reader), "") << input;
+    }
+    EXPECT_FALSE(ErrorWasShown());
+}
+
+TEST(HpglDispatcherSteps, Table)
+{
+    struct Case {
+        std::string input;
+        double x, y;  // the current point at the end
+    };
+    const std::vector<Case> cases = {
+        {"sp1;pa10,10;", 10, 10},
+        {std::string("P\0A1\0" "2,3;", 8), 12, 3},  // NUL inside a mnemonic and a number
+        {"P\r\nA4,5;", 4, 5},
+        {"P A6,7;", 0, 0},           // P-blank is skipped up to the A, which starts AX...
+        {"ZZ1,2,3;PA8,9;", 8, 9},
+        {"QQ1,2PA3,4;", 3, 4},
+        {"PA10,20,30;", 10, 20},
+        {"pa1,2;pR1,1;", 2, 3},
+        {"9PA1,1;", 1, 1},           // digits, separators and control bytes between commands
+        {"\x80\x01;PA1,1;", 1, 1},
+    };
+    for (const Case& c : cases) {
+        auto reader = Interpreter(c.input);
+        RunAll(*reader);
+        EXPECT_EQ(reader->motion.current.x, c.x) << c.input;
+        EXPECT_EQ(reader->motion.current.y, c.y) << c.input;
+    }
+}
+
+TEST(HpglDispatcherSteps, OddCoordinateCountWarns)
+{
+    auto reader = Interpreter("PD;PA10,20,30;PU;");
+    RunAll(*reader);
+    EXPECT_EQ(reader->state, READER_WARNING);
+    EXPECT_NE(std::string(reader->InfoText()).find("X without Y!"), std::string::npos);
+    EXPECT_EQ(hpgltest::OpenPageRecords(*reader),
+              (std::vector<std::string>{"polyline 0,0 10,20 box 0 10 0 20"}));
+}
+
+TEST(HpglDispatcherSteps, SelectedPenIsRecorded)
+{
+    auto reader = Interpreter("SP3;PD;SP17;SP-1;PU;");
+    RunAll(*reader);
+    // SP17 and SP-1 are out of the HP-GL range and ignored silently.
+    EXPECT_EQ(reader->pens.currentPen, 3);
+    EXPECT_EQ(reader->state, READER_OK);
+    EXPECT_EQ(hpgltest::OpenPageRecords(*reader), (std::vector<std::string>{"pen 3 0", "points 0,0"}));
+}
+
+TEST(HpglDispatcherSteps, PenSelectionContinuesARun)
+{
+    auto reader = Interpreter("BP;PD100,0;SP2;PD200,0;PU;");
+    RunAll(*reader);
+    // The run so far is closed after the pen changed, so it takes the new pen's margin.
+    EXPECT_EQ(hpgltest::OpenPageRecords(*reader),
+              (std::vector<std::string>{"polyline 0,0 100,0 box -7 107 -7 7", "pen 2 3500",
+                                        "polyline 100,0 200,0 box 93 207 -7 7"}));
+}
+
+TEST(HpglDispatcherEscapes, Table)
+{
+    const std::vector<RestCase> cases = {
+        {"\x1b" "E;PA", ";PA"},
+        {"\x1b&l1O", "1O"},
+        {"\x1b*b5W", "5W"},
+        {"\x1bZPA", "PA"},
+        {"\x1b.(PA", "PA"},
+        {"\x1b.@1;2:PA", "PA"},
+        {"\x1b.zPA", "PA"},
+        {"\x1b%-12345X@PJL", "@PJL"},  // the universal exit is ignored for now
+        {"\x1b%1BPA", "PA"},
+    };
+    for (const RestCase& c : cases) {
+        auto reader = Interpreter(c.input);
+        EXPECT_TRUE(reader->ParseCommand()) << c.input;
+        EXPECT_EQ(Rest(*reader), c.rest) << c.input;
+    }
+}
+
+TEST(HpglDispatcherEscapes, PclModeSkipsToTheNextEscape)
+{
+    std::string input = "\x1b%1APA1,1;";
+    input += '\xFF';
+    input += '\0';
+    input += "\x1b*rCPA2,2;\x1b%1BPA3,3;";
+    auto reader = Interpreter(input);
+    ASSERT_TRUE(reader->ParseCommand());
+    EXPECT_EQ(reader->pclMode, 1);
+    EXPECT_EQ(Rest(*reader), "\x1b*rCPA2,2;\x1b%1BPA3,3;");
+    RunAll(*reader);
+    EXPECT_EQ(reader->pclMode, 0);
+    EXPECT_EQ(reader->hpgl2, 1);
+    EXPECT_EQ(reader->motion.current.x, 3.0);
+}
+
+TEST(HpglDispatcherEscapes, PageBreaksAndReset)
+{
+    auto reader = Interpreter("SP1;PD;PU;\x1b.(SP2;\x1b.Y\x1b" "E");
+    RunAll(*reader);
+    EXPECT_EQ(reader->pages.Count(), 3);
+}
+
+TEST(HpglDispatcherMends, EscapeAsSecondLetterIsGivenBack)
+{
+    auto reader = Interpreter("O\x1b%0BIN;");
+    ASSERT_TRUE(reader->ParseCommand());
+    EXPECT_EQ(Rest(*reader), "\x1b%0BIN;");
+    ASSERT_TRUE(reader->ParseCommand());
+    EXPECT_EQ(reader->hpgl2, 1);
+}
+
+TEST_F(HpglDispatcherErrors, StrayBracketIsALetter)
+{
+    auto reader = Interpreter("[;PA1,1;[ENTRUPA2,2;");
+    RunAll(*reader);
+    EXPECT_EQ(reader->motion.current.x, 2.0);
+    EXPECT_EQ(reader->state, READER_OK);
+    EXPECT_FALSE(ErrorWasShown());
+}
+
+TEST(HpglDispatcherEntrust, TrailerIsSkipped)
+{
+    auto reader = Interpreter("PA1,1;[ENTRUST ARCHIVE START]PA7,7;\x01\x02[ENTRUST ARCHIVE END]PA2,3;");
+    RunAll(*reader);
+    EXPECT_EQ(reader->motion.current.x, 2.0);
+    EXPECT_EQ(reader->motion.current.y, 3.0);
+}
+
+}  // namespace

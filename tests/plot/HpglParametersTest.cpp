@@ -1,0 +1,193 @@
+// The HP-GL parameter scanners: values, where the cursor is left, and the
+// number extremes (wrapping integers, clamped exponents, huge digit runs).
+
+#include "plot/HpglTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hpgltest::Rest;
+using hpgltest::SetText;
+
+struct IntCase {
+    std::string input;
+    bool found;
+    int value;
+    std::string rest;  // what is left after the call
+};
+
+TEST(HpglParametersReadInt, ValuesAndCursor)
+{
+    const std::vector<IntCase> cases = {
+        {",-,12;PA", true, -12, "PA"},
+        {"1 2", true, 1, "2"},
+        {"12.7", true, 12, ".7"},
+        {".7", false, 0, ".7"},
+        {";PA", false, 0, ";PA"},
+        {"  ; ", false, 0, "; "},
+        {"-+-5,", true, -5, ""},  // a '+' does not undo a '-', two do not cancel
+        {"+7;;;x", true, 7, "x"},  // the trailing run takes every ';'
+        {std::string("1\0" "2\r\n3,", 7), true, 123, ""},  // NUL, CR, LF inside the digits
+        {"4\t5", true, 4, "5"},  // a TAB ends the number
+        {"4294967297", true, 1, ""},  // wraps at 32 bits
+        {"-2147483648;", true, -2147483647 - 1, ""},
+        {"\xB1" "5", false, 0, "\xB1" "5"},  // bytes of 128 and more stop it
+        {"", false, 0, ""},
+    };
+    for (const IntCase& c : cases) {
+        HpglReader reader;
+        SetText(reader, c.input);
+        int value = 99;
+        EXPECT_EQ(reader.ReadInt(value), c.found) << c.input;
+        EXPECT_EQ(value, c.found ? c.value : 99) << c.input;
+        EXPECT_EQ(Rest(reader), c.rest) << c.input;
+    }
+}
+
+TEST(HpglParametersReadInt, SecondCallReadsTheNextNumber)
+{
+    HpglReader reader;
+    SetText(reader, "1 2");
+    int a = 0, b = 0;
+    ASSERT_TRUE(reader.ReadInt(a));
+    ASSERT_TRUE(reader.ReadInt(b));
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+}
+
+struct RealCase {
+    std::string input;
+    bool found;
+    double value;
+    std::string rest;
+};
+
+TEST(HpglParametersReadReal, ValuesAndCursor)
+{
+    const std::vector<RealCase> cases = {
+        {".5", true, 0.5, ""},
+        {"-1.25e2,x", true, -125, "x"},
+        {"3Ex", true, 3, "Ex"},
+        {"3.5E;", true, 3.5, "E;"},
+        {"3.5E,x", true, 3.5, "x"},  // after a fraction the scan steps back one byte only
+        {"1e40", true, 1e38, ""},
+        {"1e-40", true, 1e-38, ""},
+        {"2D2", true, 200, ""},
+        {"2d2", true, 2, "d2"},
+        {"1e 2", true, 100, ""},  // the exponent reader skips blanks
+        {"1.5.5", true, 1.5, ".5"},
+        {"7.", true, 7, ""},
+        {"-.", true, -0.0, ""},
+        {"x", false, 0, "x"},
+        {"-;", false, 0, ";"},
+        {"1e99999999999", true, 1e38, ""},  // the exponent wraps to a large positive value
+    };
+    for (const RealCase& c : cases) {
+        HpglReader reader;
+        SetText(reader, c.input);
+        double value = 99;
+        EXPECT_EQ(reader.ReadReal(value), c.found) << c.input;
+        EXPECT_EQ(value, c.found ? c.value : 99) << c.input;
+        EXPECT_EQ(Rest(reader), c.rest) << c.input;
+    }
+}
+
+TEST(HpglParametersReadReal, PowersComeFromTables)
+{
+    HpglReader reader;
+    SetText(reader, "0.3");
+    double value = 0;
+    ASSERT_TRUE(reader.ReadReal(value));
+    // 3 x 0.1, not the nearest double to 0.3.
+    EXPECT_EQ(value, 3 * 0.1);
+    EXPECT_NE(value, 0.3);
+}
+
+TEST(HpglParametersReadReal, FractionKeepsThirtyEightDigits)
+{
+    const std::string digits38 = "12345678901234567890123456789012345678";
+    HpglReader kept, longer;
+    SetText(kept, "0." + digits38 + ";");
+    SetText(longer, "0." + digits38 + "9876543;");
+    double a = 0, b = 0;
+    ASSERT_TRUE(kept.ReadReal(a));
+    ASSERT_TRUE(longer.ReadReal(b));
+    EXPECT_EQ(a, b);
+    EXPECT_NEAR(b, 0.12345678901234568, 1e-16);
+    EXPECT_EQ(Rest(longer), "");
+}
+
+TEST(HpglParametersReadReal, MillionDigits)
+{
+    const std::string million(1000000, '7');
+    {
+        HpglReader reader;
+        SetText(reader, million + ",1");
+        double value = 0;
+        ASSERT_TRUE(reader.ReadReal(value));
+        EXPECT_TRUE(std::isinf(value));
+        EXPECT_EQ(Rest(reader), "1");
+    }
+    {
+        HpglReader reader;
+        SetText(reader, "0." + million);
+        double value = 0;
+        ASSERT_TRUE(reader.ReadReal(value));
+        EXPECT_NEAR(value, 0.7777777777777777, 1e-15);
+        EXPECT_EQ(Rest(reader), "");
+    }
+}
+
+TEST(HpglParametersReadReal, MissingExponentLeavesStateAndLogAlone)
+{
+    HpglReader reader;
+    reader.throwOnError = 1;
+    SetText(reader, "2.5E;");
+    double value = 0;
+    ASSERT_NO_THROW(EXPECT_TRUE(reader.ReadReal(value)));
+    EXPECT_EQ(value, 2.5);
+    EXPECT_EQ(reader.state, READER_OK);
+    EXPECT_EQ(reader.InfoText(), nullptr);
+    EXPECT_EQ(reader.throwOnError, 1);
+    EXPECT_EQ(reader.quiet, 0);
+}
+
+struct PeCase {
+    int base;
+    std::string input;
+    bool found;
+    int value;
+    std::string rest;
+};
+
+TEST(HpglParametersDecodePeNumber, Values)
+{
+    const std::vector<PeCase> cases = {
+        {64, "A\xBF", true, 1, ""},       // 2, then a last digit of 0
+        {64, "\xC2", true, -1, ""},       // a last digit of 3
+        {64, "A \xBF", true, 1, ""},      // a blank inside is consumed and ignored
+        {64, "A;", false, 0, ";"},        // a flag ends it unread
+        {64, "A\xBB", false, 0, "\xBB"},  // a flag with bit 7 set too
+        {64, "A", false, 0, ""},          // the end of the data
+        {32, "A_", true, 1, ""},          // base 32: '_' is a last digit of 0
+        {32, "a", true, 1, ""},           // 97 - 32 = 65: digit 2, positive 1
+        // Eight digits of 63: the multiplier passes 2^32 and the sum wraps.
+        {64, "~~~~~~~\xFE", true, -2147483647, ""},
+    };
+    for (const PeCase& c : cases) {
+        HpglReader reader;
+        reader.pe.peBase = c.base;
+        SetText(reader, c.input);
+        int value = 99;
+        EXPECT_EQ(reader.DecodePeNumber(value), c.found) << c.input;
+        EXPECT_EQ(value, c.found ? c.value : 99) << c.input;
+        EXPECT_EQ(Rest(reader), c.rest) << c.input;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Loading: the info text, the pages after loading, warnings with their
+// excerpt, errors, throwing readers and reloading.
+
+#include "plot/HpglTestSupport.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using hpgltest::LoadBytes;
+using hpgltest::Records;
+
+class HpglReaderLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedMode = globalSettings.commandLineMode;
+        globalSettings.commandLineMode = 1;
+        ResetErrorShown();
+        testing::internal::CaptureStdout();
+    }
+    void TearDown() override
+    {
+        shown = testing::internal::GetCapturedStdout();
+        globalSettings.commandLineMode = savedMode;
+        ResetErrorShown();
+    }
+    // What ShowError wrote so far.
+    std::string Shown()
+    {
+        shown = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        return shown;
+    }
+    uint8_t savedMode = 0;
+    std::string shown;
+};
+
+// The info text after the File line, which names a temporary path.
+std::string AfterFileLine(const std::string& info)
+{
+    const std::size_t at = info.find("\nDisplay messages:");
+    return at == std::string::npos ? info : info.substr(at);
+}
+
+TEST_F(HpglReaderLoad, EmptyFileHasNoPages)
+{
+    auto r = LoadBytes("");
+    ASSERT_TRUE(r.loaded);
+    EXPECT_TRUE(r.reader->pages.IsEmpty());
+    EXPECT_EQ(r.reader->currentPage, nullptr);
+    EXPECT_EQ(AfterFileLine(r.info), "\nDisplay messages:\n\nFormat: HP-GL");
+}
+
+TEST_F(HpglReaderLoad, InfoTextOfASimpleDrawing)
+{
+    auto r = LoadBytes("IN;SP1;PA0,0;PD400,0;");
+    ASSERT_TRUE(r.loaded);
+    EXPECT_EQ(AfterFileLine(r.info),
+              "\nDisplay messages:\n\nFormat: HP-GL\nDrawing dimensions: 10.3 x 0.3 mm\nSize in memory: 92 bytes");
+    const PlotPage* page = r.reader->currentPage;
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->box.xmin, -6);
+    EXPECT_EQ(page->box.xmax, 406);
+    EXPECT_EQ(page->words.Count(), 12);
+    EXPECT_EQ(page->words[11], PLOT_END);
+    EXPECT_EQ(r.reader->extents.xmax, 406);
+    EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(HpglReaderLoad, FileInfoAndRawInfoUseCarriageReturns)
+{
+    auto r = LoadBytes("BP;");
+    const std::string raw = r.reader->InfoText();
+    EXPECT_NE(raw.find("\r\nDisplay messages:\r\n\r\nFormat: HP-GL/2"), std::string::npos);
+    EXPECT_EQ(raw.find("Drawing dimensions"), std::string::npos);
+}
+
+TEST_F(HpglReaderLoad, PagesOfOnlyPenWordsTakeTheExtents)
+{
+    auto r = LoadBytes("IN;SP1;PA0,0;PD400,0;PG;SP2;PG;SP3;PA9,9;");
+    ASSERT_EQ(r.reader->pages.Count(), 3);
+    for (const PlotPage& page : r.reader->pages) {
+        EXPECT_EQ(page.box.xmin, -6);
+        EXPECT_EQ(page.box.xmax, 406);
+        EXPECT_EQ(page.box.ymin, -6);
+        EXPECT_EQ(page.box.ymax, 6);
+    }
+    EXPECT_NE(r.info.find("Drawing dimensions: 10.3 x 0.3 mm"), std::string::npos);
+
+    auto alone = LoadBytes("IN;SP1;");
+    ASSERT_EQ(alone.reader->pages.Count(), 1);
+    const Box2i& box = alone.reader->currentPage->box;
+    EXPECT_EQ(box.xmin, -40);
+    EXPECT_EQ(box.xmax, 40);
+    EXPECT_EQ(box.ymin, -40);
+    EXPECT_EQ(box.ymax, 40);
+    EXPECT_NE(alone.info.find("Drawing dimensions: 0.0 x 0.0 mm"), std::string::npos);
+}
+
+TEST_F(HpglReaderLoad, DegenerateAxesAreWidenedOutsideTheExtents)
+{
+    auto r = LoadBytes("IN;PA10,20;PD;PU;PG;PA0,0;PD0,100;PU;");
+    ASSERT_EQ(r.reader->pages.Count(), 2);
+    const PlotPage* first = r.reader->pages.First();
+    EXPECT_EQ(first->box.xmin, -30);
+    EXPECT_EQ(first->box.xmax, 50);
+    EXPECT_EQ(first->box.ymin, -20);
+    EXPECT_EQ(first->box.ymax, 60);
+    // Extents 0..10 by 0..100: (10 + 1) x 0.025 and (100 + 1) x 0.025.
+    EXPECT_NE(r.info.find("Drawing dimensions: 0.3 x 2.5 mm"), std::string::npos);
+    EXPECT_EQ(r.reader->currentPage, first);
+}
+
+TEST_F(HpglReaderLoad, EntrustHeaderIsSkipped)
+{
+    auto r = LoadBytes("[ENTRUST SIGNED FILE]\nPD9,9;\n[ENTRUST HEADER END]\nIN;PA0,0;PD10,10;PU;");
+    ASSERT_EQ(r.reader->pages.Count(), 1);
+    EXPECT_EQ(Records(r.reader->currentPage->words),
+              (std::vector<std::string>{"polyline 0,0 10,10 box 0 10 0 10"}));
+}
+
+TEST_F(HpglReaderLoad, WarningExcerpt)
+{
+    auto r = LoadBytes("IN;\x01\x80PA1;");
+    EXPECT_EQ(AfterFileLine(r.info), "\nDisplay messages:\n\nIN;..PA1;<Error>\nX without Y!\n\n\nFormat: HP-GL");
+    EXPECT_EQ(r.reader->state, READER_WARNING);
+
+    // Twenty bytes before the cursor and ten after it, no more.
+    auto far = LoadBytes("abcdefghijklmnopqrstuvwxyz;PA1,2,3PU;0123456789XYZ");
+    EXPECT_NE(far.info.find("\nopqrstuvwxyz;PA1,2,3<Error>PU;0123456\nX without Y!\n"), std::string::npos)
+        << far.info;
+}
+
+TEST_F(HpglReaderLoad, ErrorIsShownAndLogged)
+{
+    auto r = LoadBytes("IN;SP1;P");
+    EXPECT_TRUE(r.loaded);
+    EXPECT_EQ(Shown(), "Unexpected end of file!\n");
+    EXPECT_EQ(r.reader->state, READER_ERROR);
+    EXPECT_NE(r.info.find("\nIN;SP1;P<Error>\nUnexpected end of file!\n"), std::string::npos);
+    EXPECT_EQ(Records(r.reader->currentPage->words), (std::vector<std::string>{"pen 1 0"}));
+}
+
+TEST_F(HpglReaderLoad, ThrowingReaderClosesItsPageFirst)
+{
+    HpglReader reader;
+    reader.throwOnError = 1;
+    char pattern[] = "/tmp/hpglthrowXXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    const std::string bytes = "IN;PA0,0;PD5,0;LBabc";
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    EXPECT_THROW(reader.Load(pattern), ParserException);
+    unlink(pattern);
+    EXPECT_EQ(Shown(), "Unexpected end of file!\nUnknown parsing error!\n");
+    ASSERT_EQ(reader.pages.Count(), 1);
+    const PlotPage* page = reader.pages.First();
+    EXPECT_EQ(page->words[page->words.Count() - 1], PLOT_END);
+    EXPECT_EQ(Records(page->words), (std::vector<std::string>{"polyline 0,0 5,0 box 0 5 0 0"}));
+}
+
+TEST_F(HpglReaderLoad, MissingFileFails)
+{
+    HpglReader reader;
+    EXPECT_FALSE(reader.Load("/nonexistent/plot.plt"));
+    EXPECT_EQ(Shown(), "Error opening file /nonexistent/plot.plt\n");
+    EXPECT_TRUE(reader.pages.IsEmpty());
+}
+
+TEST_F(HpglReaderLoad, ByteFFInsideTheDataEndsItSilently)
+{
+    auto r = LoadBytes("IN;PA0,0;PD5,0;\xFFPD9,9;");
+    EXPECT_EQ(r.reader->state, READER_OK);
+    EXPECT_EQ(Records(r.reader->currentPage->words),
+              (std::vector<std::string>{"polyline 0,0 5,0 box 0 5 0 0"}));
+    EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(HpglReaderLoad, SecondLoadStartsAfresh)
+{
+    HpglReader reader;
+    char pattern[] = "/tmp/hpglagainXXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    const std::string first = "\x1b%1ABP;PG;SP1;";
+    ASSERT_EQ(write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    close(fd);
+    ASSERT_TRUE(reader.Load(pattern));
+    EXPECT_EQ(reader.pclMode, 1);
+    FILE* f = std::fopen(pattern, "wb");
+    std::fputs("IN;PA1,1;PD;PU;", f);
+    std::fclose(f);
+    ASSERT_TRUE(reader.Load(pattern));
+    unlink(pattern);
+    EXPECT_EQ(reader.hpgl2, 0);
+    ASSERT_EQ(reader.pages.Count(), 1);
+    EXPECT_EQ(Records(reader.currentPage->words), (std::vector<std::string>{"points 1,1"}));
+    // The log starts again too.
+    const std::string info = reader.InfoText();
+    EXPECT_EQ(info.find("Display messages"), info.rfind("Display messages"));
+
+    reader.ClearPages();
+    EXPECT_TRUE(reader.pages.IsEmpty());
+    EXPECT_EQ(reader.currentPage, nullptr);
+}
+
+TEST_F(HpglReaderLoad, ManyPagesAndCommandsStayFast)
+{
+    std::string pages;
+    for (int i = 0; i < 100000; ++i)
+        pages += "PD;PU;PG;";
+    auto r = LoadBytes(pages);
+    EXPECT_EQ(r.reader->pages.Count(), 100000);
+    std::string empty;
+    for (int i = 0; i < 1000000; ++i)
+        empty += "PG;";
+    auto e = LoadBytes(empty);
+    EXPECT_TRUE(e.reader->pages.IsEmpty());
+}
+
+}  // namespace

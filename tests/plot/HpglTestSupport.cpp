@@ -1,0 +1,148 @@
+#include "plot/HpglTestSupport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace hpgltest {
+
+void SetText(HpglReader& reader, const std::string& bytes)
+{
+    reader.buffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
+    std::memcpy(reader.buffer.get(), bytes.data(), bytes.size());
+    reader.buffer[bytes.size()] = 0xFF;
+    reader.length = static_cast<int64_t>(bytes.size());
+    reader.fileSize = reader.length;
+    reader.cursor = reader.buffer.get();
+}
+
+std::string Rest(const HpglReader& reader)
+{
+    std::string rest;
+    for (const uint8_t* p = reader.cursor; p < reader.buffer.get() + reader.length; ++p)
+        rest += static_cast<char>(*p);
+    return rest;
+}
+
+std::unique_ptr<HpglReader> Interpreter(const std::string& bytes)
+{
+    auto reader = std::make_unique<HpglReader>();
+    SetText(*reader, bytes);
+    reader->StartPage();
+    reader->SetDefaults();
+    return reader;
+}
+
+void RunAll(HpglReader& reader)
+{
+    while (reader.ParseCommand()) {
+    }
+}
+
+LoadResult LoadBytes(const std::string& bytes)
+{
+    char pattern[] = "/tmp/hpgltestXXXXXX";
+    const int fd = mkstemp(pattern);
+    LoadResult result;
+    if (fd < 0)
+        return result;
+    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        close(fd);
+        unlink(pattern);
+        return result;
+    }
+    close(fd);
+    result.reader = std::make_unique<HpglReader>();
+    result.loaded = result.reader->Load(pattern);
+    unlink(pattern);
+    if (const char* info = result.reader->InfoText()) {
+        for (const char* p = info; *p; ++p)
+            if (!(p[0] == '\r' && p[1] == '\n'))
+                result.info += *p;
+    }
+    return result;
+}
+
+namespace {
+
+std::string Format(const char* format, int a, int b)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+std::string WordText(int word)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "word 0x%08X", static_cast<unsigned>(word));
+    return text;
+}
+
+std::string BoxText(const Box2i& box)
+{
+    return " box " + std::to_string(box.xmin) + " " + std::to_string(box.xmax) + " " + std::to_string(box.ymin) +
+           " " + std::to_string(box.ymax);
+}
+
+std::string PointsText(const DisplayListRecord& record)
+{
+    std::string text;
+    for (int i = 0; i < record.PointCount(); ++i)
+        text += Format(" %d,%d", record.Point(i).x, record.Point(i).y);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> Records(const DynArray<int>& list)
+{
+    std::vector<std::string> lines;
+    DisplayListWalker walker(list);
+    DisplayListRecord r;
+    while (walker.Next(r)) {
+        if (r.IsPolyline())
+            lines.push_back("polyline" + PointsText(r) + BoxText(r.Box()));
+        else if (r.IsPoints())
+            lines.push_back("points" + PointsText(r) + (r.HasBox() ? BoxText(r.Box()) : ""));
+        else if (r.IsSelectPen())
+            lines.push_back(Format("pen %d %d", r.Pen(), r.PenWidth()));
+        else if (r.IsAllPensDefault())
+            lines.push_back("color all");
+        else if (r.IsDefaultColor())
+            lines.push_back("color " + std::to_string(r.Pen()) + " default");
+        else if (r.IsPenColor())
+            lines.push_back("color " + std::to_string(r.Pen()) + " " + std::to_string(r.Red()) + " " +
+                            std::to_string(r.Green()) + " " + std::to_string(r.Blue()));
+        else if (r.IsMergeControl())
+            lines.push_back("merge " + std::to_string(r.operand));
+        else
+            lines.push_back(WordText(r.header));
+    }
+    if (walker.CutShort())
+        lines.push_back("cut short");
+    return lines;
+}
+
+std::vector<std::string> OpenPageRecords(const HpglReader& reader)
+{
+    DynArray<int> words;
+    words.SetSize(reader.builder.wordIndex + 1);
+    for (int i = 0; i < reader.builder.wordIndex; ++i)
+        words[i] = reader.currentPage->words[i];
+    words[reader.builder.wordIndex] = PLOT_END;
+    return Records(words);
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty())
+            text += "\n";
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace hpgltest

@@ -1,0 +1,362 @@
+// The HP-GL reader through the built plotdump tool: fixtures made with printf,
+// files written by outside producers (gnuplot, plotutils, pstoedit, fig2dev,
+// hp2xx's samples), and bad input that must end in time and cleanly.
+
+#include "harness/Harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What plotdump printed, split into its parts.
+struct Dump {
+    harness::RunResult run;
+    std::string shown;  // the ShowError lines before the first page
+    std::string pages;  // from the first page line up to "info"
+    std::string info;   // after the "info" line
+};
+
+Dump RunDump(const harness::Sandbox& sandbox, const std::string& file, double timeout = 60)
+{
+    harness::RunOptions options;
+    options.timeoutSeconds = timeout;
+#ifndef __SANITIZE_ADDRESS__
+    options.addressSpaceLimitMb = 1024;
+#endif
+    Dump dump;
+    dump.run = sandbox.RunProgram(harness::ToolPath("plotdump"), {file}, options);
+    const std::string& out = dump.run.out;
+    std::size_t infoAt = out.rfind("info\n\n");
+    if (infoAt == std::string::npos)
+        infoAt = out.size();
+    const std::string head = out.substr(0, infoAt);
+    std::size_t pageAt = head.find("page ");
+    while (pageAt != std::string::npos && pageAt != 0 && head[pageAt - 1] != '\n')
+        pageAt = head.find("page ", pageAt + 1);
+    if (pageAt == std::string::npos)
+        pageAt = head.size();
+    dump.shown = head.substr(0, pageAt);
+    dump.pages = head.substr(pageAt);
+    dump.info = infoAt < out.size() ? out.substr(infoAt + 5) : "";
+    return dump;
+}
+
+// Shell single quotes around a printf format.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+struct FixtureRow {
+    FixtureRow(std::string command, std::string pages, std::vector<std::string> infoHas = {},
+               std::vector<std::string> infoLacks = {}, int status = 0, std::string shown = "")
+        : command(std::move(command)), pages(std::move(pages)), infoHas(std::move(infoHas)),
+          infoLacks(std::move(infoLacks)), status(status), shown(std::move(shown))
+    {
+    }
+    std::string command;  // writes f.plt
+    std::string pages;
+    std::vector<std::string> infoHas;
+    std::vector<std::string> infoLacks;
+    int status;
+    std::string shown;
+};
+
+std::string Printf(const std::string& format)
+{
+    return "printf " + Quoted(format) + " > f.plt";
+}
+
+const std::string kEntrustHeader = "printf '[ENTRUST SIGNED FILE]\\nPD5,5;\\n[ENTRUST HEADER END]\\n'";
+const std::string kEntrustTrailer = "printf '[ENTRUST ARCHIVE START]\\nPD9,9;\\001\\n[ENTRUST ARCHIVE END]\\n'";
+
+void RunRows(const std::vector<FixtureRow>& rows)
+{
+    harness::Sandbox sandbox;
+    for (const FixtureRow& row : rows) {
+        ASSERT_EQ(sandbox.Shell(row.command), 0) << row.command;
+        const Dump d = RunDump(sandbox, "f.plt");
+        const std::string& where = row.command;
+        EXPECT_FALSE(d.run.timedOut) << where;
+        EXPECT_EQ(d.run.signal, 0) << where;
+        EXPECT_EQ(d.run.status, row.status) << where;
+        EXPECT_EQ(d.run.err, "") << where;
+        EXPECT_EQ(d.shown, row.shown) << where;
+        EXPECT_EQ(d.pages, row.pages) << where;
+        for (const std::string& text : row.infoHas)
+            EXPECT_NE(d.info.find(text), std::string::npos) << where << ": no " << text << " in\n" << d.info;
+        for (const std::string& text : row.infoLacks)
+            EXPECT_EQ(d.info.find(text), std::string::npos) << where << ": " << text << " in\n" << d.info;
+    }
+}
+
+TEST(PlotDumpFixtures, Table)
+{
+    const std::string entrustLabel = "IN;SP1;DT#;LB[PD5,5#PA0,0;PD10,0;";
+    const std::string labelPages =
+        "page 1 box -6 16 -6 6\npen 1 0\npolyline 0,0 10,0 box -6 16 -6 6\nend\n";
+    RunRows({
+        {Printf("IN;SP1;PA0,0;PD400,0;"),
+         "page 1 box -6 406 -6 6\npen 1 0\npolyline 0,0 400,0 box -6 406 -6 6\nend\n",
+         {"\nFormat: HP-GL\n", "Drawing dimensions: 10.3 x 0.3 mm", "Size in memory: 92 bytes"}},
+        {Printf("BP;SP1;PA100,200;PD;PU;"),
+         "page 1 box 93 107 193 207\npen 1 3500\npoints 100,200\nend\n",
+         {"Format: HP-GL/2", "0.4 x 0.4 mm", "68 bytes"}},
+        {Printf("BP;SC0,100,0,100,1;SP1;PA0,0;PD100,100;PU;"),
+         "page 1 box 2213 8067 -7 5847\npen 1 3500\npolyline 2220,0 8060,5840 box 2213 8067 -7 5847\nend\n"},
+        {Printf("IN;IP0,0,1000,1000;SC0,10,0,10;SP1;PA1,1;PD;PR1,0;PU;"),
+         "page 1 box 94 206 94 106\npen 1 0\npolyline 100,100 200,100 box 94 206 94 106\nend\n"},
+        {Printf("IN;RO90;IN-1;SC0,100,0,100;SP1;PA0,0;PD100,100;PU;"),
+         "page 1 box -5145 5146 -2925 2926\npen 1 0\npolyline 5140,-2919 -5139,2920 box -5145 5146 -2925 2926\nend\n",
+         {"257.3 x 146.3 mm"}},
+        {Printf("IN;SP1;PA0,0;PD100,100;PG;SP2;PA0,0;PD50,50;PG;"),
+         "page 1 box -6 106 -6 106\npen 1 0\npolyline 0,0 100,100 box -6 106 -6 106\nend\n"
+         "page 2 box -6 56 -6 56\npen 2 0\npolyline 0,0 50,50 box -6 56 -6 56\nend\n",
+         {"2.8 x 2.8 mm"}},
+        {Printf("IN;\\001\\200PA1;"), "", {"\nIN;..PA1;<Error>\nX without Y!\n"}, {"Drawing dimensions"}},
+        {Printf("IN;SP1;P"), "page 1 box -40 40 -40 40\npen 1 0\nend\n", {"\nIN;SP1;P<Error>\nUnexpected end of file!"},
+         {}, 1, "Unexpected end of file!\n"},
+        {Printf(entrustLabel), labelPages},
+        {"{ " + kEntrustHeader + "; printf " + Quoted(entrustLabel) + "; " + kEntrustTrailer + "; } > f.plt",
+         labelPages},
+        // Mends.
+        {Printf("IN;SP1;PA0,0;PD400,0;PG;SP2;"),
+         "page 1 box -6 406 -6 6\npen 1 0\npolyline 0,0 400,0 box -6 406 -6 6\nend\n"
+         "page 2 box -6 406 -6 6\npen 2 0\nend\n",
+         {"10.3 x 0.3 mm"}},
+        {Printf("IN;SP1;"), "page 1 box -40 40 -40 40\npen 1 0\nend\n", {"0.0 x 0.0 mm"}},
+        {Printf("IN;PA9000000,9000000;PD;PU;"), "page 1 box 8999960 9000040 8999960 9000040\npoints 9000000,9000000\nend\n"},
+        {Printf("IN;IW0,0,100,100;SP1;PA150,50;PD50,50;PU;"),
+         "page 1 box 44 106 44 56\npen 1 0\npolyline 100,50 50,50 box 44 106 44 56\npoints 50,50\nend\n"},
+        {Printf("\\033E\\033&l1O\\033%%0BIN;SP1;PA0,0;PD100,0;"),
+         "page 1 box -7 107 -7 7\npen 1 3500\npolyline 0,0 100,0 box -7 107 -7 7\nend\n", {"Format: HP-GL/2"}},
+        {Printf("IN;SP1;PA0,0;[;PD10,0;"), labelPages},
+        {Printf("IN;IP100,200,100,200;SC0,10,0,10;SP1;PA5,5;PD;PR1,1;PU;"),
+         "page 1 box 94 106 194 206\npen 1 0\npolyline 100,200 100,200 box 94 106 194 206\nend\n"},
+    });
+}
+
+TEST(PlotDumpFixtures, MissingFile)
+{
+    harness::Sandbox sandbox;
+    const Dump d = RunDump(sandbox, "none.plt");
+    EXPECT_EQ(d.run.status, 1);
+    EXPECT_EQ(d.shown, "Error opening file none.plt\n");
+}
+
+struct BadRow {
+    std::string command;  // writes f.plt
+    int status;
+    std::string shown;
+    std::string infoHas;
+};
+
+TEST(PlotDumpBadInput, EndsInTimeAndCleanly)
+{
+    const std::string million = "$(head -c 1000000 /dev/zero | tr '\\0' 7)";
+    const std::vector<BadRow> rows = {
+        {Printf("PA1e38,-1e38;PD;PU;"), 0, "", "Format: HP-GL"},
+        {Printf("IN;PA1e99999999999,1e-99999999999;PD;PU;"), 0, "", ""},
+        {"printf 'PA%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
+        {"printf 'PA0.%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
+        {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
+        {Printf("IN;P"), 1, "Unexpected end of file!\n", ""},
+        {Printf("IN;LBabc"), 1, "Unexpected end of file!\n", ""},
+        {Printf("IN;DT"), 1, "Unexpected end of file!\n", ""},
+        {Printf("IN;\\033."), 1, "Unexpected end of file!\n", ""},
+        {Printf("IN;SC0,100"), 0, "", "Illegal parameters for SC command."},
+        {Printf("BP1,\"abc"), 0, "", ""},
+        {Printf("IN;PE<=ab"), 0, "", ""},
+        {Printf("IN;IP0,0,0,0;SC0,10,0,10;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "", ""},
+        {Printf("SC10,10,0,100;"), 0, "", "Illegal parameters for SC command."},
+        {Printf("SC1,0,1,0,2;PR1,1;"), 0, "", ""},
+        {Printf("BP;IP0,0,10280,0;SC0,10,0,10,1;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "", ""},
+        {"yes 'PG;' | head -n 1000000 | tr -d '\\n' > f.plt", 0, "", ""},
+        {"yes 'PD;PU;PG;' | head -n 100000 | tr -d '\\n' > f.plt", 0, "", "Size in memory: 6000000 bytes"},
+    };
+    harness::Sandbox sandbox;
+    for (const BadRow& row : rows) {
+        ASSERT_EQ(sandbox.Shell(row.command), 0) << row.command;
+        const Dump d = RunDump(sandbox, "f.plt");
+        EXPECT_FALSE(d.run.timedOut) << row.command;
+        EXPECT_EQ(d.run.signal, 0) << row.command;
+        EXPECT_EQ(d.run.status, row.status) << row.command;
+        EXPECT_EQ(d.run.err, "") << row.command;
+        EXPECT_EQ(d.shown, row.shown) << row.command;
+        EXPECT_NE(d.info.find(row.infoHas), std::string::npos) << row.command << "\n" << d.info;
+    }
+}
+
+TEST(PlotDumpBadInput, NulBytesInsideACommand)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell(Printf("IN;PD;P\\000A1\\0002,3;PU;")), 0);
+    const Dump d = RunDump(sandbox, "f.plt");
+    EXPECT_EQ(d.run.status, 0);
+    EXPECT_EQ(d.pages, "page 1 box 0 12 0 3\npolyline 0,0 12,3 box 0 12 0 3\nend\n");
+}
+
+// ---- Files written by outside producers ----
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+struct PageBox {
+    int xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+std::vector<PageBox> PageBoxes(const std::string& pages)
+{
+    std::vector<PageBox> boxes;
+    for (const std::string& line : Lines(pages)) {
+        PageBox b;
+        int number = 0;
+        if (std::sscanf(line.c_str(), "page %d box %d %d %d %d", &number, &b.xmin, &b.xmax, &b.ymin, &b.ymax) == 5)
+            boxes.push_back(b);
+    }
+    return boxes;
+}
+
+// Loads cleanly: status 0, nothing shown, and (when asked) no warning logged.
+void ExpectClean(const Dump& d, const std::string& name, bool noWarnings)
+{
+    EXPECT_FALSE(d.run.timedOut) << name;
+    EXPECT_EQ(d.run.status, 0) << name;
+    EXPECT_EQ(d.run.err, "") << name;
+    EXPECT_EQ(d.shown, "") << name;
+    if (noWarnings) {
+        EXPECT_NE(d.info.find("\nDisplay messages:\n\nFormat: "), std::string::npos) << name << "\n" << d.info;
+    }
+}
+
+TEST(PlotDumpProducers, Gnuplot)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("gnuplot -e 'set terminal hpgl; set output \"gp.plt\"; plot sin(x), cos(x) with linespoints'"), 0);
+    const Dump d = RunDump(sandbox, "gp.plt");
+    ExpectClean(d, "gnuplot", true);
+    const std::vector<PageBox> boxes = PageBoxes(d.pages);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_GE(boxes[0].xmin, -5146);
+    EXPECT_LE(boxes[0].xmax, 5146);
+    EXPECT_GE(boxes[0].ymin, -2926);
+    EXPECT_LE(boxes[0].ymax, 2926);
+    EXPECT_NE(d.pages.find("\npolyline "), std::string::npos);
+}
+
+TEST(PlotDumpProducers, Plotutils)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("printf '0 0\\n1 1\\n2 0\\n3 2\\n' > data"), 0);
+    const std::vector<std::pair<std::string, std::string>> variants = {
+        {"HPGL_VERSION=1 graph -T hpgl < data > g1.plt", "g1.plt"},
+        {"HPGL_VERSION=1.5 graph -T hpgl < data > g15.plt", "g15.plt"},
+        {"graph -T hpgl < data > g2.plt", "g2.plt"},
+    };
+    for (const auto& [command, file] : variants) {
+        ASSERT_EQ(sandbox.Shell(command), 0) << command;
+        const Dump d = RunDump(sandbox, file);
+        ExpectClean(d, file, true);
+        const std::vector<PageBox> boxes = PageBoxes(d.pages);
+        ASSERT_EQ(boxes.size(), 1u) << file;
+        for (int v : {boxes[0].xmin, boxes[0].xmax, boxes[0].ymin, boxes[0].ymax}) {
+            EXPECT_GE(v, -7) << file;
+            EXPECT_LE(v, 8135) << file;
+        }
+        EXPECT_NE(d.info.find(file == "g2.plt" ? "Format: HP-GL/2" : "Format: HP-GL\n"), std::string::npos) << file;
+    }
+}
+
+TEST(PlotDumpProducers, Pstoedit)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("gnuplot -e 'set terminal postscript eps; set output \"p.eps\"; "
+                            "plot [0:6] sin(x) with filledcurves y1=0' && pstoedit -f hpgl p.eps ps.plt 2>/dev/null"),
+              0);
+    const Dump d = RunDump(sandbox, "ps.plt");
+    ExpectClean(d, "pstoedit", true);
+    EXPECT_EQ(PageBoxes(d.pages).size(), 1u);
+    EXPECT_NE(d.pages.find("\npolyline "), std::string::npos);
+}
+
+TEST(PlotDumpProducers, Fig2dev)
+{
+    harness::Sandbox sandbox;
+    // An open three-point polyline (a V, y down in FIG) and a box.
+    ASSERT_EQ(sandbox.Shell("printf '#FIG 3.2\\nLandscape\\nCenter\\nMetric\\nA4\\n100.00\\nSingle\\n-2\\n1200 2\\n"
+                            "2 1 0 1 0 7 50 -1 -1 0.000 0 0 -1 0 0 3\\n\\t 1200 1200 2400 2400 3600 1200\\n"
+                            "2 2 0 1 0 7 50 -1 -1 0.000 0 0 -1 0 0 5\\n"
+                            "\\t 4800 1200 6000 1200 6000 2400 4800 2400 4800 1200\\n' > v.fig && "
+                            "fig2dev -L ibmgl v.fig v.plt"),
+              0);
+    const Dump d = RunDump(sandbox, "v.plt");
+    ExpectClean(d, "fig2dev", true);
+    int threeVertex = 0;
+    for (const std::string& line : Lines(d.pages)) {
+        int x[3], y[3];
+        char rest[2];
+        if (std::sscanf(line.c_str(), "polyline %d,%d %d,%d %d,%d bo%1s", &x[0], &y[0], &x[1], &y[1], &x[2], &y[2],
+                        rest) == 7) {
+            ++threeVertex;
+            EXPECT_LT(y[1], y[0]) << line;
+            EXPECT_LT(y[1], y[2]) << line;
+            EXPECT_LT(x[0], x[1]) << line;
+            EXPECT_LT(x[1], x[2]) << line;
+        }
+    }
+    EXPECT_EQ(threeVertex, 1) << d.pages;
+}
+
+TEST(PlotDumpProducers, GnuplotPcl)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("gnuplot -e 'set terminal pcl5; set output \"g.pcl\"; plot sin(x)'"), 0);
+    const Dump d = RunDump(sandbox, "g.pcl");
+    ExpectClean(d, "gnuplot pcl5", true);
+    EXPECT_NE(d.info.find("Format: HP-GL/2"), std::string::npos) << d.info;
+}
+
+TEST(PlotDumpProducers, Hp2xxSamples)
+{
+    const std::filesystem::path folder = "/usr/share/doc/hp2xx/hp-tests";
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "hp2xx's sample folder is not installed";
+    harness::Sandbox sandbox;
+    const std::string list = sandbox.ShellOutput(
+        "dpkg -L hp2xx | grep '/hp-tests/' | grep -E '\\.(hp|hpg|plt)(\\.gz)?$'");
+    int files = 0;
+    for (const std::string& path : Lines(list)) {
+        std::string name = std::filesystem::path(path).filename().string();
+        std::string command = "cp '" + path + "' '" + name + "'";
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) {
+            name.resize(name.size() - 3);
+            command = "zcat '" + path + "' > '" + name + "'";
+        }
+        ASSERT_EQ(sandbox.Shell(command), 0) << command;
+        ExpectClean(RunDump(sandbox, name), name, false);
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+}  // namespace
