@@ -1,0 +1,41 @@
+#pragma once
+
+// An analytic curve that the model builder turns into polylines and polygons.
+// The concrete curves (straight lines, ellipses) derive from it.
+
+#include "model/Geometry.h"
+#include "shell/DynArray.h"
+
+class Curve {
+public:
+    Curve() = default;
+    Curve(const Curve&) = default;
+    Curve& operator=(const Curve&) = default;
+    virtual ~Curve() = default;
+
+    // The concrete class: 1 straight line, 3 ellipse; set by whoever builds the curve.
+    int kind = 0;
+
+    // The curve's own parameter range.
+    virtual double StartParameter() const = 0;
+    virtual double EndParameter() const = 0;
+    // Parameter of the curve point nearest to point.
+    virtual double ParameterOf(const Vec3d& point) const = 0;
+    virtual void PointAt(Vec3d& out, double t) const = 0;
+    // Derivative of the point by t, not normalised.
+    virtual void TangentAt(Vec3d& out, double t) const = 0;
+    // Unit normal at t; a straight line takes a reference vector in out.
+    virtual void NormalAt(Vec3d& out, double t) const = 0;
+
+    // Each tessellation gives out its new count (old contents discarded) and
+    // writes every element. A chord tolerance of 0 uses the angular step of
+    // the settings.
+    // From exactly p0 to exactly p1 along the curve.
+    virtual void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double chordTolerance,
+                                   bool reversed) const = 0;
+    // From PointAt(t0) to PointAt(t1).
+    virtual void TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance,
+                                 bool reversed) const = 0;
+    // The whole range, StartParameter to EndParameter.
+    virtual void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const = 0;
+};

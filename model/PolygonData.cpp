@@ -1,0 +1,568 @@
+#include "model/PolygonData.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "model/Curve.h"
+#include "raster/RasterImage.h"
+#include "shell/Numeric.h"
+
+namespace {
+
+constexpr int INDEX_MAP_CAPACITY = 10000;
+constexpr double MATERIAL_TOLERANCE = 1e-6;
+constexpr double LINE_WIDTH_TOLERANCE = 1e-6;
+constexpr double SHORTEST_NORMAL = 1e-6;
+constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+constexpr double PI = 3.14159265358979323846;
+
+bool Near(double a, double b, double tolerance)
+{
+    return std::fabs(a - b) < tolerance;
+}
+
+bool NearVec(const Vec3d& a, const Vec3d& b, double tolerance)
+{
+    return Near(a.x, b.x, tolerance) && Near(a.y, b.y, tolerance) && Near(a.z, b.z, tolerance);
+}
+
+// Per-vertex and per-triangle material entries that the builder has not
+// written are -1 (no material), also those a growth or resize adds.
+void FillFrom(DynArray<int>& entries, int first)
+{
+    for (int i = first; i < entries.Count(); ++i)
+        entries[i] = -1;
+}
+
+void SetMaterialEntry(DynArray<int>& entries, int index, int value)
+{
+    if (index >= entries.Count()) {
+        const int old = entries.Count();
+        entries.GrowToIndex(index);
+        FillFrom(entries, old);
+    }
+    entries[index] = value;
+}
+
+void ResizeMaterialEntries(DynArray<int>& entries, int count)
+{
+    const int old = entries.Count();
+    entries.Resize(count);
+    FillFrom(entries, old);
+}
+
+bool AllEqual(const DynArray<int>& entries, int value)
+{
+    for (int entry : entries)
+        if (entry != value)
+            return false;
+    return true;
+}
+
+// Spans longer than an int count cannot come from a file we can hold.
+bool FitsCount(size_t size)
+{
+    return size <= static_cast<size_t>(INT_MAX);
+}
+
+} // namespace
+
+// ---- Records ----
+
+Material::Material(double red, double green, double blue)
+    : display(red, green, blue), ambient(red, green, blue), diffuse(red, green, blue), shininess(0.1)
+{
+}
+
+bool Material::Matches(const Material& other) const
+{
+    return texture == other.texture && flag == other.flag && NearVec(ambient, other.ambient, MATERIAL_TOLERANCE) &&
+           NearVec(diffuse, other.diffuse, MATERIAL_TOLERANCE) &&
+           NearVec(specular, other.specular, MATERIAL_TOLERANCE) &&
+           NearVec(emissive, other.emissive, MATERIAL_TOLERANCE) &&
+           Near(shininess, other.shininess, MATERIAL_TOLERANCE) &&
+           Near(transparency, other.transparency, MATERIAL_TOLERANCE);
+}
+
+void ModelObject::TriangleNormal(Vec3d& out, const Triangle& triangle) const
+{
+    const Vec3d& p0 = vertices.Get(triangle.v0);
+    const Vec3d& p1 = vertices.Get(triangle.v1);
+    const Vec3d& p2 = vertices.Get(triangle.v2);
+    const Vec3d a(p0.x - p2.x, p0.y - p2.y, p0.z - p2.z);
+    const Vec3d b(p1.x - p2.x, p1.y - p2.y, p1.z - p2.z);
+    out.SetCross(a, b);
+    out.Normalize();
+}
+
+int ModelObject::AddNormalRaw(double x, double y, double z)
+{
+    normals.GrowToIndex(normalCount).Set(x, y, z);
+    return normalCount++;
+}
+
+int ModelObject::AddTexCoordRaw(float u, float v)
+{
+    Vec2f& slot = texCoords.GrowToIndex(texCoordCount);
+    slot.u = u;
+    slot.v = v;
+    return texCoordCount++;
+}
+
+int NormalBin(double x, double y, double nz)
+{
+    int polar;
+    if (nz <= -1.0)
+        polar = 179;
+    else if (nz >= 1.0)
+        polar = 0;
+    else
+        polar = SaturateToInt(std::acos(nz) * DEGREES_PER_RADIAN - 1e-6);
+
+    int azimuth = 0;
+    if (polar > 0 && polar < 179) {
+        const double r = std::sqrt(x * x + y * y);
+        const double s = y / r;
+        const double c = x / r;
+        if (s <= -1.0)
+            azimuth = 89;
+        else if (s >= 1.0)
+            azimuth = 269;
+        else if (c >= 1.0)
+            azimuth = 179;
+        else if (c <= -1.0)
+            azimuth = 0;
+        else
+            azimuth = SaturateToInt((std::atan2(s, c) + PI) * DEGREES_PER_RADIAN - 1e-6);
+    }
+    const int64_t bin = static_cast<int64_t>(polar) + 180 * static_cast<int64_t>(azimuth);
+    return static_cast<int>(std::clamp<int64_t>(bin, 0, NORMAL_BIN_COUNT - 1));
+}
+
+// ---- Lifecycle ----
+
+PolygonData::PolygonData() = default;
+
+PolygonData::~PolygonData()
+{
+    Clear();
+}
+
+void PolygonData::DeleteTextures()
+{
+    // Materials may share an image: each is deleted once.
+    std::vector<RasterImage*> images;
+    for (Material& material : materials) {
+        if (material.texture)
+            images.push_back(material.texture);
+        material.texture = nullptr;
+    }
+    std::sort(images.begin(), images.end());
+    images.erase(std::unique(images.begin(), images.end()), images.end());
+    for (RasterImage* image : images)
+        delete image;
+}
+
+void PolygonData::Clear()
+{
+    DeleteAll();
+    DeleteTextures();
+    materials.Free();
+    lineStyles.Free();
+    materialCount = 0;
+    lineStyleCount = 0;
+    homeTransform.SetIdentity();
+    viewTransform.SetIdentity();
+    homeBox = Box3d{};
+    viewBox = Box3d{};
+}
+
+void PolygonData::ResetObjectState()
+{
+    vertexMap.count = 0;
+    normalMap.count = 0;
+    texCoordMap.count = 0;
+    vertexWeld.Clear();
+    texCoordWeld.Clear();
+    vertexWeld.source = nullptr;
+    texCoordWeld.source = nullptr;
+}
+
+void PolygonData::EnsureNormalBins()
+{
+    if (normalBins.Count() == NORMAL_BIN_COUNT)
+        return;
+    normalBins.SetSize(NORMAL_BIN_COUNT);
+    for (int& bin : normalBins)
+        bin = -1;
+    usedBins.clear();
+}
+
+void PolygonData::BeginLoad()
+{
+    weldVertices = 0;
+    binNormals = 0;
+    weldTexCoords = 0;
+    DeleteTextures();
+    materials.Free();
+    lineStyles.Free();
+    materialCount = 0;
+    lineStyleCount = 0;
+    // An object left open by an abandoned load is discarded.
+    BeginFace();
+    currentObject.reset();
+    ResetObjectState();
+    readerMaterial = -1;
+    vertexMap.Allocate(INDEX_MAP_CAPACITY);
+    normalMap.Allocate(INDEX_MAP_CAPACITY);
+    texCoordMap.Allocate(INDEX_MAP_CAPACITY);
+    normalBins.Free();
+    EnsureNormalBins();
+    FindOrAddMaterial(Material(0.5, 0.5, 0.5));
+}
+
+void PolygonData::EndLoad()
+{
+    EndObject();
+    vertexMap.Free();
+    normalMap.Free();
+    texCoordMap.Free();
+    normalBins.Free();
+    usedBins.clear();
+    materials.Resize(materialCount);
+    lineStyles.Resize(lineStyleCount);
+}
+
+// ---- Materials and line styles ----
+
+int PolygonData::FindOrAddMaterial(const Material& material)
+{
+    for (int i = std::min(materialCount, materials.Count()) - 1; i >= 0; --i)
+        if (materials[i].Matches(material))
+            return i;
+    return AppendMaterial(material);
+}
+
+int PolygonData::AppendMaterial(const Material& material)
+{
+    Material& slot = materials.GrowToIndex(materialCount);
+    slot = material;
+    slot.display.Set(std::min(1.0, material.ambient.x + material.diffuse.x),
+                     std::min(1.0, material.ambient.y + material.diffuse.y),
+                     std::min(1.0, material.ambient.z + material.diffuse.z));
+    return materialCount++;
+}
+
+int PolygonData::FindOrAddLineStyle(int material, double width)
+{
+    for (int i = std::min(lineStyleCount, lineStyles.Count()) - 1; i >= 0; --i)
+        if (lineStyles[i].material == material && std::fabs(lineStyles[i].width - width) <= LINE_WIDTH_TOLERANCE)
+            return i;
+    LineStyle& slot = lineStyles.GrowToIndex(lineStyleCount);
+    slot.material = material;
+    slot.width = width;
+    return lineStyleCount++;
+}
+
+// ---- Objects ----
+
+ModelObject* PolygonData::BeginObject()
+{
+    EndObject();
+    EnsureNormalBins();
+    // Only the bins the last object filled need emptying.
+    for (int bin : usedBins)
+        normalBins[bin] = -1;
+    usedBins.clear();
+    currentObject = std::make_unique<ModelObject>();
+    ResetObjectState();
+    vertexWeld.source = currentObject.get();
+    texCoordWeld.source = currentObject.get();
+    return currentObject.get();
+}
+
+int PolygonData::AddVertex(double x, double y, double z, int material)
+{
+    if (!currentObject)
+        return -1;
+    ModelObject& object = *currentObject;
+    if (weldVertices) {
+        const int found = vertexWeld.Find(x, y, z);
+        if (found >= 0)
+            return vertexMap.Add(found);
+    }
+    const int index = object.vertexCount;
+    object.vertices.GrowToIndex(index).Set(x, y, z);
+    if (material >= 0 || !object.vertexMaterials.IsEmpty())
+        SetMaterialEntry(object.vertexMaterials, index, material >= 0 ? material : -1);
+    ++object.vertexCount;
+    if (weldVertices)
+        vertexWeld.Insert(index);
+    return vertexMap.Add(index);
+}
+
+int PolygonData::AddNormal(double x, double y, double z)
+{
+    if (!currentObject)
+        return -1;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    // Not finite (also an overflowing length) counts as degenerate, like a short one.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(length) ||
+        length < SHORTEST_NORMAL)
+        return normalMap.Add(-1);
+    const double nx = x / length;
+    const double ny = y / length;
+    const double nz = z / length;
+    if (!binNormals)
+        return normalMap.Add(currentObject->AddNormalRaw(nx, ny, nz));
+
+    EnsureNormalBins();
+    const int bin = NormalBin(x, y, nz);
+    int& slot = normalBins[bin];
+    if (slot < 0) {
+        // The first normal of a bin stands for every later one in the object.
+        slot = currentObject->AddNormalRaw(nx, ny, nz);
+        usedBins.push_back(bin);
+    }
+    return normalMap.Add(slot);
+}
+
+int PolygonData::AddTexCoord(float u, float v)
+{
+    if (!currentObject)
+        return -1;
+    if (weldTexCoords) {
+        const int found = texCoordWeld.Find(u, v, 0.0);
+        if (found >= 0)
+            return texCoordMap.Add(found);
+    }
+    const int index = currentObject->AddTexCoordRaw(u, v);
+    if (weldTexCoords)
+        texCoordWeld.Insert(index);
+    return texCoordMap.Add(index);
+}
+
+void PolygonData::AddTriangle(int v0, int v1, int v2, int n0, int n1, int n2, int material, int t0, int t1, int t2)
+{
+    if (!currentObject)
+        return;
+    if (!vertexMap.Contains(v0) || !vertexMap.Contains(v1) || !vertexMap.Contains(v2))
+        return;
+    const int a = vertexMap[v0];
+    const int b = vertexMap[v1];
+    const int c = vertexMap[v2];
+    if (a == b || b == c || a == c)
+        return;
+
+    ModelObject& object = *currentObject;
+    const int index = object.triangleCount;
+    Triangle& triangle = object.triangles.GrowToIndex(index);
+    triangle = Triangle{};
+    triangle.v0 = a;
+    triangle.v1 = b;
+    triangle.v2 = c;
+    triangle.n0 = normalMap.Contains(n0) ? normalMap[n0] : -1;
+    triangle.n1 = normalMap.Contains(n1) ? normalMap[n1] : -1;
+    triangle.n2 = normalMap.Contains(n2) ? normalMap[n2] : -1;
+    if (material >= 0 || !object.triangleMaterials.IsEmpty())
+        SetMaterialEntry(object.triangleMaterials, index, material >= 0 ? material : -1);
+    if (texCoordMap.Contains(t0) && texCoordMap.Contains(t1) && texCoordMap.Contains(t2)) {
+        TriangleTexCoords& slot = object.triangleTexCoords.GrowToIndex(index);
+        slot.t0 = texCoordMap[t0];
+        slot.t1 = texCoordMap[t1];
+        slot.t2 = texCoordMap[t2];
+    } else if (index < object.triangleTexCoords.Count()) {
+        object.triangleTexCoords[index] = TriangleTexCoords{};
+    }
+    ++object.triangleCount;
+}
+
+void PolygonData::AddPolyline(std::span<const int> vertices, int material, double width, int flags)
+{
+    if (!currentObject || vertices.empty() || !FitsCount(vertices.size()))
+        return;
+    // Into an object the numbers become object indices, so each must be one
+    // handed out; a loop keeps them for BuildFaceLoops to check.
+    if (!currentLoop) {
+        for (int number : vertices)
+            if (!vertexMap.Contains(number))
+                return;
+    }
+    const int style = FindOrAddLineStyle(material, width);
+    LineGroup* loop = currentLoop;
+    ModelObject& object = *currentObject;
+    PolyLine& line = loop ? loop->lines.GrowToIndex(loop->lineCount) : object.lines.GrowToIndex(object.lineCount);
+    const int count = static_cast<int>(vertices.size());
+    line.points.SetSize(count);
+    for (int i = 0; i < count; ++i)
+        line.points[i] = loop ? vertices[i] : vertexMap[vertices[i]];
+    line.pointCount = count;
+    line.lineStyle = style;
+    line.flags = flags;
+    if (loop)
+        ++loop->lineCount;
+    else
+        ++object.lineCount;
+}
+
+void PolygonData::AddPolylinePoints(std::span<const Vec3d> points, int material, double width, int flags)
+{
+    if (!currentObject || points.empty() || !FitsCount(points.size()))
+        return;
+    std::vector<int> numbers;
+    numbers.reserve(points.size());
+    for (const Vec3d& point : points)
+        numbers.push_back(AddVertex(point.x, point.y, point.z, -1));
+    AddPolyline(numbers, material, width, flags);
+}
+
+void PolygonData::AddCurve(const Curve& curve, int material, bool reversed)
+{
+    if (!currentObject)
+        return;
+    DynArray<Vec3d> points;
+    curve.Tessellate(points, 0.0, reversed);
+    AddPolylinePoints(std::span<const Vec3d>(points.Data(), static_cast<size_t>(points.Count())), material, 0.0,
+                      0);
+}
+
+void PolygonData::AddCurvePolygon(const Curve& curve, int material, bool reversed)
+{
+    if (!currentObject)
+        return;
+    DynArray<Vec3d> points;
+    curve.Tessellate(points, 0.0, reversed);
+    // The last point repeats the first.
+    std::vector<int> numbers;
+    for (int i = 0; i + 1 < points.Count(); ++i)
+        numbers.push_back(AddVertex(points[i].x, points[i].y, points[i].z, -1));
+    AddPolygon(numbers, {}, material, {});
+}
+
+void PolygonData::AddMesh(const MeshArrays& mesh, int material)
+{
+    if (!currentObject || loopCount > 0)
+        return;
+    const int vertexBase = vertexMap.count;
+    const int normalBase = normalMap.count;
+    for (const Vec3d& vertex : mesh.vertices)
+        AddVertex(vertex.x, vertex.y, vertex.z, -1);
+    for (const Vec3f& normal : mesh.normals)
+        AddNormal(normal.x, normal.y, normal.z);
+    const bool withTexCoords = mesh.triangleTexCoords.Count() == mesh.triangles.Count();
+    const int texCoordBase = texCoordMap.count;
+    if (withTexCoords)
+        for (const Vec2f& texCoord : mesh.texCoords)
+            AddTexCoord(texCoord.u, texCoord.v);
+
+    // Only indices into the mesh's own arrays are offset: a corner outside its
+    // vertices drops the triangle, other indices outside give -1.
+    const auto offset = [](int index, int count, int base) {
+        return index >= 0 && index < count ? base + index : -1;
+    };
+    const int vertexCount = mesh.vertices.Count();
+    const int normalCount = mesh.normals.Count();
+    const int texCoordCount = withTexCoords ? mesh.texCoords.Count() : 0;
+    for (int i = 0; i < mesh.triangles.Count(); ++i) {
+        const Triangle& t = mesh.triangles[i];
+        const int v0 = offset(t.v0, vertexCount, vertexBase);
+        const int v1 = offset(t.v1, vertexCount, vertexBase);
+        const int v2 = offset(t.v2, vertexCount, vertexBase);
+        if (v0 < 0 || v1 < 0 || v2 < 0)
+            continue;
+        const int n0 = offset(t.n0, normalCount, normalBase);
+        const int n1 = offset(t.n1, normalCount, normalBase);
+        const int n2 = offset(t.n2, normalCount, normalBase);
+        if (withTexCoords) {
+            const TriangleTexCoords& tt = mesh.triangleTexCoords[i];
+            AddTriangle(v0, v1, v2, n0, n1, n2, material, offset(tt.t0, texCoordCount, texCoordBase),
+                        offset(tt.t1, texCoordCount, texCoordBase), offset(tt.t2, texCoordCount, texCoordBase));
+        } else {
+            AddTriangle(v0, v1, v2, n0, n1, n2, material, -1, -1, -1);
+        }
+    }
+}
+
+// ---- Faces ----
+
+void PolygonData::BeginFace()
+{
+    faceLoops.Free();
+    loopCount = 0;
+    currentLoop = nullptr;
+}
+
+void PolygonData::BeginLoop()
+{
+    LineGroup& loop = faceLoops.GrowToIndex(loopCount);
+    loop.lines.Free();
+    loop.lineCount = 0;
+    currentLoop = &loop;
+}
+
+int PolygonData::EndLoop()
+{
+    currentLoop = nullptr;
+    if (loopCount < INT_MAX)
+        ++loopCount;
+    return loopCount;
+}
+
+// ---- Closing ----
+
+void PolygonData::EndObject()
+{
+    BeginFace();
+    if (!currentObject)
+        return;
+    ModelObject& object = *currentObject;
+    if (object.vertexCount <= 0) {
+        currentObject.reset();
+        ResetObjectState();
+        return;
+    }
+
+    object.vertices.Resize(object.vertexCount);
+    object.texCoords.Resize(object.texCoordCount);
+    object.triangles.Resize(object.triangleCount);
+    object.lines.Resize(object.lineCount);
+    if (object.texCoordCount > 0)
+        object.triangleTexCoords.Resize(object.triangleCount);
+    else
+        object.triangleTexCoords.Free();
+
+    if (object.material >= 0) {
+        object.vertexMaterials.Free();
+        object.triangleMaterials.Free();
+    } else {
+        // Uniform materials collapse into the object's; none at all gives 0.
+        int common = -1;
+        bool uniform = true;
+        if (!object.vertexMaterials.IsEmpty()) {
+            ResizeMaterialEntries(object.vertexMaterials, object.vertexCount);
+            common = object.vertexMaterials[0];
+            uniform = AllEqual(object.vertexMaterials, common);
+        }
+        if (!object.triangleMaterials.IsEmpty())
+            ResizeMaterialEntries(object.triangleMaterials, object.triangleCount);
+        if (uniform && !object.triangleMaterials.IsEmpty()) {
+            if (common < 0)
+                common = object.triangleMaterials[0];
+            uniform = AllEqual(object.triangleMaterials, common);
+        }
+        if (uniform) {
+            object.vertexMaterials.Free();
+            object.triangleMaterials.Free();
+            object.material = common >= 0 ? common : 0;
+        }
+    }
+
+    if (object.normalCount > 0)
+        CompleteGivenNormals();
+    else
+        SmoothNormals();
+
+    Append(std::move(currentObject));
+    ResetObjectState();
+}

@@ -1,0 +1,280 @@
+#pragma once
+
+// The polygonal 3D model: a list of objects (triangle meshes with optional
+// polylines) plus model-wide material and line-style tables, the model's and
+// the default view's transform and box, and the scratch state the builder
+// needs while a file loads. Every 3D reader fills one through the builder
+// operations below; the 3D view, the renderers and the writers read it.
+//
+// Index conventions: an object index addresses an element of one object's
+// arrays; a reader-side number is what AddVertex, AddNormal and AddTexCoord
+// return, counted from 0 in the open object whether or not the value was
+// welded; the index maps translate the second into the first. -1 means none.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/Geometry.h"
+#include "model/Matrix.h"
+#include "model/WeldTable.h"
+#include "shell/DynArray.h"
+#include "shell/OwningList.h"
+
+class Curve;
+class PolygonLoop;
+class RasterImage;
+struct TriangleLink;
+
+// Corner indices of one triangle: vertices counter-clockwise seen from the
+// side it faces, and the normal of each corner (-1 none).
+struct Triangle {
+    int v0 = -1, v1 = -1, v2 = -1;
+    int n0 = -1, n1 = -1, n2 = -1;
+
+    int Vertex(int corner) const { return corner == 0 ? v0 : corner == 1 ? v1 : v2; }
+    int& Vertex(int corner) { return corner == 0 ? v0 : corner == 1 ? v1 : v2; }
+    int Normal(int corner) const { return corner == 0 ? n0 : corner == 1 ? n1 : n2; }
+    int& Normal(int corner) { return corner == 0 ? n0 : corner == 1 ? n1 : n2; }
+};
+
+// Texture-coordinate indices of a triangle's corners (-1 none).
+struct TriangleTexCoords {
+    int t0 = -1, t1 = -1, t2 = -1;
+
+    int TexCoord(int corner) const { return corner == 0 ? t0 : corner == 1 ? t1 : t2; }
+};
+
+constexpr int POLYLINE_CLOSED = 1;    // the last point joins the first; one point is a point
+constexpr int POLYLINE_REVERSED = 2;  // a face loop takes the points backwards
+
+// In an object the points are object vertex indices; in a face loop they are
+// reader-side vertex numbers. Copying copies the point array.
+struct PolyLine {
+    DynArray<int> points;
+    int pointCount = 0;
+    int lineStyle = -1;
+    int flags = 0;
+
+    void SetReversed(bool on)
+    {
+        if (on)
+            flags |= POLYLINE_REVERSED;
+        else
+            flags &= ~POLYLINE_REVERSED;
+    }
+};
+
+// A line style ("attribute"); equal styles are shared.
+struct LineStyle {
+    int material = 0;
+    double width = 0.0;
+};
+
+// One loop of a face (outer boundary or hole) while the face is collected.
+struct LineGroup {
+    DynArray<PolyLine> lines;
+    int lineCount = 0;
+};
+
+struct Material {
+    Vec3d display;  // plain colour (polylines); min(1, ambient + diffuse) once in the table
+    Vec3d ambient;
+    Vec3d diffuse;
+    Vec3d specular;
+    Vec3d emissive;
+    double shininess = 0.0;  // 0..1, the view multiplies it by 128
+    double transparency = 0.0;
+    uint8_t flag = 1;                  // 0: one-sided; part of equality
+    RasterImage* texture = nullptr;    // owned by the model once the material is in its table
+    uint8_t repeatS = 1;               // 1 repeats along u, 0 clamps
+    uint8_t repeatT = 1;
+    int glTexture = 0;                 // assigned by the 3D view
+
+    Material() = default;
+    // A plain colour: display, ambient and diffuse, shininess 0.1.
+    Material(double red, double green, double blue);
+
+    // Same texture and flag, every lighting channel, shininess and transparency
+    // less than 1e-6 apart; display, repeat flags and glTexture do not count.
+    bool Matches(const Material& other) const;
+};
+
+// The five mesh arrays of an object, also handed around on their own: a
+// surface tessellation fills one (each array's count is its element count)
+// and passes it to PolygonData::AddMesh.
+struct MeshArrays {
+    DynArray<Triangle> triangles;
+    DynArray<TriangleTexCoords> triangleTexCoords;
+    DynArray<Vec3d> vertices;
+    DynArray<Vec3f> normals;
+    DynArray<Vec2f> texCoords;
+};
+
+constexpr int OBJECT_SELECTED = 1;
+constexpr int OBJECT_HIDDEN = 2;  // writers and renderers skip the object
+
+class ModelObject : public ListNode {
+public:
+    ModelObject() = default;
+    ~ModelObject() override = default;
+
+    DynArray<Triangle> triangles;
+    DynArray<TriangleTexCoords> triangleTexCoords;  // parallel to triangles while the object has texture coordinates
+    DynArray<Vec3d> vertices;                       // object coordinates
+    DynArray<Vec3f> normals;                        // unit normals
+    DynArray<Vec2f> texCoords;
+    DynArray<int> vertexMaterials;  // per vertex, only while material is -1 (-1 entries: none)
+    int vertexCount = 0;
+    int normalCount = 0;
+    int texCoordCount = 0;
+    DynArray<int> triangleMaterials;  // per triangle, only while material is -1
+    int triangleCount = 0;
+    DynArray<PolyLine> lines;
+    int lineCount = 0;
+    int material = -1;  // the whole object's; -1 lets the per-vertex and per-triangle arrays decide
+    int flags = 0;      // OBJECT_SELECTED, OBJECT_HIDDEN
+    Matrix3x4 transform;  // applied to the vertices before the view transform
+
+    void SetSelected(bool on)
+    {
+        if (on)
+            flags |= OBJECT_SELECTED;
+        else
+            flags &= ~OBJECT_SELECTED;
+    }
+
+    // Unit normal (v0 - v2) x (v1 - v2); a zero vector stays zero. An index
+    // outside the vertex array reads vertex 0 (a zero point when there is none).
+    void TriangleNormal(Vec3d& out, const Triangle& triangle) const;
+
+    // Append without welding; return the new index.
+    int AddNormalRaw(double x, double y, double z);
+    int AddTexCoordRaw(float u, float v);
+
+    // Adjacency and crease flags (model/Normals.cpp).
+    void BuildTriangleLinks(DynArray<TriangleLink>& links) const;
+    void ComputeCreaseEdges(DynArray<TriangleLink>& links) const;
+};
+
+// Reader-side number -> object index for the open object.
+struct IndexMap {
+    DynArray<int> entries;  // capacity
+    int count = 0;          // numbers handed out
+
+    void Allocate(int capacity)
+    {
+        entries.SetSize(capacity);
+        count = 0;
+    }
+    void Free()
+    {
+        entries.Free();
+        count = 0;
+    }
+    // Hands out the next number, mapped to index.
+    int Add(int index)
+    {
+        entries.GrowToIndex(count) = index;
+        return count++;
+    }
+    bool Contains(int number) const { return number >= 0 && number < count; }
+    // Only for numbers that Contains accepts.
+    int operator[](int number) const { return entries[number]; }
+};
+
+// The number of direction bins of normal sharing: 180 polar by 360 azimuth degrees.
+constexpr int NORMAL_BIN_COUNT = 64800;
+
+// The bin (0 .. 64799) of a normal from its unnormalised x and y and its
+// normalised z.
+int NormalBin(double x, double y, double nz);
+
+class PolygonData : public OwningListOf<ModelObject> {
+public:
+    PolygonData();
+    ~PolygonData() override;
+
+    // The finished objects, in the order EndObject appended them.
+    OwningListOf<ModelObject>& Objects() { return *this; }
+    const OwningListOf<ModelObject>& Objects() const { return *this; }
+
+    DynArray<Material> materials;  // the first materialCount entries are valid
+    DynArray<LineStyle> lineStyles;  // the first lineStyleCount entries are valid
+    Matrix3x4 homeTransform;
+    Box3d homeBox{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    Matrix3x4 viewTransform;
+    Box3d viewBox{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    // Builder options, set by the reader after BeginLoad.
+    uint8_t weldVertices = 0;
+    uint8_t binNormals = 0;
+    uint8_t weldTexCoords = 0;
+    WeldTable vertexWeld{WeldTable::KIND_VERTICES};
+    DynArray<int> normalBins;  // normal index per bin while a load runs, -1 empty
+    WeldTable texCoordWeld{WeldTable::KIND_TEXCOORDS};
+    int materialCount = 0;
+    int lineStyleCount = 0;
+    // The open object between BeginObject and EndObject; the model owns it, so
+    // an abandoned load, the next BeginLoad and the destructor free it.
+    std::unique_ptr<ModelObject> currentObject;
+    int readerMaterial = -1;  // kept by a reader while it converts nested entities
+    IndexMap vertexMap;
+    IndexMap normalMap;    // -1 entries for degenerate normals
+    IndexMap texCoordMap;
+    DynArray<LineGroup> faceLoops;  // one per loop of the face being collected
+    LineGroup* currentLoop = nullptr;  // receives polylines; null: they go to the open object
+    int loopCount = 0;
+
+    // Deletes every listed object and every texture, empties the material and
+    // line-style tables, resets both transforms and sets both boxes to the
+    // empty box. The open object is not touched.
+    void Clear();
+
+    // The builder, in calling order: Clear, BeginLoad, options, materials at any
+    // time, then BeginObject, adds, EndObject per object, and EndLoad. With no
+    // open object every add does nothing (numbers come back -1).
+    void BeginLoad();
+    int FindOrAddMaterial(const Material& material);
+    int AppendMaterial(const Material& material);
+    ModelObject* BeginObject();
+    int AddVertex(double x, double y, double z, int material = -1);
+    int AddVertexFrom(const Vec3d& point, int material = -1) { return AddVertex(point.x, point.y, point.z, material); }
+    int AddNormal(double x, double y, double z);
+    int AddTexCoord(float u, float v);
+    void AddTriangle(int v0, int v1, int v2, int n0 = -1, int n1 = -1, int n2 = -1, int material = -1, int t0 = -1,
+                     int t1 = -1, int t2 = -1);
+    // More than three corners are cut by ear clipping (model/PolygonLoop.cpp).
+    // Empty normal or texture spans mean none.
+    void AddPolygon(std::span<const int> vertices, std::span<const int> normals, int material,
+                    std::span<const int> texCoords);
+    void AddPolyline(std::span<const int> vertices, int material, double width, int flags);
+    void AddPolylinePoints(std::span<const Vec3d> points, int material, double width, int flags);
+    void AddCurve(const Curve& curve, int material, bool reversed);
+    void AddCurvePolygon(const Curve& curve, int material, bool reversed);
+    void AddMesh(const MeshArrays& mesh, int material);
+    void BeginFace();
+    void BeginLoop();
+    int EndLoop();
+    // Faces with holes (model/FaceTriangulation.cpp).
+    void TriangulateFace(int material);
+    void BuildFaceLoops(DynArray<PolygonLoop>& rings) const;
+    void EndObject();
+    void EndLoad();
+
+    // Normals of the open object at EndObject (model/Normals.cpp).
+    void CompleteGivenNormals();
+    void SmoothNormals();
+
+    // The "Polygonal data sizes" text of the info text (model/ModelStatistics.cpp).
+    std::string FormatStatistics() const;
+
+private:
+    void DeleteTextures();
+    void ResetObjectState();
+    void EnsureNormalBins();
+    int FindOrAddLineStyle(int material, double width);
+
+    std::vector<int> usedBins;  // bins the open or last object filled, reset by BeginObject
+};

@@ -1,0 +1,746 @@
+#include "model/PolygonData.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/Curve.h"
+#include "model/ModelDump.h"
+#include "raster/RasterImage.h"
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A curve through fixed points; reversed gives them backwards.
+class PointListCurve : public Curve {
+public:
+    explicit PointListCurve(std::vector<Vec3d> points) : points(std::move(points)) {}
+
+    double StartParameter() const override { return 0.0; }
+    double EndParameter() const override { return static_cast<double>(points.size()) - 1.0; }
+    double ParameterOf(const Vec3d&) const override { return 0.0; }
+    void PointAt(Vec3d& out, double t) const override { out = points[static_cast<size_t>(t)]; }
+    void TangentAt(Vec3d& out, double) const override { out = Vec3d(); }
+    void NormalAt(Vec3d& out, double) const override { out = Vec3d(); }
+    void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double, bool) const override
+    {
+        out.SetSize(2);
+        out[0] = p0;
+        out[1] = p1;
+    }
+    void TessellateRange(DynArray<Vec3d>& out, double, double, double chordTolerance, bool reversed) const override
+    {
+        tolerances.push_back(chordTolerance);
+        const int n = static_cast<int>(points.size());
+        out.SetSize(n);
+        for (int i = 0; i < n; ++i)
+            out[i] = points[reversed ? n - 1 - i : i];
+    }
+    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const override
+    {
+        TessellateRange(out, StartParameter(), EndParameter(), chordTolerance, reversed);
+    }
+
+    std::vector<Vec3d> points;
+    mutable std::vector<double> tolerances;
+};
+
+// The open object's dump without the object line, for compact expectations.
+std::string OpenDump(const PolygonData& model)
+{
+    const std::string text = DumpObject(*model.currentObject);
+    return text.substr(text.find('\n') + 1);
+}
+
+// ---- Records and lifecycle ----
+
+TEST(PolygonDataRecords, Defaults)
+{
+    PolygonData model;
+    EXPECT_TRUE(model.Objects().IsEmpty());
+    EXPECT_EQ(model.materialCount, 0);
+    EXPECT_EQ(model.homeBox.xmin, 0.0);
+    EXPECT_EQ(model.viewBox.zmax, 0.0);
+    EXPECT_EQ(model.homeTransform.X.x, 1.0);
+    EXPECT_EQ(model.viewTransform.Z.z, 1.0);
+    EXPECT_EQ(model.weldVertices + model.binNormals + model.weldTexCoords, 0);
+    EXPECT_EQ(model.readerMaterial, -1);
+    EXPECT_EQ(model.vertexWeld.tolerance, 1e-6);
+    EXPECT_EQ(model.texCoordWeld.kind, WeldTable::KIND_TEXCOORDS);
+
+    const Triangle t;
+    EXPECT_TRUE(t.v0 == -1 && t.v1 == -1 && t.v2 == -1 && t.n0 == -1 && t.n1 == -1 && t.n2 == -1);
+    DynArray<Triangle> grown;
+    grown.GrowToIndex(3);
+    EXPECT_EQ(grown[9].n2, -1);
+    const TriangleTexCoords tt;
+    EXPECT_TRUE(tt.t0 == -1 && tt.t1 == -1 && tt.t2 == -1);
+
+    DynArray<Material> materials(2);
+    EXPECT_EQ(materials[1].flag, 1);
+    EXPECT_EQ(materials[1].repeatS, 1);
+    EXPECT_EQ(materials[1].repeatT, 1);
+    EXPECT_EQ(materials[1].shininess, 0.0);
+    EXPECT_EQ(materials[1].texture, nullptr);
+    DynArray<LineStyle> styles(1);
+    EXPECT_EQ(styles[0].material, 0);
+    EXPECT_EQ(styles[0].width, 0.0);
+
+    const Material red(1, 0, 0);
+    EXPECT_EQ(red.display.x, 1.0);
+    EXPECT_EQ(red.ambient.x, 1.0);
+    EXPECT_EQ(red.diffuse.x, 1.0);
+    EXPECT_EQ(red.specular.x, 0.0);
+    EXPECT_EQ(red.shininess, 0.1);
+    EXPECT_EQ(red.flag, 1);
+}
+
+TEST(PolygonDataRecords, LoadWithoutObjects)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.EndLoad();
+    EXPECT_TRUE(model.Objects().IsEmpty());
+    ASSERT_EQ(model.materialCount, 1);
+    EXPECT_EQ(model.materials.Count(), 1);
+    EXPECT_EQ(DumpModel(model),
+              "material 0: display 1 1 1 ambient 0.5 0.5 0.5 diffuse 0.5 0.5 0.5 specular 0 0 0 emissive 0 0 0 "
+              "shininess 0.1 transparency 0 flag 1 texture no repeat 1 1\n");
+    EXPECT_EQ(model.normalBins.Count(), 0);
+    EXPECT_EQ(model.vertexMap.entries.Count(), 0);
+}
+
+TEST(PolygonDataRecords, ClearResetsTransformsAndBoxes)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    model.AddVertex(1, 2, 3);
+    model.EndObject();
+    model.BeginObject();  // left open
+    model.AddVertex(4, 5, 6);
+    model.homeTransform.t.Set(1, 1, 1);
+    model.Clear();
+    EXPECT_TRUE(model.Objects().IsEmpty());
+    EXPECT_EQ(model.materialCount, 0);
+    EXPECT_EQ(model.homeTransform.t.x, 0.0);
+    EXPECT_EQ(model.homeBox.xmin, 1e38);
+    EXPECT_EQ(model.viewBox.ymax, -1e38);
+    // The open object is not the model's to clear.
+    ASSERT_TRUE(model.currentObject);
+    EXPECT_EQ(model.currentObject->vertexCount, 1);
+}
+
+TEST(PolygonDataRecords, TexturesAreFreedOnceEach)
+{
+    PolygonData model;
+    model.BeginLoad();
+    RasterImage* shared = new RasterImage;
+    Material textured(0.2, 0.3, 0.4);
+    textured.texture = shared;
+    const int first = model.AppendMaterial(textured);
+    const int second = model.AppendMaterial(textured);  // kept distinct, same image
+    EXPECT_EQ(model.FindOrAddMaterial(textured), second);
+    Material other(0.2, 0.3, 0.4);
+    other.texture = new RasterImage;
+    const int third = model.FindOrAddMaterial(other);  // the texture pointer makes it new
+    EXPECT_EQ(third, 3);
+    model.Clear();  // a double delete would abort here (and under the address sanitizer)
+    EXPECT_EQ(model.materialCount, 0);
+    EXPECT_EQ(model.materials.Count(), 0);
+    model.Clear();
+    (void)first;
+
+    // BeginLoad frees them too, and so does the destructor.
+    model.BeginLoad();
+    textured.texture = new RasterImage;
+    model.AppendMaterial(textured);
+    model.AppendMaterial(textured);
+    model.BeginLoad();
+    EXPECT_EQ(model.materialCount, 1);
+    textured.texture = new RasterImage;
+    model.FindOrAddMaterial(textured);
+}
+
+TEST(PolygonDataRecords, TriangleNormalReadsSafely)
+{
+    ModelObject object;
+    Vec3d n(7, 7, 7);
+    object.TriangleNormal(n, Triangle{0, 1, 2});  // no vertices: zero points
+    EXPECT_EQ(n.x, 0.0);
+    EXPECT_EQ(n.z, 0.0);
+    object.vertices.SetSize(3);
+    object.vertices[1].Set(2, 0, 0);
+    object.vertices[2].Set(0, 2, 0);
+    object.TriangleNormal(n, Triangle{0, 1, 2});
+    EXPECT_EQ(n.z, 1.0);
+    object.TriangleNormal(n, Triangle{INT_MIN, 1, INT_MAX});  // both read vertex 0
+    EXPECT_EQ(n.z, 0.0);
+    EXPECT_EQ(object.vertices.Count(), 3);  // reads never grow the array
+}
+
+// ---- Materials ----
+
+TEST(PolygonDataMaterials, FindSearchesFromTheLastAndAppendSetsDisplay)
+{
+    PolygonData model;
+    model.BeginLoad();
+    Material a(0.1, 0.2, 0.3);
+    Material b(0.6, 0.6, 0.6);
+    EXPECT_EQ(model.AppendMaterial(b), 1);
+    EXPECT_EQ(model.AppendMaterial(a), 2);
+    EXPECT_EQ(model.AppendMaterial(b), 3);
+    EXPECT_EQ(model.AppendMaterial(b), 4);
+    EXPECT_EQ(model.AppendMaterial(a), 5);
+    EXPECT_EQ(model.FindOrAddMaterial(a), 5);
+    EXPECT_EQ(model.materials[1].display.x, 1.0);  // min(1, 0.6 + 0.6)
+    EXPECT_NEAR(model.materials[2].display.z, 0.6, 1e-15);
+
+    struct Case {
+        const char* what;
+        Material m;
+        int found;
+    };
+    Material nearA = a;
+    nearA.ambient.x += 0.9e-6;
+    nearA.shininess += 0.9e-6;
+    Material farA = a;
+    farA.diffuse.y += 1.1e-6;
+    Material oneSided = a;
+    oneSided.flag = 0;
+    Material otherDisplay = a;
+    otherDisplay.display.Set(0, 0, 0);
+    otherDisplay.repeatS = 0;
+    otherDisplay.glTexture = 9;
+    Material transparent = a;
+    transparent.transparency = 0.5;
+    Material nan = a;
+    nan.specular.x = NaN;
+    const Case cases[] = {
+        {"within 1e-6", nearA, 5},
+        {"display, repeat and glTexture do not count", otherDisplay, 5},
+        {"a channel 1.1e-6 off is another material", farA, 6},
+        {"the flag counts", oneSided, 7},
+        {"transparency counts", transparent, 8},
+        {"NaN never matches", nan, 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model.FindOrAddMaterial(c.m), c.found) << c.what;
+    EXPECT_EQ(model.FindOrAddMaterial(nan), 10);
+}
+
+// ---- Vertices, normals, texture coordinates ----
+
+TEST(PolygonDataNormals, BinNumbers)
+{
+    struct Case {
+        double x, y, z;
+        int bin;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 0},
+        {0.0001, 0, 1, 0},
+        {0, 0, -1, 179},
+        {1, 0, 0, 89 + 180 * 179},      // polar 90 less 1e-6 truncated; c >= 1
+        {-1, 0, 0, 89},                  // c <= -1 gives azimuth 0
+        {0, 1, 0, 89 + 180 * 269},       // s >= 1
+        {0, -1, 0, 89 + 180 * 89},       // s <= -1
+        {1, 1, 0, 89 + 180 * 224},       // 45 + 180 degrees
+        {0, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        const double length = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+        EXPECT_EQ(NormalBin(c.x, c.y, c.z / length), c.bin) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
+TEST(PolygonDataNormals, BinningSharesTheFirstNormalOfABin)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.binNormals = 1;
+    model.BeginObject();
+    EXPECT_EQ(model.AddNormal(0, 0, 1), 0);
+    EXPECT_EQ(model.AddNormal(0.0001, 0, 1), 1);
+    EXPECT_EQ(model.AddNormal(0, 0, -5), 2);
+    EXPECT_EQ(model.AddNormal(3, 0, 0), 3);
+    const ModelObject& object = *model.currentObject;
+    EXPECT_EQ(object.normalCount, 3);
+    EXPECT_EQ(model.normalMap[1], 0);
+    EXPECT_EQ(model.normalBins[0], 0);
+    EXPECT_EQ(model.normalBins[179], 1);
+    EXPECT_EQ(model.normalBins[89 + 180 * 179], 2);
+    EXPECT_EQ(object.normals[1].z, -1.0f);
+    EXPECT_EQ(object.normals[2].x, 1.0f);
+
+    // The next object starts with empty bins.
+    model.BeginObject();
+    EXPECT_EQ(model.normalBins[0], -1);
+    EXPECT_EQ(model.normalBins[179], -1);
+    EXPECT_EQ(model.AddNormal(0, 0, -1), 0);
+    EXPECT_EQ(model.normalMap[0], 0);
+}
+
+TEST(PolygonDataNormals, DegenerateNormalsGetNumbersButNoNormal)
+{
+    const double inf = INFINITY;
+    const struct {
+        double x, y, z;
+    } bad[] = {{0, 0, 0}, {1e-7, 0, 0}, {NaN, 0, 1}, {1e200, 1e200, 0}, {inf, 0, 0}, {0, -inf, 0}, {1e308, 1e308, 1e308}};
+    for (int binning = 0; binning < 2; ++binning) {
+        PolygonData model;
+        model.BeginLoad();
+        model.binNormals = static_cast<uint8_t>(binning);
+        model.BeginObject();
+        const int v0 = model.AddVertex(0, 0, 0), v1 = model.AddVertex(1, 0, 0), v2 = model.AddVertex(0, 1, 0);
+        const int good = model.AddNormal(0, 0, 2);
+        for (const auto& n : bad) {
+            const int number = model.AddNormal(n.x, n.y, n.z);
+            ASSERT_GE(number, 0);
+            EXPECT_EQ(model.normalMap[number], -1) << n.x << " " << n.y << " " << n.z;
+            model.AddTriangle(v0, v1, v2, good, number, good);
+        }
+        const ModelObject& object = *model.currentObject;
+        EXPECT_EQ(object.normalCount, 1);
+        EXPECT_EQ(object.triangles[0].n0, 0);
+        EXPECT_EQ(object.triangles[0].n1, -1);
+        EXPECT_EQ(model.normalMap.count, 8);
+    }
+}
+
+TEST(PolygonDataVertices, WeldingInTheBuilder)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.weldVertices = 1;
+    model.weldTexCoords = 1;
+    model.BeginObject();
+    EXPECT_EQ(model.AddVertex(0, 0, 0, 4), 0);
+    EXPECT_EQ(model.AddVertex(5e-7, 5e-7, 5e-7, 9), 1);  // welded: its material is ignored
+    EXPECT_EQ(model.AddVertex(1, 0, 0), 2);
+    ModelObject& object = *model.currentObject;
+    EXPECT_EQ(object.vertexCount, 2);
+    EXPECT_EQ(model.vertexMap[1], 0);
+    EXPECT_EQ(model.vertexMap[2], 1);
+    model.AddTriangle(0, 1, 2);  // two corners on one vertex
+    EXPECT_EQ(object.triangleCount, 0);
+
+    EXPECT_EQ(model.AddTexCoord(0.5f, 0.5f), 0);
+    EXPECT_EQ(model.AddTexCoord(0.5f, 0.5000005f), 1);
+    EXPECT_EQ(model.AddTexCoord(0.6f, 0.5f), 2);
+    EXPECT_EQ(object.texCoordCount, 2);
+    EXPECT_EQ(model.texCoordMap[1], 0);
+
+    // Welding off: every vertex is stored.
+    model.weldVertices = 0;
+    EXPECT_EQ(model.AddVertex(0, 0, 0), 3);
+    EXPECT_EQ(object.vertexCount, 3);
+    // Per-vertex materials: -1 where none was given.
+    EXPECT_EQ(object.vertexMaterials.Get(0), 4);
+    EXPECT_EQ(object.vertexMaterials[1], -1);
+    EXPECT_EQ(object.vertexMaterials[2], -1);
+}
+
+TEST(PolygonDataVertices, NonFiniteValuesWithAndWithoutWelding)
+{
+    const double inf = INFINITY;
+    const double values[] = {NaN, inf, -inf, 1e308, -1e308};
+    for (int weld = 0; weld < 2; ++weld) {
+        PolygonData model;
+        model.BeginLoad();
+        model.weldVertices = static_cast<uint8_t>(weld);
+        model.weldTexCoords = static_cast<uint8_t>(weld);
+        model.binNormals = static_cast<uint8_t>(weld);
+        model.BeginObject();
+        for (double a : values)
+            for (double b : values) {
+                model.AddVertex(a, b, 0);
+                model.AddVertex(0, a, b);
+                model.AddNormal(a, b, 1);
+                model.AddTexCoord(static_cast<float>(a), static_cast<float>(b));
+            }
+        const int n = model.vertexMap.count;
+        for (int i = 0; i + 2 < n; ++i)
+            model.AddTriangle(i, i + 1, i + 2, i, i + 1, i + 2, -1, i, i + 1, i + 2);
+        std::vector<int> all;
+        for (int i = 0; i < n; ++i)
+            all.push_back(i);
+        model.AddPolygon(all, all, 1, all);
+        model.AddPolyline(all, 1, NaN, 0);
+        model.EndLoad();
+        ASSERT_EQ(model.Objects().Count(), 1);
+        const ModelObject& object = *model.Objects().First();
+        EXPECT_GT(object.vertexCount, 0);
+        // Non-finite and overflowing normals are degenerate: what is stored is finite.
+        for (int i = 0; i < object.normalCount; ++i) {
+            const Vec3f& n = object.normals[i];
+            EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << i;
+        }
+    }
+}
+
+// ---- Triangles ----
+
+TEST(PolygonDataTriangles, NumbersAreCheckedAndTranslated)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    for (int i = 0; i < 4; ++i)
+        model.AddVertex(i, i * i, 0);
+    const int n = model.AddNormal(0, 0, 1);
+    const int t0 = model.AddTexCoord(0, 0), t1 = model.AddTexCoord(1, 0), t2 = model.AddTexCoord(0, 1);
+    const int count = model.vertexMap.count;
+    for (int bad : {-1, -2, INT_MIN, count, INT_MAX}) {
+        model.AddTriangle(bad, 1, 2);
+        model.AddTriangle(0, bad, 2);
+        model.AddTriangle(0, 1, bad);
+    }
+    model.AddTriangle(0, 0, 1);  // two corners on one vertex
+    EXPECT_EQ(model.currentObject->triangleCount, 0);
+
+    model.AddTriangle(0, 1, 2, n, -1, 5, 3, t0, t1, t2);
+    model.AddTriangle(1, 2, 3, INT_MIN, n, INT_MAX, -1, t0, t1, 3);  // one texture number out of range
+    model.AddTriangle(0, 2, 3, n, n, n, 2);
+    EXPECT_EQ(OpenDump(model),
+              "vertex 0: 0 0 0\nvertex 1: 1 1 0\nvertex 2: 2 4 0\nvertex 3: 3 9 0\n"
+              "normal 0: 0 0 1\n"
+              "texcoord 0: 0 0\ntexcoord 1: 1 0\ntexcoord 2: 0 1\n"
+              "triangle 0: 0 1 2 normals 0 -1 -1 texcoords 0 1 2 material 3\n"
+              "triangle 1: 1 2 3 normals -1 0 -1 texcoords -1 -1 -1 material -1\n"
+              "triangle 2: 0 2 3 normals 0 0 0 texcoords -1 -1 -1 material 2\n");
+
+    // Closing: one texture triple per triangle, all -1 where none was given.
+    model.EndObject();
+    const ModelObject& object = *model.Objects().First();
+    ASSERT_EQ(object.triangleTexCoords.Count(), 3);
+    EXPECT_EQ(object.triangleTexCoords[2].t0, -1);
+    EXPECT_EQ(object.triangles.Count(), 3);
+    EXPECT_EQ(object.vertices.Count(), 4);
+    EXPECT_EQ(object.texCoords.Count(), 3);
+    EXPECT_EQ(object.triangleMaterials.Count(), 3);
+    EXPECT_EQ(object.triangleMaterials[1], -1);
+}
+
+TEST(PolygonDataTriangles, TexCoordsWithoutTriplesGiveOneEmptyTriplePerTriangle)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    for (int i = 0; i < 4; ++i)
+        model.AddVertex(i & 1, i >> 1, 0);
+    model.AddTexCoord(0.5f, 0.5f);
+    model.AddTriangle(0, 1, 3);
+    model.AddTriangle(0, 3, 2, -1, -1, -1, -1, 0, 0, -1);
+    model.EndObject();
+    const ModelObject& object = *model.Objects().First();
+    ASSERT_EQ(object.triangleTexCoords.Count(), 2);
+    for (const TriangleTexCoords& t : object.triangleTexCoords)
+        EXPECT_TRUE(t.t0 == -1 && t.t1 == -1 && t.t2 == -1);
+
+    // Without texture coordinates the triples are dropped.
+    model.BeginObject();
+    for (int i = 0; i < 3; ++i)
+        model.AddVertex(i, i == 1, 0);
+    model.AddTriangle(0, 1, 2);
+    model.EndObject();
+    EXPECT_EQ(model.Objects().Last()->triangleTexCoords.Count(), 0);
+}
+
+// ---- Materials at EndObject ----
+
+TEST(PolygonDataMaterials, CollapseAtEndObject)
+{
+    struct Case {
+        const char* what;
+        int objectMaterial;              // preset by the reader
+        std::vector<int> vertexMaterial;  // per added vertex, -1 none
+        std::vector<int> triangleMaterial;
+        int material;
+        std::vector<int> vertexArray, triangleArray;  // kept arrays
+    };
+    const Case cases[] = {
+        {"no materials at all: 0", -1, {-1, -1, -1, -1}, {-1, -1}, 0, {}, {}},
+        {"uniform triangles", -1, {-1, -1, -1, -1}, {3, 3}, 3, {}, {}},
+        {"uniform vertices", -1, {2, 2, 2, 2}, {-1, -1}, 2, {}, {}},
+        {"vertices and triangles agree", -1, {2, 2, 2, 2}, {2, 2}, 2, {}, {}},
+        {"vertices and triangles differ", -1, {2, 2, 2, 2}, {2, 3}, -1, {2, 2, 2, 2}, {2, 3}},
+        {"mixed vertices keep both", -1, {1, 2, 1, 1}, {-1, -1}, -1, {1, 2, 1, 1}, {}},
+        {"a vertex without material is -1", -1, {-1, 5, 5, 5}, {-1, -1}, -1, {-1, 5, 5, 5}, {}},
+        {"a triangle without material is -1", -1, {-1, -1, -1, -1}, {-1, 4}, -1, {}, {-1, 4}},
+        {"vertices all -1 leave the triangles to decide", -1, {-1, -1, -1, 6}, {4, 4}, -1, {-1, -1, -1, 6}, {4, 4}},
+        {"a preset object material frees both", 7, {1, 2, 3, 4}, {5, 6}, 7, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PolygonData model;
+        model.BeginLoad();
+        ModelObject* object = model.BeginObject();
+        object->material = c.objectMaterial;
+        for (int i = 0; i < 4; ++i)
+            model.AddVertex(i % 2, i / 2, 0, c.vertexMaterial[i]);
+        model.AddTriangle(0, 1, 3, -1, -1, -1, c.triangleMaterial[0]);
+        model.AddTriangle(0, 3, 2, -1, -1, -1, c.triangleMaterial[1]);
+        model.EndObject();
+        const ModelObject& closed = *model.Objects().First();
+        EXPECT_EQ(closed.material, c.material);
+        EXPECT_EQ(std::vector<int>(closed.vertexMaterials.begin(), closed.vertexMaterials.end()), c.vertexArray);
+        EXPECT_EQ(std::vector<int>(closed.triangleMaterials.begin(), closed.triangleMaterials.end()),
+                  c.triangleArray);
+    }
+}
+
+TEST(PolygonDataMaterials, PresizedArraysAreWrittenAtTheBuildersCounts)
+{
+    PolygonData model;
+    model.BeginLoad();
+    ModelObject* object = model.BeginObject();
+    object->vertices.SetSize(100);
+    object->triangles.SetSize(50);
+    object->triangleMaterials.SetSize(50);  // zero entries: the builder overwrites its own
+    object->texCoords.SetSize(20);
+    for (int i = 0; i < 3; ++i)
+        model.AddVertex(i, i == 2, 0);
+    model.AddTriangle(0, 1, 2);
+    model.EndObject();
+    const ModelObject& closed = *model.Objects().First();
+    EXPECT_EQ(closed.vertices.Count(), 3);
+    EXPECT_EQ(closed.triangles.Count(), 1);
+    EXPECT_EQ(closed.texCoords.Count(), 0);
+    EXPECT_EQ(closed.material, 0);
+    EXPECT_EQ(closed.triangleMaterials.Count(), 0);
+}
+
+// ---- Objects ----
+
+TEST(PolygonDataObjects, ObjectsWithoutVerticesAreDiscarded)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    model.AddNormal(0, 0, 1);
+    model.AddTexCoord(0, 0);
+    model.EndObject();
+    EXPECT_TRUE(model.Objects().IsEmpty());
+    EXPECT_FALSE(model.currentObject);
+
+    // Vertices with only failed triangles are kept.
+    model.BeginObject();
+    model.AddVertex(0, 0, 0);
+    model.AddTriangle(0, 0, 0);
+    model.EndObject();
+    EXPECT_EQ(model.Objects().Count(), 1);
+}
+
+TEST(PolygonDataObjects, CallsOutOfOrder)
+{
+    PolygonData model;
+    // Adds without an open object do nothing; numbers come back -1.
+    EXPECT_EQ(model.AddVertex(1, 2, 3), -1);
+    EXPECT_EQ(model.AddNormal(0, 0, 1), -1);
+    EXPECT_EQ(model.AddTexCoord(0, 0), -1);
+    model.AddTriangle(0, 1, 2);
+    model.AddPolygon(std::vector<int>{0, 1, 2, 3}, {}, 0, {});
+    model.AddPolyline(std::vector<int>{0, 1}, 0, 1.0, 0);
+    const Vec3d points[] = {{0, 0, 0}, {1, 0, 0}};
+    model.AddPolylinePoints(points, 0, 1.0, 0);
+    PointListCurve curve({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}});
+    model.AddCurve(curve, 0, false);
+    model.AddCurvePolygon(curve, 0, false);
+    model.AddMesh(MeshArrays{}, 0);
+    model.BeginFace();
+    model.BeginLoop();
+    model.AddPolyline(std::vector<int>{0, 1}, 0, 1.0, 0);
+    model.EndLoop();
+    model.TriangulateFace(0);
+    EXPECT_EQ(model.lineStyleCount, 0);
+    EXPECT_TRUE(curve.tolerances.empty());
+
+    // EndObject twice, EndLoad without BeginLoad.
+    model.EndObject();
+    model.EndObject();
+    model.EndLoad();
+    EXPECT_TRUE(model.Objects().IsEmpty());
+
+    // An object opened after EndLoad makes the tables it needs.
+    model.BeginLoad();
+    model.EndLoad();
+    model.binNormals = 1;
+    model.BeginObject();
+    const int a = model.AddVertex(0, 0, 0), b = model.AddVertex(1, 0, 0), c = model.AddVertex(0, 1, 0);
+    const int n = model.AddNormal(0, 0, 1);
+    model.AddNormal(0, 0, 1);
+    model.AddTriangle(a, b, c, n, n, n);
+    model.EndObject();
+    ASSERT_EQ(model.Objects().Count(), 1);
+    EXPECT_EQ(model.Objects().First()->normalCount, 1);
+    model.EndLoad();
+    model.EndLoad();
+}
+
+TEST(PolygonDataObjects, AbandonedLoadsFreeTheOpenObject)
+{
+    {
+        PolygonData model;
+        model.BeginLoad();
+        model.BeginObject();
+        model.AddVertex(1, 1, 1);
+        model.BeginFace();
+        model.BeginLoop();
+        model.AddPolyline(std::vector<int>{0}, 0, 0, 0);
+    }  // the destructor frees it (the address sanitizer reports a leak otherwise)
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    model.AddVertex(1, 1, 1);
+    model.BeginLoad();  // the next load discards it
+    EXPECT_FALSE(model.currentObject);
+    EXPECT_EQ(model.vertexMap.count, 0);
+    model.EndLoad();
+    EXPECT_TRUE(model.Objects().IsEmpty());
+}
+
+TEST(PolygonDataObjects, HundredThousandSmallObjectsWithBinning)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.binNormals = 1;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100000; ++i) {
+        model.BeginObject();
+        const int a = model.AddVertex(i, 0, 0), b = model.AddVertex(i + 1, 0, 0), c = model.AddVertex(i, 1, 0);
+        const double tilt = (i % 7) * 0.1;
+        const int n = model.AddNormal(tilt, 0, 1);
+        model.AddTriangle(a, b, c, n, n, n);
+    }
+    model.EndLoad();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(model.Objects().Count(), 100000);
+    // Each object has its own bins: its normal index is 0.
+    int wrong = 0;
+    for (const ModelObject& object : model.Objects())
+        wrong += object.normalCount != 1 || object.triangles[0].n0 != 0;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(seconds, 30.0);
+}
+
+// ---- Polylines ----
+
+TEST(PolygonDataPolylines, StylesAndNumbers)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.weldVertices = 1;
+    model.BeginObject();
+    model.AddVertex(0, 0, 0);
+    model.AddVertex(1, 0, 0);
+    model.AddVertex(0, 0, 0);  // welded onto vertex 0
+    model.AddVertex(1, 1, 0);
+    model.AddPolyline(std::vector<int>{0, 1, 2, 3}, 2, 0.5, POLYLINE_CLOSED);
+    model.AddPolyline(std::vector<int>{3}, 2, 0.5000009, 0);  // shares the style
+    model.AddPolyline(std::vector<int>{1, 3}, 2, 0.5000011, 0);
+    model.AddPolyline(std::vector<int>{1, 3}, 1, 0.5, 0);
+    model.AddPolyline({}, 1, 0.5, 0);
+    // An invalid number drops the polyline before its style is made.
+    for (int bad : {-1, INT_MIN, 4, INT_MAX})
+        model.AddPolyline(std::vector<int>{0, bad}, 9, 3.0, 0);
+    EXPECT_EQ(model.lineStyleCount, 3);
+    EXPECT_EQ(OpenDump(model),
+              "vertex 0: 0 0 0\nvertex 1: 1 0 0\nvertex 2: 1 1 0\n"
+              "line 0: style 0 flags 1 points 0 1 0 2\n"
+              "line 1: style 0 flags 0 points 2\n"
+              "line 2: style 1 flags 0 points 1 2\n"
+              "line 3: style 2 flags 0 points 1 2\n");
+
+    // Into a loop the numbers are kept as given, invalid ones too.
+    model.BeginFace();
+    model.BeginLoop();
+    model.AddPolyline(std::vector<int>{3, INT_MAX, -1}, 2, 0.5, 0);
+    model.EndLoop();
+    EXPECT_EQ(model.faceLoops[0].lineCount, 1);
+    EXPECT_EQ(model.faceLoops[0].lines[0].points[1], INT_MAX);
+    EXPECT_EQ(model.currentObject->lineCount, 4);
+}
+
+TEST(PolygonDataPolylines, PointsCurvesAndCurvePolygons)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    const Vec3d points[] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}};
+    model.AddPolylinePoints(points, 1, 0.25, POLYLINE_CLOSED);
+    model.AddPolylinePoints({}, 1, 0.25, 0);
+    PointListCurve curve({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}});
+    model.AddCurve(curve, 3, true);
+    model.AddCurvePolygon(curve, 4, false);
+    EXPECT_EQ(curve.tolerances, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(OpenDump(model),
+              "vertex 0: 0 0 0\nvertex 1: 2 0 0\nvertex 2: 2 1 0\n"
+              "vertex 3: 0 0 1\nvertex 4: 0 1 1\nvertex 5: 1 1 1\nvertex 6: 1 0 1\nvertex 7: 0 0 1\n"
+              "vertex 8: 0 0 1\nvertex 9: 1 0 1\nvertex 10: 1 1 1\nvertex 11: 0 1 1\n"
+              "triangle 0: 11 8 9 normals -1 -1 -1 material 4\n"
+              "triangle 1: 11 9 10 normals -1 -1 -1 material 4\n"
+              "line 0: style 0 flags 1 points 0 1 2\n"
+              "line 1: style 1 flags 0 points 3 4 5 6 7\n");
+    EXPECT_EQ(model.lineStyles[1].material, 3);
+    EXPECT_EQ(model.lineStyles[1].width, 0.0);
+}
+
+// ---- Meshes ----
+
+TEST(PolygonDataMeshes, OffsetsAndOutOfRangeIndices)
+{
+    MeshArrays mesh;
+    mesh.vertices.SetSize(4);
+    mesh.vertices[1].Set(1, 0, 0);
+    mesh.vertices[2].Set(1, 1, 0);
+    mesh.vertices[3].Set(0, 1, 0);
+    mesh.normals.SetSize(1);
+    mesh.normals[0].Set(0, 0, 1);
+    mesh.texCoords.SetSize(2);
+    mesh.texCoords[1].u = 1;
+    mesh.triangles.SetSize(4);
+    mesh.triangles[0] = Triangle{0, 1, 2, 0, 0, 0};
+    mesh.triangles[1] = Triangle{0, 2, 3, 0, 1, -1};         // normal 1 is outside the mesh
+    mesh.triangles[2] = Triangle{0, 2, 4, 0, 0, 0};          // vertex 4 is outside: dropped
+    mesh.triangles[3] = Triangle{INT_MIN, 1, 2, 0, 0, 0};    // dropped
+    mesh.triangleTexCoords.SetSize(4);
+    mesh.triangleTexCoords[0] = TriangleTexCoords{0, 1, 1};
+    mesh.triangleTexCoords[1] = TriangleTexCoords{0, 1, 2};  // 2 is outside: no triple
+
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    model.AddVertex(5, 5, 5);  // shifts the mesh's numbers
+    model.AddNormal(1, 0, 0);
+    model.AddTexCoord(0.5f, 0.5f);
+    model.AddMesh(mesh, 6);
+    EXPECT_EQ(OpenDump(model),
+              "vertex 0: 5 5 5\nvertex 1: 0 0 0\nvertex 2: 1 0 0\nvertex 3: 1 1 0\nvertex 4: 0 1 0\n"
+              "normal 0: 1 0 0\nnormal 1: 0 0 1\n"
+              "texcoord 0: 0.5 0.5\ntexcoord 1: 0 0\ntexcoord 2: 1 0\n"
+              "triangle 0: 1 2 3 normals 1 1 1 texcoords 1 2 2 material 6\n"
+              "triangle 1: 1 3 4 normals 1 -1 -1 texcoords -1 -1 -1 material 6\n");
+
+    // Texture triples that do not match the triangles: no texture numbers.
+    mesh.triangleTexCoords.SetSize(1);
+    model.AddMesh(mesh, -1);
+    EXPECT_EQ(model.currentObject->texCoordCount, 3);
+    EXPECT_EQ(model.currentObject->triangleCount, 4);
+    EXPECT_EQ(model.currentObject->triangleTexCoords.Get(3).t0, -1);
+
+    // Loops pending: the mesh is dropped.
+    model.BeginFace();
+    model.BeginLoop();
+    model.EndLoop();
+    model.AddMesh(mesh, 1);
+    EXPECT_EQ(model.currentObject->triangleCount, 4);
+    EXPECT_EQ(model.currentObject->vertexCount, 9);
+}
+
+} // namespace

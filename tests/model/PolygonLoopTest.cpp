@@ -1,0 +1,366 @@
+#include "model/PolygonLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "model/ModelTestSupport.h"
+#include "model/PolygonData.h"
+
+namespace {
+
+using modeltest::Corners;
+using modeltest::OpenModel;
+using modeltest::PointsXY;
+using modeltest::TriangleCorners;
+
+std::vector<Corners> ClipPolygon(const std::vector<Vec3d>& points, std::vector<int> corners = {})
+{
+    OpenModel open(points);
+    if (corners.empty())
+        corners = open.Numbers(static_cast<int>(points.size()));
+    open.model.AddPolygon(corners, {}, -1, {});
+    return TriangleCorners(open.Object());
+}
+
+double TotalSignedArea(const ModelObject& object)
+{
+    double sum = 0.0;
+    for (int i = 0; i < object.triangleCount; ++i)
+        sum += modeltest::SignedAreaXY(object, object.triangles[i]);
+    return sum;
+}
+
+struct EarCase {
+    const char* what;
+    std::vector<Vec3d> points;
+    std::vector<Corners> triangles;
+};
+
+TEST(PolygonLoopEarClipping, ExamplePolygons)
+{
+    const EarCase cases[] = {
+        {"square: every value 0, the first node wins the scan", PointsXY({{0, 0}, {1, 0}, {1, 1}, {0, 1}}),
+         {{3, 0, 1}, {3, 1, 2}}},
+        {"square clockwise keeps its winding", PointsXY({{0, 0}, {0, 1}, {1, 1}, {1, 0}}), {{3, 0, 1}, {3, 1, 2}}},
+        {"L: the first ear is blocked by the reflex corner on its diagonal",
+         PointsXY({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}), {{0, 1, 2}, {0, 2, 3}, {5, 0, 3}, {5, 3, 4}}},
+        {"arrow", PointsXY({{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}}), {{1, 2, 3}, {0, 1, 3}, {0, 3, 4}}},
+        {"U", PointsXY({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}),
+         {{1, 2, 3}, {1, 3, 4}, {0, 1, 4}, {0, 4, 5}, {7, 0, 5}, {7, 5, 6}}},
+        {"the L in the plane x = 0",
+         {{0, 0, 0}, {0, 2, 0}, {0, 2, 1}, {0, 1, 1}, {0, 1, 2}, {0, 0, 2}},
+         {{0, 1, 2}, {0, 2, 3}, {5, 0, 3}, {5, 3, 4}}},
+        {"a straight corner is never cut while its neighbours stay",
+         PointsXY({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}}), {{4, 0, 1}, {3, 4, 1}, {3, 1, 2}}},
+    };
+    for (const EarCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ClipPolygon(c.points), c.triangles);
+    }
+}
+
+TEST(PolygonLoopEarClipping, AreasOfTheExamples)
+{
+    OpenModel arrow(PointsXY({{0, 0}, {4, 0}, {4, 4}, {2, 1}, {0, 4}}));
+    arrow.model.AddPolygon(arrow.Numbers(5), {}, -1, {});
+    EXPECT_DOUBLE_EQ(TotalSignedArea(arrow.Object()), 10.0);
+
+    OpenModel u(PointsXY({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}));
+    u.model.AddPolygon(u.Numbers(8), {}, -1, {});
+    EXPECT_DOUBLE_EQ(TotalSignedArea(u.Object()), 7.0);
+
+    // Clockwise input: every triangle clockwise too.
+    OpenModel clockwise(PointsXY({{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+    clockwise.model.AddPolygon(clockwise.Numbers(4), {}, -1, {});
+    for (int i = 0; i < clockwise.Object().triangleCount; ++i)
+        EXPECT_LT(modeltest::SignedAreaXY(clockwise.Object(), clockwise.Object().triangles[i]), 0.0);
+}
+
+TEST(PolygonLoopEarClipping, ClosingDuplicateAndWeldedCorners)
+{
+    // A, B, C, D, A: the duplicate has value 2 and the last triangle (A, D, A)
+    // is refused by AddTriangle.
+    EXPECT_EQ(ClipPolygon(PointsXY({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), {0, 1, 2, 3, 0}),
+              (std::vector<Corners>{{0, 1, 2}, {0, 2, 3}}));
+
+    // A corner repeated right after itself counts once.
+    EXPECT_EQ(ClipPolygon(PointsXY({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), {0, 1, 1, 2, 3}),
+              (std::vector<Corners>{{3, 0, 1}, {3, 1, 2}}));
+
+    // Two corners that weld to one vertex count as one.
+    OpenModel welded(PointsXY({{0, 0}, {1, 0}, {1, 5e-7}, {1, 1}, {0, 1}}), true);
+    ASSERT_EQ(welded.Object().vertexCount, 4);
+    welded.model.AddPolygon(std::vector<int>{0, 1, 2, 3, 4}, {}, -1, {});
+    EXPECT_EQ(TriangleCorners(welded.Object()), (std::vector<Corners>{{3, 0, 1}, {3, 1, 2}}));
+}
+
+TEST(PolygonLoopEarClipping, CornersCarryNormalsAndTexCoords)
+{
+    OpenModel open(PointsXY({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    PolygonData& model = open.model;
+    const int n = model.AddNormal(0, 0, 1);
+    for (float t : {0.0f, 0.25f, 0.5f, 0.75f})
+        model.AddTexCoord(t, t);
+    model.AddPolygon(std::vector<int>{0, 1, 2, 3}, std::vector<int>{n, n, 99, n}, 7, std::vector<int>{0, 1, 2, 3});
+    const ModelObject& object = open.Object();
+    ASSERT_EQ(object.triangleCount, 2);
+    // (3, 0, 1) and (3, 1, 2): the out-of-range normal of corner 2 gives -1.
+    EXPECT_EQ(object.triangles[1].n2, -1);
+    EXPECT_EQ(object.triangles[0].n0, 0);
+    EXPECT_EQ(object.triangleTexCoords[0].t0, 3);
+    EXPECT_EQ(object.triangleTexCoords[1].t2, 2);
+    EXPECT_EQ(object.triangleMaterials[0], 7);
+}
+
+TEST(PolygonLoopEarClipping, RandomStarShapedPolygons)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> radius(0.3, 1.0);
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
+    for (int round = 0; round < 200; ++round) {
+        const int n = 4 + round % 60;
+        std::vector<double> angles(n);
+        for (double& a : angles)
+            a = angle(random);
+        std::sort(angles.begin(), angles.end());
+        std::vector<Vec3d> points;
+        for (double a : angles) {
+            const double r = radius(random);
+            points.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+        }
+        if (round % 2)
+            std::reverse(points.begin(), points.end());
+        SCOPED_TRACE(round);
+
+        OpenModel open(points);
+        open.model.AddPolygon(open.Numbers(n), {}, -1, {});
+        const ModelObject& object = open.Object();
+        const double area = modeltest::ShoelaceArea(points);
+        EXPECT_EQ(object.triangleCount, n - 2);
+        EXPECT_NEAR(TotalSignedArea(object), area, 1e-9);
+        for (int i = 0; i < object.triangleCount; ++i)
+            EXPECT_GT(modeltest::SignedAreaXY(object, object.triangles[i]) * area, 0.0);
+    }
+}
+
+TEST(PolygonLoopEarClipping, TiltedPlaneGivesTheSameArea)
+{
+    // The L turned about an oblique axis: the working plane recovers it.
+    std::vector<Vec3d> points = PointsXY({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+    for (Vec3d& p : points) {
+        p.RotateAboutAxis(1.0, 2.0, 0.5, 0.7);
+        p.Set(p.x + 3.0, p.y - 1.0, p.z + 2.0);
+    }
+    OpenModel open(points);
+    open.model.AddPolygon(open.Numbers(6), {}, -1, {});
+    const ModelObject& object = open.Object();
+    ASSERT_EQ(object.triangleCount, 4);
+    double area = 0.0;
+    for (int i = 0; i < 4; ++i)
+        area += modeltest::Area3d(object, object.triangles[i]);
+    EXPECT_NEAR(area, 3.0, 1e-12);
+}
+
+TEST(PolygonLoopEarClipping, CircleOfHundredThousandCorners)
+{
+    constexpr int corners = 100000;
+    std::vector<Vec3d> points;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 6.283185307179586 * i / corners;
+        points.emplace_back(std::cos(a), std::sin(a), 0.0);
+    }
+    OpenModel open(points);
+    const auto started = std::chrono::steady_clock::now();
+    open.model.AddPolygon(open.Numbers(corners), {}, -1, {});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(open.Object().triangleCount, corners - 2);
+    EXPECT_LT(seconds, 20.0);
+}
+
+// The clipper with the plain ear test over every node, for comparison with
+// the spatial index of the real one.
+std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
+{
+    struct Node {
+        int vertex;
+        Vec2d at;
+        double value;
+    };
+    std::vector<Node> ring;
+    for (int i = 0; i < static_cast<int>(uv.size()); ++i)
+        ring.push_back({i, uv[i], 0.0});
+    const auto at = [&](int i) -> Node& { return ring[(i + ring.size()) % ring.size()]; };
+    const auto value = [&](int i) {
+        Vec2d e1{at(i).at.x - at(i - 1).at.x, at(i).at.y - at(i - 1).at.y};
+        Vec2d e2{at(i + 1).at.x - at(i).at.x, at(i + 1).at.y - at(i).at.y};
+        e1.Normalize();
+        e2.Normalize();
+        return e1.x * e2.y - e1.y * e2.x < 1e-9 ? 2.0 : e1.x * e2.x + e1.y * e2.y;
+    };
+    std::vector<Corners> out;
+    for (int i = 0; i < static_cast<int>(ring.size()); ++i)
+        ring[i].value = value(i);
+    for (;;) {
+        int c = -1;
+        double threshold = 1.0;
+        for (int i = 0; i < static_cast<int>(ring.size()); ++i)
+            if (ring[i].value < threshold)
+                threshold = ring[i].value, c = i;
+        if (c < 0)
+            return out;
+        while (c >= 0) {
+            const Node &p = at(c - 1), &m = at(c), &n = at(c + 1);
+            Box2d box;
+            box.SetFromTriangle(p.at, m.at, n.at);
+            bool blocked = false;
+            for (const Node& x : ring)
+                if (x.at.x >= box.xmin && x.at.x <= box.xmax && x.at.y >= box.ymin && x.at.y <= box.ymax &&
+                    x.vertex != p.vertex && x.vertex != m.vertex && x.vertex != n.vertex &&
+                    PointInTriangle2d(x.at, p.at, m.at, n.at))
+                    blocked = true;
+            if (blocked) {
+                ring[c].value = 2.0;
+                break;
+            }
+            out.push_back({p.vertex, m.vertex, n.vertex});
+            ring.erase(ring.begin() + c);
+            const int pi = (c - 1 + static_cast<int>(ring.size())) % static_cast<int>(ring.size());
+            const int ni = c % static_cast<int>(ring.size());
+            if (ring.size() == 3) {
+                out.push_back({at(pi).vertex, at(ni).vertex, at(ni + 1).vertex});
+                return out;
+            }
+            ring[pi].value = value(pi);
+            ring[ni].value = value(ni);
+            c = ring[ni].value < ring[pi].value ? ni : pi;
+            if (!(ring[c].value <= threshold))
+                c = -1;
+        }
+    }
+}
+
+std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv)
+{
+    std::vector<Vec3d> points;
+    for (const Vec2d& p : uv)
+        points.emplace_back(p.x, p.y, 0.0);
+    OpenModel open(points);
+    PolygonLoop ring;
+    for (int i = 0; i < static_cast<int>(uv.size()); ++i) {
+        auto node = std::make_unique<LoopNode>();
+        node->vertex = i;
+        node->u = uv[i].x;
+        node->v = uv[i].y;
+        ring.Append(std::move(node));
+    }
+    TriangulatePolygon(open.model, ring, -1);
+    return TriangleCorners(open.Object());
+}
+
+TEST(PolygonLoopEarClipping, IndexAgreesWithThePlainEarTest)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 5 + round % 120;
+        std::vector<double> angles(n);
+        for (double& a : angles)
+            a = 6.283185307179586 * unit(random);
+        std::sort(angles.begin(), angles.end());
+        std::vector<Vec2d> uv;
+        for (double a : angles) {
+            // Spiky radii give many reflex corners; a coarse grid gives nodes on
+            // other nodes' edges and equal ear values.
+            double r = 0.1 + unit(random);
+            Vec2d p{r * std::cos(a), r * std::sin(a)};
+            if (round % 3 == 0)
+                p = Vec2d{std::round(p.x * 8) / 8, std::round(p.y * 8) / 8};
+            uv.push_back(p);
+        }
+        SCOPED_TRACE(round);
+        EXPECT_EQ(ClipRing(uv), ReferenceClip(uv));
+    }
+}
+
+// Two leading corners at one position (welding off) used to make the basis
+// singular and lose the polygon.
+TEST(PolygonLoopPlaneBasis, SkipsLeadingZeroEdges)
+{
+    const std::vector<Vec3d> points = {{0, 0, 0}, {0, 0, 0}, {0, 2, 0}, {0, 2, 1}, {0, 1, 1}, {0, 1, 2}, {0, 0, 2}};
+    OpenModel open(points);
+    open.model.AddPolygon(open.Numbers(7), {}, -1, {});
+    const ModelObject& object = open.Object();
+    double area = 0.0;
+    for (int i = 0; i < object.triangleCount; ++i)
+        area += modeltest::Area3d(object, object.triangles[i]);
+    EXPECT_NEAR(area, 3.0, 1e-12);
+
+    PolygonLoop ring;
+    for (const Vec3d& p : points) {
+        auto node = std::make_unique<LoopNode>();
+        node->point = p;
+        ring.Append(std::move(node));
+    }
+    Matrix3x4 basis;
+    ring.ComputePlaneBasis(basis);
+    EXPECT_EQ(basis.X.y, 1.0);
+    EXPECT_EQ(basis.Z.x, 1.0);
+    EXPECT_EQ(basis.Y.z, 1.0);
+}
+
+TEST(PolygonLoopPointInTriangle, BoundsAndOutside)
+{
+    const Vec2d p{0, 0}, q{4, 0}, r{0, 4};
+    struct Case {
+        Vec2d x;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{1, 1}, true},  {{2, 2}, true},   {{0, 2}, true},  {{3, 1}, true},
+        {{3, 3}, false}, {{-1, 1}, false}, {{1, 5}, false}, {{1, -1}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PointInTriangle2d(c.x, p, q, r), c.inside) << c.x.x << ", " << c.x.y;
+}
+
+TEST(PolygonLoopBadInput, InvalidCornersDropThePolygon)
+{
+    const std::vector<Vec3d> square = PointsXY({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 2}});
+    for (int bad : {-1, INT_MIN, 5, INT_MAX}) {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(ClipPolygon(square, {0, 1, 2, 4, bad}).empty());
+        EXPECT_TRUE(ClipPolygon(square, {bad, 1, 2}).empty());
+    }
+    EXPECT_TRUE(ClipPolygon(square, {0, 1}).empty());
+}
+
+TEST(PolygonLoopBadInput, DegenerateAndSelfIntersecting)
+{
+    // 1000 corners on one vertex: one node, nothing to cut.
+    EXPECT_TRUE(ClipPolygon(PointsXY({{1, 1}}), std::vector<int>(1000, 0)).empty());
+
+    // 1000 vertices at one position: every corner degenerate.
+    EXPECT_TRUE(ClipPolygon(std::vector<Vec3d>(1000, Vec3d(1, 1, 1))).empty());
+
+    // Collinear corners give no triangle.
+    EXPECT_TRUE(ClipPolygon(PointsXY({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}})).empty());
+
+    // A bow-tie: what is cut lies in the figure; its rest stays uncut.
+    const std::vector<Corners> bowTie = ClipPolygon(PointsXY({{0, 0}, {2, 2}, {2, 0}, {0, 2}}));
+    EXPECT_LE(bowTie.size(), 2u);
+
+    // Non-finite corners end without triangles or hanging.
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    EXPECT_LE(ClipPolygon({{nan, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}).size(), 2u);
+    EXPECT_LE(ClipPolygon({{inf, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-inf, 5, 0}}).size(), 3u);
+    EXPECT_LE(ClipPolygon({{1e308, 0, 0}, {-1e308, 0, 0}, {-1e308, 1e308, 0}, {1e308, 1e308, 0}}).size(), 2u);
+}
+
+} // namespace
