@@ -1,0 +1,369 @@
+#include "raster/BmpReader.h"
+
+#include "raster/RasterReader.h"
+#include "raster/RasterSize.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <optional>
+
+namespace {
+
+constexpr uint32_t kCoreHeaderSize = 12;   // OS/2 1.x
+constexpr uint32_t kV4HeaderSize = 108;    // from here on 40..55 hold colour masks
+constexpr uint32_t kColorSpaceSrgb = 0x73524742;     // 'sRGB'
+constexpr uint32_t kColorSpaceWindows = 0x57696E20;  // 'Win '
+
+constexpr uint32_t kNoCompression = 0;
+constexpr uint32_t kRle8 = 1;
+constexpr uint32_t kRle4 = 2;
+
+const char* const kIllegal = "Illegal information in an image!";
+const char* const kUnsupported = "Legal information in an image that isn't supported yet.";
+const char* const kNoMemory = "Not enough memory for parsing!";
+const char* const kEndOfFile = "Unexpected end of file!";
+
+struct BmpInfoHeader {
+    uint32_t size = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t planes = 0;
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t colorsUsed = 0;
+    uint16_t recording = 0;
+    uint32_t colorEncoding = 0;
+};
+
+// One bitmap being decoded: the reader's cursor, the header, the palette and
+// the image the pixels go to.
+class BmpDecoder {
+public:
+    explicit BmpDecoder(RasterReader& reader) : r_(reader) {}
+
+    bool Read();
+
+private:
+    bool ReadInfoHeader();
+    bool ReadPalette();
+    bool DecodePixels();
+    bool DecodeRle(bool fourBit);
+    bool Refuse(const char* text) { return r_.Error(text); }
+
+    // Moves the cursor to a file offset; past the data it rests at the end,
+    // so that the next read reports the end of the file.
+    void MoveTo(uint64_t offset)
+    {
+        const uint64_t end = static_cast<uint64_t>(r_.length);
+        r_.cursor = r_.buffer.get() + static_cast<int64_t>(std::min(offset, end));
+    }
+    void Skip(uint64_t bytes) { MoveTo(static_cast<uint64_t>(r_.Offset()) + bytes); }
+
+    void StartDecoder()
+    {
+        r_.lastPercent = 0;
+        r_.ReportPercent(0, false);
+    }
+
+    RasterReader& r_;
+    BmpInfoHeader info_;
+    RasterImage* image_ = nullptr;
+    uint32_t pixelOffset_ = 0;
+    uint32_t depth_ = 0;
+    int64_t width_ = 0;
+    int64_t height_ = 0;
+    // Unused entries stay black: an index beyond the file's palette shows black.
+    std::array<RgbColor, 256> palette_{};
+};
+
+bool BmpDecoder::ReadInfoHeader()
+{
+    const uint64_t start = static_cast<uint64_t>(r_.Offset());
+    if (!r_.Read32LE(info_.size))
+        return false;
+    const uint32_t size = info_.size;
+    // A field is read only when it lies whole inside the header; the fields
+    // come in offset order, so the first one that does not ends the header.
+    bool inside = true;
+    uint32_t offset = 4;
+    auto field16 = [&](uint16_t& out) {
+        inside = inside && offset + 2 <= size;
+        offset += 2;
+        return !inside || r_.ReadU16LE(out);
+    };
+    auto field32 = [&](uint32_t& out) {
+        inside = inside && offset + 4 <= size;
+        offset += 4;
+        return !inside || r_.Read32LE(out);
+    };
+
+    if (size == kCoreHeaderSize) {
+        uint16_t width = 0;
+        uint16_t height = 0;
+        if (!field16(width) || !field16(height) || !field16(info_.planes) || !field16(info_.bitCount))
+            return false;
+        info_.width = static_cast<int16_t>(width);
+        info_.height = static_cast<int16_t>(height);
+    } else {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint32_t unused32 = 0;
+        uint16_t unused16 = 0;
+        if (!field32(width) || !field32(height) || !field16(info_.planes) || !field16(info_.bitCount) ||
+            !field32(info_.compression) || !field32(unused32) || !field32(unused32) || !field32(unused32) ||
+            !field32(info_.colorsUsed) || !field32(unused32))
+            return false;
+        info_.width = static_cast<int32_t>(width);
+        info_.height = static_cast<int32_t>(height);
+        if (size >= kV4HeaderSize) {
+            // Windows V4 and V5: four colour masks, then the colour-space type.
+            // The calibrated spaces read as none; a linked or embedded
+            // profile is refused.
+            uint32_t colorSpace = 0;
+            for (int i = 0; i < 4; ++i)
+                if (!field32(unused32))
+                    return false;
+            if (!field32(colorSpace))
+                return false;
+            if (colorSpace != kColorSpaceSrgb && colorSpace != kColorSpaceWindows)
+                info_.colorEncoding = colorSpace;
+        } else {
+            // OS/2 2.x: units, reserved, recording, rendering, two sizes,
+            // colour encoding, identifier.
+            if (!field16(unused16) || !field16(unused16) || !field16(info_.recording) || !field16(unused16) ||
+                !field32(unused32) || !field32(unused32) || !field32(info_.colorEncoding) || !field32(unused32))
+                return false;
+        }
+    }
+    // The palette follows the header, however long it says it is.
+    MoveTo(start + std::max<uint64_t>(size, 4));
+    return true;
+}
+
+bool BmpDecoder::ReadPalette()
+{
+    const uint32_t entries = 1u << depth_;
+    const uint32_t count = info_.colorsUsed != 0 && info_.colorsUsed < entries ? info_.colorsUsed : entries;
+    const bool quads = info_.size > kCoreHeaderSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t blue = 0;
+        uint8_t green = 0;
+        uint8_t red = 0;
+        uint8_t reserved = 0;
+        if (!r_.ReadU8(blue) || !r_.ReadU8(green) || !r_.ReadU8(red) || (quads && !r_.ReadU8(reserved)))
+            return false;
+        palette_[i] = {red, green, blue};
+    }
+    return true;
+}
+
+bool BmpDecoder::DecodePixels()
+{
+    StartDecoder();
+    const int64_t rowBytes = (width_ * info_.bitCount + 7) / 8;
+    const int64_t padding = ((rowBytes + 3) & ~int64_t{3}) - rowBytes;
+    RgbColor* out = image_->pixels.get();
+    for (int64_t row = 0; row < height_; ++row) {
+        r_.ReportReadProgress();
+        if (r_.Remaining() < rowBytes)
+            return r_.Error(kEndOfFile);
+        const uint8_t* in = r_.cursor;
+        switch (info_.bitCount) {
+        case 1:
+            for (int64_t x = 0; x < width_; ++x)
+                *out++ = palette_[(in[x / 8] >> (7 - x % 8)) & 1];
+            break;
+        case 4:
+            for (int64_t x = 0; x < width_; ++x)
+                *out++ = palette_[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
+            break;
+        case 8:
+            for (int64_t x = 0; x < width_; ++x)
+                *out++ = palette_[in[x]];
+            break;
+        case 16:
+            for (int64_t x = 0; x < width_; ++x) {
+                const unsigned v = in[2 * x] | (in[2 * x + 1] << 8);
+                *out++ = {static_cast<uint8_t>((v >> 7) & 0xF8), static_cast<uint8_t>((v >> 2) & 0xF8),
+                          static_cast<uint8_t>((v << 3) & 0xF8)};
+            }
+            break;
+        default:  // 24
+            for (int64_t x = 0; x < width_; ++x)
+                *out++ = {in[3 * x + 2], in[3 * x + 1], in[3 * x]};
+            break;
+        }
+        Skip(static_cast<uint64_t>(rowBytes + padding));
+    }
+    return true;
+}
+
+bool BmpDecoder::DecodeRle(bool fourBit)
+{
+    StartDecoder();
+    RgbColor* out = image_->pixels.get();
+    std::fill(out, out + image_->PixelCount(), RgbColor::White);
+    int64_t row = 0;
+    int64_t column = 0;
+    // RLE8 pixels continue on the next row; RLE4 drops those beyond the width.
+    auto place = [&](uint8_t index) {
+        if (!fourBit && column >= width_) {
+            column = 0;
+            ++row;
+        }
+        if (row >= height_)
+            return false;
+        if (column < width_)
+            out[row * width_ + column] = palette_[index];
+        column = std::min(column + 1, width_);
+        return true;
+    };
+
+    for (;;) {
+        r_.ReportReadProgress();
+        uint8_t count = 0;
+        // The data may end where a code pair begins: the image read so far
+        // stands (the read has reported the end of the file).
+        if (!r_.ReadU8(count))
+            return true;
+        uint8_t value = 0;
+        if (!r_.ReadU8(value))
+            return false;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) {
+                const uint8_t index = fourBit ? static_cast<uint8_t>(i % 2 ? value & 0x0F : value >> 4) : value;
+                if (!place(index))
+                    return false;
+            }
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of line
+            ++row;
+            column = 0;
+            if (row > height_)
+                return false;
+            break;
+        case 1:  // end of bitmap
+            return true;
+        case 2: {  // delta
+            uint8_t dx = 0;
+            uint8_t dy = 0;
+            if (!r_.ReadU8(dx) || !r_.ReadU8(dy))
+                return false;
+            column += dx;
+            row += dy;
+            if (column >= width_ || row >= height_)
+                return false;
+            break;
+        }
+        default: {  // absolute run of `value` pixels
+            const int bytes = fourBit ? (value + 1) / 2 : value;
+            for (int i = 0; i < bytes; ++i) {
+                uint8_t packed = 0;
+                if (!r_.ReadU8(packed))
+                    return false;
+                if (!fourBit) {
+                    if (!place(packed))
+                        return false;
+                    continue;
+                }
+                if (!place(packed >> 4))
+                    return false;
+                if (2 * i + 1 < value && !place(packed & 0x0F))
+                    return false;
+            }
+            uint8_t pad = 0;
+            if (bytes % 2 && !r_.ReadU8(pad))
+                return false;
+            break;
+        }
+        }
+    }
+}
+
+bool BmpDecoder::Read()
+{
+    image_ = r_.AppendImage();
+    if (!image_)
+        return Refuse(kNoMemory);
+
+    uint16_t type = 0;
+    uint32_t unused32 = 0;
+    uint16_t unused16 = 0;
+    if (!r_.ReadU16LE(type) || !r_.Read32LE(unused32) || !r_.ReadU16LE(unused16) || !r_.ReadU16LE(unused16) ||
+        !r_.Read32LE(pixelOffset_))
+        return false;
+    if (!ReadInfoHeader())
+        return false;
+
+    depth_ = uint32_t{info_.planes} * info_.bitCount;
+    if (depth_ > 32 || info_.compression > 4 || info_.recording != 0 || info_.colorEncoding != 0 || info_.width < 1 ||
+        info_.height == 0 || info_.height == INT32_MIN)
+        return Refuse(kIllegal);
+    const bool topDown = info_.height < 0;
+    width_ = info_.width;
+    height_ = topDown ? -int64_t{info_.height} : info_.height;
+
+    char text[96];
+    std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d\r\nColor depth: %d bits", static_cast<int>(width_),
+                  static_cast<int>(height_), static_cast<int>(depth_));
+    r_.AppendInfo(text);
+
+    const uint16_t bits = info_.bitCount;
+    if (info_.planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24) ||
+        (info_.compression != kNoCompression && info_.compression != kRle8 && info_.compression != kRle4))
+        return Refuse(kUnsupported);
+
+    if (depth_ < 16 && !ReadPalette())
+        return false;
+
+    const std::optional<size_t> count = RasterByteCount(width_, height_);
+    if (!count)
+        return Refuse(kNoMemory);
+    MoveTo(pixelOffset_);
+    if (info_.compression == kNoCompression) {
+        // Refused before the pixels are allocated: a short file cannot make us
+        // allocate for rows it does not hold. The last row's padding may be missing.
+        const int64_t rowBytes = (width_ * bits + 7) / 8;
+        const int64_t stride = (rowBytes + 3) & ~int64_t{3};
+        const std::optional<size_t> rows = RasterRowBytes(height_ - 1, stride);
+        if (!rows || static_cast<uint64_t>(r_.Remaining()) < *rows + static_cast<uint64_t>(rowBytes))
+            return Refuse(kEndOfFile);
+    }
+    image_->pixels.reset(new (std::nothrow) RgbColor[*count]());
+    if (!image_->pixels)
+        return Refuse(kNoMemory);
+    image_->width = static_cast<int>(width_);
+    image_->height = static_cast<int>(height_);
+
+    bool decoded = false;
+    if (info_.compression == kRle8) {
+        r_.AppendInfo("\r\nCompression: RLE8");
+        decoded = DecodeRle(false);
+    } else if (info_.compression == kRle4) {
+        r_.AppendInfo("\r\nCompression: RLE4");
+        decoded = DecodeRle(true);
+    } else {
+        decoded = DecodePixels();
+    }
+    if (!decoded)
+        return false;
+    if (!topDown)
+        image_->FlipRows();
+    return true;
+}
+
+}  // namespace
+
+bool ReadBmpImage(RasterReader& reader)
+{
+    BmpDecoder decoder(reader);
+    if (decoder.Read())
+        return true;
+    reader.FreeImages();
+    return false;
+}

@@ -1,0 +1,8 @@
+#include "raster/JpegWriter.h"
+
+#include "raster/RasterWriter.h"
+
+void WriteJpeg(const RasterImage&, const std::string& path, ColorMode)
+{
+    ShowWriteNotSupported(path);
+}

@@ -1,0 +1,8 @@
+#include "raster/XpmWriter.h"
+
+#include "raster/RasterWriter.h"
+
+void WriteXpm(const RasterImage&, const std::string& path, ColorMode, int)
+{
+    ShowWriteNotSupported(path);
+}
