@@ -11,10 +11,3 @@ void PlotDocument::Open(const std::string& path, FileType fileType)
 {
     ShowOpenNotSupported(fileType, path);
 }
-
-void PlotDocument::Export(ExportCommand, const std::string&) {}
-
-bool PlotDocument::PrintSetup()
-{
-    return false;
-}

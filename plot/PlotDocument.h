@@ -1,16 +1,14 @@
 #pragma once
 
-#include "shell/DocumentWindow.h"
+#include "shell/GraphicDocument.h"
 
 // HP-GL and HP-GL/2 plots. Interpreting comes later; until then there is
-// never a current page.
-class PlotDocument : public DocumentWindow {
+// never a current page, no view, and printing finds nothing to print.
+class PlotDocument : public GraphicDocument {
 public:
-    explicit PlotDocument(HostWindow* owner) : DocumentWindow(owner, 0) {}
+    explicit PlotDocument(ZafWindow* owner) : GraphicDocument(owner) {}
 
     void CreateView() override;
     bool AcceptsType(FileType fileType) const override;
     void Open(const std::string& path, FileType fileType) override;
-    void Export(ExportCommand command, const std::string& path) override;
-    bool PrintSetup() override;
 };

@@ -3,13 +3,22 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/ZafColors.h"
 #include "shell/Numeric.h"
 
+namespace {
+
+// The pen palette holds the GUI kit's colour indices: one table for both.
+constexpr PenPaletteEntry KitEntry(uint8_t key)
+{
+    return {key, zafColorTable[key].red, zafColorTable[key].green, zafColorTable[key].blue};
+}
+
+}  // namespace
+
 const PenPaletteEntry PenPalette[kPenPaletteSize] = {
-    {0, 0, 0, 0},         {1, 0, 0, 127},       {2, 0, 127, 0},     {3, 0, 127, 127},
-    {4, 127, 0, 0},       {5, 127, 0, 127},     {6, 127, 127, 0},   {8, 127, 127, 127},
-    {7, 192, 192, 192},   {9, 0, 0, 255},       {10, 0, 255, 0},    {11, 0, 255, 255},
-    {12, 255, 0, 0},      {13, 255, 0, 255},    {14, 255, 255, 0},  {15, 255, 255, 255},
+    KitEntry(0),  KitEntry(1),  KitEntry(2),  KitEntry(3),  KitEntry(4),  KitEntry(5),  KitEntry(6),  KitEntry(8),
+    KitEntry(7),  KitEntry(9),  KitEntry(10), KitEntry(11), KitEntry(12), KitEntry(13), KitEntry(14), KitEntry(15),
 };
 
 namespace {

@@ -22,10 +22,3 @@ void RasterDocument::Open(const std::string& path, FileType fileType)
 {
     ShowOpenNotSupported(fileType, path);
 }
-
-void RasterDocument::Export(ExportCommand, const std::string&) {}
-
-bool RasterDocument::PrintSetup()
-{
-    return false;
-}

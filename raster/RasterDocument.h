@@ -1,15 +1,14 @@
 #pragma once
 
-#include "shell/DocumentWindow.h"
+#include "shell/GraphicDocument.h"
 
-// Raster images (BMP, GIF, JPEG, PCX, PNG, TIFF, XPM). Reading comes later.
-class RasterDocument : public DocumentWindow {
+// Raster images (BMP, GIF, JPEG, PCX, PNG, TIFF, XPM). Reading comes later;
+// until then there is no view and printing finds nothing to print.
+class RasterDocument : public GraphicDocument {
 public:
-    explicit RasterDocument(HostWindow* owner) : DocumentWindow(owner, 0) {}
+    explicit RasterDocument(ZafWindow* owner) : GraphicDocument(owner) {}
 
     void CreateView() override;
     bool AcceptsType(FileType fileType) const override;
     void Open(const std::string& path, FileType fileType) override;
-    void Export(ExportCommand command, const std::string& path) override;
-    bool PrintSetup() override;
 };

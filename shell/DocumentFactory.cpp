@@ -42,11 +42,11 @@ DocumentKind DocumentKindFor(FileType fileType)
     return DocumentKind::Hex;
 }
 
-std::unique_ptr<DocumentWindow> CreateDocument(FileType fileType, HostWindow* owner)
+std::unique_ptr<DocumentWindow> CreateDocument(FileType fileType, ZafWindow* owner)
 {
     switch (DocumentKindFor(fileType)) {
     case DocumentKind::Text:
-        return std::make_unique<TextDocument>(owner);
+        return std::make_unique<TextDocument>(owner, 0);
     case DocumentKind::Raster:
         return std::make_unique<RasterDocument>(owner);
     case DocumentKind::Plot:
@@ -56,5 +56,5 @@ std::unique_ptr<DocumentWindow> CreateDocument(FileType fileType, HostWindow* ow
     case DocumentKind::Hex:
         break;
     }
-    return std::make_unique<HexDocument>(owner);
+    return std::make_unique<HexDocument>(owner, 0);
 }

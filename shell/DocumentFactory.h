@@ -9,5 +9,5 @@ enum class DocumentKind { Text, Hex, Raster, Plot, Model };
 
 DocumentKind DocumentKindFor(FileType fileType);
 
-// A new document for the type, owned by the host, replace flag clear.
-std::unique_ptr<DocumentWindow> CreateDocument(FileType fileType, HostWindow* owner);
+// A new document for the type, owned by the caller, replace flag clear.
+std::unique_ptr<DocumentWindow> CreateDocument(FileType fileType, ZafWindow* owner);

@@ -2,6 +2,18 @@
 
 #include "shell/ErrorReport.h"
 
+DocumentWindow::DocumentWindow(ZafWindow* owner, int replaceFlag)
+    : ZafWindow(0, 0, 640, 480), owner(owner), replaceFlag(replaceFlag)
+{
+}
+
+DocumentWindow::~DocumentWindow() = default;
+
+int DocumentWindow::Event(const ZafEventStruct& event)
+{
+    return event.type;
+}
+
 void DocumentWindow::Export(ExportCommand, const std::string&) {}
 
 std::string DocumentWindow::InfoText() const
@@ -33,4 +45,12 @@ void DocumentWindow::SetViewOrientation(const Matrix3x4&) {}
 void ShowOpenNotSupported(FileType fileType, const std::string& path)
 {
     ShowError("Opening files of type " + std::to_string(fileType) + " is not supported yet: " + path);
+}
+
+int LineHeightOf(DeviceContext* target)
+{
+    TextMetrics metrics;
+    if (!GetTextMetricsA(target, &metrics) || metrics.tmHeight < 1)
+        return 1;
+    return metrics.tmHeight;
 }

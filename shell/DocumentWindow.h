@@ -2,13 +2,12 @@
 
 #include "model/Geometry.h"
 #include "model/Matrix.h"
+#include "platform/DeviceContext.h"
+#include "platform/ZafWindow.h"
 #include "shell/FileTypes.h"
 
 #include <cstdint>
 #include <string>
-
-class HostWindow;
-class DeviceContext;  // the printer's device context, from the platform's printing layer
 
 constexpr int PRINT_ALL_PAGES = 0;
 constexpr int PRINT_ODD_PAGES = 1;
@@ -16,7 +15,7 @@ constexpr int PRINT_EVEN_PAGES = 2;
 
 // How a document prints; settled by PrintSetup, read by the printing code.
 struct PrintOptions {
-    uint8_t ok = 0;
+    uint8_t ok = 0;  // printing may go on
     uint8_t visibleOnly = 0;
     uint8_t fitToPage = 1;
     uint8_t printToFile = 0;
@@ -28,36 +27,44 @@ struct PrintOptions {
     int parity = PRINT_ALL_PAGES;
 };
 
-// The printable area in printer pixels.
+// The printable area in printer pixels, and a fifth int that is passed as 0
+// and read by no document.
 struct PrintArea {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
+    int spare = 0;
 };
 
-// An opened file: loads it, exports it and prints it. The host window owns the
-// current document and opens, exports and prints through these operations.
-class DocumentWindow {
+// An opened file: loads it, exports it and prints it. A document is a
+// 640 x 480 kit window that lives, never shown, as the host window's child;
+// it takes no part in event handling.
+class DocumentWindow : public ZafWindow {
 public:
-    DocumentWindow(HostWindow* owner, int replaceFlag) : owner(owner), replaceFlag(replaceFlag) {}
-    virtual ~DocumentWindow() = default;
-    DocumentWindow(const DocumentWindow&) = delete;
-    DocumentWindow& operator=(const DocumentWindow&) = delete;
+    DocumentWindow(ZafWindow* owner, int replaceFlag);
+    ~DocumentWindow() override;
+
+    // Handles nothing: returns the event's type.
+    int Event(const ZafEventStruct& event) override;
 
     // Creates the document's view, once.
     virtual void CreateView() = 0;
+    // A hook of every document that does nothing; nothing calls it.
+    virtual void SpareHook() = 0;
     // Whether this document can load files of the type.
     virtual bool AcceptsType(FileType fileType) const = 0;
     // Loads the file; a failure has been reported by the time it returns.
     virtual void Open(const std::string& path, FileType fileType) = 0;
-    // Writes the document in the format of the command.
+    // Writes the document in the format of the command; the base writes nothing.
     virtual void Export(ExportCommand command, const std::string& path);
-    // The reader's information text.
+    // The reader's information text; the base has none.
     virtual std::string InfoText() const;
-    // Settles printOptions before printing; false: do not print.
+    // Settles printOptions before printing; false: do not print. The base prints.
     virtual bool PrintSetup();
+    // Pages for the printer whose device context is target; the base has none.
     virtual int PageCount(DeviceContext* target, const PrintArea& area, double scale);
+    // Draws page (0-based) on the printer; the base draws nothing.
     virtual void PrintPage(int page, DeviceContext* target, const PrintArea& area, double scale);
 
     // What ConvertFile and PrintFile ask of the graphic documents. The plot
@@ -73,11 +80,15 @@ public:
     // Makes the rotation (zero translation) that of the model view.
     virtual void SetViewOrientation(const Matrix3x4& orientation);
 
-    HostWindow* owner;
-    int replaceFlag;  // set: the host replaces the document even for a type it accepts
+    ZafWindow* owner;  // the host window, whose title becomes the path of an opened file
+    int replaceFlag;   // set: the host replaces the document even for a type it accepts
     PrintOptions printOptions;
+    ZafWindow* lensWindow = nullptr;  // the lens opened for this document; none on the command line
 };
 
 // "Opening files of type <type> is not supported yet: <path>", for the
 // document kinds that cannot load files yet.
 void ShowOpenNotSupported(FileType fileType, const std::string& path);
+
+// The line height of a device context's font, at least 1 (also without a context).
+int LineHeightOf(DeviceContext* target);

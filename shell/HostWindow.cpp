@@ -24,17 +24,35 @@ private:
 
 }  // namespace
 
+HostWindow::HostWindow() : ZafWindow(0, 0, 640, 480) {}
+
 HostWindow::~HostWindow()
 {
-    document.reset();
+    for (std::unique_ptr<ZafWindow>* lens : {&lensWindow, &secondLensWindow}) {
+        if (*lens) {
+            ZafWindowManager::Subtract(lens->get());
+            lens->reset();
+        }
+    }
+    if (document) {
+        std::unique_ptr<ZafWindowObject> old = Subtract(document);
+        document = nullptr;
+        old.reset();
+    }
     if (instance == this)
         instance = nullptr;
 }
 
+int HostWindow::Event(const ZafEventStruct& event)
+{
+    return event.type;
+}
+
 void HostWindow::CreateInitialDocument()
 {
-    document = std::make_unique<HexDocument>(this);
-    document->CreateView();
+    auto initial = std::make_unique<HexDocument>(this, 0);
+    initial->CreateView();
+    document = Add(std::move(initial));
 }
 
 void HostWindow::OpenDocument(const std::string& filePath, FileType type)
@@ -50,10 +68,18 @@ void HostWindow::OpenDocument(const std::string& filePath, FileType type)
     BusyScope scope(busy);
     path = filePath.substr(0, maxPathLength);
     if (!document || document->replaceFlag || !document->AcceptsType(type)) {
-        document.reset();
-        document = CreateDocument(type, this);
-        document->CreateView();
+        SetAutomaticUpdate(false);
+        if (document) {
+            std::unique_ptr<ZafWindowObject> old = Subtract(document);
+            document = nullptr;
+            old.reset();
+        }
+        std::unique_ptr<DocumentWindow> created = CreateDocument(type, this);
+        created->CreateView();
+        document = Add(std::move(created));
+        SetAutomaticUpdate(true);
     }
+    document->SetFocus();
     document->Open(filePath, type);
     fileType = type;
 }

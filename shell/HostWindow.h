@@ -1,18 +1,21 @@
 #pragma once
 
+#include "platform/ZafWindow.h"
 #include "shell/DocumentWindow.h"
 
 #include <memory>
 #include <string>
 
-// The program's one, never shown window: it owns the current document and
-// replaces it when a file's type needs another kind of document.
-class HostWindow {
+// The program's one window: 640 x 480, never shown. It owns the current
+// document as its child and replaces it when a file's type needs another
+// kind of document. Like the documents it takes no part in event handling.
+class HostWindow : public ZafWindow {
 public:
-    HostWindow() = default;
-    ~HostWindow();
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
+    HostWindow();
+    // Releases the lens windows, then deletes the document.
+    ~HostWindow() override;
+
+    int Event(const ZafEventStruct& event) override;
 
     // The empty hex-dump document the host starts with.
     void CreateInitialDocument();
@@ -23,7 +26,9 @@ public:
     // The host while Main runs; null before and after.
     static HostWindow* instance;
 
-    std::unique_ptr<DocumentWindow> document;
+    std::unique_ptr<ZafWindow> lensWindow;        // none on the command line
+    std::unique_ptr<ZafWindow> secondLensWindow;  // nothing sets it
+    DocumentWindow* document = nullptr;           // a child; never null once created
     std::string path;  // the file last opened, at most 255 characters
     FileType fileType = FILE_TYPE_NONE;
     bool busy = false;

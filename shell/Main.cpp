@@ -130,7 +130,7 @@ void PrintFile(const std::string& inputPath, FileType inputType, ViewKeyword vie
     host.OpenDocument(inputPath, inputType);
     if (TakesViewWord(inputType) && view != VIEW_NONE)
         host.document->SetViewOrientation(ViewMatrixFor(view));
-    PrintDocument(host.document.get());
+    PrintDocument(host.document);
 }
 
 Box2i HpglWindowBox(const Box2i& page, double x, double y, double w, double h)

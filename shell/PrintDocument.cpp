@@ -1,4 +1,17 @@
 #include "shell/PrintDocument.h"
 
-// No printer support yet: nothing is printed and nothing is shown.
-void PrintDocument(DocumentWindow*) {}
+#include "shell/DocumentWindow.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+
+// No printer support yet: a document that would print prints nothing.
+void PrintDocument(DocumentWindow* document)
+{
+    if (!document)
+        return;
+    if (!document->PrintSetup()) {
+        if (globalSettings.commandLineMode)
+            ShowError("Can't print this file type!");
+        return;
+    }
+}

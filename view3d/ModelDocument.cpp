@@ -13,11 +13,4 @@ void ModelDocument::Open(const std::string& path, FileType fileType)
     ShowOpenNotSupported(fileType, path);
 }
 
-void ModelDocument::Export(ExportCommand, const std::string&) {}
-
-bool ModelDocument::PrintSetup()
-{
-    return false;
-}
-
 void ModelDocument::SetViewOrientation(const Matrix3x4&) {}

@@ -28,6 +28,12 @@ std::string Opening(int type, const std::string& name)
     return "Opening files of type " + std::to_string(type) + " is not supported yet: " + name + "\n";
 }
 
+// Text and hex-dump documents never print.
+std::string CannotPrint()
+{
+    return "Can't print this file type!\n";
+}
+
 // Runs each row in the sandbox that holds the fixtures; nothing may be created.
 void RunRows(const harness::Sandbox& sandbox, const std::vector<Row>& rows)
 {
@@ -92,8 +98,8 @@ TEST(VantoricContentDetection, DetectedFilesReachTheirDocument)
         {{"v5.bmp", "o.png,png"}, Opening(17, "v5.bmp"), 1},
         {{"d.txt", "o.pdf,pdf"}, Opening(15, "d.txt"), 1},
         {{"w.plt", "o.pdf,pdf"}, Opening(15, "w.plt"), 1},
-        {{"-p", "f.txt"}, Opening(6, "f.txt"), 1},  // the scan stops at 0xFF
-        {{"-p", "g.txt"}, Opening(1, "g.txt"), 1},
+        {{"-p", "f.txt"}, CannotPrint(), 1},  // text: the scan stops at 0xFF
+        {{"-p", "g.txt"}, CannotPrint(), 1},  // binary
         {{"-p1", "i.dat"}, Opening(17, "i.dat"), 1},
     });
 }

@@ -236,19 +236,17 @@ TEST_F(HostWindowTest, FactoryKindOfEveryType)
 
 TEST_F(HostWindowTest, StubDocumentsShowWhatTheyCannotOpen)
 {
-    HexDocument hex(nullptr);
-    TextDocument text(nullptr);
     RasterDocument raster(nullptr);
     PlotDocument plot(nullptr);
     ModelDocument model(nullptr);
-    DocumentWindow* documents[] = {&hex, &text, &raster, &plot, &model};
-    const FileType types[] = {1, 6, 17, 15, 34};
-    for (int i = 0; i < 5; ++i) {
+    DocumentWindow* documents[] = {&raster, &plot, &model};
+    const FileType types[] = {17, 15, 34};
+    for (int i = 0; i < 3; ++i) {
         testing::internal::CaptureStdout();
         documents[i]->Open("in 100%.x", types[i]);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "Opening files of type " + std::to_string(types[i]) + " is not supported yet: in 100%.x\n");
-        EXPECT_FALSE(documents[i]->PrintSetup());
+        EXPECT_TRUE(documents[i]->PrintSetup());  // the graphic documents' print setup goes on
         EXPECT_EQ(documents[i]->InfoText(), "");
         Box2i box;
         EXPECT_FALSE(documents[i]->CurrentPageBox(box));
@@ -262,30 +260,30 @@ TEST_F(HostWindowTest, KeepsOrReplacesTheDocument)
 {
     HostWindow host;
     host.CreateInitialDocument();
-    DocumentWindow* initial = host.document.get();
+    DocumentWindow* initial = host.document;
     ASSERT_NE(dynamic_cast<HexDocument*>(initial), nullptr);
 
     testing::internal::CaptureStdout();
     host.OpenDocument("a.bin", FILE_TYPE_BINARY);
-    EXPECT_EQ(host.document.get(), initial);  // the hex dump takes binary files
+    EXPECT_EQ(host.document, initial);  // the hex dump takes binary files
 
     host.OpenDocument("a.bmp", FILE_TYPE_BMP);
-    DocumentWindow* raster = host.document.get();
+    DocumentWindow* raster = host.document;
     EXPECT_NE(dynamic_cast<RasterDocument*>(raster), nullptr);
     EXPECT_EQ(raster->owner, &host);
     host.OpenDocument("b.tif", FILE_TYPE_TIFF);
-    EXPECT_EQ(host.document.get(), raster);
+    EXPECT_EQ(host.document, raster);
     EXPECT_EQ(host.fileType, FILE_TYPE_TIFF);
     EXPECT_EQ(host.path, "b.tif");
 
     host.OpenDocument("c.igs", FILE_TYPE_IGES);
-    EXPECT_NE(dynamic_cast<TextDocument*>(host.document.get()), nullptr);
+    EXPECT_NE(dynamic_cast<TextDocument*>(host.document), nullptr);
     host.OpenDocument("d.plt", FILE_TYPE_HPGL);
-    EXPECT_NE(dynamic_cast<PlotDocument*>(host.document.get()), nullptr);
+    EXPECT_NE(dynamic_cast<PlotDocument*>(host.document), nullptr);
     host.OpenDocument("e.dxf", FILE_TYPE_DXF);
-    EXPECT_NE(dynamic_cast<ModelDocument*>(host.document.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ModelDocument*>(host.document), nullptr);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Opening files of type 38 is not supported yet: c.igs\n"), std::string::npos);
+    EXPECT_NE(out.find("Error opening file c.igs\n"), std::string::npos);  // a text document now reads it
     EXPECT_NE(out.find("Opening files of type 37 is not supported yet: e.dxf\n"), std::string::npos);
     EXPECT_FALSE(host.busy);
 }
@@ -296,11 +294,11 @@ TEST_F(HostWindowTest, UndetectableTypeChangesNothing)
     host.CreateInitialDocument();
     testing::internal::CaptureStdout();
     host.OpenDocument("a.bmp", FILE_TYPE_BMP);
-    DocumentWindow* before = host.document.get();
+    DocumentWindow* before = host.document;
     host.OpenDocument("x.unknown", FILE_TYPE_NONE);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Error opening file x.unknown\n"), std::string::npos);
-    EXPECT_EQ(host.document.get(), before);
+    EXPECT_EQ(host.document, before);
     EXPECT_EQ(host.fileType, FILE_TYPE_BMP);
     EXPECT_EQ(host.path, "a.bmp");
 }
@@ -315,7 +313,7 @@ TEST_F(HostWindowTest, UntypedFileIsDetected)
     testing::internal::CaptureStdout();
     host.OpenDocument(path, FILE_TYPE_NONE);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 17 is not supported yet: " + path + "\n");
-    EXPECT_NE(dynamic_cast<RasterDocument*>(host.document.get()), nullptr);
+    EXPECT_NE(dynamic_cast<RasterDocument*>(host.document), nullptr);
     EXPECT_EQ(host.fileType, FILE_TYPE_BMP);
 }
 
@@ -335,12 +333,12 @@ TEST_F(HostWindowTest, BusyHostOpensNothing)
 {
     HostWindow host;
     host.CreateInitialDocument();
-    DocumentWindow* initial = host.document.get();
+    DocumentWindow* initial = host.document;
     host.busy = true;
     testing::internal::CaptureStdout();
     host.OpenDocument("a.bmp", FILE_TYPE_BMP);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(host.document.get(), initial);
+    EXPECT_EQ(host.document, initial);
     EXPECT_EQ(host.fileType, FILE_TYPE_NONE);
 }
 
