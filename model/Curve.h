@@ -1,10 +1,15 @@
 #pragma once
 
 // An analytic curve that the model builder turns into polylines and polygons.
-// The concrete curves (straight lines, ellipses) derive from it.
+// The concrete curves (straight lines, ellipses) derive from it. Parameters
+// and angles are radians; a curve is a small value object that none of its
+// operations changes.
 
 #include "model/Geometry.h"
 #include "shell/DynArray.h"
+
+constexpr int CURVE_STRAIGHT = 1;
+constexpr int CURVE_ELLIPSE = 3;
 
 class Curve {
 public:
@@ -39,3 +44,15 @@ public:
     // The whole range, StartParameter to EndParameter.
     virtual void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const = 0;
 };
+
+// The finest angular step any tessellation takes: a full turn in at most 1024
+// segments. A chord tolerance far below the radius (or a broken step setting)
+// would otherwise ask for unbounded point counts, and a sphere's grows with
+// the square of it.
+constexpr double MIN_ANGULAR_STEP = 6.283185307179586 / 1024.0;
+
+// The angular step (radians) of every curve and surface tessellation:
+// GlobalSettings::tessellationStep, made finer only by a chord tolerance of
+// at least 1e-9 that the step's own chord error on referenceRadius exceeds.
+// Never below MIN_ANGULAR_STEP; a NaN step becomes that floor too.
+double AngularStep(double chordTolerance, double referenceRadius);

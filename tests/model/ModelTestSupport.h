@@ -117,4 +117,17 @@ private:
     double saved;
 };
 
+// Sets the tessellation step (degrees) for one test.
+class TessellationStepScope {
+public:
+    explicit TessellationStepScope(double degrees) : saved(globalSettings.tessellationStep)
+    {
+        globalSettings.tessellationStep = degrees;
+    }
+    ~TessellationStepScope() { globalSettings.tessellationStep = saved; }
+
+private:
+    double saved;
+};
+
 } // namespace modeltest

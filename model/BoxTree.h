@@ -1,0 +1,101 @@
+#pragma once
+
+// A sixteen-way search tree of view-space boxes (x, y across the view, z the
+// depth, larger z nearer) with an item pointer each: the 3D view inserts the
+// box of every projected triangle or object and asks for those that overlap
+// an edge or a scan region. Every node holds one box and sorts the boxes
+// inserted after it into children by their child code against it
+// (model/BoxChildCode.h); z plays no part in the tree's shape.
+//
+// A query is an iterator whose position lives in an explicit stack and in the
+// low halves of the nodes' slot words, so it allocates nothing but the stack.
+
+#include <climits>
+#include <cstdint>
+#include <utility>
+
+#include "model/Geometry.h"
+#include "shell/DynArray.h"
+
+struct BoxTreeNode {
+    BoxTreeNode* next = nullptr;        // next sibling, in increasing child code
+    BoxTreeNode* firstChild = nullptr;
+    Box3f box;
+    void* item = nullptr;  // the caller's, returned by queries
+    // High half: bit 31 - c set when child code c exists. Low half: bit 15 - c
+    // set while that child is still to be visited by the running query.
+    // Outside queries both halves are equal.
+    uint32_t slots = 0;
+};
+
+struct BoxTreeStackEntry {
+    BoxTreeNode* node = nullptr;
+    uint32_t remaining = 0;  // child codes after the one being visited, low-half positions
+};
+
+// A node on the path of the last insertion: the child code taken there and
+// running bounds of the box tests that held along the path down to it.
+struct BoxTreePathStep {
+    BoxTreeNode* node = nullptr;
+    int code = 0;
+    float bound[8] = {};
+};
+
+class BoxTree {
+public:
+    BoxTree() = default;
+    // Nodes point into the node array: a copy would point into the original.
+    BoxTree(const BoxTree&) = delete;
+    BoxTree& operator=(const BoxTree&) = delete;
+    // Moving keeps the nodes' block, so their links stay valid; the source
+    // is left an empty tree of capacity 0.
+    BoxTree(BoxTree&& other) noexcept { *this = std::move(other); }
+    BoxTree& operator=(BoxTree&& other) noexcept;
+
+    // Empties the tree for up to capacity boxes (0 or less: none); the node
+    // array is only reallocated when the capacity changes.
+    void Clear(int capacity);
+    // Adds one box. Beyond the capacity the box is dropped without a trace.
+    void Insert(const Box3f& box, void* item);
+
+    // Starts a query and returns its first item, or null. With useDepth only
+    // items not wholly at or behind the query's zmin are returned, and
+    // depthOverlap tells whether the last one overlaps it in z (1) or lies
+    // wholly nearer (0). An open query is closed first.
+    void* BeginQuery(const Box3f& box, bool withDepth);
+    // The same with the box rounded to float.
+    void* BeginQuery3d(const Box3d& box, bool withDepth);
+    // The next item whose box overlaps the query box in x and y (touching
+    // counts), each exactly once; null at the end.
+    void* Next();
+    // Ends a query before its end, leaving every node as it was.
+    void ResetQuery();
+
+    int Capacity() const { return nodes.Count(); }
+
+    BoxTreeNode* current = nullptr;  // what the next Next examines; null when the query is over
+    Box3f queryBox;
+    const Box3f* resultBox = nullptr;  // box of the item last returned; null after a query's end
+    DynArray<BoxTreeNode> nodes;       // its count is the capacity
+    int count = 0;
+    BoxTreeNode* root = nullptr;
+    DynArray<BoxTreeStackEntry> stack;  // grows to the deepest path met, never shrinks
+    int depth = 0;
+    uint8_t useDepth = 0;
+    uint8_t depthOverlap = 1;
+
+private:
+    bool QueryOpen() const { return current != nullptr || depth > 0; }
+    void Push(BoxTreeNode* node, uint32_t remaining);
+    // Pops past finished nodes to the next child still to visit, or null.
+    BoxTreeNode* Resume(BoxTreeNode* finished);
+    int SharedPathLength(const Box3f& box) const;
+    void SetPathStep(int index, BoxTreeNode* node, int code);
+
+    // The path of the last insertion, so that a box following its
+    // predecessor (sorted input makes deep chains) skips the shared part of
+    // the descent; the tree is the same as with a plain descent from the root.
+    DynArray<BoxTreePathStep> path;
+    int pathLength = 0;    // nodes on the path; the last is the last inserted
+    int pathFirstNaN = INT_MAX;  // first path node whose box has a NaN in x or y (INT_MAX: none)
+};

@@ -1,0 +1,436 @@
+#include "model/BoxTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "model/BoxChildCode.h"
+
+namespace {
+
+constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
+
+Box3f B(float xmin, float xmax, float ymin, float ymax, float zmin = 0, float zmax = 0)
+{
+    Box3f b;
+    b.xmin = xmin;
+    b.xmax = xmax;
+    b.ymin = ymin;
+    b.ymax = ymax;
+    b.zmin = zmin;
+    b.zmax = zmax;
+    return b;
+}
+
+// Items are the addresses of the entries of one array, so a result maps back to its index.
+struct Items {
+    explicit Items(int n) : ids(static_cast<size_t>(n)) {}
+    void* operator[](int i) { return &ids[static_cast<size_t>(i)]; }
+    int IndexOf(void* item) const { return static_cast<int>(static_cast<const int*>(item) - ids.data()); }
+    std::vector<int> ids;
+};
+
+struct Hit {
+    int index;
+    int depthOverlap;
+    bool operator==(const Hit&) const = default;
+    bool operator<(const Hit& o) const { return index < o.index; }
+};
+
+// Runs a query to its end; every result with its depth flag, sorted.
+std::vector<Hit> Query(BoxTree& tree, Items& items, const Box3f& box, bool withDepth)
+{
+    std::vector<Hit> hits;
+    for (void* item = tree.BeginQuery(box, withDepth); item; item = tree.Next()) {
+        EXPECT_NE(tree.resultBox, nullptr);
+        hits.push_back({items.IndexOf(item), withDepth ? tree.depthOverlap : -1});
+    }
+    EXPECT_EQ(tree.resultBox, nullptr);
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+// The same answer by testing every box.
+std::vector<Hit> BruteForce(const std::vector<Box3f>& boxes, int stored, const Box3f& q, bool withDepth)
+{
+    std::vector<Hit> hits;
+    for (int i = 0; i < stored; ++i) {
+        const Box3f& b = boxes[static_cast<size_t>(i)];
+        if (q.xmax < b.xmin || q.xmin > b.xmax || q.ymax < b.ymin || q.ymin > b.ymax)
+            continue;
+        if (!withDepth) {
+            hits.push_back({i, -1});
+            continue;
+        }
+        if (q.zmax < b.zmin)
+            hits.push_back({i, 0});
+        else if (q.zmin < b.zmax)
+            hits.push_back({i, 1});
+    }
+    return hits;
+}
+
+bool HalvesEqual(const BoxTree& tree)
+{
+    for (int i = 0; i < tree.count; ++i) {
+        const uint32_t slots = tree.nodes[i].slots;
+        if ((slots >> 16) != (slots & 0xffff))
+            return false;
+    }
+    return true;
+}
+
+std::vector<Box3f> RandomBoxes(std::mt19937& random, int n, bool withNaN)
+{
+    // A coarse grid, so equal bounds (ties in the child code) are common.
+    std::uniform_int_distribution<int> coordinate(0, 20), size(0, 6), nan(0, 40);
+    std::vector<Box3f> boxes;
+    for (int i = 0; i < n; ++i) {
+        const float x = static_cast<float>(coordinate(random)), y = static_cast<float>(coordinate(random));
+        const float z = static_cast<float>(coordinate(random));
+        Box3f b = B(x, x + static_cast<float>(size(random)), y, y + static_cast<float>(size(random)), z,
+                    z + static_cast<float>(size(random)));
+        if (withNaN && nan(random) == 0)
+            (nan(random) < 20 ? b.xmin : b.ymax) = NaNf;
+        boxes.push_back(b);
+    }
+    return boxes;
+}
+
+TEST(BoxTreeInsert, BeyondTheCapacityIsDropped)
+{
+    Items items(3);
+    BoxTree tree;
+    tree.Clear(2);
+    tree.Insert(B(0, 1, 0, 1), items[0]);
+    tree.Insert(B(0, 1, 0, 1), items[1]);
+    tree.Insert(B(0, 1, 0, 1), items[2]);
+    EXPECT_EQ(tree.count, 2);
+    EXPECT_EQ(Query(tree, items, B(0, 1, 0, 1), false), (std::vector<Hit>{{0, -1}, {1, -1}}));
+
+    for (int capacity : {0, -1}) {
+        tree.Clear(capacity);
+        EXPECT_EQ(tree.Capacity(), 0);
+        tree.Insert(B(0, 1, 0, 1), items[0]);
+        EXPECT_EQ(tree.count, 0);
+        EXPECT_EQ(tree.root, nullptr);
+        EXPECT_EQ(tree.BeginQuery(B(0, 1, 0, 1), false), nullptr);
+    }
+}
+
+TEST(BoxTreeQuery, EmptyTree)
+{
+    BoxTree tree;
+    EXPECT_EQ(tree.depthOverlap, 1);
+    EXPECT_EQ(tree.BeginQuery(B(0, 1, 0, 1), true), nullptr);
+    EXPECT_EQ(tree.resultBox, nullptr);
+    tree.Clear(10);
+    EXPECT_EQ(tree.BeginQuery(B(0, 1, 0, 1), false), nullptr);
+    EXPECT_EQ(tree.Next(), nullptr);
+}
+
+TEST(BoxTreeQuery, TouchingCounts)
+{
+    Items items(1);
+    BoxTree tree;
+    tree.Clear(1);
+    tree.Insert(B(0, 10, 0, 10), items[0]);
+    const Box3f touching[] = {B(10, 12, 3, 4), B(-2, 0, 3, 4), B(3, 4, 10, 11), B(3, 4, -5, 0), B(10, 11, 10, 11)};
+    for (const Box3f& q : touching)
+        EXPECT_EQ(Query(tree, items, q, false).size(), 1u);
+    EXPECT_TRUE(Query(tree, items, B(10.001f, 12, 3, 4), false).empty());
+    EXPECT_TRUE(Query(tree, items, B(3, 4, -5, -0.001f), false).empty());
+}
+
+TEST(BoxTreeQuery, ChildCodesPruneWholeSubtrees)
+{
+    Items items(3);
+    BoxTree tree;
+    tree.Clear(3);
+    tree.Insert(B(0, 10, 0, 10), items[0]);
+    tree.Insert(B(2, 3, 2, 3), items[1]);
+    tree.Insert(B(20, 30, 0, 10), items[2]);
+    BoxTreeNode* root = tree.root;
+    ASSERT_EQ(root, &tree.nodes[0]);
+    // Children in increasing code: 13, then 15.
+    EXPECT_EQ(root->firstChild, &tree.nodes[2]);
+    EXPECT_EQ(tree.nodes[2].next, &tree.nodes[1]);
+    EXPECT_EQ(tree.nodes[1].next, nullptr);
+    EXPECT_EQ(root->slots, (0x80008000u >> 13) | (0x80008000u >> 15));
+
+    void* first = tree.BeginQuery(B(25, 26, 5, 6), false);
+    EXPECT_EQ(first, items[2]);
+    EXPECT_EQ(tree.resultBox, &tree.nodes[2].box);
+    EXPECT_EQ(tree.Next(), nullptr);
+    EXPECT_TRUE(HalvesEqual(tree));
+}
+
+TEST(BoxTreeQuery, DepthSkipsItemsBehindAndFlagsThoseInFront)
+{
+    Items items(3);
+    BoxTree tree;
+    tree.Clear(3);
+    tree.Insert(B(0, 1, 0, 1, 0, 2), items[0]);  // wholly at or behind the query's zmin
+    tree.Insert(B(0, 1, 0, 1, 5, 6), items[1]);  // wholly nearer
+    tree.Insert(B(0, 1, 0, 1, 1, 3), items[2]);  // overlapping in depth
+    const Box3f q = B(0, 1, 0, 1, 2, 4);
+    EXPECT_EQ(Query(tree, items, q, true), (std::vector<Hit>{{1, 0}, {2, 1}}));
+    EXPECT_EQ(Query(tree, items, q, false).size(), 3u);
+}
+
+TEST(BoxTreeQuery, HalvesEqualAgainAfterTheEndOrAReset)
+{
+    std::mt19937 random(7);
+    const std::vector<Box3f> boxes = RandomBoxes(random, 300, false);
+    Items items(300);
+    BoxTree tree;
+    tree.Clear(300);
+    for (int i = 0; i < 300; ++i)
+        tree.Insert(boxes[static_cast<size_t>(i)], items[i]);
+    EXPECT_TRUE(HalvesEqual(tree));
+    Query(tree, items, B(5, 9, 5, 9), false);
+    EXPECT_TRUE(HalvesEqual(tree));
+
+    ASSERT_NE(tree.BeginQuery(B(0, 30, 0, 30), false), nullptr);
+    ASSERT_NE(tree.Next(), nullptr);
+    EXPECT_FALSE(HalvesEqual(tree));  // the nodes on the stack still carry cleared bits
+    tree.ResetQuery();
+    EXPECT_TRUE(HalvesEqual(tree));
+    EXPECT_EQ(tree.depth, 0);
+    EXPECT_EQ(tree.current, nullptr);
+    EXPECT_EQ(tree.resultBox, nullptr);
+}
+
+TEST(BoxTreeQuery, EveryOverlappingItemExactlyOnce)
+{
+    std::mt19937 random(12345);
+    for (bool withNaN : {false, true}) {
+        const int n = 500;
+        const std::vector<Box3f> boxes = RandomBoxes(random, n, withNaN);
+        Items items(n);
+        BoxTree tree;
+        tree.Clear(n);
+        for (int i = 0; i < n; ++i)
+            tree.Insert(boxes[static_cast<size_t>(i)], items[i]);
+        const std::vector<Box3f> queries = RandomBoxes(random, 200, withNaN);
+        for (const Box3f& q : queries) {
+            for (bool withDepth : {false, true}) {
+                EXPECT_EQ(Query(tree, items, q, withDepth), BruteForce(boxes, n, q, withDepth));
+                EXPECT_TRUE(HalvesEqual(tree));
+            }
+        }
+    }
+}
+
+TEST(BoxTreeQuery, AnAbandonedQueryIsClosedByTheNext)
+{
+    std::mt19937 random(99);
+    const int n = 400;
+    const std::vector<Box3f> boxes = RandomBoxes(random, n + 50, false);
+    Items items(n + 50);
+    BoxTree tree;
+    tree.Clear(n + 50);
+    for (int i = 0; i < n; ++i)
+        tree.Insert(boxes[static_cast<size_t>(i)], items[i]);
+    const Box3f wide = B(0, 30, 0, 30, 0, 30);
+    const std::vector<Box3f> queries = RandomBoxes(random, 50, false);
+    int stored = n;
+    for (size_t k = 0; k < queries.size(); ++k) {
+        ASSERT_NE(tree.BeginQuery(wide, false), nullptr);  // abandoned after its first result
+        if (k % 2 == 1) {
+            // An insert in the middle of an open query.
+            tree.Insert(boxes[static_cast<size_t>(stored)], items[stored]);
+            ++stored;
+        } else if (k % 4 == 0) {
+            tree.BeginQuery3d(Box3d{0, 30, 0, 30, 0, 30}, true);
+        }
+        EXPECT_EQ(Query(tree, items, queries[k], false), BruteForce(boxes, stored, queries[k], false)) << k;
+        EXPECT_EQ(Query(tree, items, queries[k], true), BruteForce(boxes, stored, queries[k], true)) << k;
+    }
+}
+
+TEST(BoxTreeQuery, BeginQuery3dRoundsToFloat)
+{
+    Items items(2);
+    BoxTree tree;
+    tree.Clear(2);
+    tree.Insert(B(0, 1, 0, 1, 0, 1), items[0]);
+    tree.Insert(B(5, 6, 0, 1, 0, 1), items[1]);
+    EXPECT_EQ(tree.BeginQuery3d(Box3d{1.00000001, 2, 0, 1, -1, 2}, true), items[0]);  // rounds onto xmax 1
+    EXPECT_EQ(tree.depthOverlap, 1);
+    EXPECT_EQ(tree.Next(), nullptr);
+    // The empty box never overlaps anything.
+    EXPECT_EQ(tree.BeginQuery3d(Box3d{}, false), nullptr);
+}
+
+TEST(BoxTreeQuery, MovedTreesKeepTheirNodes)
+{
+    Items items(3);
+    BoxTree tree;
+    tree.Clear(3);
+    tree.Insert(B(0, 10, 0, 10), items[0]);
+    tree.Insert(B(2, 3, 2, 3), items[1]);
+    ASSERT_NE(tree.BeginQuery(B(0, 10, 0, 10), false), nullptr);  // left open
+    BoxTree moved(std::move(tree));
+    EXPECT_EQ(Query(moved, items, B(2, 3, 2, 3), false), (std::vector<Hit>{{0, -1}, {1, -1}}));
+    moved.Insert(B(20, 30, 0, 10), items[2]);
+    EXPECT_EQ(Query(moved, items, B(25, 26, 5, 6), false), (std::vector<Hit>{{2, -1}}));
+
+    // The source is an empty tree that works again after a Clear.
+    EXPECT_EQ(tree.Capacity(), 0);
+    EXPECT_EQ(tree.BeginQuery(B(0, 10, 0, 10), false), nullptr);
+    tree.Insert(B(0, 1, 0, 1), items[0]);
+    EXPECT_EQ(tree.count, 0);
+    tree.Clear(1);
+    tree.Insert(B(0, 1, 0, 1), items[0]);
+    EXPECT_EQ(Query(tree, items, B(0, 1, 0, 1), false), (std::vector<Hit>{{0, -1}}));
+
+    BoxTree assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(Query(assigned, items, B(-1, 40, -1, 11), false).size(), 3u);
+    EXPECT_EQ(moved.root, nullptr);
+}
+
+// ---- The shape of the tree ----
+
+// The plain descent from the root, for comparison: per node its children by code.
+struct ReferenceTree {
+    std::vector<Box3f> boxes;
+    std::vector<std::map<int, int>> children;
+
+    void Insert(const Box3f& b)
+    {
+        boxes.push_back(b);
+        children.emplace_back();
+        const int added = static_cast<int>(boxes.size()) - 1;
+        if (added == 0)
+            return;
+        int node = 0;
+        for (;;) {
+            const int code = BoxChildCode(b, boxes[static_cast<size_t>(node)]);
+            auto& kids = children[static_cast<size_t>(node)];
+            const auto found = kids.find(code);
+            if (found == kids.end()) {
+                kids[code] = added;
+                return;
+            }
+            node = found->second;
+        }
+    }
+};
+
+void ExpectSameShape(const BoxTree& tree, const ReferenceTree& reference)
+{
+    ASSERT_EQ(tree.count, static_cast<int>(reference.boxes.size()));
+    for (int i = 0; i < tree.count; ++i) {
+        const BoxTreeNode& node = tree.nodes[i];
+        std::map<int, int> children;
+        uint32_t codes = 0;
+        for (const BoxTreeNode* child = node.firstChild; child; child = child->next) {
+            const int index = static_cast<int>(child - &tree.nodes[0]);
+            const int code = BoxChildCode(child->box, node.box);
+            EXPECT_TRUE(children.empty() || children.rbegin()->first < code) << "children out of order at " << i;
+            children[code] = index;
+            codes |= BoxChildBit(code);
+        }
+        ASSERT_EQ(children, reference.children[static_cast<size_t>(i)]) << "node " << i;
+        EXPECT_EQ(node.slots, (codes << 16) | codes) << "node " << i;
+    }
+}
+
+TEST(BoxTreeInsert, SameShapeAsAPlainDescent)
+{
+    std::mt19937 random(4242);
+    std::vector<std::vector<Box3f>> sequences;
+    sequences.push_back(RandomBoxes(random, 1000, false));
+    sequences.push_back(RandomBoxes(random, 1000, true));
+    std::vector<Box3f> sorted, nested, alternating, descending;
+    for (int i = 0; i < 1000; ++i) {
+        const float f = static_cast<float>(i);
+        sorted.push_back(B(f, f + 1, 0, 1));
+        nested.push_back(B(f, 2000 - f, f, 2000 - f));
+        alternating.push_back(B(f, f + 1, (i % 3) * 2.0f, (i % 3) * 2.0f + 1));
+        descending.push_back(B(-f, 1 - f, -f, 1 - f));
+    }
+    sequences.push_back(sorted);
+    sequences.push_back(nested);
+    sequences.push_back(alternating);
+    sequences.push_back(descending);
+    // A sorted run interrupted by NaN boxes and jumps back.
+    std::vector<Box3f> interrupted = sorted;
+    for (size_t i = 0; i < interrupted.size(); i += 97)
+        interrupted[i].xmax = NaNf;
+    for (size_t i = 50; i < interrupted.size(); i += 131)
+        interrupted[i] = B(0.5f, 0.75f, 0, 1);
+    sequences.push_back(interrupted);
+
+    for (size_t s = 0; s < sequences.size(); ++s) {
+        SCOPED_TRACE(testing::Message() << "sequence " << s);
+        const std::vector<Box3f>& boxes = sequences[s];
+        BoxTree tree;
+        tree.Clear(static_cast<int>(boxes.size()));
+        ReferenceTree reference;
+        for (const Box3f& b : boxes) {
+            tree.Insert(b, nullptr);
+            reference.Insert(b);
+        }
+        ExpectSameShape(tree, reference);
+    }
+}
+
+TEST(BoxTreeBadInput, HundredThousandSortedBoxes)
+{
+    const int n = 100000;
+    Items items(n);
+    const Box3f everything = B(-1, 2.0f * n + 1, -1, 2.0f * n + 1);
+    for (int pattern = 0; pattern < 2; ++pattern) {
+        SCOPED_TRACE(pattern == 0 ? "side by side" : "nested");
+        const Box3f probe = pattern == 0 ? B(50000.25f, 50000.5f, 0.5f, 0.5f)
+                                         : B(50000.25f, 50000.5f, 50000.25f, 50000.5f);
+        std::vector<void*> middle, all;
+        middle.reserve(n);
+        all.reserve(n);
+
+        // Only the tree's own work is timed.
+        const auto start = std::chrono::steady_clock::now();
+        BoxTree tree;
+        tree.Clear(n);
+        for (int i = 0; i < n; ++i) {
+            const float f = static_cast<float>(i);
+            // A chain of code 13 (side by side), or of code 15 (nested).
+            tree.Insert(pattern == 0 ? B(f, f + 1, 0, 1) : B(f, 2.0f * n - f, f, 2.0f * n - f), items[i]);
+        }
+        for (void* item = tree.BeginQuery(probe, false); item; item = tree.Next())
+            middle.push_back(item);
+        for (void* item = tree.BeginQuery(everything, false); item; item = tree.Next())
+            all.push_back(item);
+        // Abandoned deep in the chain, then closed.
+        tree.BeginQuery(everything, false);
+        for (int i = 0; i < n / 2; ++i)
+            tree.Next();
+        tree.ResetQuery();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+        ASSERT_EQ(tree.count, n);
+        if (pattern == 0) {
+            ASSERT_EQ(middle.size(), 1u);
+            EXPECT_EQ(items.IndexOf(middle[0]), 50000);
+        } else {
+            EXPECT_EQ(middle.size(), 50001u);
+        }
+        ASSERT_EQ(all.size(), static_cast<size_t>(n));
+        bool inOrder = true;  // pre-order down the chain
+        for (int i = 0; i < n; ++i)
+            inOrder = inOrder && items.IndexOf(all[static_cast<size_t>(i)]) == i;
+        EXPECT_TRUE(inOrder);
+        EXPECT_TRUE(HalvesEqual(tree));
+        EXPECT_GE(tree.stack.Count(), n - 1);  // the stack grew to the chain's depth
+    }
+}
+
+} // namespace
