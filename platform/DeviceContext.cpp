@@ -615,11 +615,12 @@ int GetDeviceCaps(HDC dc, int index)
     if (!dc)
         return 0;
     DrawingSurface* surface = dc->Surface();
+    const bool printer = dc->kind == DeviceKind::Printer;
     switch (index) {
     case HORZRES:
-        return surface ? surface->Width() : 0;
+        return printer ? dc->pageWidth : surface ? surface->Width() : 0;
     case VERTRES:
-        return surface ? surface->Height() : 0;
+        return printer ? dc->pageHeight : surface ? surface->Height() : 0;
     case LOGPIXELSX:
         return dc->dpiX;
     case LOGPIXELSY:
@@ -627,6 +628,38 @@ int GetDeviceCaps(HDC dc, int index)
     default:
         return 0;
     }
+}
+
+int SetMapMode(HDC dc, int mode)
+{
+    if (!dc || mode < 1 || mode > 8)
+        return 0;
+    Record(dc, "SetMapMode", mode);
+    const int previous = dc->mapMode;
+    dc->mapMode = mode;
+    return previous;
+}
+
+bool SetWindowExtEx(HDC dc, int x, int y, GdiPoint* previous)
+{
+    if (!dc)
+        return false;
+    Record(dc, "SetWindowExtEx", x, y);
+    if (previous)
+        *previous = dc->windowExtent;
+    dc->windowExtent = {x, y};
+    return true;
+}
+
+bool SetViewportExtEx(HDC dc, int x, int y, GdiPoint* previous)
+{
+    if (!dc)
+        return false;
+    Record(dc, "SetViewportExtEx", x, y);
+    if (previous)
+        *previous = dc->viewportExtent;
+    dc->viewportExtent = {x, y};
+    return true;
 }
 
 bool GetTextMetricsA(HDC dc, TextMetrics* metrics)
@@ -663,6 +696,11 @@ void ReleaseDisplayDC(HDC dc)
 {
     if (dc && dc->kind == DeviceKind::Display)
         delete dc;
+}
+
+HDC CreatePrinterDC()
+{
+    return new (std::nothrow) DeviceContext(DeviceKind::Printer);
 }
 
 HDC CreateRecordingDC(int width, int height)

@@ -58,6 +58,8 @@ constexpr int HORZRES = 8;
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+constexpr int MM_TEXT = 1;
+constexpr int MM_ISOTROPIC = 7;
 constexpr unsigned DT_VCENTER = 0x04;
 constexpr unsigned DT_SINGLELINE = 0x20;
 constexpr int RGN_ERROR = 0;
@@ -153,6 +155,13 @@ public:
     int dpiY = 96;
     int textHeight = 16;  // the fixed font's line height
     int charWidth = 8;
+    // Printer contexts: the page in pixels, known also between pages, when
+    // no surface is held.
+    int pageWidth = 0;
+    int pageHeight = 0;
+    int mapMode = MM_TEXT;
+    GdiPoint windowExtent{1, 1};
+    GdiPoint viewportExtent{1, 1};
     bool recording = false;
     std::vector<std::string> calls;  // recording contexts: every call, in order
     std::vector<DrawnText> texts;    // every DrawTextA
@@ -207,7 +216,13 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int SelectClipRgn(HDC dc, HRGN region);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 
+// HORZRES and VERTRES: the surface's size, for a printer context its page size.
 int GetDeviceCaps(HDC dc, int index);
+// The mapping mode and extents are kept, but drawing always maps one unit to
+// one pixel: the printing code only ever asks for that (equal extents).
+int SetMapMode(HDC dc, int mode);
+bool SetWindowExtEx(HDC dc, int x, int y, GdiPoint* previous);
+bool SetViewportExtEx(HDC dc, int x, int y, GdiPoint* previous);
 bool GetTextMetricsA(HDC dc, TextMetrics* metrics);
 // Records the text (count -1: up to its NUL) with its rectangle and format;
 // draws no glyphs. Returns the line height.
@@ -216,6 +231,10 @@ int DrawTextA(HDC dc, const char* text, int count, GdiRect* rect, unsigned forma
 // The kit's side: a display context on a window object's screen image.
 HDC CreateDisplayDC(DrawingSurface* screen);
 void ReleaseDisplayDC(HDC dc);
+
+// A printer context without a page: the spooler gives it its page size and
+// resolution, and a surface between the start and end of each page.
+HDC CreatePrinterDC();
 
 // A context for tests that draws into a black surface of its own and logs
 // every call made on it.

@@ -1,8 +1,124 @@
 #include "raster/JpegWriter.h"
 
-#include "raster/RasterWriter.h"
+#include "platform/MessageQuestion.h"
+#include "platform/ZafDialogWindow.h"
+#include "platform/ZafFile.h"
+#include "raster/JpegBridge.h"
+#include "raster/MarkupLayer.h"
+#include "shell/ErrorReport.h"
 
-void WriteJpeg(const RasterImage&, const std::string& path, ColorMode)
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr const char* kCannotSave = "Can't save file!";
+
+constexpr const char* kMarkupCaption = "Mark up warning";
+constexpr const char* kMarkupQuestion =
+    "You have made some mark up on the drawing.\n\n"
+    "Due to information lossy nature of JPEG format\n"
+    "it is only possible to save mark up as a part of a drawing.\n"
+    "It means that all drawing information under mark up will be lost\n"
+    "and you will not be able to remove mark up after JPEG file reopening.\n\n"
+    "Do you want to save mark up as a part of a drawing?";
+
+// What one write holds; the libjpeg step reaches it through its data
+// pointer. It holds nothing the error jump could skip.
+struct JpegSave {
+    JpegBridge bridge;
+    jpeg_compress_struct cinfo;
+    FILE* file = nullptr;
+    const RasterImage* image = nullptr;
+    ColorMode mode = COLOR_MODE_COLOR;
+    bool burnMarkup = false;
+    JSAMPLE* row = nullptr;
+};
+
+void CompressStep(void* data)
 {
-    ShowWriteNotSupported(path);
+    auto* save = static_cast<JpegSave*>(data);
+    jpeg_compress_struct& cinfo = save->cinfo;
+    const RasterImage& image = *save->image;
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, save->file);
+    cinfo.image_width = static_cast<JDIMENSION>(image.width > 0 ? image.width : 0);
+    cinfo.image_height = static_cast<JDIMENSION>(image.height > 0 ? image.height : 0);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, globalSettings.jpegQuality, TRUE);
+    // libjpeg makes the grey itself: the colours reach it unconverted.
+    const bool grey = save->mode == COLOR_MODE_MONOCHROME || save->mode == COLOR_MODE_GREY;
+    jpeg_set_colorspace(&cinfo, grey ? JCS_GRAYSCALE : JCS_YCbCr);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    const size_t width = cinfo.image_width;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const size_t first = static_cast<size_t>(cinfo.next_scanline) * width;
+        JSAMPLE* out = save->row;
+        for (size_t x = 0; x < width; ++x) {
+            RgbColor c = image.GetPixel(first + x);
+            if (save->burnMarkup && image.markup[first + x] != kNoMarkup)
+                c.SetFromPalette(image.markup[first + x]);
+            *out++ = c.red;
+            *out++ = c.green;
+            *out++ = c.blue;
+        }
+        JSAMPROW rows[1] = {save->row};
+        if (jpeg_write_scanlines(&cinfo, rows, 1) != 1)
+            break;
+    }
+    jpeg_finish_compress(&cinfo);
+}
+
+// Closes the file; false when the data did not all reach it.
+bool CloseChecked(FILE* file)
+{
+    bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
+    if (std::fclose(file) != 0)
+        ok = false;
+    return ok;
+}
+
+}  // namespace
+
+void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode)
+{
+    bool burnMarkup = false;
+    if (image.markup) {
+        const int answer = AskYesNoCancel(kMarkupCaption, kMarkupQuestion);
+        if (answer != ZAF_DIALOG_YES && answer != ZAF_DIALOG_NO)
+            return;  // cancelled: the user's choice, nothing to report
+        burnMarkup = answer == ZAF_DIALOG_YES;
+    }
+
+    FILE* file = ZafOpenFile(path.c_str(), "wb");
+    if (!file) {
+        ShowError("Can't open file!");
+        return;
+    }
+    const size_t width = static_cast<size_t>(image.width > 0 ? image.width : 0);
+    std::unique_ptr<JSAMPLE[]> row(new (std::nothrow) JSAMPLE[3 * width + 3]);
+    auto save = std::unique_ptr<JpegSave>(new (std::nothrow) JpegSave{});
+    if (!row || !save) {
+        std::fclose(file);
+        ShowError(kCannotSave);
+        return;
+    }
+    save->cinfo.err = JpegBridgeInit(save->bridge, nullptr);
+    save->file = file;
+    save->image = &image;
+    save->mode = mode;
+    save->burnMarkup = burnMarkup;
+    save->row = row.get();
+
+    const bool written = JpegBridgeRun(save->bridge, CompressStep, save.get());
+    // After an error the bridge has destroyed the compressor; again is harmless.
+    jpeg_destroy_compress(&save->cinfo);
+    const bool closed = CloseChecked(file);
+    if (!written)
+        ShowError(save->bridge.message);
+    else if (!closed)
+        ShowError(kCannotSave);
 }

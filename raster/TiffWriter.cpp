@@ -1,8 +1,70 @@
 #include "raster/TiffWriter.h"
 
 #include "raster/RasterWriter.h"
+#include "raster/TiffBridge.h"
+#include "shell/ErrorReport.h"
 
-void WriteTiff(const RasterImage&, const std::string& path, ColorMode)
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Closes the handle on every way out.
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+}  // namespace
+
+void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode)
 {
-    ShowWriteNotSupported(path);
+    const int w = image.width > 0 ? image.width : 0;
+    const int h = image.height > 0 ? image.height : 0;
+
+    TiffBridge bridge;  // no reader: warnings are dropped
+    {
+        // "b" is libtiff's big-endian byte order: the file starts "MM".
+        std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpen(path, "wb", bridge));
+        if (!tif) {
+            ShowError(bridge.message);
+            return;
+        }
+        TIFF* t = tif.get();
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+
+        // The row buffer: at least the packed row, cleared beyond it.
+        const size_t packed = static_cast<size_t>(((static_cast<int64_t>(w) * 24 + 15) / 8) & ~int64_t{1});
+        const tmsize_t scanline = TIFFScanlineSize(t);
+        const size_t rowBytes = std::max(packed, scanline > 0 ? static_cast<size_t>(scanline) : size_t{0});
+        std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes + 1]);
+        if (!row) {
+            TiffBridgeFail(bridge, "Can't save file!");
+        } else {
+            std::memset(row.get(), 0, rowBytes + 1);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 1));
+            for (int y = 0; y < h && !bridge.failed; ++y) {
+                uint8_t* out = row.get();
+                const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
+                for (int x = 0; x < w; ++x) {
+                    const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
+                    *out++ = c.red;
+                    *out++ = c.green;
+                    *out++ = c.blue;
+                }
+                if (TIFFWriteScanline(t, row.get(), static_cast<uint32_t>(y), 0) < 0)
+                    break;
+            }
+        }
+    }
+    if (bridge.failed)
+        ShowError(bridge.message);
 }

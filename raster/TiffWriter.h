@@ -5,6 +5,8 @@
 
 #include <string>
 
-// Writes the image as TIFF (libtiff, PackBits, one row a strip), carrying the markup.
-// Failures have been shown when it returns.
+// Writes the image as big-endian 8-bit RGB TIFF (libtiff, PackBits, one row a
+// strip), carrying the markup. Errors show libtiff's text; warnings are
+// dropped; a failed write leaves its partial file. Failures have been shown
+// when it returns.
 void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode);

@@ -1,8 +1,135 @@
 #include "raster/XpmWriter.h"
 
 #include "raster/RasterWriter.h"
+#include "shell/ErrorReport.h"
+#include "shell/Numeric.h"
+#include "shell/PrimeHashTable.h"
 
-void WriteXpm(const RasterImage&, const std::string& path, ColorMode, int)
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// The code alphabet: 29 signs, the digits, the small and the capital letters.
+constexpr char kAlphabet[] =
+    " .,`-_~^=+:;/![]()<>{}*#%@$&?"
+    "0123456789"
+    "abcdefghijklmnopqrstuvwxyz"
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr uint32_t kBase = sizeof kAlphabet - 1;
+static_assert(kBase == 91, "91 code characters");
+
+struct FormTexts {
+    const char* head;
+    const char* colors;
+    const char* pixels;
+    const char* end;
+};
+
+constexpr FormTexts kCForm = {
+    "/* XPM */\nstatic char* image_Xpm[] = {\n/* width height ncolors chars_per_pixel */\n\"",
+    ",\n/* colors */\n",
+    "/* pixels */\n",
+    "\n};\n",
+};
+
+constexpr FormTexts kListForm = {
+    "# XPM\nimage_Xpm = [\n# width height ncolors chars_per_pixel\n\"",
+    ",\n# colors\n",
+    "# pixels\n",
+    "\n]\n",
+};
+
+ColorKey KeyOf(RgbColor c)
 {
-    ShowWriteNotSupported(path);
+    return {c.red, c.green, c.blue};
+}
+
+void AppendCode(std::string& out, uint32_t number, int charsPerPixel)
+{
+    // Most significant digit first, so fill from the right.
+    const size_t start = out.size();
+    out.append(static_cast<size_t>(charsPerPixel), kAlphabet[0]);
+    for (size_t i = out.size(); i > start && number > 0; --i) {
+        out[i - 1] = kAlphabet[number % kBase];
+        number /= kBase;
+    }
+}
+
+}  // namespace
+
+int XpmCharsPerPixel(uint32_t colorCount)
+{
+    // ln 1 is 0 and ln 0 is minus infinity: a single colour (or none) needs no code.
+    if (colorCount <= 1)
+        return 0;
+    return SaturateToInt(std::log(static_cast<double>(colorCount)) / std::log(static_cast<double>(kBase)) + 1.0 -
+                         0.000000001);
+}
+
+std::string XpmColorCode(uint32_t number, int charsPerPixel)
+{
+    std::string code;
+    AppendCode(code, number, charsPerPixel);
+    return code;
+}
+
+void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode, int form)
+{
+    const FormTexts& texts = form == XPM_FORM_LIST ? kListForm : kCForm;
+    const int w = image.width > 0 ? image.width : 0;
+    const int h = image.height > 0 ? image.height : 0;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+
+    try {
+        ColorHashTable table;
+        TextOutputFile file;
+        WriteOutputFile(file, [&] {
+            file.Open(path);
+            file.PutString(texts.head);
+            file.PrintInt2("%d %d ", w, h);
+
+            // First pass: number the colours in the order they first occur.
+            int32_t next = 0;
+            for (size_t i = 0; i < count; ++i) {
+                bool added = false;
+                table.FindOrAddColor(KeyOf(WriterPixel(image, i, mode)), next, added);
+                if (added)
+                    ++next;
+            }
+            const uint32_t colors = table.EntryCount();
+            const int chars = XpmCharsPerPixel(colors);
+            file.PrintInt2("%d %d\"", static_cast<int>(colors), chars);
+            file.PutString(texts.colors);
+
+            // Colour lines, the most recently added first.
+            std::string line;
+            for (const ColorHashEntry* e = table.Newest(); e; e = ColorHashTable::Older(*e)) {
+                line = "\"";
+                AppendCode(line, static_cast<uint32_t>(e->value), chars);
+                char hex[16];
+                std::snprintf(hex, sizeof hex, " c #%02X%02X%02X\",\n", e->key.red, e->key.green, e->key.blue);
+                line += hex;
+                file.PutString(line);
+            }
+            file.PutString(texts.pixels);
+
+            // Second pass: the rows as strings of codes.
+            for (int y = 0; y < h; ++y) {
+                line = "\"";
+                const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
+                for (int x = 0; x < w; ++x) {
+                    const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
+                    const ColorHashEntry* e = table.FindColor(KeyOf(c));
+                    AppendCode(line, e ? static_cast<uint32_t>(e->value) : 0, chars);
+                }
+                line += y + 1 < h ? "\",\n" : "\"";
+                file.PutString(line);
+            }
+            file.PutString(texts.end);
+        });
+    } catch (const std::bad_alloc&) {
+        ShowError("Not enough memory!");
+    }
 }

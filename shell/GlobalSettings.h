@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Matrix.h"
+#include "platform/PrintSpooler.h"
 
 #include <array>
 #include <cstddef>
@@ -24,17 +25,6 @@ struct LensWindowRegion {
     int right = 309;
     int bottom = 309;
     int coordinateKind = 2;  // pixels
-};
-
-// The default printer's page setup, taken once per run by the printing code.
-// A size of 0 means it has not been taken yet.
-struct PageSetup {
-    uint32_t structSize = 0;
-    uint32_t flags = 0;
-    int marginLeft = 0;
-    int marginTop = 0;
-    int marginRight = 0;
-    int marginBottom = 0;
 };
 
 // A run of equal bytes, for the pen tables.
@@ -89,7 +79,9 @@ struct GlobalSettings {
     uint8_t useTextures = 1;
     uint8_t writerOption3d = 0;
 
-    PageSetup pageSetup;
+    // The default printer's page setup, taken on the first print of the run;
+    // its size is 0 until then.
+    PAGESETUPDLG pageSetup;
 
     // Set by the command line.
     int outputWidth = 640;  // pixels of plot and 3D raster output

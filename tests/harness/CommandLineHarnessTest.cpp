@@ -97,13 +97,13 @@ TEST(VantoricCommandLine, RefusedPairs)
 TEST(VantoricCommandLine, AllowedPairsReachTheDocument)
 {
     RunRows({
-        {{"in.bmp,bmp", "out.png,png"}, Opening(17, "in.bmp"), 1},
-        {{"in.x,Jpeg", "o.x,PNG"}, Opening(20, "in.x"), 1},
+        {{"in.bmp,bmp", "out.png,png"}, CannotOpen("in.bmp"), 1},
+        {{"in.x,Jpeg", "o.x,PNG"}, CannotOpen("in.x"), 1},
         {{"m.x,stl(binary)", "o.wrl,vrml 2.0"}, Opening(33, "m.x"), 1},
         {{"d.x,hp-gl", "o.x,hp-gl/2,pupd"}, Opening(15, "d.x"), 1},
         {{"d.x,hpgl,0,0,0.5,0.5,45", "o.x,hpgl,position"}, Opening(15, "d.x"), 1},
-        {{"-p1x", "d.x,hpgl"}, Opening(15, "d.x"), 1},
-        {{"-p", "m.x,stlt,front"}, Opening(34, "m.x"), 1},
+        {{"-p1x", "d.x,hpgl"}, Opening(15, "d.x") + "No default printer!\n", 1},
+        {{"-p", "m.x,stlt,front"}, Opening(34, "m.x") + "No default printer!\n", 1},
     });
 }
 
@@ -125,12 +125,12 @@ TEST(VantoricCommandLine, BadArguments)
         {{",", ","}, usage, 1},
         {{big}, usage, 1},
         {{big, big}, usage, 1},
-        {{big + ",bmp", "o.png,png"}, Opening(17, big), 1},
+        {{big + ",bmp", "o.png,png"}, CannotOpen(big), 1},
         {{"in.bmp,bmp", "o.png,png," + big}, usage, 1},
         {{high}, usage, 1},
         {{high, high}, usage, 1},
         {{"i,bmp", "o," + high}, usage, 1},
-        {{"i" + high + ",bmp", "o" + high + ",png"}, Opening(17, "i" + high), 1},
+        {{"i" + high + ",bmp", "o" + high + ",png"}, CannotOpen("i" + high), 1},
         {{"-p", high + "," + high}, usage, 1},
     });
 }
@@ -154,8 +154,8 @@ TEST(VantoricCommandLine, BadNumbers)
 TEST(VantoricCommandLine, ExtraArgumentsAreIgnored)
 {
     RunRows({
-        {{"in.bmp,bmp", "out.png,png", "more.bmp,bmp", "x"}, Opening(17, "in.bmp"), 1},
-        {{"-p", "in.bmp,bmp", "out.png,png"}, Opening(17, "in.bmp"), 1},
+        {{"in.bmp,bmp", "out.png,png", "more.bmp,bmp", "x"}, CannotOpen("in.bmp"), 1},
+        {{"-p", "in.bmp,bmp", "out.png,png"}, CannotOpen("in.bmp") + "No default printer!\n", 1},
     });
 }
 

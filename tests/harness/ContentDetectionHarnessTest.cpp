@@ -94,13 +94,14 @@ TEST(VantoricContentDetection, DetectedFilesReachTheirDocument)
                             "printf 'hello\\377\\200' > f.txt && printf 'hello\\200' > g.txt"),
               0);
     RunRows(sandbox, {
-        {{"i.dat", "o.png,png"}, Opening(17, "i.dat"), 1},
-        {{"v5.bmp", "o.png,png"}, Opening(17, "v5.bmp"), 1},
+        // Bitmaps load: the writer is reached, and its folder is missing.
+        {{"i.dat", "no/o.pcx,pcx"}, "Can't open no/o.pcx!\n", 1},
+        {{"v5.bmp", "no/o.pcx,pcx"}, "Can't open no/o.pcx!\n", 1},
         {{"d.txt", "o.pdf,pdf"}, Opening(15, "d.txt"), 1},
         {{"w.plt", "o.pdf,pdf"}, Opening(15, "w.plt"), 1},
         {{"-p", "f.txt"}, CannotPrint(), 1},  // text: the scan stops at 0xFF
         {{"-p", "g.txt"}, CannotPrint(), 1},  // binary
-        {{"-p1", "i.dat"}, Opening(17, "i.dat"), 1},
+        {{"-p1", "i.dat"}, "No default printer!\n", 1},  // the harness hides every printer
     });
 }
 

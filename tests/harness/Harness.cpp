@@ -119,14 +119,18 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0)
         throw std::runtime_error("pipe failed");
 
+    // No run may reach a real printer: CUPS is pointed at a socket that does
+    // not exist unless the test names a print service itself.
+    std::map<std::string, std::string> env = options.env;
+    env.emplace("CUPS_SERVER", "/nonexistent/vantoric-no-cups.sock");
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         std::string key = entry.substr(0, entry.find('='));
-        if (!options.env.count(key))
+        if (!env.count(key))
             envStrings.push_back(entry);
     }
-    for (const auto& [key, value] : options.env)
+    for (const auto& [key, value] : env)
         envStrings.push_back(key + "=" + value);
     std::vector<char*> envp;
     for (auto& s : envStrings)

@@ -227,8 +227,6 @@ TEST_F(BmpConversionTest, RefusedAndEmptyInputs)
 TEST_F(BmpConversionTest, OutputFailures)
 {
     ASSERT_TRUE(Load("t24.bmp").shown.ok);
-    EXPECT_EQ(WriteImage(WritePng, "o.png"), "Writing this format is not supported yet: " + In("o.png") + "\n");
-    EXPECT_FALSE(box_->Exists("o.png"));
     EXPECT_EQ(WriteImage(WriteBmp, "no/such/o.bmp"), "Can't open " + In("no/such/o.bmp") + "!\n");
     EXPECT_EQ(Capture([&] {
                   WritePcx(reader.images[0], "/dev/full", COLOR_MODE_COLOR);

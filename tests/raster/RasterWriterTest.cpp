@@ -415,21 +415,4 @@ TEST_F(RasterWriterTest, OutputFailuresAreShownAndEndTheWrite)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST_F(RasterWriterTest, WritersStillToComeSaySo)
-{
-    const RasterImage image = MakeRgbImage(2, 2, [](int, int) { return RgbColor::White; });
-    const Writer writers[] = {WritePng, WriteJpeg, WriteTiff, WritePdf, WritePostScript, WriteEps};
-    for (Writer writer : writers) {
-        const std::string path = TempPath("o.out");
-        EXPECT_EQ(Write(writer, image, path), "Writing this format is not supported yet: " + path + "\n");
-        EXPECT_FALSE(std::filesystem::exists(path));
-    }
-    const std::string path = TempPath("o.xpm");
-    const std::string shown = Capture([&] {
-                                  WriteXpm(image, path, COLOR_MODE_COLOR, XPM_FORM_LIST);
-                                  return true;
-                              }).messages;
-    EXPECT_EQ(shown, "Writing this format is not supported yet: " + path + "\n");
-}
-
 }  // namespace

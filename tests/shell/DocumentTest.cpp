@@ -469,7 +469,7 @@ TEST_F(DocumentTest, PrintingRefusedShowsOnTheCommandLineOnly)
     const Case cases[] = {
         {&text, 1, "Can't print this file type!\n"},
         {&hex, 1, "Can't print this file type!\n"},
-        {&raster, 1, ""},
+        {&raster, 1, "No default printer!\n"},  // not refused: this binary sees no printer
         {nullptr, 1, ""},
         {&text, 0, ""},
     };

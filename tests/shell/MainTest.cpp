@@ -125,7 +125,8 @@ TEST_F(MainTest, SettingsOfThePrintRoad)
     char* argv[] = {name, option, in, nullptr};
     testing::internal::CaptureStdout();
     int result = Main(3, argv);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 15 is not supported yet: d.x\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Opening files of type 15 is not supported yet: d.x\nNo default printer!\n");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ExitStatusFor(result), 1);
     EXPECT_EQ(globalSettings.commandLineMode, 1);
@@ -236,12 +237,11 @@ TEST_F(HostWindowTest, FactoryKindOfEveryType)
 
 TEST_F(HostWindowTest, StubDocumentsShowWhatTheyCannotOpen)
 {
-    RasterDocument raster(nullptr);
     PlotDocument plot(nullptr);
     ModelDocument model(nullptr);
-    DocumentWindow* documents[] = {&raster, &plot, &model};
-    const FileType types[] = {17, 15, 34};
-    for (int i = 0; i < 3; ++i) {
+    DocumentWindow* documents[] = {&plot, &model};
+    const FileType types[] = {15, 34};
+    for (int i = 0; i < 2; ++i) {
         testing::internal::CaptureStdout();
         documents[i]->Open("in 100%.x", types[i]);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -312,7 +312,7 @@ TEST_F(HostWindowTest, UntypedFileIsDetected)
     host.CreateInitialDocument();
     testing::internal::CaptureStdout();
     host.OpenDocument(path, FILE_TYPE_NONE);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 17 is not supported yet: " + path + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the bitmap loads
     EXPECT_NE(dynamic_cast<RasterDocument*>(host.document), nullptr);
     EXPECT_EQ(host.fileType, FILE_TYPE_BMP);
 }
@@ -326,7 +326,7 @@ TEST_F(HostWindowTest, LongPathIsCutInTheHostOnly)
     host.OpenDocument(longPath, FILE_TYPE_PNG);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(host.path, std::string(255, 'p'));
-    EXPECT_EQ(out, "Opening files of type 22 is not supported yet: " + longPath + "\n");
+    EXPECT_EQ(out, "Error opening file " + longPath + "\n");  // the document gets the whole path
 }
 
 TEST_F(HostWindowTest, BusyHostOpensNothing)

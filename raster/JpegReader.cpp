@@ -1,0 +1,206 @@
+#include "raster/JpegReader.h"
+
+#include "raster/JpegBridge.h"
+#include "raster/RasterSize.h"
+
+#include <cstdio>
+#include <new>
+#include <optional>
+
+namespace {
+
+const char* const kNoMemory = "Not enough memory for parsing!";
+
+// libjpeg reads the reader's parse buffer; nothing past its end is ever supplied.
+struct JpegMemorySource {
+    jpeg_source_mgr manager;  // first: cinfo->src points here
+    const uint8_t* start;
+    size_t length;
+};
+
+void JpegMemoryInit(j_decompress_ptr cinfo)
+{
+    auto* source = reinterpret_cast<JpegMemorySource*>(cinfo->src);
+    source->manager.next_input_byte = source->start;
+    source->manager.bytes_in_buffer = source->length;
+}
+
+// No more data: libjpeg suspends, and an incomplete file ends in its own error.
+boolean JpegMemoryFill(j_decompress_ptr)
+{
+    return FALSE;
+}
+
+void JpegMemorySkip(j_decompress_ptr cinfo, long count)
+{
+    auto* source = reinterpret_cast<JpegMemorySource*>(cinfo->src);
+    jpeg_source_mgr& m = source->manager;
+    if (count > 0) {
+        const size_t n = static_cast<size_t>(count) < m.bytes_in_buffer ? static_cast<size_t>(count) : m.bytes_in_buffer;
+        m.next_input_byte += n;
+        m.bytes_in_buffer -= n;
+    } else if (count < 0) {
+        const size_t consumed = static_cast<size_t>(m.next_input_byte - source->start);
+        const size_t back = static_cast<size_t>(-(count + 1)) + 1;
+        const size_t n = back < consumed ? back : consumed;
+        m.next_input_byte -= n;
+        m.bytes_in_buffer += n;
+    }
+}
+
+void JpegMemoryTerm(j_decompress_ptr) {}
+
+// Everything one load holds; the libjpeg steps reach it through their data
+// pointer, and it outlives any error jump.
+struct JpegLoad {
+    explicit JpegLoad(JpegReader& r) : reader(r) {}
+    ~JpegLoad() { jpeg_destroy_decompress(&cinfo); }
+    JpegLoad(const JpegLoad&) = delete;
+    JpegLoad& operator=(const JpegLoad&) = delete;
+
+    JpegReader& reader;
+    JpegBridge bridge{};
+    jpeg_decompress_struct cinfo{};
+    RgbColor* pixels = nullptr;
+    bool stopped = false;  // a stop request was honoured and reported
+};
+
+void SetJpegMemorySource(JpegLoad& load)
+{
+    j_decompress_ptr cinfo = &load.cinfo;
+    if (!cinfo->src)
+        cinfo->src = static_cast<jpeg_source_mgr*>(
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegMemorySource)));
+    auto* source = reinterpret_cast<JpegMemorySource*>(cinfo->src);
+    source->manager.init_source = JpegMemoryInit;
+    source->manager.fill_input_buffer = JpegMemoryFill;
+    source->manager.skip_input_data = JpegMemorySkip;
+    source->manager.resync_to_restart = jpeg_resync_to_restart;
+    source->manager.term_source = JpegMemoryTerm;
+    source->manager.next_input_byte = nullptr;
+    source->manager.bytes_in_buffer = 0;
+    source->start = load.reader.buffer.get();
+    source->length = static_cast<size_t>(load.reader.length);
+}
+
+void ReadHeaderStep(void* data)
+{
+    auto* load = static_cast<JpegLoad*>(data);
+    jpeg_create_decompress(&load->cinfo);
+    SetJpegMemorySource(*load);
+    jpeg_read_header(&load->cinfo, TRUE);
+    // Grey files become RGB too.
+    load->cinfo.out_color_space = JCS_RGB;
+}
+
+void StartStep(void* data)
+{
+    auto* load = static_cast<JpegLoad*>(data);
+    jpeg_start_decompress(&load->cinfo);
+}
+
+// The progress report, with the parse buffer's cursor where libjpeg has
+// read to; false when a stop request ends the load.
+bool ReportLoadProgress(JpegLoad& load)
+{
+    FileReader& r = load.reader;
+    try {
+        r.cursor = r.buffer.get() + (r.length - static_cast<int64_t>(load.cinfo.src->bytes_in_buffer));
+        const bool stopPending = r.stopRequested != 0;
+        r.ReportReadProgress();
+        if (stopPending && !r.stopRequested)
+            load.stopped = true;
+    } catch (...) {
+        load.stopped = true;
+    }
+    return !load.stopped;
+}
+
+void ScanlinesStep(void* data)
+{
+    auto* load = static_cast<JpegLoad*>(data);
+    jpeg_decompress_struct& cinfo = load->cinfo;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        if (!ReportLoadProgress(*load))
+            return;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(load->pixels + static_cast<size_t>(cinfo.output_scanline) *
+                                                                     cinfo.output_width);
+        if (jpeg_read_scanlines(&cinfo, &row, 1) == 0)
+            break;
+    }
+    jpeg_finish_decompress(&cinfo);
+}
+
+}  // namespace
+
+JpegReader::JpegReader() : RasterReader(FILE_TYPE_JPEG) {}
+
+bool JpegReader::Load(const std::string& path)
+{
+    BeginLoad();
+    lastPercent = 0;
+    ReportPercent(0, false);
+    if (!OpenBuffer(path, 0))
+        return false;
+
+    // Nothing may be thrown through libjpeg; errors are reported below.
+    const uint8_t savedThrow = throwOnError;
+    throwOnError = 0;
+    bool failed = false;
+    bool reported = false;
+    std::string failure;
+    {
+        JpegLoad load(*this);
+        load.cinfo.err = JpegBridgeInit(load.bridge, this);
+        auto fail = [&](const char* text) {
+            failed = true;
+            failure = text;
+        };
+        if (!JpegBridgeRun(load.bridge, ReadHeaderStep, &load)) {
+            fail(load.bridge.message);
+        } else if (!RasterByteCount(load.cinfo.image_width, load.cinfo.image_height)) {
+            // Refused before libjpeg sizes its buffers for it.
+            fail(kNoMemory);
+        } else if (!JpegBridgeRun(load.bridge, StartStep, &load)) {
+            fail(load.bridge.message);
+        } else {
+            const int width = static_cast<int>(load.cinfo.output_width);
+            const int height = static_cast<int>(load.cinfo.output_height);
+            AppendInfo("\r\nFormat: JPEG");
+            char text[64];
+            std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d", width, height);
+            AppendInfo(text);
+            const std::optional<size_t> count = RasterByteCount(width, height);
+            RasterImage* image = nullptr;
+            if (count && load.cinfo.output_components == 3)
+                image = AppendImage();
+            if (image)
+                image->pixels.reset(new (std::nothrow) RgbColor[*count ? *count : 1]());
+            if (!image || !image->pixels) {
+                fail(kNoMemory);
+            } else {
+                image->width = width;
+                image->height = height;
+                load.pixels = image->pixels.get();
+                if (!JpegBridgeRun(load.bridge, ScanlinesStep, &load))
+                    fail(load.bridge.message);
+                else if (load.stopped)
+                    fail("");
+            }
+        }
+        reported = load.stopped;
+    }
+    throwOnError = savedThrow;
+
+    if (failed) {
+        FreeImages();
+        FreeBuffer();
+        throwOnError = 0;
+        if (!reported)
+            Error(failure);
+        throwOnError = savedThrow;
+        return false;
+    }
+    FinishLoad(false);
+    return true;
+}

@@ -1,0 +1,104 @@
+#include "raster/TextureLoader.h"
+
+#include "raster/RasterReader.h"
+#include "shell/FileReader.h"
+#include "shell/FileTypeDetector.h"
+
+#include <vector>
+
+namespace {
+
+// The part after the last backslash, else after the last slash, else after
+// the last colon; the whole name when it has none of them.
+std::string BareName(const std::string& name)
+{
+    for (char separator : {'\\', '/', ':'}) {
+        const size_t at = name.rfind(separator);
+        if (at != std::string::npos)
+            return name.substr(at + 1);
+    }
+    return name;
+}
+
+// The model path up to and including its last backslash, slash or colon.
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t at = path.find_last_of("\\/:");
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+// Names written on Windows hold backslashes: each such candidate is also
+// tried with slashes.
+void AddCandidate(std::vector<std::string>& candidates, const std::string& path)
+{
+    candidates.push_back(path);
+    if (path.find('\\') == std::string::npos)
+        return;
+    std::string slashed = path;
+    for (char& c : slashed)
+        if (c == '\\')
+            c = '/';
+    candidates.push_back(slashed);
+}
+
+bool CanOpen(const std::string& path)
+{
+    FileReader probe;
+    probe.quiet = 1;
+    return probe.OpenBuffer(path, 16);
+}
+
+bool IsTextureType(FileType type)
+{
+    return type == FILE_TYPE_BMP || type == FILE_TYPE_JPEG || type == FILE_TYPE_PCX || type == FILE_TYPE_PNG ||
+           type == FILE_TYPE_TIFF;
+}
+
+}  // namespace
+
+std::unique_ptr<RasterImage> LoadTexture(Reader& caller, const std::string& modelPath,
+                                         const std::string& textureName)
+{
+    caller.ReportProgress(("Loading texture " + textureName + "...").c_str(), false);
+    caller.AppendInfo("Texture: " + textureName);
+
+    const std::string bare = BareName(textureName);
+    const std::string directory = DirectoryOf(modelPath);
+    std::vector<std::string> candidates;
+    AddCandidate(candidates, textureName);
+    AddCandidate(candidates, bare);
+    AddCandidate(candidates, directory + textureName);
+    AddCandidate(candidates, directory + bare);
+
+    const std::string* found = nullptr;
+    for (const std::string& candidate : candidates)
+        if (CanOpen(candidate)) {
+            found = &candidate;
+            break;
+        }
+    if (!found) {
+        caller.AppendInfo(" (can not find file)\r\n");
+        return nullptr;
+    }
+
+    const FileType type = DetectFileType(*found, true);
+    std::unique_ptr<RasterReader> reader = IsTextureType(type) ? CreateRasterReader(type) : nullptr;
+    if (!reader) {
+        caller.AppendInfo(" (unsupported format)");
+        caller.AppendInfo("\r\n");
+        return nullptr;
+    }
+
+    reader->quiet = 1;
+    std::unique_ptr<RasterImage> texture;
+    if (reader->Load(*found) && reader->imageCount > 0) {
+        const RasterImage& first = reader->images[0];
+        texture = std::make_unique<RasterImage>();
+        texture->CopyRect(first, 0, 0, first.width, first.height);
+        texture->FlipRows();
+    } else {
+        caller.AppendInfo(" (can not load)");
+    }
+    caller.AppendInfo("\r\n");
+    return texture;
+}

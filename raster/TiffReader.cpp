@@ -1,0 +1,251 @@
+#include "raster/TiffReader.h"
+
+#include "raster/RasterSize.h"
+#include "raster/TiffBridge.h"
+#include "shell/GlobalSettings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+namespace {
+
+const char* const kNoMemory = "Not enough memory for parsing!";
+
+enum class PageResult { Read, Failed, Stopped };
+
+// libtiff hands its put routine the address of the image state; the 1-bit
+// target follows it.
+struct BilevelTarget {
+    TIFFRGBAImage image;  // first
+    uint8_t* bits;
+    size_t stride;
+    uint32_t width;
+    uint32_t height;
+    bool inverted;  // min-is-white: a set bit must still mean white
+};
+
+// Places a block of 1-bit rows: row r at (x, y + r) of the target. libtiff
+// asks for whole rows of a strip, or one tile; each source row holds
+// (w + 7) / 8 bytes, then fromskew / 8 bytes to skip.
+void PutBilevel(TIFFRGBAImage* image, uint32_t*, uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t fromskew,
+                int32_t, unsigned char* source)
+{
+    auto* target = reinterpret_cast<BilevelTarget*>(image);
+    const size_t rowBytes = (static_cast<size_t>(w) + 7) / 8;
+    const size_t skip = fromskew > 0 ? static_cast<size_t>(fromskew) / 8 : 0;
+    const uint8_t flip = target->inverted ? 0xFF : 0x00;
+    if (x >= target->width)
+        return;
+    for (uint32_t r = 0; r < h && static_cast<uint64_t>(y) + r < target->height; ++r, source += rowBytes + skip) {
+        uint8_t* out = target->bits + (static_cast<size_t>(y) + r) * target->stride;
+        if (x % 8 == 0) {
+            const size_t room = target->stride - x / 8;
+            const size_t n = rowBytes < room ? rowBytes : room;
+            for (size_t i = 0; i < n; ++i)
+                out[x / 8 + i] = static_cast<uint8_t>(source[i] ^ flip);
+            continue;
+        }
+        // Tiles are 16 pixels wide or more; an odd width from a broken file goes bit by bit.
+        for (uint32_t i = 0; i < w && x + i < target->width; ++i) {
+            const bool white = (((source[i / 8] ^ flip) >> (7 - i % 8)) & 1) != 0;
+            const uint32_t column = x + i;
+            const uint8_t mask = static_cast<uint8_t>(0x80 >> (column % 8));
+            if (white)
+                out[column / 8] |= mask;
+            else
+                out[column / 8] &= static_cast<uint8_t>(~mask);
+        }
+    }
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+// Ends libtiff's image state however the page ends.
+class RgbaImageEnd {
+public:
+    explicit RgbaImageEnd(TIFFRGBAImage& image) : image_(image) {}
+    ~RgbaImageEnd() { TIFFRGBAImageEnd(&image_); }
+    RgbaImageEnd(const RgbaImageEnd&) = delete;
+    RgbaImageEnd& operator=(const RgbaImageEnd&) = delete;
+
+private:
+    TIFFRGBAImage& image_;
+};
+
+}  // namespace
+
+TiffReader::TiffReader() : RasterReader(FILE_TYPE_TIFF) {}
+
+namespace {
+
+// One directory of the file into a new image of the reader (or none, for a
+// page that is skipped).
+PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& outOfMemory)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (bridge.failed)
+        return PageResult::Failed;
+    char text[64];
+    std::snprintf(text, sizeof text, "\r\nDimensions: %ux%u", width, height);
+    reader.AppendInfo(text);
+    if (!reader.ReportProgress("Reading file...", true))
+        return PageResult::Stopped;
+    // Empty pages are passed over like pages that cannot be read.
+    if (width == 0 || height == 0)
+        return PageResult::Read;
+
+    BilevelTarget target;
+    std::memset(&target, 0, sizeof target);
+    char reason[1024] = {};
+    if (!TIFFRGBAImageBegin(&target.image, tif, 0, reason)) {
+        TIFFErrorExtR(tif, TIFFFileName(tif), "%s", reason);
+        TiffBridgeFail(bridge, reason);
+        return PageResult::Failed;
+    }
+    RgbaImageEnd end(target.image);
+    if (bridge.failed)
+        return PageResult::Failed;
+    if (!reader.ReportProgress("Processing image...", true))
+        return PageResult::Stopped;
+
+    // The 1-bit path needs rows delivered top down, one sample a pixel;
+    // anything else goes through libtiff's RGBA raster.
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    const bool hasOrientation = TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) != 0;
+    const uint16_t photometric = target.image.photometric;
+    const bool bilevel = target.image.bitspersample == 1 && target.image.samplesperpixel == 1 &&
+                         (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+                         (!hasOrientation || orientation == ORIENTATION_TOPLEFT);
+
+    std::unique_ptr<uint8_t[]> bits;
+    // The RGBA raster lies in the pixel array, which is made large enough for
+    // it, and is converted in place: a page needs no second array.
+    std::unique_ptr<RgbColor[]> pixels;
+    uint32_t* raster = nullptr;
+    if (bilevel) {
+        const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+        const std::optional<size_t> bytes = RasterRowBytes(height, static_cast<int64_t>(stride));
+        // Within the pixel limit too, as every image of ours.
+        if (bytes && RasterByteCount(width, height))
+            bits.reset(new (std::nothrow) uint8_t[*bytes]());
+        if (!bits) {
+            outOfMemory = true;
+            return PageResult::Failed;
+        }
+        target.bits = bits.get();
+        target.stride = stride;
+        target.width = width;
+        target.height = height;
+        target.inverted = photometric == PHOTOMETRIC_MINISWHITE;
+        target.image.req_orientation = ORIENTATION_TOPLEFT;
+        target.image.put.contig = PutBilevel;
+    } else {
+        const std::optional<size_t> bytes = RasterByteCount(width, height, 4);
+        if (bytes)
+            pixels.reset(new (std::nothrow) RgbColor[(*bytes + 2) / 3]());
+        if (!pixels) {
+            outOfMemory = true;
+            return PageResult::Failed;
+        }
+        // new[] gives memory aligned for any type; libtiff writes words into it.
+        raster = reinterpret_cast<uint32_t*>(pixels.get());
+    }
+
+    uint32_t unusedWord = 0;
+    const int got = TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : raster, width, height);
+    if (bridge.failed)
+        return PageResult::Failed;
+    if (!got)
+        return PageResult::Read;  // the page is skipped
+
+    if (!bilevel) {
+        RgbColor background{};
+        background.SetFromPalette(globalSettings.backgroundKey);
+        const unsigned under[3] = {background.red, background.green, background.blue};
+        // Pixel i's word lies at byte 4i and its colour goes to byte 3i, so
+        // front to back each word is read before anything is written over it.
+        const uint8_t* words = reinterpret_cast<const uint8_t*>(pixels.get());
+        RgbColor* out = pixels.get();
+        const size_t w = width;
+        for (uint32_t row = 0; row < height; ++row) {
+            std::snprintf(text, sizeof text, "Processing %u line", height - row);
+            if (!reader.ReportProgress(text, false))
+                return PageResult::Stopped;
+            for (size_t x = 0; x < w; ++x, words += 4) {
+                uint32_t v = 0;
+                std::memcpy(&v, words, sizeof v);
+                const unsigned a = TIFFGetA(v);
+                unsigned c[3] = {TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)};
+                if (a != 255) {
+                    // Divided by 256, as the format's first reader did.
+                    for (int k = 0; k < 3; ++k)
+                        c[k] = (c[k] * a + under[k] * (255 - a)) >> 8;
+                }
+                *out++ = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
+            }
+        }
+    }
+
+    RasterImage* image = reader.AppendImage();
+    if (!image) {
+        outOfMemory = true;
+        return PageResult::Failed;
+    }
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    if (bilevel) {
+        image->bits = std::move(bits);
+        image->bitStride = static_cast<int>((static_cast<size_t>(width) + 7) / 8);
+    } else {
+        image->pixels = std::move(pixels);
+        image->bitStride = static_cast<int>((static_cast<size_t>(width) + 7) / 8);
+        // libtiff's raster starts at the bottom row.
+        image->FlipRows();
+    }
+    return PageResult::Read;
+}
+
+}  // namespace
+
+bool TiffReader::Load(const std::string& path)
+{
+    BeginLoad();
+    const uint8_t savedThrow = throwOnError;
+    throwOnError = 0;
+
+    TiffBridge bridge;
+    bridge.warnings = this;
+    bool outOfMemory = false;
+    PageResult result = PageResult::Read;
+    {
+        std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpen(path, "r", bridge));
+        if (tif) {
+            AppendInfo("\r\nFormat: TIFF");
+            do {
+                result = ReadPage(*this, tif.get(), bridge, outOfMemory);
+            } while (result == PageResult::Read && TIFFReadDirectory(tif.get()));
+        }
+        if (result == PageResult::Read && bridge.failed)
+            result = PageResult::Failed;
+    }
+
+    if (result != PageResult::Read) {
+        FreeImages();
+        // A stop request has been reported by the progress report.
+        if (result == PageResult::Failed)
+            Error(outOfMemory ? kNoMemory : bridge.message);
+        throwOnError = savedThrow;
+        return false;
+    }
+    throwOnError = savedThrow;
+    FinishLoad(true);
+    return true;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "raster/RasterReader.h"
+
+// TIFF, every page an image, decoded by libtiff: bilevel pages become 1-bit
+// images, the others RGB with alpha composited over the background colour.
+// The markup comes back from RGB pages.
+class TiffReader : public RasterReader {
+public:
+    TiffReader();
+
+    bool Load(const std::string& path) override;
+};

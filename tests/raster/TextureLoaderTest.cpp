@@ -1,0 +1,182 @@
+// The texture loader in a temporary tree: the order of the candidate paths
+// with both kinds of slash, the formats it takes and refuses, the copy of
+// the first image with its rows reversed, and failures that touch nothing
+// but the calling reader's log.
+#include "raster/TextureLoader.h"
+#include "raster/TiffReader.h"
+#include "shell/ErrorReport.h"
+#include "shell/FileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RasterFileTestSupport.h"
+#include "harness/Harness.h"
+
+namespace {
+
+using namespace rastertest;
+
+const RgbColor kColors[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+
+// A 1x2 bitmap: colour n on top, black below.
+Bytes Bitmap(int n)
+{
+    BmpLayout layout;
+    layout.height = 2;
+    const RgbColor c = kColors[n];
+    // Rows bottom first, each padded to 4 bytes.
+    layout.data = {0, 0, 0, 0, c.blue, c.green, c.red, 0};
+    return BuildBmp(layout);
+}
+
+class TextureLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetErrorShown();
+        root_ = box_.Dir().string();
+    }
+    void TearDown() override { ResetErrorShown(); }
+
+    void Put(const std::string& relative, const Bytes& bytes) const
+    {
+        const std::filesystem::path path = box_.Path(relative);
+        std::filesystem::create_directories(path.parent_path());
+        box_.Write(relative, std::string(bytes.begin(), bytes.end()));
+    }
+
+    // Loads with a fresh caller; the caller's log and what was shown are kept.
+    std::unique_ptr<RasterImage> Load(const std::string& model, const std::string& name)
+    {
+        caller_ = std::make_unique<FileReader>();
+        std::unique_ptr<RasterImage> image;
+        shown_ = Capture([&] {
+                     image = LoadTexture(*caller_, model, name);
+                     return true;
+                 })
+                     .messages;
+        return image;
+    }
+
+    // Which of the bitmaps (by its top colour, now the last row) was taken; -1 for none.
+    static int Which(const std::unique_ptr<RasterImage>& image)
+    {
+        if (!image || image->height != 2)
+            return -1;
+        for (int n = 0; n < 6; ++n)
+            if (image->GetPixel(1) == kColors[n] && image->GetPixel(0) == RgbColor::Black)
+                return n;
+        return -1;
+    }
+
+    std::string Log() const { return caller_->InfoText() ? caller_->InfoText() : ""; }
+
+    harness::Sandbox box_;
+    std::string root_;
+    std::unique_ptr<FileReader> caller_;
+    std::string shown_;
+};
+
+TEST_F(TextureLoaderTest, CandidatesInOrderWithBothSlashes)
+{
+    // The model at ROOT/m\house.obj names tex\brick.bmp: after the name and
+    // its bare file name (neither in the working folder), ROOT/m\tex\brick.bmp,
+    // ROOT/m/tex/brick.bmp, ROOT/m\brick.bmp, ROOT/m/brick.bmp.
+    const std::string model = root_ + "/m\\house.obj";
+    const char* files[] = {"m\\tex\\brick.bmp", "m/tex/brick.bmp", "m\\brick.bmp", "m/brick.bmp"};
+    for (int n = 0; n < 4; ++n)
+        Put(files[n], Bitmap(n));
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(Which(Load(model, "tex\\brick.bmp")), n) << files[n];
+        EXPECT_EQ(Log(), "Texture: tex\\brick.bmp\r\n");
+        std::filesystem::remove(box_.Path(files[n]));
+    }
+    EXPECT_EQ(Load(model, "tex\\brick.bmp"), nullptr);
+    EXPECT_EQ(Log(), "Texture: tex\\brick.bmp (can not find file)\r\n");
+
+    // A name that opens as given comes first, then its slashed form; a
+    // name with forward slashes has its bare name after the last one.
+    Put("a\\t.bmp", Bitmap(4));
+    Put("a/t.bmp", Bitmap(5));
+    Put("m/t.bmp", Bitmap(0));
+    EXPECT_EQ(Which(Load(model, root_ + "/a\\t.bmp")), 4);
+    std::filesystem::remove(box_.Path("a\\t.bmp"));
+    EXPECT_EQ(Which(Load(model, root_ + "/a\\t.bmp")), 5);
+    EXPECT_EQ(Which(Load(model, "elsewhere/t.bmp")), 0);
+    EXPECT_EQ(Which(Load(root_ + "/m/", "t.bmp")), 0);
+    EXPECT_EQ(shown_, "");
+}
+
+TEST_F(TextureLoaderTest, FormatsTakenAndRefused)
+{
+    ASSERT_EQ(box_.Shell("convert-im6.q16 -size 4x3 xc:red g.gif && convert-im6.q16 -size 4x3 xc:red x.xpm && "
+                         "convert-im6.q16 -size 97x61 gradient:navy-gold -swirl 90 base.png && "
+                         "convert-im6.q16 base.png \\( base.png -negate \\) p.tif && "
+                         "convert-im6.q16 base.png -type bilevel -depth 1 bw.tif && "
+                         "convert-im6.q16 base.png -quality 90 j.jpg && convert-im6.q16 base.png PCX:c.pcx"),
+              0);
+    const std::string model = root_ + "/model.obj";
+    for (const char* name : {"g.gif", "x.xpm"}) {
+        EXPECT_EQ(Load(model, name), nullptr) << name;
+        EXPECT_EQ(Log(), std::string("Texture: ") + name + " (unsupported format)\r\n");
+    }
+
+    // Only the first page, as an RGB copy without markup, rows reversed.
+    TiffReader tiff;
+    ASSERT_TRUE(Capture([&] { return tiff.Load(box_.Path("p.tif").string()); }).ok);
+    std::unique_ptr<RasterImage> image = Load(model, "p.tif");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Log(), "Texture: p.tif\r\n");
+    RasterImage expected;
+    expected.CopyRect(tiff.images[0], 0, 0, 97, 61);
+    expected.FlipRows();
+    EXPECT_TRUE(RawRgb(*image) == RawRgb(expected));
+    EXPECT_EQ(image->markup, nullptr);
+
+    // A bilevel page comes back 1-bit, rows reversed.
+    ASSERT_TRUE(Capture([&] { return tiff.Load(box_.Path("bw.tif").string()); }).ok);
+    image = Load(model, "bw.tif");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->bits, nullptr);
+    EXPECT_EQ(image->pixels, nullptr);
+    for (int row = 0; row < 61; ++row)
+        for (int byte = 0; byte < 13; ++byte)
+            ASSERT_EQ(image->bits[static_cast<size_t>(row * 13 + byte)],
+                      tiff.images[0].bits[static_cast<size_t>((60 - row) * 13 + byte)] &
+                          (byte == 12 ? 0x80 : 0xFF))
+                << row;
+
+    for (const char* name : {"j.jpg", "c.pcx", "base.png"}) {
+        image = Load(model, name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->width, 97);
+        EXPECT_EQ(image->height, 61);
+    }
+    EXPECT_EQ(shown_, "");
+}
+
+TEST_F(TextureLoaderTest, FailedLoadTouchesOnlyTheLog)
+{
+    ASSERT_EQ(box_.Shell("convert-im6.q16 -size 20x20 xc:red PNG24:r.png && head -c 60 r.png > cut.png"), 0);
+    caller_ = std::make_unique<FileReader>();
+    caller_->AppendInfo("before");
+    caller_->throwOnError = 1;
+    std::unique_ptr<RasterImage> image;
+    const std::string shown = Capture([&] {
+                                  image = LoadTexture(*caller_, root_ + "/x.obj", "cut.png");
+                                  return true;
+                              })
+                                  .messages;
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(shown, "");
+    EXPECT_FALSE(ErrorWasShown());
+    EXPECT_EQ(std::string(caller_->InfoText()), "beforeTexture: cut.png (can not load)\r\n");
+    EXPECT_EQ(caller_->state, READER_OK);
+    EXPECT_EQ(caller_->throwOnError, 1);
+    EXPECT_EQ(caller_->quiet, 0);
+}
+
+}  // namespace

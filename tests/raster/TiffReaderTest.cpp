@@ -1,0 +1,182 @@
+// The TIFF reader on files made by ImageMagick and the libtiff tools: pages,
+// compressions, bilevel pages as 1-bit images (striped, tiled, either
+// photometric), orientations, alpha, and files libtiff refuses.
+#include "raster/TiffReader.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "RasterFileTestSupport.h"
+#include "harness/Harness.h"
+
+namespace {
+
+using namespace rastertest;
+
+class TiffReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        box_ = new harness::Sandbox();
+        const std::string script =
+            "set -e\n"
+            "C=convert-im6.q16\n"
+            "$C -size 97x61 gradient:navy-gold -swirl 90 -depth 8 base.png\n"
+            "$C base.png \\( base.png -negate \\) \\( base.png -flip \\) m.tif\n"
+            "$C base.png -type bilevel -depth 1 bw.tif\n"
+            "$C base.png -type bilevel -compress group4 g4.tif\n"
+            "tiffcp -t -w 16 -l 16 bw.tif tl.tif\n"
+            "cp bw.tif o2.tif && tiffset -s 274 2 o2.tif\n"
+            "$C -size 2x2 xc:'#ffffff80' -depth 8 al.tif\n"
+            "$C base.png -compress None -define tiff:rows-per-strip=61 u.tif\n"
+            "printf 'II*\\0' > bad.tif && tail -c +5 u.tif >> bad.tif && printf 'XX' | dd of=bad.tif bs=1 "
+            "conv=notrunc 2>/dev/null\n"
+            "head -c 9000 u.tif > cut.tif\n"
+            "cp u.tif huge.tif && tiffset -s 256 100000 huge.tif && tiffset -s 257 100000 huge.tif\n"
+            "cp bw.tif hugebw.tif && tiffset -s 256 100000 hugebw.tif && tiffset -s 257 100000 hugebw.tif\n"
+            "cp u.tif zero.tif && tiffset -s 256 0 zero.tif\n"
+            "$C base.png -type bilevel -depth 1 -compress None two.tif && tiffset -s 277 2 two.tif\n"
+            "$C base.png -depth 16 -compress None wide.tif\n"
+            "cp wide.tif d12.tif && tiffset -s 258 12 d12.tif\n";
+        box_->Write("make.sh", script);
+        made_ = box_->Shell("sh make.sh 2>/dev/null") == 0 && PatchStripOffset("u.tif", "far.tif", 100000000);
+    }
+
+    // A copy of a one-strip little-endian file whose strip offset is changed
+    // (tiffset cannot set it).
+    static bool PatchStripOffset(const std::string& from, const std::string& to, uint32_t offset)
+    {
+        std::string file = box_->Read(from);
+        auto get = [&](size_t at, int bytes) {
+            uint32_t v = 0;
+            for (int i = bytes - 1; i >= 0; --i)
+                v = (v << 8) | static_cast<uint8_t>(file[at + static_cast<size_t>(i)]);
+            return v;
+        };
+        if (file.size() < 8 || file.compare(0, 2, "II") != 0)
+            return false;
+        const size_t directory = get(4, 4);
+        const uint32_t entries = get(directory, 2);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const size_t entry = directory + 2 + 12 * i;
+            if (get(entry, 2) == 273 && get(entry + 4, 4) == 1) {
+                for (int b = 0; b < 4; ++b)
+                    file[entry + 8 + static_cast<size_t>(b)] = static_cast<char>(offset >> (8 * b));
+                box_->Write(to, file);
+                return true;
+            }
+        }
+        return false;
+    }
+    static void TearDownTestSuite()
+    {
+        delete box_;
+        box_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(made_) << "the outside tools could not make the fixtures";
+        ResetErrorShown();
+    }
+    void TearDown() override { ResetErrorShown(); }
+
+    Shown Load(const std::string& name)
+    {
+        return Capture([&] { return reader.Load(box_->Path(name).string()); });
+    }
+
+    // ImageMagick's pixels of a page, turned upright.
+    static std::string Decode(const std::string& name, int page = 0)
+    {
+        return box_->ShellOutput("convert-im6.q16 '" + name + "[" + std::to_string(page) +
+                                 "]' -auto-orient -depth 8 rgb:-");
+    }
+
+    TiffReader reader;
+    static harness::Sandbox* box_;
+    static bool made_;
+};
+
+harness::Sandbox* TiffReaderTest::box_ = nullptr;
+bool TiffReaderTest::made_ = false;
+
+TEST_F(TiffReaderTest, ThreePagesGiveThreeImages)
+{
+    const Shown shown = Load("m.tif");
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    EXPECT_EQ(shown.messages, "");
+    ASSERT_EQ(reader.imageCount, 3);
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_NE(reader.images[page].pixels, nullptr);
+        EXPECT_EQ(reader.images[page].bits, nullptr);
+        EXPECT_TRUE(RawRgb(reader.images[page]) == Decode("m.tif", page)) << page;
+    }
+    const std::string info = reader.InfoText();
+    EXPECT_NE(info.find("\r\nFormat: TIFF\r\nDimensions: 97x61"), std::string::npos) << info;
+}
+
+TEST_F(TiffReaderTest, BilevelPagesBecomeOneBitImages)
+{
+    ASSERT_TRUE(Load("bw.tif").ok);
+    ASSERT_NE(reader.images[0].bits, nullptr);
+    const std::string striped = RawRgb(reader.images[0]);
+    const std::string stripedBits(reinterpret_cast<const char*>(reader.images[0].bits.get()), 13 * 61);
+
+    // Min-is-white (group 4) and tiles give the same 1-bit rows.
+    for (const char* name : {"g4.tif", "tl.tif"}) {
+        const Shown shown = Load(name);
+        ASSERT_TRUE(shown.ok) << name << shown.messages;
+        ASSERT_NE(reader.images[0].bits, nullptr) << name;
+        EXPECT_EQ(reader.images[0].pixels, nullptr);
+        EXPECT_EQ(reader.images[0].bitStride, 13);
+        EXPECT_TRUE(RawRgb(reader.images[0]) == Decode(name)) << name;
+        EXPECT_TRUE(RawRgb(reader.images[0]) == striped) << name;
+        for (int row = 0; row < 61; ++row)
+            for (int byte = 0; byte < 12; ++byte)
+                ASSERT_EQ(reader.images[0].bits[static_cast<size_t>(row * 13 + byte)],
+                          static_cast<uint8_t>(stripedBits[static_cast<size_t>(row * 13 + byte)]))
+                    << name << " " << row;
+    }
+
+    // Another orientation goes through the RGBA raster, upright.
+    ASSERT_TRUE(Load("o2.tif").ok);
+    EXPECT_EQ(reader.images[0].bits, nullptr);
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("o2.tif"));
+}
+
+TEST_F(TiffReaderTest, AlphaDividesBy256)
+{
+    ASSERT_TRUE(Load("al.tif").ok);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(reader.images[0].GetPixel(i), (RgbColor{190, 190, 190}));
+    globalSettings.backgroundKey = 0;
+    ASSERT_TRUE(Load("al.tif").ok);
+    EXPECT_EQ(reader.images[0].GetPixel(0), (RgbColor{127, 127, 127}));
+    globalSettings.backgroundKey = 8;
+}
+
+TEST_F(TiffReaderTest, RefusedFilesShowOneMessage)
+{
+    // Bad magic, cut, strips past the end, 12-bit samples, bilevel with two
+    // samples a pixel, width 0, and a missing file.
+    for (const char* name : {"bad.tif", "cut.tif", "far.tif", "d12.tif", "two.tif", "zero.tif", "no-such.tif"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const Shown shown = Load(name);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_FALSE(shown.ok) << name;
+        ASSERT_FALSE(shown.messages.empty()) << name;
+        EXPECT_EQ(shown.messages.find('\n'), shown.messages.size() - 1) << name << shown.messages;
+        EXPECT_EQ(reader.imageCount, 0) << name;
+    }
+    for (const char* name : {"huge.tif", "hugebw.tif"}) {
+        const Shown shown = Load(name);
+        EXPECT_FALSE(shown.ok) << name;
+        EXPECT_EQ(shown.messages, "Not enough memory for parsing!\n") << name;
+    }
+}
+
+}  // namespace

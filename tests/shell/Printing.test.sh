@@ -1,0 +1,292 @@
+#!/bin/bash
+# Printing on the default printer of a private CUPS server whose one queue
+# writes each job's PDF to a file: the pages are read back with qpdf, pdfinfo
+# and pdfimages and compared pixel for pixel with pictures made by netpbm.
+# Also: no default printer, no print service, a queue that refuses jobs and a
+# spool folder that cannot be written, each one clear line and exit 1.
+# Usage: bash Printing.test.sh <vantoric> <build-dir>
+set -u
+
+VANTORIC=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+PPD="$HERE/../capture.ppd"
+
+if [ "$(id -u)" != 0 ]; then
+    echo "SKIPPED: a private cupsd must run as root"
+    exit 0
+fi
+for tool in cupsd lpadmin lpstat cupsreject cupsaccept ppmmake ppmtobmp pnmtotiff tiffcp pnmpaste pngtopnm \
+    qpdf pdfinfo pdfimages; do
+    command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+T=$(mktemp -d)
+chmod 755 "$T"  # filters run as user lp
+pid=
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+    fi
+    rm -rf "$T"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+mkdir "$T"/{etc,log,out,spool,tmp,cache,state,work,vtmp}
+chmod 1777 "$T/tmp"
+printf '%s\n' "Listen $T/cups.sock" 'Browsing No' 'WebInterface No' \
+    'PageLogFormat %j %{job-name}' 'DefaultAuthType None' \
+    '<Location />' 'Order allow,deny' 'Allow all' '</Location>' \
+    '<Policy default>' '<Limit All>' 'Order allow,deny' 'Allow all' \
+    '</Limit>' '</Policy>' > "$T/cupsd.conf"
+printf '%s\n' 'FileDevice Yes' "ServerRoot $T/etc" "RequestRoot $T/spool" \
+    "TempDir $T/tmp" "CacheDir $T/cache" "StateDir $T/state" \
+    "AccessLog $T/log/access_log" "ErrorLog $T/log/error_log" \
+    "PageLog $T/log/page_log" > "$T/cups-files.conf"
+cupsd -f -c "$T/cupsd.conf" -s "$T/cups-files.conf" > "$T/log/cupsd.out" 2>&1 &
+pid=$!
+
+export CUPS_SERVER="$T/cups.sock" HOME="$T" CUPS_SERVERROOT="$T/client"
+unset PRINTER LPDEST
+# vantoric's spool files go here, so a leftover one is seen.
+export TMPDIR="$T/vtmp"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+checked() {  # case: says which cases ran
+    echo "checked: $1"
+}
+
+up=no
+for _ in $(seq 1 50); do
+    if lpstat -r > /dev/null 2>&1; then
+        up=yes
+        break
+    fi
+    sleep 0.2
+done
+if [ "$up" != yes ]; then
+    echo "FAIL: the private cupsd did not start"
+    cat "$T/log/cupsd.out" "$T/log/error_log" 2> /dev/null
+    exit 1
+fi
+
+add_printer() {
+    lpadmin -p capture -E -v "file://$T/out/job.pdf" -P "$PPD" 2> /dev/null || fail "lpadmin -p capture"
+}
+add_printer
+lpadmin -d capture || fail "lpadmin -d capture"
+
+cd "$T/work" || exit 1
+ppmmake red 40 30 | ppmtobmp -bpp 24 > red.bmp 2> /dev/null
+ppmmake red 2000 100 | ppmtobmp -bpp 24 > wide.bmp 2> /dev/null
+ppmmake red 1 1 | ppmtobmp -bpp 24 > dot.bmp 2> /dev/null
+cp red.bmp "my 100%.bmp"
+for colour in red green blue; do
+    ppmmake "$colour" 40 30 | pnmtotiff > "$colour.tif" 2> /dev/null
+done
+tiffcp red.tif green.tif blue.tif three.tif
+printf 'hello\n' > hello.txt
+for f in red.bmp wide.bmp dot.bmp three.tif; do
+    [ -s "$f" ] || { echo "FAIL: fixture $f was not made"; exit 1; }
+done
+
+# A page as the printer gets it: 1240 x 1754 pixels at 150 dpi on A4 (the
+# server gives 20990 x 29704), white with a box of colour pasted at (x, y).
+expected_page() {  # colour width height x y > ppm
+    ppmmake white 1240 1754 > "$T/white.ppm"
+    ppmmake "$1" "$2" "$3" | pnmpaste - "$4" "$5" "$T/white.ppm"
+}
+
+jobs_done() {
+    lpstat -W completed -o 2> /dev/null | wc -l
+}
+
+# Waits until the queue is empty, at most 10 s.
+wait_idle() {
+    for _ in $(seq 1 50); do
+        [ -z "$(lpstat -o 2> /dev/null)" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+no_spool_left() {  # case
+    if [ -n "$(ls -A "$TMPDIR")" ]; then
+        fail "$1: spool files left: $(ls -A "$TMPDIR")"
+        rm -f "$TMPDIR"/*
+    fi
+}
+
+# Prints and waits for the job's PDF; the output and status must be clean.
+print_job() {  # case args...
+    local name=$1
+    shift
+    rm -f "$T/out/job.pdf"
+    local out
+    out=$(timeout 60 "$VANTORIC" "$@" 2>&1)
+    local status=$?
+    [ "$status" = 0 ] || fail "$name: exit status $status, output: $out"
+    [ -z "$out" ] || fail "$name: unexpected output: $out"
+    wait_idle || fail "$name: the job did not finish"
+    [ -s "$T/out/job.pdf" ] || { fail "$name: no PDF reached the printer"; return 1; }
+    qpdf --check "$T/out/job.pdf" > /dev/null 2>&1 || fail "$name: qpdf --check fails"
+    no_spool_left "$name"
+    return 0
+}
+
+pages_of() {
+    pdfinfo "$T/out/job.pdf" 2> /dev/null | awk '/^Pages:/ {print $2}'
+}
+
+# Compares page n (1-based) of the job with a picture.
+page_is() {  # case n expected.ppm
+    rm -f "$T"/page-*
+    pdfimages -png -f "$2" -l "$2" "$T/out/job.pdf" "$T/page" 2> /dev/null
+    local png
+    png=$(ls "$T"/page-*.png 2> /dev/null | head -n 1)
+    [ -n "$png" ] || { fail "$1: page $2 holds no image"; return; }
+    pngtopnm "$png" > "$T/page.ppm" 2> /dev/null
+    cmp -s "$T/page.ppm" "$3" || fail "$1: page $2 differs from the expected picture"
+}
+
+# Whether the raster document can print yet; until then the image cases wait.
+raster_prints=yes
+probe=$(timeout 60 "$VANTORIC" -p red.bmp 2>&1)
+case "$probe" in
+*"not supported yet"*) raster_prints=no ;;
+esac
+wait_idle
+rm -f "$TMPDIR"/*
+
+if [ "$raster_prints" = no ]; then
+    echo "SKIPPED: the image cases: raster files cannot be opened yet ($probe)"
+else
+    # Fitted: the 40 x 30 image becomes 1238 x 928 in the area x 1..1238, y 1..1752.
+    if print_job "-p red.bmp" -p red.bmp; then
+        [ "$(pages_of)" = 1 ] || fail "-p red.bmp: $(pages_of) pages"
+        pdfinfo "$T/out/job.pdf" | awk '/^Page size:/ {
+                ok = ($3 - 595 <= 1 && 595 - $3 <= 1 && $5 - 842 <= 1 && 842 - $5 <= 1 && $0 ~ /\(A4\)/)
+                exit !ok }' || fail "-p red.bmp: page size: $(pdfinfo "$T/out/job.pdf" | grep 'Page size')"
+        images=$(pdfimages -list "$T/out/job.pdf" | tail -n +3 | awk '{print $4, $5, $6, $13, $14}')
+        [ "$images" = "1240 1754 rgb 150 150" ] || fail "-p red.bmp: images: $images"
+        expected_page red 1238 928 1 413 > "$T/expected.ppm"
+        page_is "-p red.bmp" 1 "$T/expected.ppm"
+        last=$(tail -n 1 "$T/log/page_log")
+        [[ "$last" == *" red.bmp" ]] || fail "-p red.bmp: page_log says: $last"
+    fi
+    checked "-p red.bmp"
+
+    # 1=1: one image pixel per printer pixel from the top left of the area.
+    if print_job "-p1 red.bmp" -p1 red.bmp; then
+        expected_page red 40 30 1 1 > "$T/expected.ppm"
+        page_is "-p1 red.bmp" 1 "$T/expected.ppm"
+    fi
+    checked "-p1 red.bmp"
+    if print_job "-p1 wide.bmp" -p1 wide.bmp; then
+        [ "$(pages_of)" = 1 ] || fail "-p1 wide.bmp: $(pages_of) pages"
+        expected_page red 1238 100 1 1 > "$T/expected.ppm"
+        page_is "-p1 wide.bmp" 1 "$T/expected.ppm"
+    fi
+    checked "-p1 wide.bmp"
+
+    # A single pixel fitted: the widest square the area holds, centred.
+    if print_job "-p dot.bmp" -p dot.bmp; then
+        expected_page red 1238 1238 1 258 > "$T/expected.ppm"
+        page_is "-p dot.bmp" 1 "$T/expected.ppm"
+    fi
+    checked "-p dot.bmp"
+
+    # The job is named after the path as it was given.
+    if print_job "-p my 100%.bmp" -p "my 100%.bmp"; then
+        last=$(tail -n 1 "$T/log/page_log")
+        [[ "$last" == *" my 100%.bmp" ]] || fail "-p 'my 100%.bmp': page_log says: $last"
+    fi
+    checked "-p 'my 100%.bmp'"
+
+    # One page per TIFF page, in order.
+    tiff_probe=$(timeout 60 "$VANTORIC" three.tif,tiff "$T/probe.bmp,bmp" 2>&1)
+    if [[ "$tiff_probe" == *"not supported yet"* ]]; then
+        echo "SKIPPED: -p three.tif: TIFF files cannot be read yet ($tiff_probe)"
+    elif print_job "-p three.tif" -p three.tif; then
+        [ "$(pages_of)" = 3 ] || fail "-p three.tif: $(pages_of) pages"
+        n=1
+        for colour in red green blue; do
+            expected_page "$colour" 1238 928 1 413 > "$T/expected.ppm"
+            page_is "-p three.tif ($colour)" "$n" "$T/expected.ppm"
+            n=$((n + 1))
+        done
+        checked "-p three.tif"
+    fi
+
+    # An image that cannot be read: the reader says why, and no job is made.
+    before=$(jobs_done)
+    out=$(timeout 20 "$VANTORIC" -p nosuch.bmp,bmp 2>&1)
+    status=$?
+    [ "$status" = 1 ] || fail "-p nosuch.bmp,bmp: exit status $status"
+    [[ "$out" == "Error opening file nosuch.bmp"* ]] || fail "-p nosuch.bmp,bmp: output: $out"
+    wait_idle
+    [ "$(jobs_done)" = "$before" ] || fail "-p nosuch.bmp,bmp: a job was made"
+    no_spool_left "-p nosuch.bmp,bmp"
+    checked "-p nosuch.bmp,bmp"
+fi
+
+# A text file does not print, and no job is made.
+before=$(jobs_done)
+out=$(timeout 20 "$VANTORIC" -p hello.txt 2>&1)
+status=$?
+[ "$status" = 1 ] || fail "-p hello.txt: exit status $status"
+[ "$out" = "Can't print this file type!" ] || fail "-p hello.txt: output: $out"
+wait_idle
+[ "$(jobs_done)" = "$before" ] || fail "-p hello.txt: a job was made"
+checked "-p hello.txt"
+
+# Failures of the printer: one line, exit 1, within 2 s, no spool file left.
+printer_fails() {  # case expected-line-prefix [env...]
+    local name=$1 prefix=$2
+    shift 2
+    local start end out status
+    start=$(date +%s%N)
+    out=$(env "$@" timeout 20 "$VANTORIC" -p red.bmp 2>&1)
+    status=$?
+    end=$(date +%s%N)
+    [ "$status" = 1 ] || fail "$name: exit status $status"
+    [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "$name: not one line: $out"
+    [[ "$out" == "$prefix"* ]] || fail "$name: output: $out"
+    [ $(((end - start) / 1000000)) -lt 2000 ] || fail "$name: took $(((end - start) / 1000000)) ms"
+    no_spool_left "$name"
+    checked "$name"
+}
+
+if [ "$raster_prints" = yes ]; then
+    printer_fails "missing print service" "No default printer!" CUPS_SERVER="$T/none.sock"
+    printer_fails "unwritable spool folder" "Can't print: " TMPDIR="$T/no/such/folder"
+
+    before=$(jobs_done)
+    cupsreject capture
+    printer_fails "refusing queue" "Can't print: "
+    cupsaccept capture
+    wait_idle
+    [ "$(jobs_done)" = "$before" ] || fail "refusing queue: a job was made"
+
+    # The queue again, but nobody's default.
+    lpadmin -x capture
+    add_printer
+    if lpstat -d 2> /dev/null | grep -q 'capture'; then
+        fail "the re-added printer is still the default"
+    fi
+    printer_fails "no default printer" "No default printer!"
+fi
+
+if [ "$failures" != 0 ]; then
+    echo "$failures check(s) failed"
+    echo "--- cupsd error_log (tail)"
+    tail -n 30 "$T/log/error_log" 2> /dev/null
+    exit 1
+fi
+echo "all printing checks passed"
+exit 0
