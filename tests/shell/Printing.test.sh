@@ -76,10 +76,22 @@ if [ "$up" != yes ]; then
 fi
 
 add_printer() {
-    lpadmin -p capture -E -v "file://$T/out/job.pdf" -P "$PPD" 2> /dev/null || fail "lpadmin -p capture"
+    # A loaded machine's cupsd may not have settled the new queue at once: try again.
+    for _ in 1 2 3 4 5; do
+        lpadmin -p capture -E -v "file://$T/out/job.pdf" -P "$PPD" 2> /dev/null && return 0
+        sleep 1
+    done
+    fail "lpadmin -p capture"
 }
 add_printer
-lpadmin -d capture || fail "lpadmin -d capture"
+set_default() {
+    for _ in 1 2 3 4 5; do
+        lpadmin -d capture 2> /dev/null && return 0
+        sleep 1
+    done
+    fail "lpadmin -d capture"
+}
+set_default
 
 cd "$T/work" || exit 1
 ppmmake red 40 30 | ppmtobmp -bpp 24 > red.bmp 2> /dev/null
@@ -154,18 +166,7 @@ page_is() {  # case n expected.ppm
     cmp -s "$T/page.ppm" "$3" || fail "$1: page $2 differs from the expected picture"
 }
 
-# Whether the raster document can print yet; until then the image cases wait.
-raster_prints=yes
-probe=$(timeout 60 "$VANTORIC" -p red.bmp 2>&1)
-case "$probe" in
-*"not supported yet"*) raster_prints=no ;;
-esac
-wait_idle
-rm -f "$TMPDIR"/*
-
-if [ "$raster_prints" = no ]; then
-    echo "SKIPPED: the image cases: raster files cannot be opened yet ($probe)"
-else
+{
     # Fitted: the 40 x 30 image becomes 1238 x 928 in the area x 1..1238, y 1..1752.
     if print_job "-p red.bmp" -p red.bmp; then
         [ "$(pages_of)" = 1 ] || fail "-p red.bmp: $(pages_of) pages"
@@ -209,10 +210,7 @@ else
     checked "-p 'my 100%.bmp'"
 
     # One page per TIFF page, in order.
-    tiff_probe=$(timeout 60 "$VANTORIC" three.tif,tiff "$T/probe.bmp,bmp" 2>&1)
-    if [[ "$tiff_probe" == *"not supported yet"* ]]; then
-        echo "SKIPPED: -p three.tif: TIFF files cannot be read yet ($tiff_probe)"
-    elif print_job "-p three.tif" -p three.tif; then
+    if print_job "-p three.tif" -p three.tif; then
         [ "$(pages_of)" = 3 ] || fail "-p three.tif: $(pages_of) pages"
         n=1
         for colour in red green blue; do
@@ -233,7 +231,7 @@ else
     [ "$(jobs_done)" = "$before" ] || fail "-p nosuch.bmp,bmp: a job was made"
     no_spool_left "-p nosuch.bmp,bmp"
     checked "-p nosuch.bmp,bmp"
-fi
+}
 
 # A text file does not print, and no job is made.
 before=$(jobs_done)
@@ -262,7 +260,7 @@ printer_fails() {  # case expected-line-prefix [env...]
     checked "$name"
 }
 
-if [ "$raster_prints" = yes ]; then
+{
     printer_fails "missing print service" "No default printer!" CUPS_SERVER="$T/none.sock"
     printer_fails "unwritable spool folder" "Can't print: " TMPDIR="$T/no/such/folder"
 
@@ -280,7 +278,7 @@ if [ "$raster_prints" = yes ]; then
         fail "the re-added printer is still the default"
     fi
     printer_fails "no default printer" "No default printer!"
-fi
+}
 
 if [ "$failures" != 0 ]; then
     echo "$failures check(s) failed"
