@@ -333,6 +333,10 @@ bool BmpDecoder::Read()
         const std::optional<size_t> rows = RasterRowBytes(height_ - 1, stride);
         if (!rows || static_cast<uint64_t>(r_.Remaining()) < *rows + static_cast<uint64_t>(rowBytes))
             return Refuse(kEndOfFile);
+    } else if (!RasterSizeFitsData(*count, r_.Remaining())) {
+        // Run-length codes may leave much of an image to the white fill, but
+        // a vast image from a few bytes is refused before it is allocated.
+        return Refuse(kEndOfFile);
     }
     image_->pixels.reset(new (std::nothrow) RgbColor[*count]());
     if (!image_->pixels)

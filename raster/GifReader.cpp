@@ -58,6 +58,7 @@ bool GifReader::Load(const std::string& path)
         delay_ = 0;
         transparentIndex_ = 0;
         outOfMemory_ = false;
+        framePixels_ = 0;
         try {
             ok = ReadFile(path);
         } catch (const ParserException&) {
@@ -163,6 +164,11 @@ bool GifReader::ReadFrame()
     const std::optional<size_t> count = RasterByteCount(width, height);
     if (!count)
         throw std::bad_alloc();
+    // LZW codes stand for a few thousand pixels a byte at most: frames far
+    // larger than the whole file could hold are refused before allocation.
+    framePixels_ += *count;
+    if (!RasterSizeFitsData(framePixels_, length))
+        return Error("Unexpected end of file!");
     std::unique_ptr<RgbColor[]> pixels(new RgbColor[*count]());
     RasterImage* image = AppendImage();
     if (!image)

@@ -75,4 +75,6 @@ private:
 
     // Set when memory ran out: reported once the load has unwound.
     bool outOfMemory_ = false;
+    // Pixels of the frames of this load, held against the file's size.
+    uint64_t framePixels_ = 0;
 };

@@ -10,6 +10,9 @@
 namespace {
 
 const char* const kNoMemory = "Not enough memory for parsing!";
+const char* const kEndOfFile = "Unexpected end of file!";
+// Arithmetic coding packs a blank page near a hundred thousand pixels a byte.
+constexpr uint64_t kArithmeticPixelsPerByte = uint64_t{1} << 18;
 
 // libjpeg reads the reader's parse buffer; nothing past its end is ever supplied.
 struct JpegMemorySource {
@@ -161,6 +164,11 @@ bool JpegReader::Load(const std::string& path)
         } else if (!RasterByteCount(load.cinfo.image_width, load.cinfo.image_height)) {
             // Refused before libjpeg sizes its buffers for it.
             fail(kNoMemory);
+        } else if (!RasterSizeFitsData(uint64_t{load.cinfo.image_width} * load.cinfo.image_height, length,
+                                       load.cinfo.arith_code ? kArithmeticPixelsPerByte : kRasterPixelsPerDataByte)) {
+            // Huffman-coded blocks hold a few hundred pixels a byte at most:
+            // a vast image from a few bytes is refused the same way.
+            fail(kEndOfFile);
         } else if (!JpegBridgeRun(load.bridge, StartStep, &load)) {
             fail(load.bridge.message);
         } else {

@@ -18,6 +18,7 @@ constexpr uint8_t kPaletteMarker = 12;
 const char* const kIllegal = "Illegal information in an image!";
 const char* const kUnsupported = "Legal information in an image that isn't supported yet.";
 const char* const kNoMemory = "Not enough memory for parsing!";
+const char* const kEndOfFile = "Unexpected end of file!";
 
 enum class PcxKind { OneBit, Planar4, Packed4, EightBit, TrueColor };
 
@@ -147,6 +148,10 @@ bool PcxReader::DecodeImage()
     const size_t lineBytes = static_cast<size_t>(std::max<int>(bytesPerLine_, needed));
 
     const std::optional<size_t> count = RasterByteCount(width, height);
+    // A run fills at most 63 bytes of a line: a vast image from a few bytes
+    // is refused before it is allocated (a file cut short still reads).
+    if (count && !RasterSizeFitsData(*count, Remaining()))
+        return Error(kEndOfFile);
     std::unique_ptr<uint8_t[]> lines;
     std::unique_ptr<RgbColor[]> pixels;
     RasterImage* image = nullptr;

@@ -12,6 +12,7 @@
 namespace {
 
 const char* const kNoMemory = "Not enough memory for parsing!";
+const char* const kEndOfFile = "Unexpected end of file!";
 constexpr int64_t kSignatureBytes = 8;
 
 // Everything one load holds; the libpng steps reach it through their data
@@ -41,6 +42,21 @@ struct PngLoad {
     std::unique_ptr<png_bytep[]> rowPointers;
     bool stopped = false;  // a stop request was honoured and reported
 };
+
+// Deflate inflates a byte to 1032 at most: the densest the pixels of a file
+// can come, doubled for the row filters and to spare.
+uint64_t PixelsPerDataByte(int bitDepth, int colorType)
+{
+    int channels = 1;
+    if (colorType == PNG_COLOR_TYPE_RGB)
+        channels = 3;
+    else if (colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        channels = 2;
+    else if (colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+        channels = 4;
+    const int bits = bitDepth * channels > 0 ? bitDepth * channels : 1;
+    return uint64_t{2 * 1032 * 8} / static_cast<uint64_t>(bits);
+}
 
 // The progress report and the stop request; false when the load must end.
 bool ReportLoadProgress(PngLoad& load)
@@ -199,6 +215,12 @@ bool PngReader::Load(const std::string& path)
         if (!failed) {
             pixelCount = RasterByteCount(load.width, load.height);
             rowBlock = RasterRowBytes(load.height, static_cast<int64_t>(load.rowBytes));
+        }
+        // A vast image from a few bytes is refused before it is allocated.
+        if (!failed && pixelCount &&
+            !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
+            fail(kEndOfFile);
+        if (!failed) {
             RasterImage* image = nullptr;
             if (pixelCount && rowBlock) {
                 load.rows.reset(new (std::nothrow) uint8_t[*rowBlock ? *rowBlock : 1]);

@@ -47,3 +47,20 @@ inline std::optional<size_t> RasterRowBytes(int64_t rows, int64_t stride)
         return std::nullopt;
     return static_cast<size_t>(*bytes);
 }
+
+// Compressed data can stand for a large image, but not for any size. Up to
+// kRasterPixelsWithoutData pixels (in all the images of a load) a reader
+// allocates whatever data follows; beyond, it asks for one byte of data per
+// pixelsPerByte pixels first, the format's densest coding with room for the
+// files cut short that it still reads, so that a few hostile bytes cannot
+// claim hundreds of megabytes.
+inline constexpr uint64_t kRasterPixelsWithoutData = uint64_t{1} << 20;
+inline constexpr uint64_t kRasterPixelsPerDataByte = 4096;
+
+inline bool RasterSizeFitsData(uint64_t pixels, int64_t dataBytes,
+                               uint64_t pixelsPerByte = kRasterPixelsPerDataByte)
+{
+    if (pixels <= kRasterPixelsWithoutData)
+        return true;
+    return dataBytes > 0 && pixelsPerByte > 0 && pixels / pixelsPerByte <= static_cast<uint64_t>(dataBytes);
+}

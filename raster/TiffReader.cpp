@@ -4,15 +4,18 @@
 #include "raster/TiffBridge.h"
 #include "shell/GlobalSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
 const char* const kNoMemory = "Not enough memory for parsing!";
+const char* const kEndOfFile = "Unexpected end of file!";
 
 enum class PageResult { Read, Failed, Stopped };
 
@@ -61,6 +64,13 @@ void PutBilevel(TIFFRGBAImage* image, uint32_t*, uint32_t x, uint32_t y, uint32_
     }
 }
 
+// The size of the open file, 0 when it cannot be told.
+int64_t FileSizeOf(TIFF* tif)
+{
+    struct stat info;
+    return fstat(TIFFFileno(tif), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+}
+
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
@@ -85,7 +95,7 @@ namespace {
 
 // One directory of the file into a new image of the reader (or none, for a
 // page that is skipped).
-PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& outOfMemory)
+PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& outOfMemory, uint64_t& rgbaPixels)
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -148,7 +158,19 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
         target.image.req_orientation = ORIENTATION_TOPLEFT;
         target.image.put.contig = PutBilevel;
     } else {
+        // Coded strips hold a few thousand samples a byte at most: pages far
+        // larger than the whole file could hold are refused before the raster
+        // is allocated. (The 1-bit rows above take a bit a pixel; fax coding
+        // packs blank pages tighter than any such bound.)
+        const uint64_t bitsPerPixel =
+            std::max(1, static_cast<int>(target.image.bitspersample) * target.image.samplesperpixel);
+        const uint64_t pixelsPerByte = std::max<uint64_t>(1, kRasterPixelsPerDataByte * 8 / bitsPerPixel);
         const std::optional<size_t> bytes = RasterByteCount(width, height, 4);
+        rgbaPixels += uint64_t{width} * height;
+        if (bytes && !RasterSizeFitsData(rgbaPixels, FileSizeOf(tif), pixelsPerByte)) {
+            TiffBridgeFail(bridge, kEndOfFile);
+            return PageResult::Failed;
+        }
         if (bytes)
             pixels.reset(new (std::nothrow) RgbColor[(*bytes + 2) / 3]());
         if (!pixels) {
@@ -229,8 +251,9 @@ bool TiffReader::Load(const std::string& path)
         std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpen(path, "r", bridge));
         if (tif) {
             AppendInfo("\r\nFormat: TIFF");
+            uint64_t rgbaPixels = 0;
             do {
-                result = ReadPage(*this, tif.get(), bridge, outOfMemory);
+                result = ReadPage(*this, tif.get(), bridge, outOfMemory, rgbaPixels);
             } while (result == PageResult::Read && TIFFReadDirectory(tif.get()));
         }
         if (result == PageResult::Read && bridge.failed)

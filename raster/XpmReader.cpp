@@ -151,6 +151,8 @@ private:
     char keyBuffer_[kLargestCharsPerPixel + 1] = {};
     OwnedString lookup_;
     bool stopped_ = false;
+    // Pixels of the pixmaps read so far, held against the file's size.
+    uint64_t pixmapPixels_ = 0;
 };
 
 bool XpmScanner::Progress()
@@ -276,6 +278,11 @@ void XpmScanner::ReadPixmap()
     if (width_ <= 0 || height_ <= 0 || colorCount_ < 0 || charsPerPixel_ < 0 ||
         charsPerPixel_ > kLargestCharsPerPixel || !RasterByteCount(width_, height_, 3))
         return;
+    // So does one far larger than the whole file could spell out.
+    const uint64_t claimed = uint64_t{static_cast<uint32_t>(width_)} * static_cast<uint32_t>(height_);
+    if (!RasterSizeFitsData(pixmapPixels_ + claimed, r_.length))
+        return;
+    pixmapPixels_ += claimed;
 
     char text[192];
     std::snprintf(text, sizeof text,

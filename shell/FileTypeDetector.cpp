@@ -92,7 +92,8 @@ bool IsHtml(FileReader& r)
             return false;
         ++r.cursor;
     }
-    char tag[6];
+    // Zeroed: a line of fewer than four bytes leaves the fifth unwritten.
+    char tag[6] = {};
     if (!r.ReadLine(tag, sizeof tag))
         return false;
     if (tag[4] != '>')

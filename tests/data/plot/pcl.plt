@@ -1,0 +1,1 @@
+E%0BBP1,"drawing";IN;SP1;PW0.5;PA100,100;PD2000,100,2000,2000;PU;IR10,10,90,90;LBhelloDT*;LBtext*WD markup;MG"quoted ""text""";SM*;PE<=7ABC;PG;%0A&l0OE

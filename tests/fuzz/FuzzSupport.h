@@ -1,0 +1,158 @@
+#pragma once
+
+// What the fuzz targets share: inputs and outputs in memory-backed files
+// (the readers take their ordinary open path, nothing touches the disk), the
+// reader messages kept off the terminal, the checks that turn a broken
+// invariant into a crash the fuzzer records, and the raster round: load,
+// export every image to BMP, read the BMP back and compare.
+//
+// Each .cpp beside this header is one libFuzzer target.
+
+#include "raster/BmpWriter.h"
+#include "raster/RasterReader.h"
+#include "raster/RasterSize.h"
+#include "raster/RasterWriter.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fuzz {
+
+[[noreturn]] inline void Fail(const char* what, const char* file, int line)
+{
+    std::fprintf(stderr, "fuzz check failed at %s:%d: %s\n", file, line, what);
+    std::abort();
+}
+
+#define FUZZ_CHECK(condition) \
+    ((condition) ? static_cast<void>(0) : ::fuzz::Fail(#condition, __FILE__, __LINE__))
+
+// A file in memory, reached through /proc/self/fd like any path.
+class MemoryFile {
+public:
+    explicit MemoryFile(const char* name) : fd_(memfd_create(name, MFD_CLOEXEC))
+    {
+        if (fd_ < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    ~MemoryFile() { close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    void Replace(const uint8_t* data, size_t size)
+    {
+        if (ftruncate(fd_, 0) != 0)
+            Fail("ftruncate", __FILE__, __LINE__);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            if (n <= 0)
+                Fail("pwrite", __FILE__, __LINE__);
+            done += static_cast<size_t>(n);
+        }
+    }
+    void Clear() { Replace(nullptr, 0); }
+
+    int64_t Size() const
+    {
+        struct stat info;
+        return fstat(fd_, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+    }
+
+    const std::string& Path() const { return path_; }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+// Messages go to standard output in command-line mode, as on a real run;
+// libFuzzer reports on standard error. VANTORIC_FUZZ_VERBOSE keeps them.
+inline void SetUpProcess()
+{
+    globalSettings.commandLineMode = 1;
+    if (!std::getenv("VANTORIC_FUZZ_VERBOSE") && !std::freopen("/dev/null", "w", stdout))
+        Fail("freopen", __FILE__, __LINE__);
+}
+
+// Exporting is linear in the pixels; above this many the round is skipped so
+// that one large (legal) image does not spend the fuzzer's time limit.
+inline constexpr size_t kExportPixelBudget = size_t{1} << 18;
+
+// The loaded images as every raster reader must leave them. Some formats keep
+// the frames read before a failure; the others leave no image.
+inline void CheckImages(const RasterReader& reader, bool loaded, bool failureLeavesNoImages)
+{
+    FUZZ_CHECK(reader.imageCount >= 0);
+    FUZZ_CHECK(reader.imageCount == 0 || reader.images != nullptr);
+    // Loaded or not, the parse buffer is gone.
+    FUZZ_CHECK(reader.buffer == nullptr);
+    if (!loaded && failureLeavesNoImages)
+        FUZZ_CHECK(reader.imageCount == 0);
+    for (int i = 0; i < reader.imageCount; ++i) {
+        const RasterImage& image = reader.images[i];
+        if (!image.pixels && !image.bits)
+            continue;
+        FUZZ_CHECK(image.width > 0 && image.height > 0);
+        FUZZ_CHECK(RasterByteCount(image.width, image.height, 3).has_value());
+        if (image.bits)
+            FUZZ_CHECK(image.bitStride >= (image.width + 7) / 8);
+    }
+}
+
+// Writes the image as BMP into the output file and reads it back: same size,
+// and every pixel as the writer stores it.
+inline void ExportRound(const RasterImage& image, MemoryFile& output, ColorMode mode)
+{
+    if (image.PixelCount() == 0 || image.PixelCount() > kExportPixelBudget)
+        return;
+    output.Clear();
+    ResetErrorShown();
+    WriteBmp(image, output.Path(), mode);
+    if (ErrorWasShown())
+        return;
+    RasterReader back;
+    const bool loaded = back.Load(output.Path());
+    FUZZ_CHECK(loaded);
+    FUZZ_CHECK(back.imageCount == 1);
+    const RasterImage& copy = back.images[0];
+    FUZZ_CHECK(copy.width == image.width && copy.height == image.height);
+    FUZZ_CHECK(copy.pixels != nullptr);
+    const size_t count = image.PixelCount();
+    for (size_t i = 0; i < count; ++i) {
+        const RgbColor want = WriterPixel(image, i, mode);
+        const RgbColor got = copy.pixels[i];
+        FUZZ_CHECK(want.red == got.red && want.green == got.green && want.blue == got.blue);
+    }
+}
+
+// The raster round for one reader type: load the input from memory, check the
+// images, export each of them (also those a failed load keeps).
+template <typename Reader>
+int FuzzRasterReader(const uint8_t* data, size_t size, bool failureLeavesNoImages)
+{
+    static MemoryFile input("vantoric-fuzz-input");
+    static MemoryFile output("vantoric-fuzz-output");
+    input.Replace(data, size);
+    Reader reader;
+    const bool loaded = reader.Load(input.Path());
+    CheckImages(reader, loaded, failureLeavesNoImages);
+    // The size picks the colour mode, so all three conversions are explored.
+    const ColorMode mode = static_cast<ColorMode>(size % 3);
+    for (int i = 0; i < reader.imageCount; ++i)
+        ExportRound(reader.images[i], output, mode);
+    return 0;
+}
+
+}  // namespace fuzz

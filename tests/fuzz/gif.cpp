@@ -1,0 +1,16 @@
+// The GIF reader: load, then the BMP export round of every image.
+#include "FuzzSupport.h"
+
+#include "raster/GifReader.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::SetUpProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // A failed GIF load keeps the frames read before it.
+    return fuzz::FuzzRasterReader<GifReader>(data, size, false);
+}
