@@ -24,7 +24,7 @@ using namespace rastertest;
 
 int readersDestroyed = 0;
 
-struct ImageSpec {
+struct ImageShape {
     int width;
     int height;
     RgbColor color;
@@ -33,8 +33,8 @@ struct ImageSpec {
 // A reader of any raster type whose load makes solid images, or fails.
 class TestReader : public RasterReader {
 public:
-    TestReader(FileType type, std::vector<ImageSpec> specs, bool fails = false)
-        : RasterReader(type), specs_(std::move(specs)), fails_(fails)
+    TestReader(FileType type, std::vector<ImageShape> shapes, bool fails = false)
+        : RasterReader(type), shapes_(std::move(shapes)), fails_(fails)
     {
     }
     ~TestReader() override { ++readersDestroyed; }
@@ -49,8 +49,8 @@ public:
             FreeImages();
             return false;
         }
-        for (const ImageSpec& spec : specs_)
-            *AppendImage() = MakeRgbImage(spec.width, spec.height, [&](int, int) { return spec.color; });
+        for (const ImageShape& shape : shapes_)
+            *AppendImage() = MakeRgbImage(shape.width, shape.height, [&](int, int) { return shape.color; });
         FinishLoad(false);
         return true;
     }
@@ -58,7 +58,7 @@ public:
     int loads = 0;
 
 private:
-    std::vector<ImageSpec> specs_;
+    std::vector<ImageShape> shapes_;
     bool fails_;
 };
 
@@ -111,9 +111,9 @@ protected:
         ResetErrorShown();
     }
 
-    TestReader* UseReader(FileType type, std::vector<ImageSpec> specs, bool fails = false)
+    TestReader* UseReader(FileType type, std::vector<ImageShape> shapes, bool fails = false)
     {
-        auto reader = std::make_unique<TestReader>(type, std::move(specs), fails);
+        auto reader = std::make_unique<TestReader>(type, std::move(shapes), fails);
         TestReader* raw = reader.get();
         view->reader = nullptr;  // the view never outlives its reader's link
         document.reader = std::move(reader);
