@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/BoxChildCode.h"
+#include "model/CodedTree.h"
 #include "model/PolygonData.h"
 
 namespace {
@@ -29,34 +30,10 @@ public:
     {
         Node fresh;
         fresh.item = item;
-        if (nodes.empty()) {
-            nodes.push_back(fresh);
-            return;
-        }
-        int node = 0;
-        for (;;) {
-            const LoopNode& at = *nodes[node].item;
-            const int code = (item->u > at.u ? 4 : 0) | (item->v > at.v ? 2 : 0);
-            int previous = -1;
-            int child = nodes[node].firstChild;
-            while (child >= 0 && nodes[child].code < code) {
-                previous = child;
-                child = nodes[child].next;
-            }
-            if (child >= 0 && nodes[child].code == code) {
-                node = child;
-                continue;
-            }
-            fresh.code = static_cast<uint8_t>(code);
-            fresh.next = child;
-            const int added = static_cast<int>(nodes.size());
-            nodes.push_back(fresh);
-            if (previous >= 0)
-                nodes[previous].next = added;
-            else
-                nodes[node].firstChild = added;
-            return;
-        }
+        InsertCodedChild(nodes, fresh, [item](const Node& node) {
+            const LoopNode& at = *node.item;
+            return (item->u > at.u ? 4 : 0) | (item->v > at.v ? 2 : 0);
+        });
     }
 
     // Sets d.nearest and d.value to the nearest node not flagged as a bridge
@@ -124,34 +101,10 @@ public:
         fresh.a = a;
         fresh.b = b;
         fresh.box.SetFromPoints(Vec2d{a->point.x, a->point.y}, Vec2d{b->point.x, b->point.y});
-        if (nodes.empty()) {
-            nodes.push_back(fresh);
-            return;
-        }
-        int node = 0;
-        for (;;) {
-            const int code = BoxChildCode(fresh.box, nodes[node].box);
-            int previous = -1;
-            int child = nodes[node].firstChild;
-            while (child >= 0 && nodes[child].code < code) {
-                previous = child;
-                child = nodes[child].next;
-            }
-            if (child >= 0 && nodes[child].code == code) {
-                node = child;
-                continue;
-            }
-            fresh.code = static_cast<uint8_t>(code);
-            fresh.next = child;
-            const int added = static_cast<int>(nodes.size());
-            nodes.push_back(fresh);
-            if (previous >= 0)
-                nodes[previous].next = added;
-            else
-                nodes[node].firstChild = added;
-            nodes[node].childMask |= static_cast<uint16_t>(BoxChildBit(code));
-            return;
-        }
+        const int parent =
+            InsertCodedChild(nodes, fresh, [&fresh](const Node& node) { return BoxChildCode(fresh.box, node.box); });
+        if (parent >= 0)
+            nodes[parent].childMask |= static_cast<uint16_t>(BoxChildBit(nodes.back().code));
     }
 
     // Whether an edge whose box overlaps the box of p and d, and that ends at

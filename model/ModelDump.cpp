@@ -15,7 +15,9 @@ void AppendReal(std::string& text, Real value)
     text.append(buffer, result.ptr);
 }
 
-void AppendVec(std::string& text, const Vec3d& v)
+// Vec3d or Vec3f, each component in the shortest form of its own type.
+template <class Vec>
+void AppendVec(std::string& text, const Vec& v)
 {
     AppendReal(text, v.x);
     text += ' ';
@@ -36,13 +38,8 @@ void AppendObject(std::string& text, const ModelObject& object, int number)
         text += '\n';
     }
     for (int i = 0; i < std::min(object.normalCount, object.normals.Count()); ++i) {
-        const Vec3f& n = object.normals[i];
         text += "normal " + std::to_string(i) + ": ";
-        AppendReal(text, n.x);
-        text += ' ';
-        AppendReal(text, n.y);
-        text += ' ';
-        AppendReal(text, n.z);
+        AppendVec(text, object.normals[i]);
         text += '\n';
     }
     for (int i = 0; i < std::min(object.texCoordCount, object.texCoords.Count()); ++i) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/CodedTree.h"
 #include "model/PolygonData.h"
 
 namespace {
@@ -68,31 +69,9 @@ void WeldTable::Insert(int pointIndex)
         return;
     }
     const Point p = PointOf(pointIndex);
-    int node = 0;
-    for (;;) {
-        const int code = ChildCode(p, PointOf(nodes[node].pointIndex));
-        // Walk the sibling chain past the smaller codes.
-        int previous = -1;
-        int child = nodes[node].firstChild;
-        while (child >= 0 && nodes[child].code < code) {
-            previous = child;
-            child = nodes[child].next;
-        }
-        if (child >= 0 && nodes[child].code == code) {
-            node = child;
-            continue;
-        }
-        fresh.code = static_cast<uint8_t>(code);
-        fresh.next = child;
-        const int added = static_cast<int>(nodes.size());
-        nodes.push_back(fresh);
-        if (previous >= 0)
-            nodes[previous].next = added;
-        else
-            nodes[node].firstChild = added;
-        nodes[node].childMask |= CodeBit(code);
-        return;
-    }
+    const int parent =
+        InsertCodedChild(nodes, fresh, [&](const WeldNode& node) { return ChildCode(p, PointOf(node.pointIndex)); });
+    nodes[parent].childMask |= CodeBit(nodes.back().code);
 }
 
 int WeldTable::Find(double x, double y, double z) const

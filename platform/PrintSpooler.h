@@ -26,6 +26,25 @@ constexpr int DMRES_LOW = -2;
 constexpr int DMRES_MEDIUM = -3;
 constexpr int DMRES_HIGH = -4;
 
+// The dots per inch a print quality stands for: a DMRES code (or 0) gives
+// the resolution of its own, any other value is the resolution itself.
+constexpr int QualityToDpi(int quality)
+{
+    switch (quality) {
+    case DMRES_HIGH:
+        return 600;
+    case DMRES_MEDIUM:
+        return 300;
+    case DMRES_LOW:
+        return 150;
+    case DMRES_DRAFT:
+    case 0:
+        return 75;
+    default:
+        return quality;
+    }
+}
+
 // A printer's settings. The media size and the margins the printer cannot
 // print on are in 1/100 mm.
 struct DEVMODEA {

@@ -45,23 +45,6 @@ bool ReadNumber(const char*& text, long& value)
     return text > start && value > 0;
 }
 
-int QualityCode(int quality)
-{
-    switch (quality) {
-    case DMRES_HIGH:
-        return 600;
-    case DMRES_MEDIUM:
-        return 300;
-    case DMRES_LOW:
-        return 150;
-    case DMRES_DRAFT:
-    case 0:
-        return 75;
-    default:
-        return quality;
-    }
-}
-
 }  // namespace
 
 PrinterMedia DefaultPrinterMedia()
@@ -137,7 +120,7 @@ void DpiOf(const DEVMODEA& mode, int& dpiX, int& dpiY)
         dpiX = dpiY = defaultPrinterDpi;
         return;
     }
-    dpiX = ClampDpi(QualityCode(mode.printQuality));
+    dpiX = ClampDpi(QualityToDpi(mode.printQuality));
     dpiY = mode.fields & DM_YRESOLUTION ? ClampDpi(mode.yResolution) : dpiX;
 }
 

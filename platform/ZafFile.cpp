@@ -8,6 +8,19 @@
 
 namespace {
 
+// A stream on the open descriptor, or null with the descriptor closed and
+// errno kept.
+FILE* StreamOn(int fd, const char* mode)
+{
+    FILE* file = fdopen(fd, mode);
+    if (!file) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return file;
+}
+
 FILE* OpenForReading(const char* path)
 {
     // Non-blocking, so a FIFO without a writer cannot hold the open.
@@ -24,13 +37,7 @@ FILE* OpenForReading(const char* path)
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* file = fdopen(fd, "rb");
-    if (!file) {
-        int saved = errno;
-        close(fd);
-        errno = saved;
-    }
-    return file;
+    return StreamOn(fd, "rb");
 }
 
 FILE* OpenForWriting(const char* path)
@@ -38,13 +45,7 @@ FILE* OpenForWriting(const char* path)
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        int saved = errno;
-        close(fd);
-        errno = saved;
-    }
-    return file;
+    return StreamOn(fd, "wb");
 }
 
 }  // namespace

@@ -3,8 +3,7 @@
 // returning false without a message; each handler picks its own default.
 
 #include "plot/HpglReader.h"
-
-#include <array>
+#include "shell/Numeric.h"
 
 namespace {
 
@@ -14,6 +13,18 @@ constexpr uint8_t END_MARKER = 0xFF;
 bool IsLeadingSeparator(uint8_t c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '+' || c == ',' || c == '-';
+}
+
+// Skips the bytes before a number; true when a '-' was among them.
+bool SkipLeadingSeparators(const uint8_t*& cursor)
+{
+    bool negative = false;
+    while (IsLeadingSeparator(*cursor)) {
+        if (*cursor == '-')
+            negative = true;
+        ++cursor;
+    }
+    return negative;
 }
 
 // Bytes after a number, the command terminator included.
@@ -33,18 +44,6 @@ bool IsDigit(uint8_t c)
     return c >= '0' && c <= '9';
 }
 
-// Literal powers of ten, the nearest double to each: no rounding of pow().
-constexpr std::array<double, 39> kPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12,
-    1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
-    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38,
-};
-constexpr std::array<double, 39> kNegativePowersOfTen = {
-    1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12,
-    1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25,
-    1e-26, 1e-27, 1e-28, 1e-29, 1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38,
-};
-
 constexpr int MAX_FRACTION_DIGITS = 38;
 constexpr int MAX_EXPONENT = 38;
 
@@ -59,12 +58,7 @@ bool IsPeFlag(uint8_t c)
 
 bool HpglReader::ReadInt(int& out)
 {
-    bool negative = false;
-    while (IsLeadingSeparator(*cursor)) {
-        if (*cursor == '-')
-            negative = true;
-        ++cursor;
-    }
+    const bool negative = SkipLeadingSeparators(cursor);
     if (!IsDigit(*cursor))
         return false;
     // Unsigned, so that overflow wraps as 32-bit arithmetic does.
@@ -87,12 +81,7 @@ bool HpglReader::ReadInt(int& out)
 
 bool HpglReader::ReadReal(double& out)
 {
-    bool negative = false;
-    while (IsLeadingSeparator(*cursor)) {
-        if (*cursor == '-')
-            negative = true;
-        ++cursor;
-    }
+    const bool negative = SkipLeadingSeparators(cursor);
     if (!IsDigit(*cursor) && *cursor != '.')
         return false;
 
@@ -152,14 +141,14 @@ bool HpglReader::ReadReal(double& out)
         }
     }
 
-    double value = integerPart + fraction * kNegativePowersOfTen[fractionDigits];
+    double value = integerPart + fraction * negativePowersOfTen[fractionDigits];
     if (negative)
         value = -value;
     if (exponent > MAX_EXPONENT)
         exponent = MAX_EXPONENT;
     else if (exponent < -MAX_EXPONENT)
         exponent = -MAX_EXPONENT;
-    value *= exponent >= 0 ? kPowersOfTen[exponent] : kNegativePowersOfTen[-exponent];
+    value *= exponent >= 0 ? powersOfTen[exponent] : negativePowersOfTen[-exponent];
     out = value;
 
     while (IsTrailingSeparator(*cursor))

@@ -14,15 +14,17 @@ bool Turned(int rotation)
     return rotation == 90 || rotation == 270;
 }
 
-HpglPoint Rotated(const HpglPoint& p, int rotation)
+// HpglPoint or IntPoint.
+template <class Point>
+Point Rotated(const Point& p, int rotation)
 {
     switch (rotation) {
     case 90:
-        return HpglPoint{-p.y, p.x};
+        return Point{-p.y, p.x};
     case 180:
-        return HpglPoint{-p.x, -p.y};
+        return Point{-p.x, -p.y};
     case 270:
-        return HpglPoint{p.y, -p.x};
+        return Point{p.y, -p.x};
     default:
         return p;
     }
@@ -67,16 +69,7 @@ double ToUser(double plot, int origin, double factor, double userMin)
 
 IntPoint HpglReader::RotatePoint(const IntPoint& point) const
 {
-    switch (motion.rotation) {
-    case 90:
-        return IntPoint{-point.y, point.x};
-    case 180:
-        return IntPoint{-point.x, -point.y};
-    case 270:
-        return IntPoint{point.y, -point.x};
-    default:
-        return point;
-    }
+    return Rotated(point, motion.rotation);
 }
 
 HpglPoint HpglReader::UserToPlotExact(const HpglPoint& user) const
@@ -216,30 +209,7 @@ void HpglReader::InputP1P2()
     if (PolygonCheck())
         return;
     ResetLinePattern();
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    HpglFrame frame = motion.p1p2;
-    if (!ReadInt(x1)) {
-        frame = Turned(motion.rotation) ? HPGL1_FRAME_TURNED : HPGL1_FRAME;
-    } else if (!ReadInt(y1)) {
-        Warning("X without Y!");
-        return;
-    } else if (!ReadInt(x2)) {
-        // P2 keeps its distance from P1.
-        const int p1x = ClampPlotCoordinate(x1);
-        const int p1y = ClampPlotCoordinate(y1);
-        frame.p2x = OffsetCoordinate(frame.p2x, ClampToInt(static_cast<int64_t>(p1x) - frame.p1x));
-        frame.p2y = OffsetCoordinate(frame.p2y, ClampToInt(static_cast<int64_t>(p1y) - frame.p1y));
-        frame.p1x = p1x;
-        frame.p1y = p1y;
-    } else if (!ReadInt(y2)) {
-        Warning("X without Y!");
-        return;
-    } else {
-        frame = HpglFrame{ClampPlotCoordinate(x1), ClampPlotCoordinate(x2), ClampPlotCoordinate(y1),
-                          ClampPlotCoordinate(y2)};
-    }
-    motion.p1p2 = frame;
-    UpdateScaling();
+    ReadP1P2(Turned(motion.rotation) ? HPGL1_FRAME_TURNED : HPGL1_FRAME, false, 0, 0);
 }
 
 void HpglReader::InputP1P2Hpgl2(bool percent)
@@ -248,19 +218,24 @@ void HpglReader::InputP1P2Hpgl2(bool percent)
         return;
     ResetLinePattern();
     const bool turned = Turned(motion.rotation);
-    const double width = turned ? HPGL2_PAGE_HEIGHT : HPGL2_PAGE_WIDTH;
-    const double height = turned ? HPGL2_PAGE_WIDTH : HPGL2_PAGE_HEIGHT;
+    ReadP1P2(turned ? HPGL2_FRAME_TURNED : HPGL2_FRAME, percent, turned ? HPGL2_PAGE_HEIGHT : HPGL2_PAGE_WIDTH,
+             turned ? HPGL2_PAGE_WIDTH : HPGL2_PAGE_HEIGHT);
+}
+
+void HpglReader::ReadP1P2(const HpglFrame& defaultFrame, bool percent, double width, double height)
+{
     // IR gives percentages of the page sides.
     auto toX = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * width) : v); };
     auto toY = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * height) : v); };
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     HpglFrame frame = motion.p1p2;
     if (!ReadInt(x1)) {
-        frame = turned ? HPGL2_FRAME_TURNED : HPGL2_FRAME;
+        frame = defaultFrame;
     } else if (!ReadInt(y1)) {
         Warning("X without Y!");
         return;
     } else if (!ReadInt(x2)) {
+        // P2 keeps its distance from P1.
         const int p1x = toX(x1);
         const int p1y = toY(y1);
         frame.p2x = OffsetCoordinate(frame.p2x, ClampToInt(static_cast<int64_t>(p1x) - frame.p1x));

@@ -123,6 +123,10 @@ public:
     Box2i extents;
 
 private:
+    // IP and IR once checked: no parameters give defaultFrame, two move P1
+    // and P2 with it, four set both; with percent the values are percentages
+    // of the page sides width and height.
+    void ReadP1P2(const HpglFrame& defaultFrame, bool percent, double width, double height);
     void ClosePage();
     void PostProcessPages();
     void AppendVertex(const IntPoint& p);

@@ -46,6 +46,19 @@ bool IsDelimiter(uint8_t c, const char* delimiters)
     return false;
 }
 
+// Skips the blanks, commas and signs before a number; true when a '-' was
+// among them.
+bool SkipSigns(const uint8_t*& cursor)
+{
+    bool negative = false;
+    while (IsBlank(*cursor) || *cursor == '+' || *cursor == ',' || *cursor == '-') {
+        if (*cursor == '-')
+            negative = true;
+        ++cursor;
+    }
+    return negative;
+}
+
 // Compared byte by byte, so the 0xFF end byte (which no marker holds) stops it.
 bool MarkerAt(const uint8_t* p, const char* marker)
 {
@@ -60,14 +73,6 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-constexpr double positivePowers[39] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12,
-    1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
-    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38};
-constexpr double negativePowers[39] = {
-    1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12,
-    1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25,
-    1e-26, 1e-27, 1e-28, 1e-29, 1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38};
 constexpr int maxFractionDigits = 38;
 constexpr int maxExponent = 38;
 
@@ -326,12 +331,7 @@ bool FileReader::ReadBool(uint8_t& out)
 
 bool FileReader::ReadInt(int& out)
 {
-    bool negative = false;
-    while (IsBlank(*cursor) || *cursor == '+' || *cursor == ',' || *cursor == '-') {
-        if (*cursor == '-')
-            negative = true;
-        ++cursor;
-    }
+    const bool negative = SkipSigns(cursor);
     if (!IsDigit(*cursor))
         return Error("Can not read integer value!");
     uint32_t value = 0;
@@ -366,12 +366,7 @@ bool FileReader::ReadHex(int& out)
 
 bool FileReader::ReadDouble(double& out)
 {
-    bool negative = false;
-    while (IsBlank(*cursor) || *cursor == '+' || *cursor == ',' || *cursor == '-') {
-        if (*cursor == '-')
-            negative = true;
-        ++cursor;
-    }
+    const bool negative = SkipSigns(cursor);
     if (!IsDigit(*cursor) && *cursor != '.')
         return Error("Can not read floating point value!");
 
@@ -409,14 +404,14 @@ bool FileReader::ReadDouble(double& out)
         }
     }
 
-    double value = intPart + fraction * negativePowers[fractionDigits];
+    double value = intPart + fraction * negativePowersOfTen[fractionDigits];
     if (negative)
         value = -value;
     if (exponent > maxExponent)
         exponent = maxExponent;
     if (exponent < -maxExponent)
         exponent = -maxExponent;
-    out = exponent >= 0 ? value * positivePowers[exponent] : value * negativePowers[-exponent];
+    out = exponent >= 0 ? value * powersOfTen[exponent] : value * negativePowersOfTen[-exponent];
     return true;
 }
 

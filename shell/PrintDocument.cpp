@@ -40,24 +40,6 @@ void CantPrint(const PrintSpooler& spooler)
     ShowError("Can't print: " + spooler.LastError());
 }
 
-// The quality codes stand for resolutions of their own.
-int QualityToDpi(int quality)
-{
-    switch (quality) {
-    case DMRES_HIGH:
-        return 600;
-    case DMRES_MEDIUM:
-        return 300;
-    case DMRES_LOW:
-        return 150;
-    case DMRES_DRAFT:
-    case 0:
-        return 75;
-    default:
-        return quality;
-    }
-}
-
 int MarginPixels(int margin, int dpi, double unit)
 {
     return SaturateToInt(margin * static_cast<double>(dpi) * unit);

@@ -1,5 +1,6 @@
 // The command line through the built program: what it prints, its exit
 // status, and that it never creates a file, hangs or dies on a signal.
+#include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
 
 #include <gtest/gtest.h>
@@ -9,37 +10,13 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-
 const std::string refusal = "Selected output format is unavailable for this file type.\n";
 
-std::string Describe(const Args& args)
-{
-    std::string text;
-    for (const std::string& a : args)
-        text += "[" + (a.size() > 60 ? a.substr(0, 60) + "…" : a) + "] ";
-    return text;
-}
-
-struct Row {
-    Args args;
-    std::string out;
-    int status;
-};
-
-void RunRows(const std::vector<Row>& rows)
+// Every table runs in a fresh, empty folder.
+void RunRows(const std::vector<harness::ExpectedRun>& rows)
 {
     harness::Sandbox sandbox;
-    for (const Row& row : rows) {
-        const std::string where = Describe(row.args);
-        harness::RunResult r = sandbox.Run(row.args);
-        EXPECT_FALSE(r.timedOut) << where;
-        EXPECT_EQ(r.signal, 0) << where;
-        EXPECT_EQ(r.status, row.status) << where;
-        EXPECT_EQ(r.out, row.out) << where;
-        EXPECT_EQ(r.err, "") << where;
-        EXPECT_TRUE(r.created.empty()) << where << " created " << r.created.front();
-    }
+    harness::ExpectRuns(sandbox, rows);
 }
 
 std::string Opening(int type, const std::string& name)

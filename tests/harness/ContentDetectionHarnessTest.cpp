@@ -1,5 +1,6 @@
 // Inputs without a format keyword through the built program: their type is
 // found from the content, and what cannot be opened or converted says so.
+#include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +9,6 @@
 #include <vector>
 
 namespace {
-
-using Args = std::vector<std::string>;
-
-struct Row {
-    Args args;
-    std::string out;
-    int status;
-    double timeoutSeconds = 20;
-};
 
 std::string Refused()
 {
@@ -34,30 +26,11 @@ std::string CannotPrint()
     return "Can't print this file type!\n";
 }
 
-// Runs each row in the sandbox that holds the fixtures; nothing may be created.
-void RunRows(const harness::Sandbox& sandbox, const std::vector<Row>& rows)
-{
-    for (const Row& row : rows) {
-        std::string where;
-        for (const std::string& a : row.args)
-            where += "[" + a + "] ";
-        harness::RunOptions options;
-        options.timeoutSeconds = row.timeoutSeconds;
-        harness::RunResult r = sandbox.Run(row.args, options);
-        EXPECT_FALSE(r.timedOut) << where;
-        EXPECT_EQ(r.signal, 0) << where;
-        EXPECT_EQ(r.status, row.status) << where;
-        EXPECT_EQ(r.out, row.out) << where;
-        EXPECT_EQ(r.err, "") << where;
-        EXPECT_TRUE(r.created.empty()) << where << " created " << r.created.front();
-    }
-}
-
 TEST(VantoricContentDetection, InputsThatCannotBeOpened)
 {
     harness::Sandbox sandbox;
     ASSERT_EQ(sandbox.Shell("mkdir d && mkfifo p"), 0);
-    RunRows(sandbox, {
+    harness::ExpectRuns(sandbox, {
         {{"nosuch.bmp", "o.png,png"}, "Error opening file nosuch.bmp\n", 1},
         {{"-p", "nosuch.bmp"}, "Error opening file nosuch.bmp\n", 1},
         {{"d", "o.png,png"}, "Error opening file d\n", 1, 5},
@@ -74,7 +47,7 @@ TEST(VantoricContentDetection, TextAndBinaryFilesAreRefused)
                             "truncate -s 5G big.bin && "
                             "{ head -c 80 /dev/zero; printf '\\122\\270\\036\\005'; head -c 4 /dev/zero; } > s.bin"),
               0);
-    RunRows(sandbox, {
+    harness::ExpectRuns(sandbox, {
         {{"t.txt", "o.png,png"}, Refused(), 1},
         {{"e.bin", "o.png,png"}, Refused(), 1},
         {{"a.plt", "o.pdf,pdf"}, Refused(), 1},  // PostScript before HP-GL
@@ -93,7 +66,7 @@ TEST(VantoricContentDetection, DetectedFilesReachTheirDocument)
                             "printf '\\n[ENTRUST HEADER END]\\nIN;PA0,0;PD10,10;PA5,5;\\n'; } > w.plt && "
                             "printf 'hello\\377\\200' > f.txt && printf 'hello\\200' > g.txt"),
               0);
-    RunRows(sandbox, {
+    harness::ExpectRuns(sandbox, {
         // Bitmaps load: the writer is reached, and its folder is missing.
         {{"i.dat", "no/o.pcx,pcx"}, "Can't open no/o.pcx!\n", 1},
         {{"v5.bmp", "no/o.pcx,pcx"}, "Can't open no/o.pcx!\n", 1},

@@ -1,5 +1,6 @@
 // Text and hex-dump documents through the built program: they open, never
 // print and never convert, whatever the input.
+#include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
 
 #include <gtest/gtest.h>
@@ -9,34 +10,15 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
-
 const std::string cannotPrint = "Can't print this file type!\n";
-
-struct Row {
-    Args args;
-    std::string out;
-    int status;
-};
 
 // Each row under a 10 s limit with standard input from /dev/null; no row may
 // create a file.
-void RunRows(const harness::Sandbox& sandbox, const std::vector<Row>& rows)
+void RunRows(const harness::Sandbox& sandbox, const std::vector<harness::ExpectedRun>& rows)
 {
-    for (const Row& row : rows) {
-        std::string where;
-        for (const std::string& a : row.args)
-            where += "[" + a + "] ";
-        harness::RunOptions options;
-        options.timeoutSeconds = 10;
-        harness::RunResult r = sandbox.Run(row.args, options);
-        EXPECT_FALSE(r.timedOut) << where;
-        EXPECT_EQ(r.signal, 0) << where;
-        EXPECT_EQ(r.status, row.status) << where;
-        EXPECT_EQ(r.out, row.out) << where;
-        EXPECT_EQ(r.err, "") << where;
-        EXPECT_TRUE(r.created.empty()) << where << " created " << r.created.front();
-    }
+    harness::RunOptions options;
+    options.timeoutSeconds = 10;
+    harness::ExpectRuns(sandbox, rows, options);
 }
 
 TEST(VantoricDocuments, TextAndHexDumpsDoNotPrint)

@@ -3,7 +3,10 @@
 // output judged by netpbm's readers; refused, empty, broken and hostile
 // inputs; output failures; the markup layer from input to output; and the
 // README's first command.
+#include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
+#include "harness/RasterPixels.h"
+#include "harness/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +19,6 @@ namespace {
 using Args = std::vector<std::string>;
 
 constexpr const char* kBase = "-size 97x61 gradient:navy-gold -swirl 90 -depth 8";
-
-std::string Describe(const Args& args)
-{
-    std::string text;
-    for (const std::string& a : args)
-        text += "[" + a + "] ";
-    return text;
-}
 
 // The pixels of a binary PPM (P6, maxval 255).
 std::string PpmPixels(const std::string& ppm)
@@ -40,22 +35,13 @@ std::string PpmPixels(const std::string& ppm)
     return ppm.substr(static_cast<size_t>(in.tellg()));
 }
 
-// What a writer stores for an image without markup: the lowest green bit of
-// the last 16 pixels is cleared.
-std::string WithoutSignature(std::string rgb)
-{
-    const size_t n = rgb.size() / 3;
-    for (size_t i = n >= 16 ? n - 16 : 0; i < n; ++i)
-        rgb[3 * i + 1] = static_cast<char>(rgb[3 * i + 1] & 0xFE);
-    return rgb;
-}
+using harness::WithoutSignature;
 
 // The fixtures are made once for the whole suite.
-class RasterConversionHarness : public ::testing::Test {
+class RasterConversionHarness : public harness::SharedFixtureSuite<RasterConversionHarness> {
 protected:
     static void SetUpTestSuite()
     {
-        box_ = new harness::Sandbox();
         const std::string fixture = harness::ToolPath("rasterfixture");
         const std::string script =
             std::string("set -e\n") + "convert-im6.q16 " + kBase + " base.png\n" +
@@ -76,16 +62,8 @@ protected:
             fixture + " rle4 rle4.bmp\n" + fixture + " rgb16 rgb16.bmp\n" + fixture + " markup m.rgb\n" +
             "convert-im6.q16 -size 32x24 -depth 8 rgb:m.rgb -type truecolor BMP3:m.bmp\n"
             "mkdir fixtures && mv *.png *.bmp *.x *.rgb fixtures/\n";
-        box_->Write("make.sh", script);
-        fixturesMade_ = box_->Shell("sh make.sh 2>/dev/null") == 0;
+        MakeFixtures(script);
     }
-    static void TearDownTestSuite()
-    {
-        delete box_;
-        box_ = nullptr;
-    }
-
-    void SetUp() override { ASSERT_TRUE(fixturesMade_) << "the outside tools could not make the fixtures"; }
 
     // A run in a clean output folder; it must end by itself, without a
     // signal or anything on standard error (a sanitizer's report).
@@ -95,9 +73,7 @@ protected:
         harness::RunOptions options;
         options.timeoutSeconds = 20;
         harness::RunResult r = box_->Run(args, options);
-        EXPECT_FALSE(r.timedOut) << Describe(args);
-        EXPECT_EQ(r.signal, 0) << Describe(args);
-        EXPECT_EQ(r.err, "") << Describe(args);
+        harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
         return r;
     }
 
@@ -120,13 +96,7 @@ protected:
         EXPECT_EQ(status, 0) << tool << " refused " << path;
         return PpmPixels(box_->Read("judged.ppm"));
     }
-
-    static harness::Sandbox* box_;
-    static bool fixturesMade_;
 };
-
-harness::Sandbox* RasterConversionHarness::box_ = nullptr;
-bool RasterConversionHarness::fixturesMade_ = false;
 
 TEST_F(RasterConversionHarness, TrueColourBitmapToBmp)
 {
@@ -196,7 +166,7 @@ TEST_F(RasterConversionHarness, RefusedAndEmptyInputs)
         {{In("ic.x") + ",bmp", "out/o.pcx,pcx"}, "No image to export.\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Describe(c.args));
+        SCOPED_TRACE(harness::DescribeArgs(c.args));
         const harness::RunResult r = Convert(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
@@ -324,9 +294,7 @@ TEST_F(RasterConversionHarness, BrokenAndHostileBitmaps)
             harness::RunOptions options;
             options.timeoutSeconds = 10;
             const harness::RunResult r = box_->Run({"x.bmp,bmp", out + "," + format}, options);
-            EXPECT_FALSE(r.timedOut);
-            EXPECT_EQ(r.signal, 0);
-            EXPECT_EQ(r.err, "");
+            harness::ExpectCleanEnd(r, "");
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.out, c.out);
             EXPECT_EQ(r.created, c.written ? std::vector<std::string>{out} : std::vector<std::string>{});

@@ -3,7 +3,10 @@
 // BMP through the built program, each output judged against the outside
 // decoders; the markup coming back from the lossless formats; and broken,
 // cut and hostile files, each ending in time with a message.
+#include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
+#include "harness/RasterPixels.h"
+#include "harness/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +27,7 @@ constexpr long kAddressSpaceMb = 1024;
 constexpr double kTimeLimit = 10;
 #endif
 
-// What a writer stores for an image without markup: the lowest green bit of
-// the last 16 pixels is cleared. Applied to both sides of a comparison, it
-// also hides the signature bits of one that has markup.
-std::string WithoutSignature(std::string rgb)
-{
-    const size_t n = rgb.size() / 3;
-    for (size_t i = n >= 16 ? n - 16 : 0; i < n; ++i)
-        rgb[3 * i + 1] = static_cast<char>(rgb[3 * i + 1] & 0xFE);
-    return rgb;
-}
+using harness::WithoutSignature;
 
 // The high bytes of ImageMagick's 16-bit raw samples, stored low byte first.
 std::string HighBytes(const std::string& wide)
@@ -44,11 +38,10 @@ std::string HighBytes(const std::string& wide)
     return out;
 }
 
-class RasterReaderHarness : public ::testing::Test {
+class RasterReaderHarness : public harness::SharedFixtureSuite<RasterReaderHarness> {
 protected:
     static void SetUpTestSuite()
     {
-        box_ = new harness::Sandbox();
         const std::string fixture = harness::ToolPath("readerfixture");
         const std::string script =
             "set -e\n"
@@ -122,16 +115,8 @@ protected:
             + fixture + " png-size 1000000 1000000 huge.png\n" + fixture + " png-depth 3 depth3.png\n" + fixture +
             " gif-selflink selflink.gif\n" + fixture + " gif-above above.gif\n"
             "mkdir fixtures && mv *.gif *.pcx *.jpg *.png *.xpm *.tif *.ppm *.rgb fixtures/\n";
-        box_->Write("make.sh", script);
-        fixturesMade_ = box_->Shell("sh make.sh 2>/dev/null") == 0;
+        MakeFixtures(script);
     }
-    static void TearDownTestSuite()
-    {
-        delete box_;
-        box_ = nullptr;
-    }
-
-    void SetUp() override { ASSERT_TRUE(fixturesMade_) << "the outside tools could not make the fixtures"; }
 
     // vantoric INPUT out/o.bmp,bmp in a clean output folder; the run must end
     // by itself, without a signal or a sanitizer's report.
@@ -144,9 +129,7 @@ protected:
         options.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=1";
         options.env["UBSAN_OPTIONS"] = "exitcode=87:print_stacktrace=1";
         harness::RunResult r = box_->Run({input, "out/o.bmp,bmp"}, options);
-        EXPECT_FALSE(r.timedOut) << input;
-        EXPECT_EQ(r.signal, 0) << input;
-        EXPECT_EQ(r.err, "") << input;
+        harness::ExpectCleanEnd(r, input);
         return r;
     }
 
@@ -170,12 +153,7 @@ protected:
 
     static std::string Fixture(const std::string& name) { return box_->Read("fixtures/" + name); }
 
-    static harness::Sandbox* box_;
-    static bool fixturesMade_;
 };
-
-harness::Sandbox* RasterReaderHarness::box_ = nullptr;
-bool RasterReaderHarness::fixturesMade_ = false;
 
 TEST_F(RasterReaderHarness, EveryKindOfInputConvertsToBmp)
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
 #include "model/SurfaceTestSupport.h"
 
@@ -19,14 +20,6 @@ using surfacetest::VrmlCylinder;
 using surfacetest::Widen;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-#define EXPECT_VEC_NEAR(actual, expected, tolerance)                                                                  \
-    do {                                                                                                              \
-        const Vec3d a_ = (actual), e_ = (expected);                                                                   \
-        EXPECT_NEAR(a_.x, e_.x, tolerance);                                                                           \
-        EXPECT_NEAR(a_.y, e_.y, tolerance);                                                                           \
-        EXPECT_NEAR(a_.z, e_.z, tolerance);                                                                           \
-    } while (0)
 
 void ExpectTriangle(const Triangle& t, int v0, int v1, int v2, int n0, int n1, int n2)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/EllipseCurve.h"
+#include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
 #include "model/StraightCurve.h"
@@ -51,22 +52,6 @@ double Distance(const Vec3d& a, const Vec3d& b)
 {
     return std::sqrt(Vec3d(a.x - b.x, a.y - b.y, a.z - b.z).LengthSquared());
 }
-
-#define EXPECT_VEC_NEAR(actual, expected, tolerance)                                                                  \
-    do {                                                                                                              \
-        const Vec3d a_ = (actual), e_ = (expected);                                                                   \
-        EXPECT_NEAR(a_.x, e_.x, tolerance);                                                                           \
-        EXPECT_NEAR(a_.y, e_.y, tolerance);                                                                           \
-        EXPECT_NEAR(a_.z, e_.z, tolerance);                                                                           \
-    } while (0)
-
-#define EXPECT_VEC_EQ(actual, expected)                                                                               \
-    do {                                                                                                              \
-        const Vec3d a_ = (actual), e_ = (expected);                                                                   \
-        EXPECT_EQ(a_.x, e_.x);                                                                                        \
-        EXPECT_EQ(a_.y, e_.y);                                                                                        \
-        EXPECT_EQ(a_.z, e_.z);                                                                                        \
-    } while (0)
 
 // ---- Angular step ----
 

@@ -271,29 +271,24 @@ std::vector<ParameterRange> Stored(const EdgeRecord& edge)
     return stored;
 }
 
-TEST(EdgeRecordClipping, ByATriangleWithoutDepth)
+// An edge from a to b clipped by the fixture's triangle: whether it is then
+// hidden, the hidden ranges it stores and its box across x.
+struct ClipCase {
+    const char* what;
+    Vec3d a, b;
+    bool hidden;
+    std::vector<ParameterRange> stored;
+    float xmin, xmax;
+};
+
+using ClipFunction = bool (*)(EdgeRecord&, const ProjectedObject&, const TriangleLink&, const Box3f&);
+
+void ExpectClips(const std::vector<ClipCase>& cases, ClipFunction clip)
 {
-    struct Case {
-        const char* what;
-        Vec3d a, b;
-        bool hidden;
-        std::vector<ParameterRange> stored;
-        float xmin, xmax;
-    };
-    const Case cases[] = {
-        {"across", {-5, 2, 0}, {15, 2, 0}, false, {{0.25, 0.65}}, -5, 15},
-        {"across the other way: the bounds are ordered", {15, 2, 0}, {-5, 2, 0}, false, {{0.35, 0.75}}, -5, 15},
-        {"out of the triangle from A", {2, 2, 0}, {20, 2, 0}, false, {{0.0, 1.0 / 3}}, 8, 20},
-        {"into the triangle towards B", {20, 2, 0}, {2, 2, 0}, false, {{2.0 / 3, 1.0}}, 8, 20},
-        {"wholly inside", {1, 1, 0}, {2, 2, 0}, true, {}, 1, 2},
-        {"through the corner (0, 0) only", {-5, 5, 0}, {5, -5, 0}, false, {}, -5, 5},
-        {"beside the triangle", {-5, -1, 0}, {15, -1, 0}, false, {}, -5, 15},
-        {"along the hypotenuse's line outside", {12, -2, 0}, {14, -4, 0}, false, {}, 12, 14},
-    };
-    for (const Case& c : cases) {
+    for (const ClipCase& c : cases) {
         ClipFixture f;
         EdgeRecord& edge = f.Edge(c.a, c.b);
-        EXPECT_EQ(ClipEdgeByTriangle(edge, f.object, f.Link(), f.box), c.hidden) << c.what;
+        EXPECT_EQ(clip(edge, f.object, f.Link(), f.box), c.hidden) << c.what;
         const std::vector<ParameterRange> stored = Stored(edge);
         ASSERT_EQ(stored.size(), c.stored.size()) << c.what;
         for (size_t i = 0; i < stored.size(); ++i) {
@@ -305,16 +300,24 @@ TEST(EdgeRecordClipping, ByATriangleWithoutDepth)
     }
 }
 
+TEST(EdgeRecordClipping, ByATriangleWithoutDepth)
+{
+    const std::vector<ClipCase> cases = {
+        {"across", {-5, 2, 0}, {15, 2, 0}, false, {{0.25, 0.65}}, -5, 15},
+        {"across the other way: the bounds are ordered", {15, 2, 0}, {-5, 2, 0}, false, {{0.35, 0.75}}, -5, 15},
+        {"out of the triangle from A", {2, 2, 0}, {20, 2, 0}, false, {{0.0, 1.0 / 3}}, 8, 20},
+        {"into the triangle towards B", {20, 2, 0}, {2, 2, 0}, false, {{2.0 / 3, 1.0}}, 8, 20},
+        {"wholly inside", {1, 1, 0}, {2, 2, 0}, true, {}, 1, 2},
+        {"through the corner (0, 0) only", {-5, 5, 0}, {5, -5, 0}, false, {}, -5, 5},
+        {"beside the triangle", {-5, -1, 0}, {15, -1, 0}, false, {}, -5, 15},
+        {"along the hypotenuse's line outside", {12, -2, 0}, {14, -4, 0}, false, {}, 12, 14},
+    };
+    ExpectClips(cases, ClipEdgeByTriangle);
+}
+
 TEST(EdgeRecordClipping, ByATriangleWithDepth)
 {
-    struct Case {
-        const char* what;
-        Vec3d a, b;
-        bool hidden;
-        std::vector<ParameterRange> stored;
-        float xmin, xmax;
-    };
-    const Case cases[] = {
+    const std::vector<ClipCase> cases = {
         {"through the plane: only the part behind", {-5, 2, 1}, {15, 2, -1}, false, {{0.5, 0.65}}, -5, 15},
         {"through the plane the other way", {15, 2, -1}, {-5, 2, 1}, false, {{0.35, 0.5}}, -5, 15},
         {"on the plane within 1e-6", {-5, 2, 1e-7}, {15, 2, -5e-7}, false, {}, -5, 15},
@@ -324,19 +327,7 @@ TEST(EdgeRecordClipping, ByATriangleWithDepth)
         {"split with the shortened part inside", {1, 1, 1}, {3, 3, -1}, false, {{0.5, 1.0}}, 1, 3},
         {"wholly inside and behind", {1, 1, -1}, {2, 2, -1}, true, {}, 1, 2},
     };
-    for (const Case& c : cases) {
-        ClipFixture f;
-        EdgeRecord& edge = f.Edge(c.a, c.b);
-        EXPECT_EQ(ClipEdgeByTriangleDepth(edge, f.object, f.Link(), f.box), c.hidden) << c.what;
-        const std::vector<ParameterRange> stored = Stored(edge);
-        ASSERT_EQ(stored.size(), c.stored.size()) << c.what;
-        for (size_t i = 0; i < stored.size(); ++i) {
-            EXPECT_NEAR(stored[i].lo, c.stored[i].lo, 1e-12) << c.what;
-            EXPECT_NEAR(stored[i].hi, c.stored[i].hi, 1e-12) << c.what;
-        }
-        EXPECT_FLOAT_EQ(edge.box.xmin, c.xmin) << c.what;
-        EXPECT_FLOAT_EQ(edge.box.xmax, c.xmax) << c.what;
-    }
+    ExpectClips(cases, ClipEdgeByTriangleDepth);
 }
 
 TEST(EdgeRecordClipping, OwnTrianglesNeverHide)

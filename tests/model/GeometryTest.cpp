@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "model/GeometryChecks.h"
+
 namespace {
 
 constexpr double QUARTER_TURN = 1.5707963267948966;
@@ -20,12 +22,7 @@ static_assert(offsetof(Box3d, xmax) == 8 && offsetof(Box3d, ymin) == 16 && offse
 static_assert(offsetof(Box3f, xmax) == 4 && offsetof(Box3f, zmax) == 20);
 static_assert(offsetof(Box2d, ymax) == 24 && offsetof(Vec2f, v) == 4 && offsetof(Vec3d, z) == 16);
 
-void ExpectVec(const Vec3d& v, double x, double y, double z, double tolerance = 1e-12)
-{
-    EXPECT_NEAR(v.x, x, tolerance);
-    EXPECT_NEAR(v.y, y, tolerance);
-    EXPECT_NEAR(v.z, z, tolerance);
-}
+using geometrytest::ExpectVec;
 
 // ---- Integer clipper ----
 

@@ -7,16 +7,13 @@
 #include <initializer_list>
 #include <random>
 
+#include "model/GeometryChecks.h"
+
 namespace {
 
 constexpr double QUARTER_TURN = 1.5707963267948966;
 
-void ExpectVec(const Vec3d& v, double x, double y, double z, double tolerance = 1e-12)
-{
-    EXPECT_NEAR(v.x, x, tolerance);
-    EXPECT_NEAR(v.y, y, tolerance);
-    EXPECT_NEAR(v.z, z, tolerance);
-}
+using geometrytest::ExpectVec;
 
 void ExpectMatrix(const Matrix3x4& m, const Matrix3x4& want, double tolerance)
 {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "harness/TestSupport.h"
 #include "model/PolygonData.h"
 #include "shell/GlobalSettings.h"
 
@@ -105,29 +106,15 @@ inline std::vector<int> AddUnitCube(PolygonData& model, int material = -1)
 }
 
 // Sets the crease angle for one test.
-class CreaseAngleScope {
+class CreaseAngleScope : public harness::SettingScope<double> {
 public:
-    explicit CreaseAngleScope(double degrees) : saved(globalSettings.creaseAngle)
-    {
-        globalSettings.creaseAngle = degrees;
-    }
-    ~CreaseAngleScope() { globalSettings.creaseAngle = saved; }
-
-private:
-    double saved;
+    explicit CreaseAngleScope(double degrees) : SettingScope(&GlobalSettings::creaseAngle, degrees) {}
 };
 
 // Sets the tessellation step (degrees) for one test.
-class TessellationStepScope {
+class TessellationStepScope : public harness::SettingScope<double> {
 public:
-    explicit TessellationStepScope(double degrees) : saved(globalSettings.tessellationStep)
-    {
-        globalSettings.tessellationStep = degrees;
-    }
-    ~TessellationStepScope() { globalSettings.tessellationStep = saved; }
-
-private:
-    double saved;
+    explicit TessellationStepScope(double degrees) : SettingScope(&GlobalSettings::tessellationStep, degrees) {}
 };
 
 } // namespace modeltest

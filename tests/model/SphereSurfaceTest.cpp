@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
 #include "model/SurfaceTestSupport.h"
 
@@ -18,14 +19,6 @@ using surfacetest::kPi;
 using surfacetest::Minus;
 using surfacetest::VrmlSphere;
 using surfacetest::Widen;
-
-#define EXPECT_VEC_NEAR(actual, expected, tolerance)                                                                  \
-    do {                                                                                                              \
-        const Vec3d a_ = (actual), e_ = (expected);                                                                   \
-        EXPECT_NEAR(a_.x, e_.x, tolerance);                                                                           \
-        EXPECT_NEAR(a_.y, e_.y, tolerance);                                                                           \
-        EXPECT_NEAR(a_.z, e_.z, tolerance);                                                                           \
-    } while (0)
 
 // A sphere in a frame of its own, off the origin.
 SphereSurface TiltedSphere(double radius)

@@ -1,6 +1,7 @@
 // The yes/no/cancel question on the command line: typed answers on a
 // pseudo-terminal (asked again until understood, end of input answers yes),
 // yes at once without a terminal, and a preset answer ahead of both.
+#include "harness/TestSupport.h"
 #include "platform/MessageQuestion.h"
 #include "platform/ZafDialogWindow.h"
 
@@ -52,35 +53,6 @@ private:
     int saved_ = -1;
 };
 
-// Standard input replaced by a pipe holding text.
-class PipedText {
-public:
-    explicit PipedText(const std::string& text)
-    {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        EXPECT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        close(fds[1]);
-        saved_ = dup(STDIN_FILENO);
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-    }
-    ~PipedText()
-    {
-        dup2(saved_, STDIN_FILENO);
-        close(saved_);
-    }
-    std::string Rest() const
-    {
-        char buffer[64];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-    }
-
-private:
-    int saved_ = -1;
-};
-
 constexpr const char* kPrompt = "(y)es / (n)o / (c)ancel? ";
 
 std::string Prompts(int n)
@@ -120,7 +92,7 @@ TEST(MessageQuestion, TypedAnswersOnATerminal)
 
 TEST(MessageQuestion, WithoutATerminalYesAtOnce)
 {
-    PipedText input("n\n");
+    harness::PipedStdin input("n\n");
     testing::internal::CaptureStdout();
     EXPECT_EQ(AskYesNoCancel("Caption", "Text"), ZAF_DIALOG_YES);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Caption\nText\n");

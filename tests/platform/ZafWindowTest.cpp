@@ -1,4 +1,5 @@
 // The headless GUI kit: layout, events, scroll bars, text controls and dialogs.
+#include "harness/TestSupport.h"
 #include "platform/ZafColors.h"
 #include "platform/ZafDialogWindow.h"
 #include "platform/ZafScrollBar.h"
@@ -223,38 +224,9 @@ TEST(ZafKit, TextControlLinesCaretAndWheel)
     EXPECT_EQ(limited.Text(), "abc");
 }
 
-// Standard input from a pipe that holds one line, for the duration of a scope.
-class PipedInput {
-public:
-    explicit PipedInput(const char* line)
-    {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        EXPECT_GT(write(fds[1], line, std::strlen(line)), 0);
-        close(fds[1]);
-        saved_ = dup(STDIN_FILENO);
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-    }
-    ~PipedInput()
-    {
-        dup2(saved_, STDIN_FILENO);
-        close(saved_);
-    }
-    std::string Rest() const
-    {
-        char buffer[64];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-    }
-
-private:
-    int saved_ = -1;
-};
-
 TEST(ZafKit, DialogsReturnAtOnceUnconfirmed)
 {
-    PipedInput input("y\n");
+    harness::PipedStdin input("y\n");
     ZafDialogWindow dialog(0, 0, 23, 5);
     EXPECT_EQ(dialog.Region().coordinateType, ZAF_CELL);
     const int runs = ZafDialogWindow::RunCount();
@@ -267,7 +239,7 @@ TEST(ZafKit, DialogsReturnAtOnceUnconfirmed)
 
 TEST(ZafKit, MessageWindowPrintsAndAnswers)
 {
-    PipedInput input("n\n");
+    harness::PipedStdin input("n\n");
     ZafMessageWindow message("Vantoric", "Markup is lost in JPEG. Go on?", ZAF_MESSAGE_YES_NO, ZAF_DIALOG_YES);
     message.SetAskTerminal(true);  // standard input is no terminal: the default answers
     testing::internal::CaptureStdout();

@@ -1,6 +1,7 @@
 // Finding and running commands: mnemonic folding, skipping, the bytes that
 // text-carrying commands consume, escape sequences and Entrust trailers.
 
+#include "harness/TestSupport.h"
 #include "plot/HpglTestSupport.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
@@ -137,22 +138,18 @@ TEST(HpglDispatcherTextCommands, LongLabelKeepsItsFirst4095Bytes)
     EXPECT_EQ(reader->motion.current.x, 2.0);
 }
 
-class HpglDispatcherErrors : public ::testing::Test {
+class HpglDispatcherErrors : public harness::CommandLineModeTest {
 protected:
     void SetUp() override
     {
-        savedMode = globalSettings.commandLineMode;
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
+        CommandLineModeTest::SetUp();
         testing::internal::CaptureStdout();
     }
     void TearDown() override
     {
         testing::internal::GetCapturedStdout();
-        globalSettings.commandLineMode = savedMode;
-        ResetErrorShown();
+        CommandLineModeTest::TearDown();
     }
-    uint8_t savedMode = 0;
 };
 
 TEST_F(HpglDispatcherErrors, EndOfDataInsideACommand)

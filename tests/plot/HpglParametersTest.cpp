@@ -14,16 +14,31 @@ namespace {
 using hpgltest::Rest;
 using hpgltest::SetText;
 
-struct IntCase {
+template <class T>
+struct ScanCase {
     std::string input;
     bool found;
-    int value;
+    T value;
     std::string rest;  // what is left after the call
 };
 
+// Each input scanned once from a value of 99, which stays when nothing is found.
+template <class T, class Scan>
+void ExpectScans(const std::vector<ScanCase<T>>& cases, Scan scan)
+{
+    for (const ScanCase<T>& c : cases) {
+        HpglReader reader;
+        SetText(reader, c.input);
+        T value = 99;
+        EXPECT_EQ(scan(reader, value), c.found) << c.input;
+        EXPECT_EQ(value, c.found ? c.value : 99) << c.input;
+        EXPECT_EQ(Rest(reader), c.rest) << c.input;
+    }
+}
+
 TEST(HpglParametersReadInt, ValuesAndCursor)
 {
-    const std::vector<IntCase> cases = {
+    const std::vector<ScanCase<int>> cases = {
         {",-,12;PA", true, -12, "PA"},
         {"1 2", true, 1, "2"},
         {"12.7", true, 12, ".7"},
@@ -39,14 +54,7 @@ TEST(HpglParametersReadInt, ValuesAndCursor)
         {"\xB1" "5", false, 0, "\xB1" "5"},  // bytes of 128 and more stop it
         {"", false, 0, ""},
     };
-    for (const IntCase& c : cases) {
-        HpglReader reader;
-        SetText(reader, c.input);
-        int value = 99;
-        EXPECT_EQ(reader.ReadInt(value), c.found) << c.input;
-        EXPECT_EQ(value, c.found ? c.value : 99) << c.input;
-        EXPECT_EQ(Rest(reader), c.rest) << c.input;
-    }
+    ExpectScans(cases, [](HpglReader& r, int& v) { return r.ReadInt(v); });
 }
 
 TEST(HpglParametersReadInt, SecondCallReadsTheNextNumber)
@@ -60,16 +68,9 @@ TEST(HpglParametersReadInt, SecondCallReadsTheNextNumber)
     EXPECT_EQ(b, 2);
 }
 
-struct RealCase {
-    std::string input;
-    bool found;
-    double value;
-    std::string rest;
-};
-
 TEST(HpglParametersReadReal, ValuesAndCursor)
 {
-    const std::vector<RealCase> cases = {
+    const std::vector<ScanCase<double>> cases = {
         {".5", true, 0.5, ""},
         {"-1.25e2,x", true, -125, "x"},
         {"3Ex", true, 3, "Ex"},
@@ -87,14 +88,7 @@ TEST(HpglParametersReadReal, ValuesAndCursor)
         {"-;", false, 0, ";"},
         {"1e99999999999", true, 1e38, ""},  // the exponent wraps to a large positive value
     };
-    for (const RealCase& c : cases) {
-        HpglReader reader;
-        SetText(reader, c.input);
-        double value = 99;
-        EXPECT_EQ(reader.ReadReal(value), c.found) << c.input;
-        EXPECT_EQ(value, c.found ? c.value : 99) << c.input;
-        EXPECT_EQ(Rest(reader), c.rest) << c.input;
-    }
+    ExpectScans(cases, [](HpglReader& r, double& v) { return r.ReadReal(v); });
 }
 
 TEST(HpglParametersReadReal, PowersComeFromTables)

@@ -1,6 +1,7 @@
 // Loading: the info text, the pages after loading, warnings with their
 // excerpt, errors, throwing readers and reloading.
 
+#include "harness/TestSupport.h"
 #include "plot/HpglTestSupport.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
@@ -17,20 +18,17 @@ namespace {
 using hpgltest::LoadBytes;
 using hpgltest::Records;
 
-class HpglReaderLoad : public ::testing::Test {
+class HpglReaderLoad : public harness::CommandLineModeTest {
 protected:
     void SetUp() override
     {
-        savedMode = globalSettings.commandLineMode;
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
+        CommandLineModeTest::SetUp();
         testing::internal::CaptureStdout();
     }
     void TearDown() override
     {
         shown = testing::internal::GetCapturedStdout();
-        globalSettings.commandLineMode = savedMode;
-        ResetErrorShown();
+        CommandLineModeTest::TearDown();
     }
     // What ShowError wrote so far.
     std::string Shown()
@@ -39,7 +37,6 @@ protected:
         testing::internal::CaptureStdout();
         return shown;
     }
-    uint8_t savedMode = 0;
     std::string shown;
 };
 

@@ -1,3 +1,5 @@
+#include "harness/ExpectedRun.h"
+#include "harness/TestSupport.h"
 #include "shell/CommandLine.h"
 #include "shell/GlobalSettings.h"
 
@@ -16,13 +18,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::string Describe(const Args& args)
-{
-    std::string text;
-    for (const std::string& a : args)
-        text += "[" + a + "] ";
-    return text;
-}
+using harness::DescribeArgs;
 
 TEST(CommandLineUsage, BareCommandLineGivesStatusZero)
 {
@@ -76,8 +72,8 @@ TEST(CommandLineUsage, CommandLinesThatDoNotParse)
     };
     for (const Args& args : cases) {
         CommandLine c = ParseCommandLine(args);
-        EXPECT_EQ(c.road, CommandRoad::Usage) << Describe(args);
-        EXPECT_EQ(c.usageStatus, 1) << Describe(args);
+        EXPECT_EQ(c.road, CommandRoad::Usage) << DescribeArgs(args);
+        EXPECT_EQ(c.usageStatus, 1) << DescribeArgs(args);
     }
 }
 
@@ -115,7 +111,7 @@ void ExpectSameDouble(double actual, double expected, const std::string& where)
 
 void Check(const Row& row)
 {
-    const std::string where = Describe(row.args);
+    const std::string where = DescribeArgs(row.args);
     const Expected& e = row.expected;
     CommandLine c = ParseCommandLine(row.args);
     ASSERT_EQ(c.road, e.road) << where;
@@ -316,11 +312,10 @@ TEST(CommandLineViews, OrientationsOfTheSevenWords)
 
 TEST(CommandLineViews, IsoIsTheStoredMatrix)
 {
-    const GlobalSettings saved = globalSettings;
-    globalSettings.isoViewMatrix = Matrix3x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+    const harness::SettingScope<Matrix3x4> iso(&GlobalSettings::isoViewMatrix,
+                                               Matrix3x4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12));
     const double changed[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     ExpectMatrix(ViewMatrixFor(VIEW_ISO), changed, "iso");
-    globalSettings = saved;
 }
 
 TEST(CommandLineUsageText, ShapeOfTheText)

@@ -1,6 +1,7 @@
 // Documents in the host window: the factory, the base classes, the text and
 // hex-dump documents, their print dialogs and the command line's print road.
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 #include "plot/PlotDocument.h"
 #include "raster/RasterDocument.h"
 #include "shell/DocumentFactory.h"
@@ -23,19 +24,8 @@
 
 namespace {
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public harness::CommandLineModeTest {
 protected:
-    void SetUp() override
-    {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
-    }
-    void TearDown() override
-    {
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
-    }
     std::string Fixture(const std::string& name, const std::string& printfBytes)
     {
         EXPECT_EQ(sandbox.Shell("printf '" + printfBytes + "' > '" + name + "'"), 0);

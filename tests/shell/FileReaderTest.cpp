@@ -1,6 +1,7 @@
 // The parse buffer: loading, and each scanner on the cases that decide its
 // behaviour (line breaks, the 0xFF end byte, wrapping and clamping numbers).
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 #include "shell/ErrorReport.h"
 #include "shell/FileReader.h"
 #include "shell/GlobalSettings.h"
@@ -16,20 +17,18 @@
 
 namespace {
 
-class FileReaderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
-    }
-    void TearDown() override
-    {
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
-    }
+// A number scanner's case: the text loaded alone, whether the scan succeeds,
+// the value it leaves (on failure the one it was given) and the rest.
+template <class T>
+struct ScanCase {
+    std::string text;
+    bool ok;
+    T value;
+    std::string rest;
+};
 
+class FileReaderTest : public harness::CommandLineModeTest {
+protected:
     // Loads the bytes into the reader from a file of the sandbox.
     void Load(FileReader& reader, const std::string& bytes, int64_t maxBytes = 0)
     {
@@ -40,6 +39,24 @@ protected:
     std::string Rest(const FileReader& reader) const
     {
         return std::string(reinterpret_cast<const char*>(reader.cursor), static_cast<size_t>(reader.Remaining()));
+    }
+
+    // Scans each case once from a value of initial: a failure shows its
+    // message, a success nothing.
+    template <class T, class Scan>
+    void ExpectScans(const std::vector<ScanCase<T>>& cases, T initial, const std::string& failure, Scan scan)
+    {
+        for (const ScanCase<T>& c : cases) {
+            const std::string where = c.text.substr(0, 40);
+            FileReader reader;
+            Load(reader, c.text);
+            T value = initial;
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(scan(reader, value), c.ok) << where;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ok ? "" : failure) << where;
+            EXPECT_EQ(value, c.value) << where;
+            EXPECT_EQ(Rest(reader), c.rest) << where;
+        }
     }
 
     harness::Sandbox sandbox;
@@ -225,13 +242,7 @@ TEST_F(FileReaderTest, ReadToken)
 
 TEST_F(FileReaderTest, ReadInt)
 {
-    struct Case {
-        const char* text;
-        bool ok;
-        int value;
-        const char* rest;
-    };
-    const Case cases[] = {
+    const std::vector<ScanCase<int>> cases = {
         {", - 12x", true, -12, "x"},
         {"+,+7", true, 7, ""},
         {"--3", true, -3, ""},
@@ -245,80 +256,35 @@ TEST_F(FileReaderTest, ReadInt)
         {"- x", false, 99, "x"},
         {"", false, 99, ""},
     };
-    for (const Case& c : cases) {
-        FileReader reader;
-        Load(reader, c.text);
-        int value = 99;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(reader.ReadInt(value), c.ok) << c.text;
-        std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, c.ok ? "" : "Can not read integer value!\n") << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-        EXPECT_EQ(Rest(reader), c.rest) << c.text;
-    }
+    ExpectScans(cases, 99, "Can not read integer value!\n", [](FileReader& r, int& v) { return r.ReadInt(v); });
 }
 
 TEST_F(FileReaderTest, ReadHex)
 {
-    struct Case {
-        const char* text;
-        bool ok;
-        int value;
-        const char* rest;
-    };
-    const Case cases[] = {
+    const std::vector<ScanCase<int>> cases = {
         {"#1f", true, 31, ""},     {"0x", true, 0, ""},        {"07", true, 0, "7"},
         {" ,0XfF;", true, 255, ";"}, {"0#10", true, 16, ""},   {"#", true, 0, ""},
         {"#ffffffff1", true, static_cast<int>(0xFFFFFFF1u), ""},
         {"1f", false, 99, "1f"},   {"", false, 99, ""},
     };
-    for (const Case& c : cases) {
-        FileReader reader;
-        Load(reader, c.text);
-        int value = 99;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(reader.ReadHex(value), c.ok) << c.text;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ok ? "" : "Can not read hexadecimal value!\n");
-        EXPECT_EQ(value, c.value) << c.text;
-        EXPECT_EQ(Rest(reader), c.rest) << c.text;
-    }
+    ExpectScans(cases, 99, "Can not read hexadecimal value!\n", [](FileReader& r, int& v) { return r.ReadHex(v); });
 }
 
 TEST_F(FileReaderTest, ReadBool)
 {
-    struct Case {
-        const char* text;
-        bool ok;
-        int value;
-        const char* rest;
-    };
-    const Case cases[] = {
+    const std::vector<ScanCase<uint8_t>> cases = {
         {"0", true, 0, ""},           {" ,1x", true, 1, "x"},       {"TRUE", true, 1, ""},
         {"Truest", true, 1, "st"},    {"true", true, 1, ""},        {"FALSE", true, 0, ""},
         {"False!", true, 0, "!"},     {"false", true, 0, ""},       {"tRUE", false, 7, "tRUE"},
         {"yes", false, 7, "yes"},     {"2", false, 7, "2"},         {"", false, 7, ""},
     };
-    for (const Case& c : cases) {
-        FileReader reader;
-        Load(reader, c.text);
-        uint8_t value = 7;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(reader.ReadBool(value), c.ok) << c.text;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ok ? "" : "Can not read boolean value!\n");
-        EXPECT_EQ(value, c.value) << c.text;
-        EXPECT_EQ(Rest(reader), c.rest) << c.text;
-    }
+    ExpectScans(cases, uint8_t{7}, "Can not read boolean value!\n",
+                [](FileReader& r, uint8_t& v) { return r.ReadBool(v); });
 }
 
 TEST_F(FileReaderTest, ReadDouble)
 {
-    struct Case {
-        std::string text;
-        bool ok;
-        double value;
-        std::string rest;
-    };
-    const Case cases[] = {
+    const std::vector<ScanCase<double>> cases = {
         {"-.5e1", true, -5.0, ""},
         {"1.5D2", true, 150.0, ""},
         {"1.5d2", true, 1.5, "d2"},
@@ -335,16 +301,8 @@ TEST_F(FileReaderTest, ReadDouble)
         // Too many digits to hold: infinity, not a crash.
         {"1" + std::string(399, '0'), true, HUGE_VAL, ""},
     };
-    for (const Case& c : cases) {
-        FileReader reader;
-        Load(reader, c.text);
-        double value = -1.0;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(reader.ReadDouble(value), c.ok) << c.text;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.ok ? "" : "Can not read floating point value!\n");
-        EXPECT_EQ(value, c.value) << c.text.substr(0, 40);
-        EXPECT_EQ(Rest(reader), c.rest) << c.text.substr(0, 40);
-    }
+    ExpectScans(cases, -1.0, "Can not read floating point value!\n",
+                [](FileReader& r, double& v) { return r.ReadDouble(v); });
 }
 
 TEST_F(FileReaderTest, ReadDoubleUsesThirtyEightFractionDigits)

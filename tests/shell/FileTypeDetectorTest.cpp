@@ -2,6 +2,7 @@
 // the rest as byte strings), the order conflicts between tests, their limits,
 // and inputs that must neither crash nor overrun.
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 #include "shell/ErrorReport.h"
 #include "shell/FileReader.h"
 #include "shell/FileTypeDetector.h"
@@ -14,20 +15,8 @@
 
 namespace {
 
-class FileTypeDetectorTest : public ::testing::Test {
+class FileTypeDetectorTest : public harness::CommandLineModeTest {
 protected:
-    void SetUp() override
-    {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
-    }
-    void TearDown() override
-    {
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
-    }
-
     FileType Detect(const std::string& bytes)
     {
         sandbox.Write("f", bytes);

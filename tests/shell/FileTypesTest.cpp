@@ -1,3 +1,4 @@
+#include "harness/TestSupport.h"
 #include "shell/ErrorReport.h"
 #include "shell/FileTypes.h"
 #include "shell/GlobalSettings.h"
@@ -11,20 +12,7 @@
 
 namespace {
 
-class FileTypesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
-    }
-    void TearDown() override
-    {
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
-    }
-};
+class FileTypesTest : public harness::CommandLineModeTest {};
 
 struct KeywordCase {
     const char* word;

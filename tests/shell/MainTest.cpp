@@ -1,4 +1,5 @@
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 #include "plot/PlotDocument.h"
 #include "raster/RasterDocument.h"
 #include "shell/CommandLine.h"
@@ -23,20 +24,7 @@
 namespace {
 
 // Every case starts in command-line mode, so messages land on standard output.
-class MainTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
-    }
-    void TearDown() override
-    {
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
-    }
-};
+class MainTest : public harness::CommandLineModeTest {};
 
 using MainGuard = MainTest;
 

@@ -1,6 +1,7 @@
 // Output files: the bytes each put writes, and how every failure is shown
 // once and ends the run through Main's guard.
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
 #include "shell/Main.h"
@@ -14,20 +15,8 @@
 
 namespace {
 
-class OutputFileTest : public ::testing::Test {
+class OutputFileTest : public harness::CommandLineModeTest {
 protected:
-    void SetUp() override
-    {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
-    }
-    void TearDown() override
-    {
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
-    }
-
     std::string PathOf(const std::string& name) const { return sandbox.Path(name).string(); }
 
     harness::Sandbox sandbox;

@@ -1,6 +1,7 @@
 // Printing a document through a spooler that records every call: the default
 // printer taken once, the resolution rules, the area and mapping, the page
 // range and parity, and what each failure does to the job.
+#include "harness/TestSupport.h"
 #include "platform/PrintSpooler.h"
 #include "platform/ZafEvents.h"
 #include "platform/ZafWindow.h"
@@ -169,21 +170,18 @@ public:
     std::vector<int> printed;
 };
 
-class PrintDocumentTest : public ::testing::Test {
+class PrintDocumentTest : public harness::CommandLineModeTest {
 protected:
     void SetUp() override
     {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
+        CommandLineModeTest::SetUp();
         SetPrintSpooler(&spooler);
         host.SetTitle("my 100%.bmp");
     }
     void TearDown() override
     {
         SetPrintSpooler(nullptr);
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
+        CommandLineModeTest::TearDown();
     }
     // Prints and returns what was shown.
     std::string Print(DocumentWindow& document)

@@ -1,5 +1,6 @@
 // The reader base: its bounded log, the warning and error states, and the
 // progress report's throttle, event pump and stop request on an injected clock.
+#include "harness/TestSupport.h"
 #include "platform/ZafEvents.h"
 #include "shell/ErrorReport.h"
 #include "shell/FileReader.h"
@@ -24,13 +25,11 @@ public:
     int redraws = 0;
 };
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public harness::CommandLineModeTest {
 protected:
     void SetUp() override
     {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
+        CommandLineModeTest::SetUp();
         ZafEventManager::Clear();
         ZafMouse::SetImage(ZAF_MOUSE_POINTER);
         SetProgressClock([this] { return now; });
@@ -39,8 +38,7 @@ protected:
     {
         SetProgressClock({});
         ZafEventManager::Clear();
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
+        CommandLineModeTest::TearDown();
     }
 
     // Posts an event that counts its dispatches.

@@ -1,0 +1,37 @@
+#include "harness/ExpectedRun.h"
+
+#include <gtest/gtest.h>
+
+namespace harness {
+
+std::string DescribeArgs(const std::vector<std::string>& args)
+{
+    std::string text;
+    for (const std::string& a : args)
+        text += "[" + (a.size() > 60 ? a.substr(0, 60) + "…" : a) + "] ";
+    return text;
+}
+
+void ExpectCleanEnd(const RunResult& result, const std::string& where)
+{
+    EXPECT_FALSE(result.timedOut) << where;
+    EXPECT_EQ(result.signal, 0) << where;
+    EXPECT_EQ(result.err, "") << where;
+}
+
+void ExpectRuns(const Sandbox& sandbox, const std::vector<ExpectedRun>& rows, const RunOptions& options)
+{
+    for (const ExpectedRun& row : rows) {
+        const std::string where = DescribeArgs(row.args);
+        RunOptions rowOptions = options;
+        if (row.timeoutSeconds > 0)
+            rowOptions.timeoutSeconds = row.timeoutSeconds;
+        const RunResult r = sandbox.Run(row.args, rowOptions);
+        ExpectCleanEnd(r, where);
+        EXPECT_EQ(r.status, row.status) << where;
+        EXPECT_EQ(r.out, row.out) << where;
+        EXPECT_TRUE(r.created.empty()) << where << " created " << r.created.front();
+    }
+}
+
+}  // namespace harness

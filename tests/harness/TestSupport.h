@@ -1,0 +1,109 @@
+#pragma once
+
+// Fixtures that many tests share. The tests run in one process, so a test
+// that touches the global settings or the error-shown flag starts from the
+// defaults and leaves the defaults behind.
+
+#include "harness/Harness.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace harness {
+
+// Default settings in command-line mode, so ShowError writes to standard
+// output, and no error shown yet; the defaults again afterwards. Fixtures
+// that add their own set-up call this SetUp first and this TearDown last.
+class CommandLineModeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        globalSettings = GlobalSettings();
+        globalSettings.commandLineMode = 1;
+        ResetErrorShown();
+    }
+    void TearDown() override
+    {
+        globalSettings = GlobalSettings();
+        ResetErrorShown();
+    }
+};
+
+// Sets one field of the global settings while it lives, then puts the old
+// value back.
+template <class T>
+class SettingScope {
+public:
+    SettingScope(T GlobalSettings::*field, const T& value) : field(field), saved(globalSettings.*field)
+    {
+        globalSettings.*field = value;
+    }
+    ~SettingScope() { globalSettings.*field = saved; }
+    SettingScope(const SettingScope&) = delete;
+    SettingScope& operator=(const SettingScope&) = delete;
+
+private:
+    T GlobalSettings::*field;
+    T saved;
+};
+
+// Standard input replaced by a pipe that holds text, for the life of the
+// object; Rest reads what the code under test left unread.
+class PipedStdin {
+public:
+    explicit PipedStdin(const std::string& text)
+    {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        EXPECT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fds[1]);
+        saved_ = dup(STDIN_FILENO);
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+    }
+    ~PipedStdin()
+    {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    PipedStdin(const PipedStdin&) = delete;
+    PipedStdin& operator=(const PipedStdin&) = delete;
+
+    std::string Rest() const
+    {
+        char buffer[64];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    }
+
+private:
+    int saved_ = -1;
+};
+
+// A suite of black-box tests whose fixtures one shell script makes, once for
+// the whole suite, in a sandbox of its own (box_). The suite's
+// SetUpTestSuite calls MakeFixtures; when the outside tools fail, every test
+// of the suite fails at once.
+template <class Suite>
+class SharedFixtureSuite : public ::testing::Test {
+protected:
+    static void MakeFixtures(const std::string& script)
+    {
+        box_ = std::make_unique<Sandbox>();
+        box_->Write("make.sh", script);
+        fixturesMade_ = box_->Shell("sh make.sh 2>/dev/null") == 0;
+    }
+    static void TearDownTestSuite() { box_.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(fixturesMade_) << "the outside tools could not make the fixtures"; }
+
+    static inline std::unique_ptr<Sandbox> box_;
+    static inline bool fixturesMade_ = false;
+};
+
+}  // namespace harness
