@@ -27,6 +27,8 @@ public:
     virtual void MouseUp(const ZafEventStruct& event);
     virtual void SetCursor(const ZafEventStruct& event);
     virtual void UpdateScrollBars();
+    // The kit's own Draw (an event) stays reachable beside the view's.
+    using ZafWindow::Draw;
     // Draws into the canvas's current device context; the base draws nothing.
     virtual bool Draw(const ZafRegion& canvasArea, const ZafRegion& paintRect);
     // Draws on the screen over the copied picture.

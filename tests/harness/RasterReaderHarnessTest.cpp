@@ -467,8 +467,9 @@ TEST_F(RasterReaderHarness, BrokenAndHostileFilesEndCleanly)
             EXPECT_EQ(r.created, (std::vector<std::string>{"out/o.bmp"}));
             break;
         }
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_EQ(r.out, c.message);
+        }
     }
 }
 
