@@ -21,11 +21,6 @@ constexpr uint32_t kNoCompression = 0;
 constexpr uint32_t kRle8 = 1;
 constexpr uint32_t kRle4 = 2;
 
-const char* const kIllegal = "Illegal information in an image!";
-const char* const kUnsupported = "Legal information in an image that isn't supported yet.";
-const char* const kNoMemory = "Not enough memory for parsing!";
-const char* const kEndOfFile = "Unexpected end of file!";
-
 struct BmpInfoHeader {
     uint32_t size = 0;
     int32_t width = 0;
@@ -169,7 +164,7 @@ bool BmpDecoder::DecodePixels()
     for (int64_t row = 0; row < height_; ++row) {
         r_.ReportReadProgress();
         if (r_.Remaining() < rowBytes)
-            return r_.Error(kEndOfFile);
+            return r_.Error(RASTER_END_OF_FILE);
         const uint8_t* in = r_.cursor;
         switch (info_.bitCount) {
         case 1:
@@ -289,7 +284,7 @@ bool BmpDecoder::Read()
 {
     image_ = r_.AppendImage();
     if (!image_)
-        return Refuse(kNoMemory);
+        return Refuse(RASTER_NO_MEMORY);
 
     uint16_t type = 0;
     uint32_t unused32 = 0;
@@ -303,7 +298,7 @@ bool BmpDecoder::Read()
     depth_ = uint32_t{info_.planes} * info_.bitCount;
     if (depth_ > 32 || info_.compression > 4 || info_.recording != 0 || info_.colorEncoding != 0 || info_.width < 1 ||
         info_.height == 0 || info_.height == INT32_MIN)
-        return Refuse(kIllegal);
+        return Refuse(RASTER_ILLEGAL);
     const bool topDown = info_.height < 0;
     width_ = info_.width;
     height_ = topDown ? -int64_t{info_.height} : info_.height;
@@ -316,14 +311,14 @@ bool BmpDecoder::Read()
     const uint16_t bits = info_.bitCount;
     if (info_.planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24) ||
         (info_.compression != kNoCompression && info_.compression != kRle8 && info_.compression != kRle4))
-        return Refuse(kUnsupported);
+        return Refuse(RASTER_UNSUPPORTED);
 
     if (depth_ < 16 && !ReadPalette())
         return false;
 
     const std::optional<size_t> count = RasterByteCount(width_, height_);
     if (!count)
-        return Refuse(kNoMemory);
+        return Refuse(RASTER_NO_MEMORY);
     MoveTo(pixelOffset_);
     if (info_.compression == kNoCompression) {
         // Refused before the pixels are allocated: a short file cannot make us
@@ -332,15 +327,15 @@ bool BmpDecoder::Read()
         const int64_t stride = (rowBytes + 3) & ~int64_t{3};
         const std::optional<size_t> rows = RasterRowBytes(height_ - 1, stride);
         if (!rows || static_cast<uint64_t>(r_.Remaining()) < *rows + static_cast<uint64_t>(rowBytes))
-            return Refuse(kEndOfFile);
+            return Refuse(RASTER_END_OF_FILE);
     } else if (!RasterSizeFitsData(*count, r_.Remaining())) {
         // Run-length codes may leave much of an image to the white fill, but
         // a vast image from a few bytes is refused before it is allocated.
-        return Refuse(kEndOfFile);
+        return Refuse(RASTER_END_OF_FILE);
     }
     image_->pixels.reset(new (std::nothrow) RgbColor[*count]());
     if (!image_->pixels)
-        return Refuse(kNoMemory);
+        return Refuse(RASTER_NO_MEMORY);
     image_->width = static_cast<int>(width_);
     image_->height = static_cast<int>(height_);
 

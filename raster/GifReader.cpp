@@ -2,6 +2,7 @@
 
 #include "raster/RasterSize.h"
 #include "shell/GlobalSettings.h"
+#include "shell/ValueRestorer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,20 +25,15 @@ constexpr int kLargestCodeWidth = 12;
 constexpr int kPassStart[4] = {0, 4, 2, 1};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
 
-const char* const kNoMemory = "Not enough memory for parsing!";
-
-// Restores a flag however the load ends.
-class FlagRestorer {
-public:
-    explicit FlagRestorer(uint8_t& flag) : flag_(flag), saved_(flag) {}
-    ~FlagRestorer() { flag_ = saved_; }
-    FlagRestorer(const FlagRestorer&) = delete;
-    FlagRestorer& operator=(const FlagRestorer&) = delete;
-
-private:
-    uint8_t& flag_;
-    uint8_t saved_;
-};
+// A colour table: count entries of red, green and blue bytes.
+void ReadColors(FileReader& reader, RgbColor* colors, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        reader.ReadU8(colors[i].red);
+        reader.ReadU8(colors[i].green);
+        reader.ReadU8(colors[i].blue);
+    }
+}
 
 }  // namespace
 
@@ -47,7 +43,7 @@ bool GifReader::Load(const std::string& path)
 {
     bool ok = false;
     {
-        FlagRestorer restore(throwOnError);
+        ValueRestorer restore(throwOnError);
         BeginLoad();
         lastPercent = 0;
         ReportPercent(0, false);
@@ -73,7 +69,7 @@ bool GifReader::Load(const std::string& path)
     if (outOfMemory_) {
         FreeImages();
         FreeBuffer();
-        Error(kNoMemory);
+        Error(RASTER_NO_MEMORY);
         return false;
     }
     if (!ok) {
@@ -114,11 +110,7 @@ bool GifReader::ReadFile(const std::string& path)
 
     globalColors_.fill(RgbColor::Black);
     if (screenFlags_ & 0x80) {
-        for (int i = 0; i < colorCount; ++i) {
-            ReadU8(globalColors_[i].red);
-            ReadU8(globalColors_[i].green);
-            ReadU8(globalColors_[i].blue);
-        }
+        ReadColors(*this, globalColors_.data(), colorCount);
     } else {
         globalColors_[1] = RgbColor::White;
     }
@@ -168,7 +160,7 @@ bool GifReader::ReadFrame()
     // larger than the whole file could hold are refused before allocation.
     framePixels_ += *count;
     if (!RasterSizeFitsData(framePixels_, length))
-        return Error("Unexpected end of file!");
+        return Error(RASTER_END_OF_FILE);
     std::unique_ptr<RgbColor[]> pixels(new RgbColor[*count]());
     RasterImage* image = AppendImage();
     if (!image)
@@ -179,11 +171,7 @@ bool GifReader::ReadFrame()
 
     std::array<RgbColor, 256> localColors{};
     if (hasLocalColors)
-        for (int i = 0; i < localCount; ++i) {
-            ReadU8(localColors[i].red);
-            ReadU8(localColors[i].green);
-            ReadU8(localColors[i].blue);
-        }
+        ReadColors(*this, localColors.data(), localCount);
     return DecodeFrame(width, height, hasLocalColors ? localColors.data() : globalColors_.data(),
                        (flags & 0x40) != 0, image->pixels.get());
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* const kNoMemory = "Not enough memory for parsing!";
-const char* const kEndOfFile = "Unexpected end of file!";
 // Arithmetic coding packs a blank page near a hundred thousand pixels a byte.
 constexpr uint64_t kArithmeticPixelsPerByte = uint64_t{1} << 18;
 
@@ -106,12 +104,10 @@ void StartStep(void* data)
 // read to; false when a stop request ends the load.
 bool ReportLoadProgress(JpegLoad& load)
 {
-    FileReader& r = load.reader;
+    JpegReader& r = load.reader;
     try {
         r.cursor = r.buffer.get() + (r.length - static_cast<int64_t>(load.cinfo.src->bytes_in_buffer));
-        const bool stopPending = r.stopRequested != 0;
-        r.ReportReadProgress();
-        if (stopPending && !r.stopRequested)
+        if (r.ReadProgressStopped())
             load.stopped = true;
     } catch (...) {
         load.stopped = true;
@@ -140,10 +136,7 @@ JpegReader::JpegReader() : RasterReader(FILE_TYPE_JPEG) {}
 
 bool JpegReader::Load(const std::string& path)
 {
-    BeginLoad();
-    lastPercent = 0;
-    ReportPercent(0, false);
-    if (!OpenBuffer(path, 0))
+    if (!BeginBufferedLoad(path))
         return false;
 
     // Nothing may be thrown through libjpeg; errors are reported below.
@@ -163,12 +156,12 @@ bool JpegReader::Load(const std::string& path)
             fail(load.bridge.message);
         } else if (!RasterByteCount(load.cinfo.image_width, load.cinfo.image_height)) {
             // Refused before libjpeg sizes its buffers for it.
-            fail(kNoMemory);
+            fail(RASTER_NO_MEMORY);
         } else if (!RasterSizeFitsData(uint64_t{load.cinfo.image_width} * load.cinfo.image_height, length,
                                        load.cinfo.arith_code ? kArithmeticPixelsPerByte : kRasterPixelsPerDataByte)) {
             // Huffman-coded blocks hold a few hundred pixels a byte at most:
             // a vast image from a few bytes is refused the same way.
-            fail(kEndOfFile);
+            fail(RASTER_END_OF_FILE);
         } else if (!JpegBridgeRun(load.bridge, StartStep, &load)) {
             fail(load.bridge.message);
         } else {
@@ -185,7 +178,7 @@ bool JpegReader::Load(const std::string& path)
             if (image)
                 image->pixels.reset(new (std::nothrow) RgbColor[*count ? *count : 1]());
             if (!image || !image->pixels) {
-                fail(kNoMemory);
+                fail(RASTER_NO_MEMORY);
             } else {
                 image->width = width;
                 image->height = height;
@@ -200,15 +193,8 @@ bool JpegReader::Load(const std::string& path)
     }
     throwOnError = savedThrow;
 
-    if (failed) {
-        FreeImages();
-        FreeBuffer();
-        throwOnError = 0;
-        if (!reported)
-            Error(failure);
-        throwOnError = savedThrow;
-        return false;
-    }
+    if (failed)
+        return AbandonLoad(failure, reported);
     FinishLoad(false);
     return true;
 }

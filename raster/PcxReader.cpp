@@ -15,11 +15,6 @@ constexpr int64_t kHeaderSize = 128;
 constexpr int64_t kPaletteBytes = 769;
 constexpr uint8_t kPaletteMarker = 12;
 
-const char* const kIllegal = "Illegal information in an image!";
-const char* const kUnsupported = "Legal information in an image that isn't supported yet.";
-const char* const kNoMemory = "Not enough memory for parsing!";
-const char* const kEndOfFile = "Unexpected end of file!";
-
 enum class PcxKind { OneBit, Planar4, Packed4, EightBit, TrueColor };
 
 unsigned Get16(const uint8_t* p)
@@ -39,7 +34,7 @@ bool PcxReader::Load(const std::string& path)
     try {
         if (!ReadHeader()) {
             FreeBuffer();
-            Error(kIllegal);
+            Error(RASTER_ILLEGAL);
             return false;
         }
         if (!DecodeImage()) {
@@ -109,9 +104,9 @@ bool PcxReader::DecodeImage()
     else if (bitsPerPixel_ == 8 && planes_ == 3)
         kind = PcxKind::TrueColor;
     else
-        return Error(kUnsupported);
+        return Error(RASTER_UNSUPPORTED);
     if (xMax_ < xMin_ || yMax_ < yMin_)
-        return Error(kIllegal);
+        return Error(RASTER_ILLEGAL);
     const int width = xMax_ - xMin_ + 1;
     const int height = yMax_ - yMin_ + 1;
 
@@ -128,7 +123,7 @@ bool PcxReader::DecodeImage()
         }
     } else if (kind == PcxKind::EightBit) {
         if (length < kHeaderSize + kPaletteBytes || buffer[length - kPaletteBytes] != kPaletteMarker)
-            return Error(kIllegal);
+            return Error(RASTER_ILLEGAL);
         const uint8_t* palette = buffer.get() + length - kPaletteBytes;
         for (int i = 0; i < 256; ++i)
             colors_[i] = {palette[1 + 3 * i], palette[2 + 3 * i], palette[3 + 3 * i]};
@@ -151,7 +146,7 @@ bool PcxReader::DecodeImage()
     // A run fills at most 63 bytes of a line: a vast image from a few bytes
     // is refused before it is allocated (a file cut short still reads).
     if (count && !RasterSizeFitsData(*count, Remaining()))
-        return Error(kEndOfFile);
+        return Error(RASTER_END_OF_FILE);
     std::unique_ptr<uint8_t[]> lines;
     std::unique_ptr<RgbColor[]> pixels;
     RasterImage* image = nullptr;
@@ -163,7 +158,7 @@ bool PcxReader::DecodeImage()
         image = AppendImage();
     if (!image) {
         FreeImages();
-        return Error(kNoMemory);
+        return Error(RASTER_NO_MEMORY);
     }
     image->pixels = std::move(pixels);
     image->width = width;
@@ -176,7 +171,7 @@ bool PcxReader::DecodeImage()
             decoded = DecodeLine(lines.get() + static_cast<size_t>(p) * lineBytes, run);
         if (!decoded) {
             // The rows read so far stand.
-            Error(kIllegal);
+            Error(RASTER_ILLEGAL);
             break;
         }
         RgbColor* out = image->pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* const kNoMemory = "Not enough memory for parsing!";
-const char* const kEndOfFile = "Unexpected end of file!";
 constexpr int64_t kSignatureBytes = 8;
 
 // Everything one load holds; the libpng steps reach it through their data
@@ -62,9 +60,7 @@ uint64_t PixelsPerDataByte(int bitDepth, int colorType)
 bool ReportLoadProgress(PngLoad& load)
 {
     try {
-        const bool stopPending = load.reader.stopRequested != 0;
-        load.reader.ReportReadProgress();
-        if (stopPending && !load.reader.stopRequested)
+        if (load.reader.ReadProgressStopped())
             load.stopped = true;
     } catch (...) {
         load.stopped = true;
@@ -78,7 +74,7 @@ void PngReadData(png_structp png, png_bytep data, size_t length)
     if (length == 0)
         return;
     if (load->reader.ReadBytes(data, static_cast<int64_t>(length)) != static_cast<int64_t>(length))
-        png_error(png, "Unexpected end of file!");
+        png_error(png, RASTER_END_OF_FILE);
     if (!ReportLoadProgress(*load))
         png_error(png, "File parsing was stopped!");
 }
@@ -168,10 +164,7 @@ PngReader::PngReader() : RasterReader(FILE_TYPE_PNG) {}
 
 bool PngReader::Load(const std::string& path)
 {
-    BeginLoad();
-    lastPercent = 0;
-    ReportPercent(0, false);
-    if (!OpenBuffer(path, 0))
+    if (!BeginBufferedLoad(path))
         return false;
     if (length < kSignatureBytes || png_sig_cmp(buffer.get(), 0, kSignatureBytes) != 0) {
         FreeBuffer();
@@ -197,7 +190,7 @@ bool PngReader::Load(const std::string& path)
         if (load.png)
             load.info = png_create_info_struct(load.png);
         if (!load.png || !load.info) {
-            fail(kNoMemory);
+            fail(RASTER_NO_MEMORY);
         } else if (!PngBridgeRun(load.png, ReadHeaderStep, &load)) {
             fail(load.bridge.message);
         } else {
@@ -219,7 +212,7 @@ bool PngReader::Load(const std::string& path)
         // A vast image from a few bytes is refused before it is allocated.
         if (!failed && pixelCount &&
             !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
-            fail(kEndOfFile);
+            fail(RASTER_END_OF_FILE);
         if (!failed) {
             RasterImage* image = nullptr;
             if (pixelCount && rowBlock) {
@@ -231,7 +224,7 @@ bool PngReader::Load(const std::string& path)
             if (image)
                 image->pixels.reset(new (std::nothrow) RgbColor[*pixelCount ? *pixelCount : 1]());
             if (!image || !image->pixels) {
-                fail(kNoMemory);
+                fail(RASTER_NO_MEMORY);
             } else {
                 image->width = static_cast<int>(load.width);
                 image->height = static_cast<int>(load.height);
@@ -249,15 +242,8 @@ bool PngReader::Load(const std::string& path)
     }
     throwOnError = savedThrow;
 
-    if (failed) {
-        FreeImages();
-        FreeBuffer();
-        throwOnError = 0;
-        if (!reported)
-            Error(failure);
-        throwOnError = savedThrow;
-        return false;
-    }
+    if (failed)
+        return AbandonLoad(failure, reported);
     FinishLoad(true);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "raster/PngReader.h"
 #include "raster/TiffReader.h"
 #include "raster/XpmReader.h"
+#include "shell/ValueRestorer.h"
 
 #include <new>
 #include <utility>
@@ -60,6 +61,33 @@ void RasterReader::BeginLoad()
     ClearInfo();
     FreeImages();
     state = READER_OK;
+}
+
+bool RasterReader::ReadProgressStopped()
+{
+    const bool stopPending = stopRequested != 0;
+    ReportReadProgress();
+    return stopPending && !stopRequested;
+}
+
+bool RasterReader::BeginBufferedLoad(const std::string& path)
+{
+    BeginLoad();
+    lastPercent = 0;
+    ReportPercent(0, false);
+    return OpenBuffer(path, 0);
+}
+
+bool RasterReader::AbandonLoad(const std::string& failure, bool reported)
+{
+    FreeImages();
+    FreeBuffer();
+    if (!reported) {
+        ValueRestorer restore(throwOnError);
+        throwOnError = 0;
+        Error(failure);
+    }
+    return false;
 }
 
 void RasterReader::FinishLoad(bool extractMarkup)

@@ -14,9 +14,6 @@
 
 namespace {
 
-const char* const kNoMemory = "Not enough memory for parsing!";
-const char* const kEndOfFile = "Unexpected end of file!";
-
 enum class PageResult { Read, Failed, Stopped };
 
 // libtiff hands its put routine the address of the image state; the 1-bit
@@ -168,7 +165,7 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
         const std::optional<size_t> bytes = RasterByteCount(width, height, 4);
         rgbaPixels += uint64_t{width} * height;
         if (bytes && !RasterSizeFitsData(rgbaPixels, FileSizeOf(tif), pixelsPerByte)) {
-            TiffBridgeFail(bridge, kEndOfFile);
+            TiffBridgeFail(bridge, RASTER_END_OF_FILE);
             return PageResult::Failed;
         }
         if (bytes)
@@ -260,15 +257,10 @@ bool TiffReader::Load(const std::string& path)
             result = PageResult::Failed;
     }
 
-    if (result != PageResult::Read) {
-        FreeImages();
-        // A stop request has been reported by the progress report.
-        if (result == PageResult::Failed)
-            Error(outOfMemory ? kNoMemory : bridge.message);
-        throwOnError = savedThrow;
-        return false;
-    }
     throwOnError = savedThrow;
+    // A stop request has been reported by the progress report.
+    if (result != PageResult::Read)
+        return AbandonLoad(outOfMemory ? RASTER_NO_MEMORY : bridge.message, result == PageResult::Stopped);
     FinishLoad(true);
     return true;
 }

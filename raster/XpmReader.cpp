@@ -14,9 +14,6 @@
 
 namespace {
 
-const char* const kIllegal = "Illegal information in an image!";
-const char* const kNoMemory = "Not enough memory for parsing!";
-
 // Longer keys are refused: no real pixmap needs them.
 constexpr int kLargestCharsPerPixel = 31;
 constexpr int kLargestColorName = 80;
@@ -157,9 +154,7 @@ private:
 
 bool XpmScanner::Progress()
 {
-    const bool stopPending = r_.stopRequested != 0;
-    r_.ReportReadProgress();
-    if (stopPending && !r_.stopRequested)
+    if (r_.ReadProgressStopped())
         stopped_ = true;
     return !stopped_;
 }
@@ -421,10 +416,7 @@ bool XpmReader::Load(const std::string& path)
 {
     const uint8_t savedThrow = throwOnError;
     const uint8_t savedQuiet = quiet;
-    BeginLoad();
-    lastPercent = 0;
-    ReportPercent(0, false);
-    if (!OpenBuffer(path, 0))
+    if (!BeginBufferedLoad(path))
         return false;
 
     // The number readers fail silently during the scan.
@@ -444,13 +436,13 @@ bool XpmReader::Load(const std::string& path)
     if (outOfMemory || !finished) {
         FreeImages();
         FreeBuffer();
-        Error(outOfMemory ? kNoMemory : "File parsing was stopped!");
+        Error(outOfMemory ? RASTER_NO_MEMORY : "File parsing was stopped!");
         return false;
     }
     // The number readers' silent failures leave no error state behind.
     state = savedState;
     FinishLoad(true);
     if (imageCount == 0)
-        return Error(kIllegal);
+        return Error(RASTER_ILLEGAL);
     return true;
 }

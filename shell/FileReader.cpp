@@ -2,6 +2,7 @@
 
 #include "platform/ZafFile.h"
 #include "shell/Numeric.h"
+#include "shell/ValueRestorer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -75,19 +76,6 @@ using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 constexpr int maxFractionDigits = 38;
 constexpr int maxExponent = 38;
-
-// Puts a flag back however the scope ends.
-class FlagRestorer {
-public:
-    explicit FlagRestorer(uint8_t& flag) : flag_(flag), saved_(flag) {}
-    ~FlagRestorer() { flag_ = saved_; }
-    FlagRestorer(const FlagRestorer&) = delete;
-    FlagRestorer& operator=(const FlagRestorer&) = delete;
-
-private:
-    uint8_t& flag_;
-    uint8_t saved_;
-};
 
 }  // namespace
 
@@ -371,7 +359,7 @@ bool FileReader::ReadDouble(double& out)
         return Error("Can not read floating point value!");
 
     // A bad exponent is reported but never thrown: the number before it stands.
-    FlagRestorer restore(throwOnError);
+    ValueRestorer restore(throwOnError);
     throwOnError = 0;
 
     double intPart = 0.0;

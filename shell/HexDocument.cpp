@@ -6,6 +6,7 @@
 #include "shell/Numeric.h"
 #include "shell/OutputFile.h"
 #include "shell/TextView.h"
+#include "shell/ValueRestorer.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -14,19 +15,6 @@
 namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
-
-// Puts the shown offset back however the scope ends.
-class OffsetRestorer {
-public:
-    explicit OffsetRestorer(int64_t& offset) : offset_(offset), saved_(offset) {}
-    ~OffsetRestorer() { offset_ = saved_; }
-    OffsetRestorer(const OffsetRestorer&) = delete;
-    OffsetRestorer& operator=(const OffsetRestorer&) = delete;
-
-private:
-    int64_t& offset_;
-    int64_t saved_;
-};
 
 }  // namespace
 
@@ -96,7 +84,7 @@ void HexDocument::Export(ExportCommand, const std::string& path)
 {
     if (!file)
         return;
-    OffsetRestorer restore(offset);
+    ValueRestorer restore(offset);
     offset = 0;
     TextOutputFile output;
     output.Open(path);
@@ -133,7 +121,7 @@ void HexDocument::PrintPage(int page, DeviceContext* target, const PrintArea& ar
 {
     if (!file)
         return;
-    OffsetRestorer restore(offset);
+    ValueRestorer restore(offset);
     const int h = LineHeightOf(target);
     GdiRect rect{area.left, area.top, area.right, ClampToInt(int64_t{area.top} + h)};
     int64_t count = visibleLines;

@@ -4,25 +4,13 @@
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 #include "shell/TextView.h"
+#include "shell/ValueRestorer.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 
 namespace {
-
-// Puts the reader's cursor back at the start of its data however a walk ends.
-class CursorRestorer {
-public:
-    explicit CursorRestorer(FileReader& reader) : reader_(reader), saved_(reader.cursor) {}
-    ~CursorRestorer() { reader_.cursor = saved_; }
-    CursorRestorer(const CursorRestorer&) = delete;
-    CursorRestorer& operator=(const CursorRestorer&) = delete;
-
-private:
-    FileReader& reader_;
-    const uint8_t* saved_;
-};
 
 bool IsBreak(uint8_t c)
 {
@@ -76,7 +64,7 @@ void TextDocument::Open(const std::string& path, FileType)
     // Lines as ReadLine breaks them; the walk stops where ReadLine would (the
     // end, or a 0xFF byte). A line's length counts its tabs expanded, so that
     // printing does not cut what the expansion adds.
-    CursorRestorer restore(reader);
+    ValueRestorer restore(reader.cursor);
     const int64_t tab = globalSettings.tabWidth < 1 ? 1 : globalSettings.tabWidth;
     int64_t lines = 0;
     int64_t longest = 0;
@@ -122,7 +110,7 @@ void TextDocument::PrintPage(int page, DeviceContext* target, const PrintArea& a
         return;
     }
 
-    CursorRestorer restore(reader);
+    ValueRestorer restore(reader.cursor);
     int64_t count = 0;
     if (printOptions.visibleOnly) {
         if (topLineOffset >= 0 && topLineOffset <= reader.length && reader.buffer)

@@ -6,7 +6,8 @@
 // invariant into a crash the fuzzer records, and the raster round: load,
 // export every image to BMP, read the BMP back and compare.
 //
-// Each .cpp beside this header is one libFuzzer target.
+// Each .cpp beside this header is one libFuzzer target; the header defines
+// their LLVMFuzzerInitialize.
 
 #include "raster/BmpWriter.h"
 #include "raster/RasterReader.h"
@@ -86,6 +87,14 @@ inline void SetUpProcess()
         Fail("freopen", __FILE__, __LINE__);
 }
 
+// The fuzzer's input in a memory file, replaced on every call; its path.
+inline const std::string& InputPath(const uint8_t* data, size_t size)
+{
+    static MemoryFile input("vantoric-fuzz-input");
+    input.Replace(data, size);
+    return input.Path();
+}
+
 // Exporting is linear in the pixels; above this many the round is skipped so
 // that one large (legal) image does not spend the fuzzer's time limit.
 inline constexpr size_t kExportPixelBudget = size_t{1} << 18;
@@ -142,11 +151,9 @@ inline void ExportRound(const RasterImage& image, MemoryFile& output, ColorMode 
 template <typename Reader>
 int FuzzRasterReader(const uint8_t* data, size_t size, bool failureLeavesNoImages)
 {
-    static MemoryFile input("vantoric-fuzz-input");
     static MemoryFile output("vantoric-fuzz-output");
-    input.Replace(data, size);
     Reader reader;
-    const bool loaded = reader.Load(input.Path());
+    const bool loaded = reader.Load(InputPath(data, size));
     CheckImages(reader, loaded, failureLeavesNoImages);
     // The size picks the colour mode, so all three conversions are explored.
     const ColorMode mode = static_cast<ColorMode>(size % 3);
@@ -156,3 +163,11 @@ int FuzzRasterReader(const uint8_t* data, size_t size, bool failureLeavesNoImage
 }
 
 }  // namespace fuzz
+
+// Each target is one source file that includes this header, so the set-up
+// every target shares is defined here, once a program.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::SetUpProcess();
+    return 0;
+}

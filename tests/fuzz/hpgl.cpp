@@ -65,18 +65,11 @@ void WalkList(const DynArray<int>& list, const Box2i* pageBox)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::SetUpProcess();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static fuzz::MemoryFile input("vantoric-fuzz-input");
-    input.Replace(data, size);
+    const std::string& path = fuzz::InputPath(data, size);
     HpglReader reader;
-    const bool loaded = reader.Load(input.Path());
+    const bool loaded = reader.Load(path);
     FUZZ_CHECK(loaded);
     FUZZ_CHECK(reader.buffer == nullptr);
     FUZZ_CHECK(reader.currentPage == reader.pages.First());

@@ -3,12 +3,6 @@
 
 #include "raster/JpegReader.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::SetUpProcess();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A failed JPEG load leaves no image.

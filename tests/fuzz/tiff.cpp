@@ -3,12 +3,6 @@
 
 #include "raster/TiffReader.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::SetUpProcess();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A failed TIFF load leaves no image.

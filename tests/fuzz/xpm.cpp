@@ -3,12 +3,6 @@
 
 #include "raster/XpmReader.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::SetUpProcess();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // An XPM load that runs out of memory may keep the pixmaps before it.

@@ -3,6 +3,7 @@
 // and plots of a million repeated commands. Each run must end in time and
 // within 1 GiB of address space with status 0 or 1, never a signal, and leave
 // no output file, or a whole one, where it showed an error.
+#include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,6 @@ using Bytes = std::string;
 
 const char* const kOutput = "out.bmp";
 
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizers need a vast address space and run several times slower;
-// their own reports fail the run instead.
-constexpr long kAddressSpaceMb = 0;
-constexpr double kTimeLimit = 60;
-#else
-constexpr long kAddressSpaceMb = 1024;
-constexpr double kTimeLimit = 10;
-#endif
-
 Bytes ReadFixture(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -60,19 +51,11 @@ void ExpectCleanRun(const Bytes& bytes, const std::string& what, const std::stri
 {
     harness::Sandbox sandbox;
     sandbox.Write("input", bytes);
-    harness::RunOptions options;
-    options.timeoutSeconds = kTimeLimit;
-    options.addressSpaceLimitMb = kAddressSpaceMb;
-    // A sanitizer report must not pass for the status of a shown error.
-    options.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=1";
-    options.env["UBSAN_OPTIONS"] = "exitcode=87:print_stacktrace=1";
     const std::string output = std::string(kOutput) + ",bmp";
     const std::string input = keyword.empty() ? "input" : "input," + keyword;
-    const harness::RunResult r = sandbox.Run({input, output}, options);
-    EXPECT_FALSE(r.timedOut) << what;
-    EXPECT_EQ(r.signal, 0) << what;
+    const harness::RunResult r = sandbox.Run({input, output}, harness::GuardedRunOptions());
+    harness::ExpectCleanEnd(r, what);
     EXPECT_TRUE(r.status == 0 || r.status == 1) << what << ": status " << r.status << "\n" << r.err;
-    EXPECT_EQ(r.err, "") << what;
     // Success always leaves the output; a shown error leaves none, unless the
     // reader kept what it could decode (a cut PCX keeps its rows, a cut RLE
     // bitmap its image), which is then written whole. Either way an outside

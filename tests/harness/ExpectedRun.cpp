@@ -19,6 +19,21 @@ void ExpectCleanEnd(const RunResult& result, const std::string& where)
     EXPECT_EQ(result.err, "") << where;
 }
 
+RunOptions GuardedRunOptions()
+{
+    RunOptions options;
+#ifdef __SANITIZE_ADDRESS__
+    options.timeoutSeconds = 60;
+    options.addressSpaceLimitMb = 0;
+#else
+    options.timeoutSeconds = 10;
+    options.addressSpaceLimitMb = 1024;
+#endif
+    options.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=1";
+    options.env["UBSAN_OPTIONS"] = "exitcode=87:print_stacktrace=1";
+    return options;
+}
+
 void ExpectRuns(const Sandbox& sandbox, const std::vector<ExpectedRun>& rows, const RunOptions& options)
 {
     for (const ExpectedRun& row : rows) {

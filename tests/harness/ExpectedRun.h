@@ -2,7 +2,8 @@
 
 // Checks on black-box runs that most harness tests share: a run ends by
 // itself, without a signal or a word on standard error, and a table of runs
-// each gives its status and standard output and creates nothing.
+// each gives its status and standard output and creates nothing; and the
+// options of a run that must end cleanly on any input.
 
 #include "harness/Harness.h"
 
@@ -17,6 +18,13 @@ std::string DescribeArgs(const std::vector<std::string>& args);
 // The run ended by itself, without a signal and with nothing on standard
 // error (where a sanitizer reports); where names the run in a failure.
 void ExpectCleanEnd(const RunResult& result, const std::string& where);
+
+// Options for a run that must end cleanly whatever the input, broken and
+// hostile files included: a time limit and an address space that fit the
+// build (a sanitizer needs a vast space and runs several times slower), and
+// a sanitizer's report ending the run with a status of its own (86, 87)
+// that cannot pass for a shown error's.
+RunOptions GuardedRunOptions();
 
 // One run of vantoric and what it must give.
 struct ExpectedRun {

@@ -3,6 +3,7 @@
 // output judged by netpbm's readers; refused, empty, broken and hostile
 // inputs; output failures; the markup layer from input to output; and the
 // README's first command.
+#include "harness/BitmapFixtures.h"
 #include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
 #include "harness/RasterPixels.h"
@@ -10,30 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Args = std::vector<std::string>;
-
-constexpr const char* kBase = "-size 97x61 gradient:navy-gold -swirl 90 -depth 8";
-
-// The pixels of a binary PPM (P6, maxval 255).
-std::string PpmPixels(const std::string& ppm)
-{
-    std::istringstream in(ppm);
-    std::string magic;
-    int width = 0;
-    int height = 0;
-    int maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    if (magic != "P6" || maxval != 255)
-        return "not a P6 file";
-    in.get();
-    return ppm.substr(static_cast<size_t>(in.tellg()));
-}
 
 using harness::WithoutSignature;
 
@@ -42,27 +25,7 @@ class RasterConversionHarness : public harness::SharedFixtureSuite<RasterConvers
 protected:
     static void SetUpTestSuite()
     {
-        const std::string fixture = harness::ToolPath("rasterfixture");
-        const std::string script =
-            std::string("set -e\n") + "convert-im6.q16 " + kBase + " base.png\n" +
-            "convert-im6.q16 -size 96x61 gradient:navy-gold -swirl 90 -depth 8 base96.png\n"
-            "convert-im6.q16 base.png -type truecolor BMP3:t24.bmp\n"
-            "convert-im6.q16 base.png -colors 200 -type palette -compress None BMP3:p8.bmp\n"
-            "convert-im6.q16 base.png -colors 16 -type palette -compress None BMP3:p4.bmp\n"
-            "convert-im6.q16 base.png -type bilevel BMP3:b1.bmp\n"
-            "convert-im6.q16 base.png v5.bmp\n"
-            "convert-im6.q16 base96.png -colors 200 -type palette -compress RLE BMP3:r8.bmp\n"
-            "convert-im6.q16 base.png -colors 16 -depth 8 ppm:- | ppmtobmp -bpp 4 > n4.bmp\n"
-            "convert-im6.q16 base.png -depth 8 ppm:- | ppmtobmp -os2 > os2.bmp\n"
-            "convert-im6.q16 base.png -colors 200 -depth 8 ppm:- | ppmtobmp -os2 -bpp 8 > os2p8.bmp\n"
-            "convert-im6.q16 base.png -alpha set BMP:a.bmp\n"
-            "convert-im6.q16 base.png -define bmp:subtype=RGB565 BMP3:b.bmp\n"
-            "convert-im6.q16 base.png -colors 200 -type palette -compress RLE BMP3:r97.bmp\n"
-            "printf 'IC\\0\\0\\0\\0' > ic.x\n" +
-            fixture + " rle4 rle4.bmp\n" + fixture + " rgb16 rgb16.bmp\n" + fixture + " markup m.rgb\n" +
-            "convert-im6.q16 -size 32x24 -depth 8 rgb:m.rgb -type truecolor BMP3:m.bmp\n"
-            "mkdir fixtures && mv *.png *.bmp *.x *.rgb fixtures/\n";
-        MakeFixtures(script);
+        MakeFixtures(harness::BitmapFixtureScript() + "mkdir fixtures && mv *.png *.bmp *.x *.rgb fixtures/\n");
     }
 
     // A run in a clean output folder; it must end by itself, without a
@@ -80,21 +43,12 @@ protected:
     static std::string In(const std::string& name) { return "fixtures/" + name; }
 
     // The pixels of a file as raw RGB, decoded by ImageMagick.
-    static std::string Decode(const std::string& path)
-    {
-        int status = -1;
-        const std::string rgb = box_->ShellOutput("convert-im6.q16 " + path + " -depth 8 rgb:-", &status);
-        EXPECT_EQ(status, 0) << path;
-        return rgb;
-    }
+    static std::string Decode(const std::string& path) { return harness::DecodeRgb(*box_, path); }
 
     // An output judged by netpbm: the tool must accept it; its pixels as raw RGB.
     static std::string Judge(const std::string& tool, const std::string& path)
     {
-        int status = -1;
-        box_->ShellOutput(tool + " " + path + " > judged.ppm 2>/dev/null", &status);
-        EXPECT_EQ(status, 0) << tool << " refused " << path;
-        return PpmPixels(box_->Read("judged.ppm"));
+        return harness::JudgeWithNetpbm(*box_, tool, path);
     }
 };
 

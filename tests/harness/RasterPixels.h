@@ -1,6 +1,10 @@
 #pragma once
 
-// Raw RGB pixels of the program's raster outputs, as the harness compares them.
+// Raw RGB pixels of raster files as the tests compare them: the program's
+// outputs without their signature bits, and the pixels outside decoders
+// (ImageMagick, netpbm's readers) take from a file in a sandbox.
+
+#include "harness/Harness.h"
 
 #include <cstddef>
 #include <string>
@@ -17,5 +21,25 @@ inline std::string WithoutSignature(std::string rgb)
         rgb[3 * i + 1] = static_cast<char>(rgb[3 * i + 1] & 0xFE);
     return rgb;
 }
+
+// The high bytes of 16-bit raw samples stored low byte first (ImageMagick's
+// rgb: output at -depth 16): what an 8-bit reader of the file must give.
+inline std::string HighBytes(const std::string& wide)
+{
+    std::string out;
+    for (size_t i = 1; i < wide.size(); i += 2)
+        out.push_back(wide[i]);
+    return out;
+}
+
+// The pixels of a binary PPM (P6, maxval 255); "not a P6 file" for anything else.
+std::string PpmPixels(const std::string& ppm);
+
+// The pixels of a file in the sandbox, decoded by ImageMagick, which must accept it.
+std::string DecodeRgb(const Sandbox& box, const std::string& path);
+
+// A file in the sandbox judged by a netpbm reader (bmptopnm, pcxtoppm): the
+// tool must accept it; its pixels. The tool's output is left in judged.ppm.
+std::string JudgeWithNetpbm(const Sandbox& box, const std::string& tool, const std::string& path);
 
 }  // namespace harness

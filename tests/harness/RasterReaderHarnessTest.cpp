@@ -18,25 +18,8 @@
 
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizers need a vast address space and run several times slower.
-constexpr long kAddressSpaceMb = 0;
-constexpr double kTimeLimit = 60;
-#else
-constexpr long kAddressSpaceMb = 1024;
-constexpr double kTimeLimit = 10;
-#endif
-
+using harness::HighBytes;
 using harness::WithoutSignature;
-
-// The high bytes of ImageMagick's 16-bit raw samples, stored low byte first.
-std::string HighBytes(const std::string& wide)
-{
-    std::string out;
-    for (size_t i = 1; i < wide.size(); i += 2)
-        out.push_back(wide[i]);
-    return out;
-}
 
 class RasterReaderHarness : public harness::SharedFixtureSuite<RasterReaderHarness> {
 protected:
@@ -123,12 +106,7 @@ protected:
     harness::RunResult Convert(const std::string& input) const
     {
         box_->Shell("rm -rf out && mkdir out");
-        harness::RunOptions options;
-        options.timeoutSeconds = kTimeLimit;
-        options.addressSpaceLimitMb = kAddressSpaceMb;
-        options.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=1";
-        options.env["UBSAN_OPTIONS"] = "exitcode=87:print_stacktrace=1";
-        harness::RunResult r = box_->Run({input, "out/o.bmp,bmp"}, options);
+        harness::RunResult r = box_->Run({input, "out/o.bmp,bmp"}, harness::GuardedRunOptions());
         harness::ExpectCleanEnd(r, input);
         return r;
     }
@@ -141,10 +119,7 @@ protected:
         return out;
     }
 
-    static std::string Decode(const std::string& path)
-    {
-        return box_->ShellOutput("convert-im6.q16 " + path + " -depth 8 rgb:-");
-    }
+    static std::string Decode(const std::string& path) { return harness::DecodeRgb(*box_, path); }
 
     static std::string Size(const std::string& path)
     {

@@ -85,12 +85,13 @@ private:
     int saved_ = -1;
 };
 
-// A suite of black-box tests whose fixtures one shell script makes, once for
-// the whole suite, in a sandbox of its own (box_). The suite's
-// SetUpTestSuite calls MakeFixtures; when the outside tools fail, every test
-// of the suite fails at once.
-template <class Suite>
-class SharedFixtureSuite : public ::testing::Test {
+// A suite of tests whose fixtures one shell script makes, once for the whole
+// suite, in a sandbox of its own (box_). The suite's SetUpTestSuite calls
+// MakeFixtures; when the outside tools fail, every test of the suite fails at
+// once. Each test starts from Base (CommandLineModeTest for tests that run
+// the code in this process).
+template <class Suite, class Base = ::testing::Test>
+class SharedFixtureSuite : public Base {
 protected:
     static void MakeFixtures(const std::string& script)
     {
@@ -100,7 +101,11 @@ protected:
     }
     static void TearDownTestSuite() { box_.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(fixturesMade_) << "the outside tools could not make the fixtures"; }
+    void SetUp() override
+    {
+        Base::SetUp();
+        ASSERT_TRUE(fixturesMade_) << "the outside tools could not make the fixtures";
+    }
 
     static inline std::unique_ptr<Sandbox> box_;
     static inline bool fixturesMade_ = false;

@@ -13,94 +13,34 @@
 
 #include <chrono>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "RasterFileTestSupport.h"
+#include "harness/BitmapFixtures.h"
 #include "harness/Harness.h"
+#include "harness/RasterPixels.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-constexpr const char* kBase = "-size 97x61 gradient:navy-gold -swirl 90 -depth 8";
+using harness::WithoutSignature;
 
 // The fixtures are made once for the whole suite.
-class BmpConversionTest : public ::testing::Test {
+class BmpConversionTest : public harness::SharedFixtureSuite<BmpConversionTest, harness::CommandLineModeTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        box_ = new harness::Sandbox();
-        const std::string script = std::string("set -e\n") +
-                                   "convert-im6.q16 " + kBase + " base.png\n"
-                                   "convert-im6.q16 -size 96x61 gradient:navy-gold -swirl 90 -depth 8 base96.png\n"
-                                   "convert-im6.q16 base.png -type truecolor BMP3:t24.bmp\n"
-                                   "convert-im6.q16 base.png -colors 200 -type palette -compress None BMP3:p8.bmp\n"
-                                   "convert-im6.q16 base.png -colors 16 -type palette -compress None BMP3:p4.bmp\n"
-                                   "convert-im6.q16 base.png -type bilevel BMP3:b1.bmp\n"
-                                   "convert-im6.q16 base.png v5.bmp\n"
-                                   "convert-im6.q16 base96.png -colors 200 -type palette -compress RLE BMP3:r8.bmp\n"
-                                   "convert-im6.q16 base.png -colors 16 -depth 8 ppm:- | ppmtobmp -bpp 4 > n4.bmp\n"
-                                   "convert-im6.q16 base.png -depth 8 ppm:- | ppmtobmp -os2 > os2.bmp\n"
-                                   "convert-im6.q16 base.png -colors 200 -depth 8 ppm:- "
-                                   "| ppmtobmp -os2 -bpp 8 > os2p8.bmp\n"
-                                   "convert-im6.q16 base.png -alpha set BMP:a.bmp\n"
-                                   "convert-im6.q16 base.png -define bmp:subtype=RGB565 BMP3:b.bmp\n"
-                                   "convert-im6.q16 base.png -colors 200 -type palette -compress RLE BMP3:r97.bmp\n"
-                                   "printf 'IC\\0\\0\\0\\0' > ic.x\n" +
-                                   harness::ToolPath("rasterfixture") + " rle4 rle4.bmp\n" +
-                                   harness::ToolPath("rasterfixture") + " rgb16 rgb16.bmp\n" +
-                                   harness::ToolPath("rasterfixture") + " markup m.rgb\n" +
-                                   "convert-im6.q16 -size 32x24 -depth 8 rgb:m.rgb -type truecolor BMP3:m.bmp\n";
-        box_->Write("make.sh", script);
-        fixturesMade_ = box_->Shell("sh make.sh 2>/dev/null") == 0;
-    }
-    static void TearDownTestSuite()
-    {
-        delete box_;
-        box_ = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(fixturesMade_) << "the outside tools could not make the fixtures";
-        ResetErrorShown();
-    }
-    void TearDown() override { ResetErrorShown(); }
+    static void SetUpTestSuite() { MakeFixtures(harness::BitmapFixtureScript()); }
 
     static std::string In(const std::string& name) { return box_->Path(name).string(); }
 
     // The pixels of a file as raw RGB, decoded by ImageMagick.
-    static std::string Decode(const std::string& name)
-    {
-        int status = -1;
-        const std::string rgb = box_->ShellOutput("convert-im6.q16 " + name + " -depth 8 rgb:-", &status);
-        EXPECT_EQ(status, 0) << name;
-        return rgb;
-    }
+    static std::string Decode(const std::string& name) { return harness::DecodeRgb(*box_, name); }
 
     // An output judged by netpbm: the tool must accept it; its pixels as raw RGB.
     static std::string DecodeWithNetpbm(const std::string& tool, const std::string& name)
     {
-        int status = -1;
-        box_->ShellOutput(tool + " " + name + " > judged.ppm 2>/dev/null", &status);
-        EXPECT_EQ(status, 0) << tool << " refused " << name;
-        return PpmPixels(box_->Read("judged.ppm"));
-    }
-
-    // The pixels of a binary PPM (P6, maxval 255).
-    static std::string PpmPixels(const std::string& ppm)
-    {
-        std::istringstream in(ppm);
-        std::string magic;
-        int width = 0;
-        int height = 0;
-        int maxval = 0;
-        in >> magic >> width >> height >> maxval;
-        if (magic != "P6" || maxval != 255)
-            return "not a P6 file";
-        in.get();
-        return ppm.substr(static_cast<size_t>(in.tellg()));
+        return harness::JudgeWithNetpbm(*box_, tool, name);
     }
 
     struct Loaded {
@@ -115,32 +55,13 @@ protected:
         return loaded;
     }
 
-    // What a writer stores when the image has no markup: the lowest green bit
-    // of the last 16 pixels is cleared.
-    static std::string WithoutSignature(std::string rgb)
+    std::string WriteImage(RasterWriterFunction writer, const std::string& name)
     {
-        const size_t n = rgb.size() / 3;
-        for (size_t i = n >= 16 ? n - 16 : 0; i < n; ++i)
-            rgb[3 * i + 1] = static_cast<char>(rgb[3 * i + 1] & 0xFE);
-        return rgb;
-    }
-
-    std::string WriteImage(void (*writer)(const RasterImage&, const std::string&, ColorMode), const std::string& name)
-    {
-        return Capture([&] {
-                   writer(reader.images[0], In(name), COLOR_MODE_COLOR);
-                   return true;
-               })
-            .messages;
+        return Write(writer, reader.images[0], In(name));
     }
 
     RasterReader reader;
-    static harness::Sandbox* box_;
-    static bool fixturesMade_;
 };
-
-harness::Sandbox* BmpConversionTest::box_ = nullptr;
-bool BmpConversionTest::fixturesMade_ = false;
 
 TEST_F(BmpConversionTest, TrueColourToBmp)
 {

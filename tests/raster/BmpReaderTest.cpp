@@ -12,24 +12,17 @@
 #include <vector>
 
 #include "RasterFileTestSupport.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-constexpr const char* kIllegal = "Illegal information in an image!\n";
-constexpr const char* kUnsupported = "Legal information in an image that isn't supported yet.\n";
-constexpr const char* kNoMemory = "Not enough memory for parsing!\n";
-constexpr const char* kEndOfFile = "Unexpected end of file!\n";
-
 const RgbColor kWhite = RgbColor::White;
 const RgbColor kBlack = RgbColor::Black;
 
-class BmpReaderTest : public ::testing::Test {
+class BmpReaderTest : public harness::CommandLineModeTest {
 protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override { ResetErrorShown(); }
-
     // Loads the bytes; the reader keeps the result.
     Shown Load(const Bytes& bytes, const std::string& name = "in.bmp")
     {
@@ -49,11 +42,7 @@ protected:
 
     std::vector<RgbColor> Pixels() const
     {
-        std::vector<RgbColor> out;
-        if (reader.imageCount > 0)
-            for (size_t i = 0; i < reader.images[0].PixelCount(); ++i)
-                out.push_back(reader.images[0].GetPixel(i));
-        return out;
+        return reader.imageCount > 0 ? PixelList(reader.images[0]) : std::vector<RgbColor>{};
     }
 
     RasterReader reader;

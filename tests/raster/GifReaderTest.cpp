@@ -14,6 +14,7 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
@@ -147,28 +148,15 @@ struct GifBuilder {
     }
 };
 
-class GifReaderTest : public ::testing::Test {
+class GifReaderTest : public harness::CommandLineModeTest {
 protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override
-    {
-        ResetErrorShown();
-        globalSettings.backgroundKey = 8;
-    }
-
     Shown Load(const Bytes& bytes, const std::string& name = "in.gif")
     {
         const std::string path = TempFile(name, bytes);
         return Capture([&] { return reader.Load(path); });
     }
 
-    std::vector<RgbColor> Pixels(int image = 0) const
-    {
-        std::vector<RgbColor> out;
-        for (size_t i = 0; i < reader.images[image].PixelCount(); ++i)
-            out.push_back(reader.images[image].GetPixel(i));
-        return out;
-    }
+    std::vector<RgbColor> Pixels(int image = 0) const { return PixelList(reader.images[image]); }
 
     GifReader reader;
 };

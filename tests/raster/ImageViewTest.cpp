@@ -1,6 +1,7 @@
 // The image view: fitting with the aspect ratio, the point mapping in the four
 // rotations, drawing cells into a recording device context (colour modes,
 // markup, partial paints, zoomed out), and exports.
+#include "harness/TestSupport.h"
 #include "raster/ImageView.h"
 #include "raster/MarkupLayer.h"
 #include "raster/RasterReader.h"
@@ -47,21 +48,18 @@ uint32_t Rgb(RgbColor c)
 
 // A view with its canvas drawing into a recording context, a reader holding
 // the images the test adds, and fresh settings.
-class ImageViewTest : public ::testing::Test {
+class ImageViewTest : public harness::CommandLineModeTest {
 protected:
     void SetUp() override
     {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
+        CommandLineModeTest::SetUp();
         view.reader = &reader;
     }
     void TearDown() override
     {
         if (dc)
             DeleteDC(dc);
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
+        CommandLineModeTest::TearDown();
     }
 
     RasterImage& Add(RasterImage image)

@@ -12,20 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/RasterPixels.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 constexpr const char* kBase = "-size 97x61 gradient:navy-gold -swirl 90 -depth 8";
-
-constexpr const char* kQuestion =
-    "Mark up warning\n"
-    "You have made some mark up on the drawing.\n\n"
-    "Due to information lossy nature of JPEG format\n"
-    "it is only possible to save mark up as a part of a drawing.\n"
-    "It means that all drawing information under mark up will be lost\n"
-    "and you will not be able to remove mark up after JPEG file reopening.\n\n"
-    "Do you want to save mark up as a part of a drawing?\n";
 
 struct Picture {
     int width = 0;
@@ -60,11 +54,10 @@ Picture ParsePpm(const std::string& ppm)
     return picture;
 }
 
-class ImageWriterConversion : public ::testing::Test {
+class ImageWriterConversion : public harness::SharedFixtureSuite<ImageWriterConversion> {
 protected:
     static void SetUpTestSuite()
     {
-        box_ = new harness::Sandbox();
         const std::string script = std::string("set -e\n") +
                                    "convert-im6.q16 " + kBase + " base.png\n"
                                    "convert-im6.q16 base.png -type truecolor BMP3:t24.bmp\n"
@@ -74,15 +67,8 @@ protected:
                                    "for x in t24 n f r; do convert-im6.q16 $x.bmp -depth 8 rgb:$x.rgb; done\n" +
                                    harness::ToolPath("rasterfixture") + " markup m.rgb\n" +
                                    "convert-im6.q16 -size 32x24 -depth 8 rgb:m.rgb -type truecolor BMP3:m.bmp\n";
-        box_->Write("make.sh", script);
-        fixturesMade_ = box_->Shell("sh make.sh 2>/dev/null") == 0;
+        MakeFixtures(script);
     }
-    static void TearDownTestSuite()
-    {
-        delete box_;
-        box_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(fixturesMade_) << "the outside tools could not make the fixtures"; }
 
     static harness::RunResult Convert(const std::string& input, const std::string& output)
     {
@@ -107,11 +93,7 @@ protected:
     // lowest green bit of the last 16 pixels cleared.
     static std::string Expected(const std::string& name)
     {
-        std::string rgb = box_->Read(name + ".rgb");
-        const size_t n = rgb.size() / 3;
-        for (size_t i = n >= 16 ? n - 16 : 0; i < n; ++i)
-            rgb[3 * i + 1] = static_cast<char>(rgb[3 * i + 1] & 0xFE);
-        return rgb;
+        return harness::WithoutSignature(box_->Read(name + ".rgb"));
     }
 
     static bool Contains(const std::string& text, const std::string& part)
@@ -132,13 +114,7 @@ protected:
     {
         return got.size() == 3 && std::abs(got[0] - r) <= 8 && std::abs(got[1] - g) <= 8 && std::abs(got[2] - b) <= 8;
     }
-
-    static harness::Sandbox* box_;
-    static bool fixturesMade_;
 };
-
-harness::Sandbox* ImageWriterConversion::box_ = nullptr;
-bool ImageWriterConversion::fixturesMade_ = false;
 
 TEST_F(ImageWriterConversion, Png)
 {
@@ -312,7 +288,7 @@ TEST_F(ImageWriterConversion, JpegMarkupQuestion)
     // Without a terminal: the question is shown and answered yes.
     harness::RunResult r = Convert("m.bmp", "o.jpg,jpg");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kQuestion);
+    EXPECT_EQ(r.out, rastertest::kJpegMarkupQuestion);
     Picture p = ParsePpm(Out("djpeg -pnm o.jpg"));
     EXPECT_TRUE(Near(PixelAt(p, 7, 7), 255, 0, 0));
     EXPECT_TRUE(Near(PixelAt(p, 24, 20), 200, 201, 200));
@@ -344,7 +320,7 @@ TEST_F(ImageWriterConversion, FailuresOfEveryFormat)
     const Case cases[] = {
         {"png", "Can't open file!\n", "Can't open file!\n", "Can't save file!\n"},
         {"jpg", "Can't open file!\n", "Can't open file!\n",
-         std::string(kQuestion) + "Output file write error --- out of disk space?\n"},
+         std::string(rastertest::kJpegMarkupQuestion) + "Output file write error --- out of disk space?\n"},
         {"tiff", "no/such/o.x: No such file or directory\n", "adir: Is a directory\n", "Error writing TIFF header\n"},
         {"xpm", "Can't open no/such/o.x!\n", "Can't open adir!\n", "Can't write to /dev/full!\n"},
         {"pdf", "Can't open no/such/o.x!\n", "Can't open adir!\n", "Can't write to /dev/full!\n"},

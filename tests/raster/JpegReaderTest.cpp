@@ -14,11 +14,10 @@ namespace {
 
 using namespace rastertest;
 
-class JpegReaderTest : public ::testing::Test {
+class JpegReaderTest : public ReaderFixtureSuite<JpegReaderTest, JpegReader> {
 protected:
     static void SetUpTestSuite()
     {
-        box_ = new harness::Sandbox();
         const std::string script =
             "set -e\n"
             "C=convert-im6.q16\n"
@@ -36,24 +35,7 @@ protected:
             "cp c.jpg big.jpg\n"
             "o=$(grep -abo $(printf '\\377\\300') c.jpg | head -1 | cut -d: -f1)\n"
             "printf '\\377\\334\\377\\334' | dd of=big.jpg bs=1 seek=$((o + 5)) conv=notrunc 2>/dev/null\n";
-        box_->Write("make.sh", script);
-        made_ = box_->Shell("sh make.sh 2>/dev/null") == 0;
-    }
-    static void TearDownTestSuite()
-    {
-        delete box_;
-        box_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(made_) << "the outside tools could not make the fixtures";
-        ResetErrorShown();
-    }
-    void TearDown() override { ResetErrorShown(); }
-
-    Shown Load(const std::string& name)
-    {
-        return Capture([&] { return reader.Load(box_->Path(name).string()); });
+        MakeFixtures(script);
     }
 
     // djpeg's RGB pixels.
@@ -61,14 +43,7 @@ protected:
     {
         return box_->ShellOutput("djpeg -rgb -pnm " + name + " | convert-im6.q16 ppm:- -depth 8 rgb:-");
     }
-
-    JpegReader reader;
-    static harness::Sandbox* box_;
-    static bool made_;
 };
-
-harness::Sandbox* JpegReaderTest::box_ = nullptr;
-bool JpegReaderTest::made_ = false;
 
 TEST_F(JpegReaderTest, ColourGreyAndProgressiveAsDjpegDecodes)
 {

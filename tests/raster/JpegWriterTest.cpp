@@ -17,43 +17,24 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-class JpegWriterTest : public ::testing::Test {
+class JpegWriterTest : public harness::CommandLineModeTest {
 protected:
-    void SetUp() override { ResetErrorShown(); }
     void TearDown() override
     {
         ZafMessageWindow::SetPresetAnswer(std::nullopt);
-        globalSettings.jpegQuality = 75;
-        ResetErrorShown();
+        CommandLineModeTest::TearDown();
     }
 };
 
-constexpr const char* kQuestion =
-    "Mark up warning\n"
-    "You have made some mark up on the drawing.\n\n"
-    "Due to information lossy nature of JPEG format\n"
-    "it is only possible to save mark up as a part of a drawing.\n"
-    "It means that all drawing information under mark up will be lost\n"
-    "and you will not be able to remove mark up after JPEG file reopening.\n\n"
-    "Do you want to save mark up as a part of a drawing?\n";
-
-uint8_t Byte(int v)
-{
-    return static_cast<uint8_t>(v);
-}
-
 std::string Write(const RasterImage& image, const std::string& path, ColorMode mode = COLOR_MODE_COLOR)
 {
-    return Capture([&] {
-               WriteJpeg(image, path, mode);
-               return true;
-           })
-        .messages;
+    return rastertest::Write(WriteJpeg, image, path, mode);
 }
 
 // The marker segments of a JPEG file up to the scan: marker code and body.
@@ -162,7 +143,7 @@ TEST_F(JpegWriterTest, MarkupQuestionAndItsAnswers)
     for (const Case& c : cases) {
         const std::string path = TempPath("m" + std::to_string(c.answer) + ".jpg");
         ZafMessageWindow::SetPresetAnswer(c.answer);
-        EXPECT_EQ(Write(image, path), kQuestion);
+        EXPECT_EQ(Write(image, path), kJpegMarkupQuestion);
         EXPECT_FALSE(ErrorWasShown());
         ASSERT_EQ(std::filesystem::exists(path), c.written) << c.answer;
         if (!c.written)

@@ -13,15 +13,11 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
-
-constexpr const char* kIllegal = "Illegal information in an image!\n";
-constexpr const char* kUnsupported = "Legal information in an image that isn't supported yet.\n";
-constexpr const char* kNoMemory = "Not enough memory for parsing!\n";
-constexpr const char* kEndOfFile = "Unexpected end of file!\n";
 
 struct PcxHeader {
     uint8_t manufacturer = 10;
@@ -85,24 +81,15 @@ std::vector<RgbColor> Sixteen()
     return colors;
 }
 
-class PcxReaderTest : public ::testing::Test {
+class PcxReaderTest : public harness::CommandLineModeTest {
 protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override { ResetErrorShown(); }
-
     Shown Load(const Bytes& bytes)
     {
         path_ = TempFile("in.pcx", bytes);
         return Capture([&] { return reader.Load(path_); });
     }
 
-    std::vector<RgbColor> Pixels() const
-    {
-        std::vector<RgbColor> out;
-        for (size_t i = 0; i < reader.images[0].PixelCount(); ++i)
-            out.push_back(reader.images[0].GetPixel(i));
-        return out;
-    }
+    std::vector<RgbColor> Pixels() const { return PixelList(reader.images[0]); }
 
     // pcxtoppm's pixels of the last file loaded.
     std::string Netpbm() const

@@ -17,43 +17,13 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-class PdfImageWriterTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override { ResetErrorShown(); }
-};
-
-uint8_t Byte(int v)
-{
-    return static_cast<uint8_t>(v);
-}
-
-using Writer = void (*)(const RasterImage&, const std::string&, ColorMode);
-
-std::string Write(Writer writer, const RasterImage& image, const std::string& path, ColorMode mode = 2)
-{
-    return Capture([&] {
-               writer(image, path, mode);
-               return true;
-           })
-        .messages;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
-        lines.push_back(text.substr(start, at - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
+class PdfImageWriterTest : public harness::CommandLineModeTest {};
 
 // The text a function writes through a TextOutputFile.
 template <typename Body>
@@ -421,9 +391,9 @@ TEST_F(PdfImageWriterTest, ColourModesOnThePage)
 TEST_F(PdfImageWriterTest, OutputFailuresAreShown)
 {
     const RasterImage image = MakeRgbImage(97, 61, [](int x, int y) { return RgbColor{Byte(x), Byte(y), 9}; });
-    const Writer writers[] = {WritePdf, WritePostScript, WriteEps};
+    const RasterWriterFunction writers[] = {WritePdf, WritePostScript, WriteEps};
     harness::Sandbox box;
-    for (Writer writer : writers) {
+    for (RasterWriterFunction writer : writers) {
         const std::string missing = TempPath("no/such/o.out");
         EXPECT_EQ(Write(writer, image, missing), "Can't open " + missing + "!\n");
         EXPECT_FALSE(std::filesystem::exists(missing));

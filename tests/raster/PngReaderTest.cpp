@@ -14,16 +14,16 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/RasterPixels.h"
 
 namespace {
 
 using namespace rastertest;
 
-class PngReaderTest : public ::testing::Test {
+class PngReaderTest : public ReaderFixtureSuite<PngReaderTest, PngReader> {
 protected:
     static void SetUpTestSuite()
     {
-        box_ = new harness::Sandbox();
         const std::string fixture = harness::ToolPath("readerfixture");
         const std::string script =
             "set -e\n"
@@ -52,61 +52,20 @@ protected:
             "o=$(grep -abo gAMA gm.png | head -1 | cut -d: -f1)\n"
             "printf '\\1' | dd of=gcrc.png bs=1 seek=$((o + 4)) conv=notrunc 2>/dev/null\n"
             "pngcheck a.png a16.png ga.png t.png i.png gm.png c2.png g16.png huge.png one.png > /dev/null\n";
-        box_->Write("make.sh", script);
-        made_ = box_->Shell("sh make.sh 2>/dev/null") == 0;
-    }
-    static void TearDownTestSuite()
-    {
-        delete box_;
-        box_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(made_) << "the outside tools could not make the fixtures";
-        ResetErrorShown();
-    }
-    void TearDown() override
-    {
-        ResetErrorShown();
-        globalSettings.backgroundKey = 8;
-    }
-
-    Shown Load(const std::string& name)
-    {
-        return Capture([&] { return reader.Load(box_->Path(name).string()); });
+        MakeFixtures(script);
     }
 
     // ImageMagick's pixels of a file as raw 8-bit RGB.
-    static std::string Decode(const std::string& name)
-    {
-        return box_->ShellOutput("convert-im6.q16 " + name + " -depth 8 rgb:-");
-    }
+    static std::string Decode(const std::string& name) { return harness::DecodeRgb(*box_, name); }
 
     // The high bytes of ImageMagick's 16-bit samples (stored low byte first).
     static std::string HighBytes(const std::string& name)
     {
-        const std::string wide = box_->ShellOutput("convert-im6.q16 " + name + " -depth 16 rgb:-");
-        std::string out;
-        for (size_t i = 1; i < wide.size(); i += 2)
-            out.push_back(wide[i]);
-        return out;
+        return harness::HighBytes(box_->ShellOutput("convert-im6.q16 " + name + " -depth 16 rgb:-"));
     }
 
-    std::vector<RgbColor> Pixels() const
-    {
-        std::vector<RgbColor> out;
-        for (size_t i = 0; i < reader.images[0].PixelCount(); ++i)
-            out.push_back(reader.images[0].GetPixel(i));
-        return out;
-    }
-
-    PngReader reader;
-    static harness::Sandbox* box_;
-    static bool made_;
+    std::vector<RgbColor> Pixels() const { return PixelList(reader.images[0]); }
 };
-
-harness::Sandbox* PngReaderTest::box_ = nullptr;
-bool PngReaderTest::made_ = false;
 
 TEST_F(PngReaderTest, AlphaIsCompositedOverTheBackground)
 {

@@ -15,29 +15,17 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-class PngWriterTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override { ResetErrorShown(); }
-};
-
-uint8_t Byte(int v)
-{
-    return static_cast<uint8_t>(v);
-}
+class PngWriterTest : public harness::CommandLineModeTest {};
 
 std::string Write(const RasterImage& image, const std::string& path, ColorMode mode = COLOR_MODE_COLOR)
 {
-    return Capture([&] {
-               WritePng(image, path, mode);
-               return true;
-           })
-        .messages;
+    return rastertest::Write(WritePng, image, path, mode);
 }
 
 TEST_F(PngWriterTest, MonochromeAndGreyStoreTheLuminance)

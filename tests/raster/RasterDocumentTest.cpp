@@ -1,6 +1,7 @@
 // The raster document: its reader (kept for the same type, replaced for
 // another), what a load leaves in the view, printing one page per image onto
 // a drawing surface, fitted or 1=1, and what it hands the view to export.
+#include "harness/TestSupport.h"
 #include "raster/RasterDocument.h"
 #include "raster/ImageView.h"
 #include "raster/RasterReader.h"
@@ -93,13 +94,11 @@ std::string BitmapFile(const std::string& name, int width, int height, const std
     return TempFile(name, BuildBmp(layout));
 }
 
-class RasterDocumentTest : public ::testing::Test {
+class RasterDocumentTest : public harness::CommandLineModeTest {
 protected:
     void SetUp() override
     {
-        globalSettings = GlobalSettings();
-        globalSettings.commandLineMode = 1;
-        ResetErrorShown();
+        CommandLineModeTest::SetUp();
         document.CreateView();
         view = document.View();
     }
@@ -107,8 +106,7 @@ protected:
     {
         if (dc)
             DeleteDC(dc);
-        globalSettings = GlobalSettings();
-        ResetErrorShown();
+        CommandLineModeTest::TearDown();
     }
 
     TestReader* UseReader(FileType type, std::vector<ImageShape> shapes, bool fails = false)

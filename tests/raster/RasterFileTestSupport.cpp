@@ -88,6 +88,26 @@ Shown Capture(const std::function<bool()>& action)
     return shown;
 }
 
+std::string Write(RasterWriterFunction writer, const RasterImage& image, const std::string& path, ColorMode mode)
+{
+    return Capture([&] {
+               writer(image, path, mode);
+               return true;
+           })
+        .messages;
+}
+
+std::vector<std::string> CrLfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        lines.push_back(text.substr(start, at - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
 namespace {
 
 std::filesystem::path TestFolder()
@@ -153,6 +173,14 @@ std::string RawRgb(const RasterImage& image)
         out.push_back(static_cast<char>(c.green));
         out.push_back(static_cast<char>(c.blue));
     }
+    return out;
+}
+
+std::vector<RgbColor> PixelList(const RasterImage& image)
+{
+    std::vector<RgbColor> out;
+    for (size_t i = 0; i < image.PixelCount(); ++i)
+        out.push_back(image.GetPixel(i));
     return out;
 }
 

@@ -3,8 +3,10 @@
 // Shared by the raster reader and writer tests: bitmaps built byte by byte,
 // loads and writes with the shown messages captured, and pixels as raw RGB.
 
+#include "harness/TestSupport.h"
 #include "raster/RasterImage.h"
 #include "raster/RasterReader.h"
+#include "shell/GlobalSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,27 @@
 namespace rastertest {
 
 using Bytes = std::vector<uint8_t>;
+
+// The readers' messages as ShowError prints them.
+constexpr const char* kIllegal = "Illegal information in an image!\n";
+constexpr const char* kUnsupported = "Legal information in an image that isn't supported yet.\n";
+constexpr const char* kNoMemory = "Not enough memory for parsing!\n";
+constexpr const char* kEndOfFile = "Unexpected end of file!\n";
+
+// The JPEG writer's question before it flattens the markup into the pixels.
+constexpr const char* kJpegMarkupQuestion =
+    "Mark up warning\n"
+    "You have made some mark up on the drawing.\n\n"
+    "Due to information lossy nature of JPEG format\n"
+    "it is only possible to save mark up as a part of a drawing.\n"
+    "It means that all drawing information under mark up will be lost\n"
+    "and you will not be able to remove mark up after JPEG file reopening.\n\n"
+    "Do you want to save mark up as a part of a drawing?\n";
+
+inline uint8_t Byte(int v)
+{
+    return static_cast<uint8_t>(v);
+}
 
 // Little-endian appends and patches.
 void Put16(Bytes& out, unsigned v);
@@ -45,6 +68,14 @@ struct Shown {
 // Runs the action with the messages captured, in command-line mode.
 Shown Capture(const std::function<bool()>& action);
 
+// The messages a raster writer shows writing the image to the path.
+using RasterWriterFunction = void (*)(const RasterImage&, const std::string&, ColorMode);
+std::string Write(RasterWriterFunction writer, const RasterImage& image, const std::string& path,
+                  ColorMode mode = COLOR_MODE_COLOR);
+
+// The lines of a text with CR LF line ends, without them; a last line without one too.
+std::vector<std::string> CrLfLines(const std::string& text);
+
 // Writes the bytes to a fresh file under the test's temporary folder and returns its path.
 std::string TempFile(const std::string& name, const Bytes& bytes);
 std::string TempPath(const std::string& name);
@@ -55,8 +86,25 @@ Shown LoadBmp(RasterReader& reader, const std::string& path);
 
 // The pixels as R, G, B bytes, row 0 first.
 std::string RawRgb(const RasterImage& image);
+// The pixels as colours, row 0 first.
+std::vector<RgbColor> PixelList(const RasterImage& image);
 
 // An RGB image filled by a function of (x, y).
 RasterImage MakeRgbImage(int width, int height, const std::function<RgbColor(int, int)>& color);
+
+// A suite of reader tests on files that one shell script makes for the whole
+// suite: each test starts in command-line mode from the default settings,
+// with a fresh reader, and Load reads a fixture with what it shows captured.
+template <class Suite, class ReaderType>
+class ReaderFixtureSuite : public harness::SharedFixtureSuite<Suite, harness::CommandLineModeTest> {
+protected:
+    Shown Load(const std::string& name)
+    {
+        const std::string path = this->box_->Path(name).string();
+        return Capture([&] { return reader.Load(path); });
+    }
+
+    ReaderType reader;
+};
 
 }  // namespace rastertest

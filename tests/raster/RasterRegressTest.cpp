@@ -3,6 +3,7 @@
 // a reader refuses an image far larger than its data could stand for before
 // allocating it, and still reads the densest real files.
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 #include "raster/GifReader.h"
 #include "raster/JpegReader.h"
 #include "raster/PcxReader.h"
@@ -36,11 +37,7 @@ std::function<std::unique_ptr<RasterReader>()> Make()
     return [] { return std::make_unique<Reader>(); };
 }
 
-class RasterRegress : public ::testing::Test {
-protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override { ResetErrorShown(); }
-};
+class RasterRegress : public harness::CommandLineModeTest {};
 
 struct Reproducer {
     const char* file;

@@ -24,32 +24,13 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-uint8_t Byte(int v)
-{
-    return static_cast<uint8_t>(v);
-}
-
-class RasterWriterTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override { ResetErrorShown(); }
-};
-
-using Writer = void (*)(const RasterImage&, const std::string&, ColorMode);
-
-std::string Write(Writer writer, const RasterImage& image, const std::string& path, ColorMode mode = 2)
-{
-    return Capture([&] {
-               writer(image, path, mode);
-               return true;
-           })
-        .messages;
-}
+class RasterWriterTest : public harness::CommandLineModeTest {};
 
 uint32_t Le32(const std::string& bytes, size_t offset)
 {
@@ -395,8 +376,8 @@ TEST_F(RasterWriterTest, OutputFailuresAreShownAndEndTheWrite)
     const RasterImage image = MakeRgbImage(97, 61, [](int x, int y) {
         return RgbColor{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 9};
     });
-    const Writer writers[] = {WriteBmp, WritePcx, WriteCArray};
-    for (Writer writer : writers) {
+    const RasterWriterFunction writers[] = {WriteBmp, WritePcx, WriteCArray};
+    for (RasterWriterFunction writer : writers) {
         const std::string missing = TempPath("no/such/o.out");
         EXPECT_EQ(Write(writer, image, missing), "Can't open " + missing + "!\n");
         EXPECT_FALSE(std::filesystem::exists(missing));

@@ -14,6 +14,7 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
@@ -32,14 +33,13 @@ Bytes Bitmap(int n)
     return BuildBmp(layout);
 }
 
-class TextureLoaderTest : public ::testing::Test {
+class TextureLoaderTest : public harness::CommandLineModeTest {
 protected:
     void SetUp() override
     {
-        ResetErrorShown();
+        CommandLineModeTest::SetUp();
         root_ = box_.Dir().string();
     }
-    void TearDown() override { ResetErrorShown(); }
 
     void Put(const std::string& relative, const Bytes& bytes) const
     {

@@ -17,11 +17,10 @@ namespace {
 
 using namespace rastertest;
 
-class TiffReaderTest : public ::testing::Test {
+class TiffReaderTest : public ReaderFixtureSuite<TiffReaderTest, TiffReader> {
 protected:
     static void SetUpTestSuite()
     {
-        box_ = new harness::Sandbox();
         const std::string script =
             "set -e\n"
             "C=convert-im6.q16\n"
@@ -42,8 +41,8 @@ protected:
             "$C base.png -type bilevel -depth 1 -compress None two.tif && tiffset -s 277 2 two.tif\n"
             "$C base.png -depth 16 -compress None wide.tif\n"
             "cp wide.tif d12.tif && tiffset -s 258 12 d12.tif\n";
-        box_->Write("make.sh", script);
-        made_ = box_->Shell("sh make.sh 2>/dev/null") == 0 && PatchStripOffset("u.tif", "far.tif", 100000000);
+        MakeFixtures(script);
+        fixturesMade_ = fixturesMade_ && PatchStripOffset("u.tif", "far.tif", 100000000);
     }
 
     // A copy of a one-strip little-endian file whose strip offset is changed
@@ -72,22 +71,6 @@ protected:
         }
         return false;
     }
-    static void TearDownTestSuite()
-    {
-        delete box_;
-        box_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(made_) << "the outside tools could not make the fixtures";
-        ResetErrorShown();
-    }
-    void TearDown() override { ResetErrorShown(); }
-
-    Shown Load(const std::string& name)
-    {
-        return Capture([&] { return reader.Load(box_->Path(name).string()); });
-    }
 
     // ImageMagick's pixels of a page, turned upright.
     static std::string Decode(const std::string& name, int page = 0)
@@ -95,14 +78,7 @@ protected:
         return box_->ShellOutput("convert-im6.q16 '" + name + "[" + std::to_string(page) +
                                  "]' -auto-orient -depth 8 rgb:-");
     }
-
-    TiffReader reader;
-    static harness::Sandbox* box_;
-    static bool made_;
 };
-
-harness::Sandbox* TiffReaderTest::box_ = nullptr;
-bool TiffReaderTest::made_ = false;
 
 TEST_F(TiffReaderTest, ThreePagesGiveThreeImages)
 {

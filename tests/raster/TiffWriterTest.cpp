@@ -17,29 +17,17 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-class TiffWriterTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override { ResetErrorShown(); }
-};
-
-uint8_t Byte(int v)
-{
-    return static_cast<uint8_t>(v);
-}
+class TiffWriterTest : public harness::CommandLineModeTest {};
 
 std::string Write(const RasterImage& image, const std::string& path, ColorMode mode = COLOR_MODE_COLOR)
 {
-    return Capture([&] {
-               WriteTiff(image, path, mode);
-               return true;
-           })
-        .messages;
+    return rastertest::Write(WriteTiff, image, path, mode);
 }
 
 uint32_t Be(const std::string& bytes, size_t offset, int size)

@@ -12,36 +12,23 @@
 #include <vector>
 
 #include "RasterFileTestSupport.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-constexpr const char* kIllegal = "Illegal information in an image!\n";
 const RgbColor kGrey{127, 127, 127};
 
-class XpmReaderTest : public ::testing::Test {
+class XpmReaderTest : public harness::CommandLineModeTest {
 protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override
-    {
-        ResetErrorShown();
-        globalSettings.backgroundKey = 8;
-    }
-
     Shown Load(const std::string& text)
     {
         const std::string path = TempFile("in.xpm", Bytes(text.begin(), text.end()));
         return Capture([&] { return reader.Load(path); });
     }
 
-    std::vector<RgbColor> Pixels(int image = 0) const
-    {
-        std::vector<RgbColor> out;
-        for (size_t i = 0; i < reader.images[image].PixelCount(); ++i)
-            out.push_back(reader.images[image].GetPixel(i));
-        return out;
-    }
+    std::vector<RgbColor> Pixels(int image = 0) const { return PixelList(reader.images[image]); }
 
     // One row of pixels, one colour line per value.
     RgbColor ColorOf(const std::string& value)

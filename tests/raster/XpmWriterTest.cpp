@@ -20,21 +20,13 @@
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace {
 
 using namespace rastertest;
 
-class XpmWriterTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetErrorShown(); }
-    void TearDown() override { ResetErrorShown(); }
-};
-
-uint8_t Byte(int v)
-{
-    return static_cast<uint8_t>(v);
-}
+class XpmWriterTest : public harness::CommandLineModeTest {};
 
 std::string Write(const RasterImage& image, const std::string& path, ColorMode mode, int form)
 {
@@ -43,17 +35,6 @@ std::string Write(const RasterImage& image, const std::string& path, ColorMode m
                return true;
            })
         .messages;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
-        lines.push_back(text.substr(start, at - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
 }
 
 TEST_F(XpmWriterTest, CharactersPerPixelAndCodes)
