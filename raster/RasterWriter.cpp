@@ -24,8 +24,3 @@ void ShowCannotWrite(const std::string& path)
 {
     ShowError("Can't write to " + path + "!");
 }
-
-void ShowWriteNotSupported(const std::string& path)
-{
-    ShowError("Writing this format is not supported yet: " + path);
-}

@@ -44,6 +44,3 @@ bool WriteOutputFile(File& file, Body&& body)
 // "Can't write to PATH!" for an image that the format cannot hold, before any
 // file is made.
 void ShowCannotWrite(const std::string& path);
-
-// The writers still to come say so: "Writing this format is not supported yet: PATH".
-void ShowWriteNotSupported(const std::string& path);

@@ -143,16 +143,10 @@ TEST_F(RasterConversionHarness, OutputFailures)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Can't write to /dev/full!\n");
 
-    // Until the PNG writer lands it says so; once it has, the file is a PNG.
     r = Convert({In("t24.bmp"), "out/o.png,png"});
-    if (r.out == "Writing this format is not supported yet: out/o.png\n") {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(r.created.empty());
-    } else {
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(box_->Shell("pngcheck -q out/o.png >/dev/null"), 0);
-    }
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box_->Shell("pngcheck -q out/o.png >/dev/null"), 0);
 }
 
 TEST_F(RasterConversionHarness, MarkupTravelsFromInputToOutput)
