@@ -21,26 +21,6 @@ namespace {
 
 using namespace rastertest;
 
-Box2i Box(int xmin, int xmax, int ymin, int ymax)
-{
-    Box2i box;
-    box.xmin = xmin;
-    box.xmax = xmax;
-    box.ymin = ymin;
-    box.ymax = ymax;
-    return box;
-}
-
-ZafRegion Area(int left, int top, int right, int bottom)
-{
-    ZafRegion region;
-    region.left = left;
-    region.top = top;
-    region.right = right;
-    region.bottom = bottom;
-    return region;
-}
-
 uint32_t Rgb(RgbColor c)
 {
     return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
@@ -139,17 +119,17 @@ TEST_F(ImageViewTest, FitAspectKeepsTheImageShapeCentred)
     };
     const Case cases[] = {
         // 300 x 100 is wider than 100 x 50: 200 pixels wide, centred.
-        {0, 100, 0, 50, 0, Box(0, 299, 0, 99), Box(50, 249, 0, 99), 2, 2},
+        {0, 100, 0, 50, 0, Box2i{0, 299, 0, 99}, Box2i{50, 249, 0, 99}, 2, 2},
         // Taller than the image: 50 rows, centred.
-        {0, 100, 0, 50, 0, Box(0, 99, 0, 299), Box(0, 99, 125, 174), 1, 1},
+        {0, 100, 0, 50, 0, Box2i{0, 99, 0, 299}, Box2i{0, 99, 125, 174}, 1, 1},
         // Turned: the image's rows run along screen x.
-        {0, 50, 0, 100, 90, Box(0, 299, 0, 99), Box(50, 249, 0, 99), 2, 2},
-        {0, 50, 0, 100, 270, Box(0, 299, 0, 99), Box(50, 249, 0, 99), 2, 2},
-        {0, 100, 0, 50, 180, Box(0, 299, 0, 99), Box(50, 249, 0, 99), 2, 2},
+        {0, 50, 0, 100, 90, Box2i{0, 299, 0, 99}, Box2i{50, 249, 0, 99}, 2, 2},
+        {0, 50, 0, 100, 270, Box2i{0, 299, 0, 99}, Box2i{50, 249, 0, 99}, 2, 2},
+        {0, 100, 0, 50, 180, Box2i{0, 299, 0, 99}, Box2i{50, 249, 0, 99}, 2, 2},
         // u = (99 - 100 / 2) / 2 = 24.5 rounds away from zero.
-        {0, 2, 0, 1, 0, Box(0, 99, 0, 98), Box(0, 99, 25, 73), 50, 49},
+        {0, 2, 0, 1, 0, Box2i{0, 99, 0, 98}, Box2i{0, 99, 25, 73}, 50, 49},
         // Offsets and a shifted area.
-        {-100, 200, -25, 75, 0, Box(10, 309, 20, 119), Box(10, 309, 20, 119), 1, 1},
+        {-100, 200, -25, 75, 0, Box2i{10, 309, 20, 119}, Box2i{10, 309, 20, 119}, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << " canvas " << c.canvas.xmax << "x"
@@ -179,7 +159,7 @@ TEST_F(ImageViewTest, PointMappingInEveryRotation)
     view.iy1 = 3;
     view.scaleX = 10;
     view.scaleY = 10;
-    view.screenRect = Box(50, 89, 20, 49);
+    view.screenRect = Box2i{50, 89, 20, 49};
     struct Case {
         int rotation;
         IntPoint atOrigin;  // the image point that lands on (sx0, sy0)
@@ -201,7 +181,7 @@ TEST_F(ImageViewTest, PointMappingInEveryRotation)
             }
         // Rectangles come out ordered whatever the turn.
         Box2i screen;
-        view.ImageToScreenRect(screen, Box(0, 4, 0, 3));
+        view.ImageToScreenRect(screen, Box2i{0, 4, 0, 3});
         const bool upright = c.rotation != 90 && c.rotation != 270;
         EXPECT_EQ(screen.xmin, 50);
         EXPECT_EQ(screen.ymin, 20);
@@ -247,10 +227,10 @@ TEST_F(ImageViewTest, ExtremeRectanglesAndScalesStayInRange)
         ZafRegion area;
     };
     const Case cases[] = {
-        {1e-300, 1, Area(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647)},
-        {1, 1e-300, Area(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647)},
-        {1e300, 1, Area(0, 0, 19, 19)},
-        {2, 2, Area(-2147483647 - 1, 0, 2147483647, 19)},
+        {1e-300, 1, ZafRegion{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}},
+        {1, 1e-300, ZafRegion{-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647}},
+        {1e300, 1, ZafRegion{0, 0, 19, 19}},
+        {2, 2, ZafRegion{-2147483647 - 1, 0, 2147483647, 19}},
     };
     for (const Case& c : cases) {
         view.ix0 = 0;
@@ -269,7 +249,7 @@ TEST_F(ImageViewTest, ExtremeRectanglesAndScalesStayInRange)
     }
     view.scaleX = 1e300;
     view.scaleY = -1e300;
-    view.screenRect = Box(2147483647, 2147483647, -2147483647 - 1, 0);
+    view.screenRect = Box2i{2147483647, 2147483647, -2147483647 - 1, 0};
     const IntPoint p = view.ImageToScreen(2147483647, 2147483647);
     EXPECT_EQ(p.x, 16000);
     EXPECT_EQ(p.y, -16000);
@@ -278,7 +258,7 @@ TEST_F(ImageViewTest, ExtremeRectanglesAndScalesStayInRange)
 TEST_F(ImageViewTest, DrawsOnlyWhatThereIsAndOnlyWhilePrinting)
 {
     Surface(100, 100);
-    const ZafRegion area = Area(0, 0, 99, 99);
+    const ZafRegion area = ZafRegion{0, 0, 99, 99};
     EXPECT_FALSE(view.Draw(area, area));  // not dirty, no image
     view.MarkDirty();
     EXPECT_FALSE(view.Draw(area, area));  // no image
@@ -310,7 +290,7 @@ TEST_F(ImageViewTest, DrawsOnlyWhatThereIsAndOnlyWhilePrinting)
     view.printing = true;
     EXPECT_TRUE(view.Draw(area, area));
     view.ix1 = 4;
-    EXPECT_TRUE(view.Draw(Area(0, 0, -1, 99), Area(0, 0, -1, 99)));
+    EXPECT_TRUE(view.Draw(ZafRegion{0, 0, -1, 99}, ZafRegion{0, 0, -1, 99}));
     view.printing = false;
     EXPECT_EQ(Count("FillRect"), 0);
 }
@@ -337,7 +317,7 @@ TEST_F(ImageViewTest, ColourModesPickTheBrush)
         SCOPED_TRACE(c.mode);
         Surface(50, 10);
         globalSettings.colorMode = c.mode;
-        ASSERT_TRUE(Print(Area(0, 0, 49, 9)));
+        ASSERT_TRUE(Print(ZafRegion{0, 0, 49, 9}));
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(At(10 * x + 5, 5), c.expected[x]) << "cell " << x;
         // The palette black comes first, the context's own brush is back at the end.
@@ -373,7 +353,7 @@ TEST_F(ImageViewTest, MarkupShowsInPenColoursUnlessHidden)
         Surface(30, 10);
         globalSettings.colorMode = c.mode;
         view.markupHidden = c.hidden;
-        ASSERT_TRUE(Print(Area(0, 0, 29, 9)));
+        ASSERT_TRUE(Print(ZafRegion{0, 0, 29, 9}));
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(At(10 * x + 5, 5), c.expected[x]) << "cell " << x;
         DeleteDC(dc);
@@ -395,7 +375,7 @@ TEST_F(ImageViewTest, EveryRotationCoversTheAreaTurned)
         SCOPED_TRACE(c.rotation);
         Surface(c.width + 20, c.height + 20);
         view.rotation = c.rotation;
-        ASSERT_TRUE(Print(Area(0, 0, c.width - 1, c.height - 1)));
+        ASSERT_TRUE(Print(ZafRegion{0, 0, c.width - 1, c.height - 1}));
         for (int sy = 0; sy < c.height + 20; ++sy)
             for (int sx = 0; sx < c.width + 20; ++sx) {
                 const int bx = sx / 100;
@@ -431,14 +411,14 @@ TEST_F(ImageViewTest, PartialPaintDrawsTheCellsItMeets)
     view.printing = true;
     // Given backwards; ordered before use. Cells 2 to 4 meet it (one more
     // before the first, for the rounding of the mapping).
-    EXPECT_TRUE(view.Draw(Area(0, 0, 99, 99), Area(44, 44, 25, 25)));
-    EXPECT_EQ(view.paintRect, Area(25, 25, 44, 44));
+    EXPECT_TRUE(view.Draw(ZafRegion{0, 0, 99, 99}, ZafRegion{44, 44, 25, 25}));
+    EXPECT_EQ(view.paintRect, (ZafRegion{25, 25, 44, 44}));
     EXPECT_EQ(Count("FillRect"), 9);
     EXPECT_EQ(At(35, 45), 0x040507u);
     EXPECT_EQ(At(15, 15), 0u);
     // Outside the image: nothing to draw.
     dc->calls.clear();
-    EXPECT_TRUE(view.Draw(Area(0, 0, 99, 99), Area(200, 200, 300, 300)));
+    EXPECT_TRUE(view.Draw(ZafRegion{0, 0, 99, 99}, ZafRegion{200, 200, 300, 300}));
     EXPECT_EQ(Count("FillRect"), 0);
 }
 
@@ -447,7 +427,7 @@ TEST_F(ImageViewTest, ZoomedOutPaintsEachDevicePixelOnce)
     // 300 x 300 cells into 100 x 100 pixels: cells sharing a pixel are skipped.
     Add(MakeRgbImage(300, 300, [](int x, int y) { return RgbColor{static_cast<uint8_t>(x % 200 + 1), static_cast<uint8_t>(y % 250 + 1), 1}; }));
     Surface(100, 100);
-    ASSERT_TRUE(Print(Area(0, 0, 99, 99)));
+    ASSERT_TRUE(Print(ZafRegion{0, 0, 99, 99}));
     EXPECT_LE(Count("FillRect"), 100 * 100);
     // The visible cells end at the corner nearest the area's last pixel, so
     // zoomed out the last device column and row keep the background.

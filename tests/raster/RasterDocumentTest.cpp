@@ -68,16 +68,6 @@ uint32_t Rgb(RgbColor c)
     return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
 }
 
-PrintArea Area(int left, int top, int right, int bottom)
-{
-    PrintArea area;
-    area.left = left;
-    area.top = top;
-    area.right = right;
-    area.bottom = bottom;
-    return area;
-}
-
 // A 24-bit bitmap file of the given pixels, rows from the top.
 std::string BitmapFile(const std::string& name, int width, int height, const std::function<RgbColor(int, int)>& color)
 {
@@ -344,18 +334,18 @@ TEST_F(RasterDocumentTest, ThreeImagesPrintOnThreePages)
     Open("t.tif", FILE_TYPE_TIFF);
     Printer(40, 40);
     ASSERT_TRUE(document.PrintSetup());
-    EXPECT_EQ(document.PageCount(dc, Area(0, 0, 39, 39), 1.0), 3);
+    EXPECT_EQ(document.PageCount(dc, PrintArea{0, 0, 39, 39}, 1.0), 3);
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
-        document.PrintPage(page, dc, Area(0, 0, 39, 39), 1.0);
+        document.PrintPage(page, dc, PrintArea{0, 0, 39, 39}, 1.0);
         ExpectSurface(0, 0, 39, 39, [&](int, int) { return Rgb(colours[page]); });
     }
-    document.PrintPage(3, dc, Area(0, 0, 39, 39), 1.0);  // no such page: nothing
+    document.PrintPage(3, dc, PrintArea{0, 0, 39, 39}, 1.0);  // no such page: nothing
     EXPECT_EQ(view->currentImage, 0);
 
     RasterDocument empty(nullptr);
-    EXPECT_EQ(empty.PageCount(dc, Area(0, 0, 39, 39), 1.0), 0);
-    empty.PrintPage(0, dc, Area(0, 0, 39, 39), 1.0);
+    EXPECT_EQ(empty.PageCount(dc, PrintArea{0, 0, 39, 39}, 1.0), 0);
+    empty.PrintPage(0, dc, PrintArea{0, 0, 39, 39}, 1.0);
 }
 
 TEST_F(RasterDocumentTest, FittedPrintsKeepTheAspectRatio)
@@ -364,21 +354,21 @@ TEST_F(RasterDocumentTest, FittedPrintsKeepTheAspectRatio)
     // 3 x 2 into 300 x 200: six 100 x 100 blocks.
     Open(BitmapFile("six.bmp", 3, 2, colour), FILE_TYPE_BMP);
     Printer(320, 220);
-    EXPECT_EQ(PrintRun(Area(0, 0, 299, 199)), "");
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 299, 199}), "");
     ExpectSurface(0, 0, 299, 199, [&](int x, int y) { return Rgb(colour(x / 100, y / 100)); });
 
     // At scale 0.5 the area is halved: 50 x 50 blocks.
     Printer(320, 220);
-    EXPECT_EQ(PrintRun(Area(0, 0, 299, 199), 0.5), "");
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 299, 199}, 0.5), "");
     ExpectSurface(0, 0, 149, 99, [&](int x, int y) { return Rgb(colour(x / 50, y / 50)); });
 
     // 1 x 1 fills a square area, and the middle square of a wide one.
     Open(BitmapFile("one.bmp", 1, 1, [](int, int) { return RgbColor{30, 60, 90}; }), FILE_TYPE_BMP);
     Printer(120, 120);
-    EXPECT_EQ(PrintRun(Area(10, 10, 109, 109)), "");
+    EXPECT_EQ(PrintRun(PrintArea{10, 10, 109, 109}), "");
     ExpectSurface(10, 10, 109, 109, [](int, int) { return 0x1E3C5Au; });
     Printer(320, 220);
-    EXPECT_EQ(PrintRun(Area(0, 0, 299, 199)), "");
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 299, 199}), "");
     ExpectSurface(50, 0, 249, 199, [](int, int) { return 0x1E3C5Au; });
 }
 
@@ -388,7 +378,7 @@ TEST_F(RasterDocumentTest, RotatedPrintIsTurned)
     Open(BitmapFile("six.bmp", 3, 2, colour), FILE_TYPE_BMP);
     view->rotation = 90;
     Printer(220, 320);
-    EXPECT_EQ(PrintRun(Area(0, 0, 199, 299)), "");
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 199, 299}), "");
     // Image rows run along the page's x; the image's left column is at the bottom.
     ExpectSurface(0, 0, 199, 299, [&](int x, int y) { return Rgb(colour(2 - y / 100, x / 100)); });
     EXPECT_EQ(view->rotation, 90);
@@ -400,20 +390,20 @@ TEST_F(RasterDocumentTest, OneToOnePrintIsCutAtThePageEdge)
     Open(BitmapFile("big.bmp", 100, 50, colour), FILE_TYPE_BMP);
     globalSettings.printFitToPage = 0;
     Printer(120, 80);
-    EXPECT_EQ(PrintRun(Area(0, 0, 59, 39)), "");
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 59, 39}), "");
     ExpectSurface(0, 0, 59, 39, [&](int x, int y) { return Rgb(colour(x, y)); });
 
     // Smaller than the page: one image pixel per device pixel from the corner.
     Open(BitmapFile("small.bmp", 3, 2, colour), FILE_TYPE_BMP);
     Printer(120, 80);
-    EXPECT_EQ(PrintRun(Area(5, 5, 64, 44)), "");
+    EXPECT_EQ(PrintRun(PrintArea{5, 5, 64, 44}), "");
     ExpectSurface(5, 5, 7, 6, [&](int x, int y) { return Rgb(colour(x - 5, y - 5)); });
 
     // Turned 90: the page's height counts the image's columns.
     Open(BitmapFile("big.bmp", 100, 50, colour), FILE_TYPE_BMP);
     view->rotation = 90;
     Printer(120, 80);
-    EXPECT_EQ(PrintRun(Area(0, 0, 59, 39)), "");
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 59, 39}), "");
     ExpectSurface(0, 0, 49, 39, [&](int x, int y) { return Rgb(colour(39 - y, x)); });
 }
 
@@ -424,16 +414,16 @@ TEST_F(RasterDocumentTest, OneToOneWithoutResolutionSaysSoOnceAndPrints)
     globalSettings.printFitToPage = 0;
     Printer(10, 10);
     SetDeviceResolution(dc, 0, 0);
-    EXPECT_EQ(PrintRun(Area(0, 0, 9, 9)),
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 9, 9}),
               "Can't print 1=1\nDevice driver doesn't provide resolution information.\n");
     ExpectSurface(0, 0, 2, 1, [](int, int) { return 0x040506u; });  // both pages, the second last
 
     // With a resolution, or fitted, nothing is said.
     SetDeviceResolution(dc, 300, 300);
-    EXPECT_EQ(PrintRun(Area(0, 0, 9, 9)), "");
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 9, 9}), "");
     globalSettings.printFitToPage = 1;
     SetDeviceResolution(dc, 0, 0);
-    EXPECT_EQ(PrintRun(Area(0, 0, 9, 9)), "");
+    EXPECT_EQ(PrintRun(PrintArea{0, 0, 9, 9}), "");
 }
 
 TEST_F(RasterDocumentTest, PrintingPutsTheViewBack)
@@ -450,7 +440,7 @@ TEST_F(RasterDocumentTest, PrintingPutsTheViewBack)
     view->canvas->colorIndex = 3;
     Printer(50, 50);
     ASSERT_TRUE(document.PrintSetup());
-    document.PrintPage(1, dc, Area(0, 0, 49, 49), 1.0);
+    document.PrintPage(1, dc, PrintArea{0, 0, 49, 49}, 1.0);
     EXPECT_EQ(At(25, 25), 0x080808u);
     EXPECT_EQ(view->ix0, ix0);
     EXPECT_EQ(view->ix1, ix1);
@@ -476,14 +466,14 @@ TEST_F(RasterDocumentTest, VisibleOnlyPrintsTheViewsRectangle)
     view->iy0 = 1;
     view->iy1 = 3;
     Printer(20, 20);
-    document.PrintPage(0, dc, Area(0, 0, 19, 19), 1.0);
+    document.PrintPage(0, dc, PrintArea{0, 0, 19, 19}, 1.0);
     EXPECT_EQ(At(5, 5), Rgb(colour(1, 1)));
     EXPECT_EQ(At(15, 15), Rgb(colour(2, 2)));
 
     // A rectangle of no extent prints nothing.
     view->ix1 = view->ix0;
     Printer(20, 20);
-    document.PrintPage(0, dc, Area(0, 0, 19, 19), 1.0);
+    document.PrintPage(0, dc, PrintArea{0, 0, 19, 19}, 1.0);
     ExpectSurface(0, 0, -1, -1, [](int, int) { return 0u; });
 }
 

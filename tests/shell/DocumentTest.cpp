@@ -49,16 +49,6 @@ struct Printer {
     HDC dc;
 };
 
-PrintArea Area(int left, int top, int right, int bottom)
-{
-    PrintArea area;
-    area.left = left;
-    area.top = top;
-    area.right = right;
-    area.bottom = bottom;
-    return area;
-}
-
 // The least document: every operation the base's.
 class PlainDocument : public DocumentWindow {
 public:
@@ -107,7 +97,7 @@ TEST_F(DocumentTest, BaseDefaults)
     EXPECT_EQ(o.parity, PRINT_ALL_PAGES);
     EXPECT_EQ(document.lensWindow, nullptr);
     Printer printer;
-    EXPECT_EQ(document.PageCount(printer.dc, Area(0, 0, 99, 99), 1.0), 0);
+    EXPECT_EQ(document.PageCount(printer.dc, PrintArea{0, 0, 99, 99}, 1.0), 0);
     EXPECT_TRUE(document.PrintSetup());
     EXPECT_EQ(document.InfoText(), "");
     EXPECT_EQ(document.Event(ZafLogicalEvent(ZAF_L_BEGIN_SELECT, 0, 0)), ZAF_L_BEGIN_SELECT);
@@ -275,9 +265,9 @@ TEST_F(DocumentTest, TextPagesAndTabs)
     text.Open(Fixture("long.txt", lines), FILE_TYPE_TEXT);
     EXPECT_EQ(text.lineCount, 130);
     Printer printer(10);
-    EXPECT_EQ(text.PageCount(printer.dc, Area(0, 0, 99, 599), 1.0), 3);  // 60 lines a page
+    EXPECT_EQ(text.PageCount(printer.dc, PrintArea{0, 0, 99, 599}, 1.0), 3);  // 60 lines a page
     EXPECT_EQ(text.linesPerPage, 60);
-    text.PrintPage(2, printer.dc, Area(0, 0, 99, 599), 1.0);
+    text.PrintPage(2, printer.dc, PrintArea{0, 0, 99, 599}, 1.0);
     ASSERT_EQ(printer.Texts().size(), 10u);
     EXPECT_EQ(printer.Texts().front(), "line 121");
     EXPECT_EQ(printer.Texts().back(), "line 130");
@@ -288,15 +278,15 @@ TEST_F(DocumentTest, TextPagesAndTabs)
 
     // A font of no height and an area of no height still give one line a page.
     Printer flat(0);
-    EXPECT_EQ(text.PageCount(flat.dc, Area(0, 10, 99, 5), 1.0), 130);
+    EXPECT_EQ(text.PageCount(flat.dc, PrintArea{0, 10, 99, 5}, 1.0), 130);
     text.printOptions.visibleOnly = 1;
-    EXPECT_EQ(text.PageCount(printer.dc, Area(0, 0, 99, 599), 1.0), 1);
+    EXPECT_EQ(text.PageCount(printer.dc, PrintArea{0, 0, 99, 599}, 1.0), 1);
 
     TextDocument tabs(nullptr);
     tabs.Open(Fixture("tab.txt", "a\\tb\\n\\tx\\n"), FILE_TYPE_TEXT);
     Printer tabPrinter;
-    tabs.PageCount(tabPrinter.dc, Area(0, 0, 99, 99), 1.0);
-    tabs.PrintPage(0, tabPrinter.dc, Area(0, 0, 99, 99), 1.0);
+    tabs.PageCount(tabPrinter.dc, PrintArea{0, 0, 99, 99}, 1.0);
+    tabs.PrintPage(0, tabPrinter.dc, PrintArea{0, 0, 99, 99}, 1.0);
     EXPECT_EQ(tabs.lineBufferSize, 6);  // the longest line with its tab expanded, plus 1
     EXPECT_EQ(tabPrinter.Texts(), (std::vector<std::string>{"a   b", "    x"}));
     EXPECT_EQ(ExpandTabs("a\tb", 4, 100), "a   b");
@@ -315,8 +305,8 @@ TEST_F(DocumentTest, TextDocumentTakesAnyBytes)
     EXPECT_EQ(text.lineCount, 1);
     EXPECT_EQ(text.lineBufferSize, 10485761);
     Printer printer;
-    text.PageCount(printer.dc, Area(0, 0, 99, 99), 1.0);
-    text.PrintPage(0, printer.dc, Area(0, 0, 99, 99), 1.0);
+    text.PageCount(printer.dc, PrintArea{0, 0, 99, 99}, 1.0);
+    text.PrintPage(0, printer.dc, PrintArea{0, 0, 99, 99}, 1.0);
     ASSERT_EQ(printer.Texts().size(), 1u);
     EXPECT_EQ(printer.Texts()[0].size(), 10485760u);
 
@@ -325,9 +315,9 @@ TEST_F(DocumentTest, TextDocumentTakesAnyBytes)
     EXPECT_EQ(noise.reader.length, 4096);
     EXPECT_GE(noise.lineCount, 1);
     Printer noisePrinter;
-    const int pages = noise.PageCount(noisePrinter.dc, Area(0, 0, 99, 99), 1.0);
+    const int pages = noise.PageCount(noisePrinter.dc, PrintArea{0, 0, 99, 99}, 1.0);
     for (int p = 0; p < pages + 1; ++p)
-        noise.PrintPage(p, noisePrinter.dc, Area(0, 0, 99, 99), 1.0);
+        noise.PrintPage(p, noisePrinter.dc, PrintArea{0, 0, 99, 99}, 1.0);
 }
 
 TEST_F(DocumentTest, HexDumpExport)
@@ -352,7 +342,7 @@ TEST_F(DocumentTest, HexDumpExport)
     empty.Export(EXPORT_HPGL, sandbox.Path("empty.txt").string());
     ASSERT_TRUE(sandbox.Exists("empty.txt"));
     EXPECT_EQ(sandbox.Read("empty.txt"), "");
-    EXPECT_EQ(empty.PageCount(nullptr, Area(0, 0, 99, 99), 1.0), 0);
+    EXPECT_EQ(empty.PageCount(nullptr, PrintArea{0, 0, 99, 99}, 1.0), 0);
 }
 
 TEST_F(DocumentTest, HexDumpOffsetsBeyond32Bits)
@@ -373,19 +363,19 @@ TEST_F(DocumentTest, HexDumpPages)
     hex.Open(sandbox.Path("k.bin").string(), FILE_TYPE_BINARY);
     EXPECT_EQ(hex.LineCount(), 63);
     Printer printer(10);
-    EXPECT_EQ(hex.PageCount(printer.dc, Area(0, 0, 99, 599), 1.0), 2);
+    EXPECT_EQ(hex.PageCount(printer.dc, PrintArea{0, 0, 99, 599}, 1.0), 2);
     EXPECT_EQ(hex.linesPerPage, 60);
-    hex.PrintPage(1, printer.dc, Area(0, 0, 99, 599), 1.0);
+    hex.PrintPage(1, printer.dc, PrintArea{0, 0, 99, 599}, 1.0);
     ASSERT_EQ(printer.Texts().size(), 3u);
     EXPECT_EQ(printer.Texts()[0].substr(0, 10), "000003C0  ");
     EXPECT_EQ(printer.Texts()[2].substr(0, 10), "000003E0  ");
     EXPECT_EQ(printer.Texts()[2].size(), 10u + 48 + 1 + 8);
     EXPECT_EQ(hex.offset, 0);
-    hex.PrintPage(5, printer.dc, Area(0, 0, 99, 599), 1.0);  // past the end: nothing
+    hex.PrintPage(5, printer.dc, PrintArea{0, 0, 99, 599}, 1.0);  // past the end: nothing
     EXPECT_EQ(printer.Texts().size(), 3u);
     hex.printOptions.visibleOnly = 1;
-    EXPECT_EQ(hex.PageCount(printer.dc, Area(0, 0, 99, 599), 1.0), 1);
-    hex.PrintPage(0, printer.dc, Area(0, 0, 99, 599), 1.0);  // one visible line from the offset
+    EXPECT_EQ(hex.PageCount(printer.dc, PrintArea{0, 0, 99, 599}, 1.0), 1);
+    hex.PrintPage(0, printer.dc, PrintArea{0, 0, 99, 599}, 1.0);  // one visible line from the offset
     EXPECT_EQ(printer.Texts().size(), 4u);
 
     HexDocument big(nullptr);
@@ -393,7 +383,7 @@ TEST_F(DocumentTest, HexDumpPages)
     EXPECT_EQ(big.fileSize, 5368709120);
     EXPECT_EQ(big.LineCount(), 335544320);
     Printer tall(1);
-    EXPECT_EQ(big.PageCount(tall.dc, Area(0, 0, 99, 0), 1.0), 335544320);
+    EXPECT_EQ(big.PageCount(tall.dc, PrintArea{0, 0, 99, 0}, 1.0), 335544320);
 }
 
 TEST_F(DocumentTest, HexDumpOfWhatCannotBeOpened)

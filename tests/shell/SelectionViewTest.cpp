@@ -12,16 +12,6 @@
 
 namespace {
 
-Box2i Band(int x0, int x1, int y0, int y1)
-{
-    Box2i b;
-    b.xmin = x0;
-    b.xmax = x1;
-    b.ymin = y0;
-    b.ymax = y1;
-    return b;
-}
-
 void ExpectBand(const Box2i& b, int x0, int x1, int y0, int y1)
 {
     EXPECT_EQ(b.xmin, x0);
@@ -96,7 +86,7 @@ TEST(SelectionViewTest, DrawingBackwardsGivesAnOrderedBand)
 TEST(SelectionViewTest, HandlesAndTheInsideMoveTheBand)
 {
     Fixture f;
-    f.Place(Band(10, 50, 10, 40));
+    f.Place(Box2i{10, 50, 10, 40});
     f.Drag(50, 40, 55, 43);  // handle 2, the lower right corner
     ExpectBand(f.view->band, 10, 55, 10, 43);
     f.Drag(30, 25, 26, 25);  // inside: the whole band
@@ -110,7 +100,7 @@ TEST(SelectionViewTest, HandlesAndTheInsideMoveTheBand)
 TEST(SelectionViewTest, OverlappingSquaresGoToTheHigherHandle)
 {
     Fixture f;
-    f.Place(Band(10, 12, 10, 40));  // narrower than a handle square
+    f.Place(Box2i{10, 12, 10, 40});  // narrower than a handle square
     EXPECT_EQ(f.view->HandleAt({11, 10}), 6);  // 4, 5 and 6 all hold it
     EXPECT_EQ(f.view->HandleAt({12, 40}), 2);
     EXPECT_EQ(f.view->HandleAt({11, 25}), 7);
@@ -127,7 +117,7 @@ TEST(SelectionViewTest, CursorFollowsTheHandleUnderTheMouse)
     f.Mouse(ZAF_L_VIEW, 20, 10);  // no band: the cursor stays
     EXPECT_EQ(ZafMouse::Image(), ZAF_MOUSE_WAIT);
 
-    f.Place(Band(10, 50, 10, 40));
+    f.Place(Box2i{10, 50, 10, 40});
     struct Case {
         int x, y;
         int image;
@@ -164,7 +154,7 @@ TEST(SelectionViewTest, EdgesAlternateInRunsOfTenFromTheStart)
     HDC dc = canvas->BeginDraw();
     canvas->deviceContext = dc;
     canvas->lastPaint = canvas->CanvasArea();
-    f.view->DrawRectangle(Band(10, 200, 10, 100), 1, ZAF_CLR_DARKGRAY, ZAF_CLR_LIGHTGRAY);
+    f.view->DrawRectangle(Box2i{10, 200, 10, 100}, 1, ZAF_CLR_DARKGRAY, ZAF_CLR_LIGHTGRAY);
     canvas->EndDraw();
     for (int x = 11; x <= 20; ++x)
         EXPECT_EQ(f.At(x, 10), 0x808080u) << x;  // white XOR 127
@@ -184,7 +174,7 @@ TEST(SelectionViewTest, DrawingIsClippedToThePaintRectangle)
     HDC dc = canvas->BeginDraw();
     canvas->deviceContext = dc;
     canvas->lastPaint = ZafRegionOf(0, 0, 100, 100);
-    f.view->DrawRectangle(Band(-5000, 16000, 50, 16000), 1, ZAF_CLR_DARKGRAY, ZAF_CLR_LIGHTGRAY);
+    f.view->DrawRectangle(Box2i{-5000, 16000, 50, 16000}, 1, ZAF_CLR_DARKGRAY, ZAF_CLR_LIGHTGRAY);
     canvas->EndDraw();
     EXPECT_NE(f.At(0, 50), 0xFFFFFFu);
     EXPECT_NE(f.At(99, 50), 0xFFFFFFu);
@@ -197,7 +187,7 @@ TEST(SelectionViewTest, DrawingIsClippedToThePaintRectangle)
 TEST(SelectionViewTest, RedrawingTwiceRestoresTheCanvas)
 {
     Fixture f;
-    f.Place(Band(3, 300, 2, 200));
+    f.Place(Box2i{3, 300, 2, 200});
     const std::vector<uint8_t> shown = f.Bytes();
     EXPECT_NE(shown, f.blank);
     f.view->RedrawRectangle();
