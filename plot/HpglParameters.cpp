@@ -39,14 +39,6 @@ bool IsDigitFiller(uint8_t c)
     return c == 0 || c == '\n' || c == '\r';
 }
 
-bool IsDigit(uint8_t c)
-{
-    return c >= '0' && c <= '9';
-}
-
-constexpr int MAX_FRACTION_DIGITS = 38;
-constexpr int MAX_EXPONENT = 38;
-
 // The PE flag characters, which end a PE number unread.
 bool IsPeFlag(uint8_t c)
 {
@@ -104,7 +96,7 @@ bool HpglReader::ReadReal(double& out)
         for (;;) {
             const uint8_t c = *cursor;
             if (IsDigit(c)) {
-                if (fractionDigits < MAX_FRACTION_DIGITS) {
+                if (fractionDigits < MAX_DECIMAL_DIGITS) {
                     fraction = fraction * 10 + (c - '0');
                     ++fractionDigits;
                 }
@@ -120,17 +112,13 @@ bool HpglReader::ReadReal(double& out)
     if (letter == 'E' || letter == 'e' || letter == 'D') {
         const uint8_t* letterAt = cursor;
         ++cursor;
-        // The general integer reader, silenced: a missing exponent is no error.
-        const uint8_t savedQuiet = quiet;
-        const uint8_t savedThrow = throwOnError;
-        const int savedState = state;
-        quiet = 1;
-        throwOnError = 0;
         int value = 0;
-        const bool found = FileReader::ReadInt(value);
-        quiet = savedQuiet;
-        throwOnError = savedThrow;
-        state = savedState;
+        bool found = false;
+        {
+            // The general integer reader, silenced: a missing exponent is no error.
+            ErrorReportingOff silent(*this);
+            found = FileReader::ReadInt(value);
+        }
         if (found) {
             exponent = value;
         } else if (hadFraction) {
@@ -141,15 +129,7 @@ bool HpglReader::ReadReal(double& out)
         }
     }
 
-    double value = integerPart + fraction * negativePowersOfTen[fractionDigits];
-    if (negative)
-        value = -value;
-    if (exponent > MAX_EXPONENT)
-        exponent = MAX_EXPONENT;
-    else if (exponent < -MAX_EXPONENT)
-        exponent = -MAX_EXPONENT;
-    value *= exponent >= 0 ? powersOfTen[exponent] : negativePowersOfTen[-exponent];
-    out = value;
+    out = ComposeDecimal(integerPart, fraction, fractionDigits, negative, exponent);
 
     while (IsTrailingSeparator(*cursor))
         ++cursor;

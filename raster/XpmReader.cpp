@@ -2,6 +2,7 @@
 
 #include "raster/RasterSize.h"
 #include "shell/GlobalSettings.h"
+#include "shell/Numeric.h"
 #include "shell/OwnedString.h"
 #include "shell/PrimeHashTable.h"
 
@@ -28,22 +29,6 @@ constexpr NamedColor kNamedColors[] = {
     {"black", 0}, {"blue", 1},     {"green", 2},   {"cyan", 3},   {"red", 4},
     {"magenta", 5}, {"brown", 6}, {"yellow", 14}, {"white", 15},
 };
-
-bool IsBlank(uint8_t c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
-int HexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool IsSeparator(uint8_t c)
 {
@@ -414,33 +399,27 @@ XpmReader::XpmReader() : RasterReader(FILE_TYPE_XPM) {}
 
 bool XpmReader::Load(const std::string& path)
 {
-    const uint8_t savedThrow = throwOnError;
-    const uint8_t savedQuiet = quiet;
     if (!BeginBufferedLoad(path))
         return false;
 
-    // The number readers fail silently during the scan.
-    quiet = 1;
-    throwOnError = 0;
-    const int savedState = state;
     bool finished = false;
     bool outOfMemory = false;
-    try {
-        XpmScanner scanner(*this);
-        finished = scanner.Run();
-    } catch (const std::bad_alloc&) {
-        outOfMemory = true;
+    {
+        // The number readers fail silently during the scan, and leave no error state behind.
+        ErrorReportingOff silent(*this);
+        try {
+            XpmScanner scanner(*this);
+            finished = scanner.Run();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
     }
-    throwOnError = savedThrow;
-    quiet = savedQuiet;
     if (outOfMemory || !finished) {
         FreeImages();
         FreeBuffer();
         Error(outOfMemory ? RASTER_NO_MEMORY : "File parsing was stopped!");
         return false;
     }
-    // The number readers' silent failures leave no error state behind.
-    state = savedState;
     FinishLoad(true);
     if (imageCount == 0)
         return Error(RASTER_ILLEGAL);

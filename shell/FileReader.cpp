@@ -16,27 +16,6 @@ constexpr uint8_t END_BYTE = 0xFF;
 // Where the cursor rests while no buffer is held.
 const uint8_t noData[1] = {END_BYTE};
 
-bool IsBlank(uint8_t c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
-
-bool IsDigit(uint8_t c)
-{
-    return c >= '0' && c <= '9';
-}
-
-int HexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool IsDelimiter(uint8_t c, const char* delimiters)
 {
     if (!delimiters)
@@ -73,9 +52,6 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
-
-constexpr int maxFractionDigits = 38;
-constexpr int maxExponent = 38;
 
 }  // namespace
 
@@ -372,7 +348,7 @@ bool FileReader::ReadDouble(double& out)
     if (*cursor == '.') {
         ++cursor;
         while (IsDigit(*cursor)) {
-            if (fractionDigits < maxFractionDigits) {
+            if (fractionDigits < MAX_DECIMAL_DIGITS) {
                 fraction = fraction * 10.0 + (*cursor - '0');
                 ++fractionDigits;
             }
@@ -392,14 +368,7 @@ bool FileReader::ReadDouble(double& out)
         }
     }
 
-    double value = intPart + fraction * negativePowersOfTen[fractionDigits];
-    if (negative)
-        value = -value;
-    if (exponent > maxExponent)
-        exponent = maxExponent;
-    if (exponent < -maxExponent)
-        exponent = -maxExponent;
-    out = exponent >= 0 ? value * powersOfTen[exponent] : value * negativePowersOfTen[-exponent];
+    out = ComposeDecimal(intPart, fraction, fractionDigits, negative, exponent);
     return true;
 }
 

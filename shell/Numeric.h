@@ -19,6 +19,47 @@ inline constexpr std::array<double, 39> negativePowersOfTen = {
     1e-26, 1e-27, 1e-28, 1e-29, 1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38,
 };
 
+// The decimal scanners keep at most this many fraction digits and clamp the
+// exponent to the same bound, the reach of the tables above.
+inline constexpr int MAX_DECIMAL_DIGITS = 38;
+
+// The number the scanners read: integer part, fraction digits as an integer,
+// sign and exponent, scaled through the tables so every scanner rounds alike.
+inline double ComposeDecimal(double integerPart, double fraction, int fractionDigits, bool negative, int exponent)
+{
+    double value = integerPart + fraction * negativePowersOfTen[fractionDigits];
+    if (negative)
+        value = -value;
+    if (exponent > MAX_DECIMAL_DIGITS)
+        exponent = MAX_DECIMAL_DIGITS;
+    else if (exponent < -MAX_DECIMAL_DIGITS)
+        exponent = -MAX_DECIMAL_DIGITS;
+    return exponent >= 0 ? value * powersOfTen[exponent] : value * negativePowersOfTen[-exponent];
+}
+
+// The byte classes the text scanners share; NUL counts as blank.
+inline bool IsBlank(uint8_t c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+inline bool IsDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The value of a hexadecimal digit, -1 for any other byte.
+inline int HexDigit(uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 // The one place where input-derived reals become ints: truncation toward zero,
 // NaN gives 0 and values out of range saturate, so no conversion is undefined.
 inline int SaturateToInt(double value)

@@ -73,6 +73,33 @@ private:
     bool hasInfo_ = false;  // null and empty logs differ: the first text is kept whatever its length
 };
 
+// Turns a reader's error reporting off for a scope (quiet, no throw) and
+// puts it back however the scope ends, with the state it had: for scanners
+// whose failures are expected and silent.
+class ErrorReportingOff {
+public:
+    explicit ErrorReportingOff(Reader& reader)
+        : reader_(reader), quiet_(reader.quiet), throwOnError_(reader.throwOnError), state_(reader.state)
+    {
+        reader.quiet = 1;
+        reader.throwOnError = 0;
+    }
+    ~ErrorReportingOff()
+    {
+        reader_.quiet = quiet_;
+        reader_.throwOnError = throwOnError_;
+        reader_.state = state_;
+    }
+    ErrorReportingOff(const ErrorReportingOff&) = delete;
+    ErrorReportingOff& operator=(const ErrorReportingOff&) = delete;
+
+private:
+    Reader& reader_;
+    uint8_t quiet_;
+    uint8_t throwOnError_;
+    int state_;
+};
+
 // The writers' and renderers' status hook, with a text and 1 or a percentage and 0. It has no effect.
 void ShowWriteStatus(const char* text, int kind);
 void ShowWriteStatus(int percent, int kind);
