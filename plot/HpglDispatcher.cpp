@@ -1,13 +1,14 @@
 // Finding the next command in the stream and carrying it out: mnemonics,
 // escape sequences, Entrust trailers, and the skipping of everything else.
 
-#include "plot/HpglReader.h"
+#include "plot/HpglDispatcher.h"
+
+#include "plot/HpglCommands.h"
+#include "plot/HpglContext.h"
+#include "plot/HpglFrameCommands.h"
+#include "plot/HpglPenMotion.h"
 
 namespace {
-
-constexpr uint8_t ESC = 27;
-constexpr uint8_t END_MARKER = 0xFF;
-constexpr uint8_t QUOTE = '"';
 
 // Bytes are compared as signed values: 128 to 254 fall below every letter.
 bool IsLetterByte(uint8_t byte)
@@ -16,37 +17,37 @@ bool IsLetterByte(uint8_t byte)
     return c >= 'A' && c <= 'z';
 }
 
-}  // namespace
-
-bool HpglReader::StartsEntrustTrailer() const
+bool StartsEntrustTrailer(const HpglContext& ctx)
 {
-    return StartsWith("[ENTRUST");
+    return ctx.input.StartsWith("[ENTRUST");
 }
 
-bool HpglReader::ParseCommand()
+}  // namespace
+
+bool ParseCommand(HpglContext& ctx)
 {
     uint8_t first = 0;
     for (;;) {
-        const uint8_t b = *cursor++;
-        if (b == END_MARKER) {
-            --cursor;
+        const uint8_t b = *ctx.cursor++;
+        if (b == HPGL_END_MARKER) {
+            --ctx.cursor;
             return false;
         }
-        if (b == ESC) {
-            if (!HandleEscape())
+        if (b == HPGL_ESC) {
+            if (!HandleEscape(ctx))
                 return false;
-            if (pclMode)
-                SkipToNextEscape();
+            if (ctx.pclMode)
+                SkipToNextEscape(ctx);
             return true;
         }
         if (b == '[') {
             // Only a real trailer is skipped; any other '[' is a first letter.
-            --cursor;
-            if (StartsEntrustTrailer()) {
-                SkipEntrustTrailer();
+            --ctx.cursor;
+            if (StartsEntrustTrailer(ctx)) {
+                ctx.input.SkipEntrustTrailer();
                 continue;
             }
-            ++cursor;
+            ++ctx.cursor;
         }
         if (!IsLetterByte(b))
             continue;
@@ -54,281 +55,281 @@ bool HpglReader::ParseCommand()
         break;
     }
 
-    uint8_t second = *cursor++;
+    uint8_t second = *ctx.cursor++;
     while (second == 0 || second == '\n' || second == '\r')
-        second = *cursor++;
-    if (second == END_MARKER) {
-        --cursor;
-        Error("Unexpected end of file!");
+        second = *ctx.cursor++;
+    if (second == HPGL_END_MARKER) {
+        --ctx.cursor;
+        ctx.Error("Unexpected end of file!");
         return false;
     }
-    if (second == ESC) {
+    if (second == HPGL_ESC) {
         // The escape sequence is the dispatcher's next; the letter alone is skipped.
-        --cursor;
+        --ctx.cursor;
         return true;
     }
-    RunCommand(FindHpglCommand(HpglMnemonic(first, second)));
+    RunCommand(ctx, FindHpglCommand(HpglMnemonic(first, second)));
     return true;
 }
 
-void HpglReader::RunCommand(HpglCommand command)
+void RunCommand(HpglContext& ctx, HpglCommand command)
 {
     switch (command) {
     case HpglCommand::PA:
     case HpglCommand::PR:
     case HpglCommand::PU:
     case HpglCommand::PD:
-        PlotCommand(command);
+        PlotCommand(ctx, command);
         break;
     case HpglCommand::IN:
-        Initialize();
+        Initialize(ctx);
         break;
     case HpglCommand::BP:
-        BeginPlot();
+        BeginPlot(ctx);
         break;
     case HpglCommand::PG:
     case HpglCommand::AF:
-        StartPage();
+        ctx.builder.StartPage();
         break;
     case HpglCommand::DF:
-        SetFeatureDefaults();
+        ctx.SetFeatureDefaults();
         break;
     case HpglCommand::SC:
-        Scale();
+        Scale(ctx);
         break;
     case HpglCommand::IP:
-        if (hpgl2)
-            InputP1P2Hpgl2(false);
+        if (ctx.hpgl2)
+            InputP1P2Hpgl2(ctx, false);
         else
-            InputP1P2();
+            InputP1P2(ctx);
         break;
     case HpglCommand::IR:
-        InputP1P2Hpgl2(true);
+        InputP1P2Hpgl2(ctx, true);
         break;
     case HpglCommand::IW:
-        InputWindow();
+        InputWindow(ctx);
         break;
     case HpglCommand::RO:
-        RotateCommand();
+        RotateCommand(ctx);
         break;
     case HpglCommand::SP:
-        SelectPenCommand();
+        SelectPenCommand(ctx);
         break;
     // Commands whose bytes are not plain parameters: consumed, drawn later.
     case HpglCommand::LB:
     case HpglCommand::BL:
-        ReadLabelText();
+        ReadLabelText(ctx);
         break;
     case HpglCommand::DT:
-        DefineLabelTerminator();
+        DefineLabelTerminator(ctx);
         break;
     case HpglCommand::WD:
-        ReadWdText(labels.labelTerminator);
+        ReadWdText(ctx, ctx.labels.labelTerminator);
         break;
     case HpglCommand::MG:
-        ReadMgText();
+        ReadMgText(ctx);
         break;
     case HpglCommand::PE:
-        PolylineEncoded();
+        PolylineEncoded(ctx);
         break;
     case HpglCommand::SM:
-        SymbolMode();
+        SymbolMode(ctx);
         break;
     default:
-        SkipCommand();
+        SkipCommand(ctx);
         break;
     }
 }
 
-void HpglReader::SkipCommand()
+void SkipCommand(HpglContext& ctx)
 {
     for (;;) {
-        const uint8_t c = *cursor;
+        const uint8_t c = *ctx.cursor;
         if (c == ';') {
-            ++cursor;
+            ++ctx.cursor;
             return;
         }
-        if (c == END_MARKER || c == ESC || IsLetterByte(c))
+        if (c == HPGL_END_MARKER || c == HPGL_ESC || IsLetterByte(c))
             return;
-        ++cursor;
+        ++ctx.cursor;
     }
 }
 
-void HpglReader::SkipToNextEscape()
+void SkipToNextEscape(HpglContext& ctx)
 {
     // PCL data may hold 0xFF bytes: only the end of the buffer ends this skip.
-    const uint8_t* end = cursor + Remaining();
-    while (cursor < end && *cursor != ESC)
-        ++cursor;
+    const uint8_t* end = ctx.cursor + ctx.input.Remaining();
+    while (ctx.cursor < end && *ctx.cursor != HPGL_ESC)
+        ++ctx.cursor;
 }
 
-void HpglReader::PlotCommand(HpglCommand command)
+void PlotCommand(HpglContext& ctx, HpglCommand command)
 {
     switch (command) {
     case HpglCommand::PA:
-        motion.relative = 0;
+        ctx.motion.relative = 0;
         break;
     case HpglCommand::PR:
-        motion.relative = 1;
+        ctx.motion.relative = 1;
         break;
     case HpglCommand::PU:
-        motion.penDown = 0;
-        CommitMove();
+        ctx.motion.penDown = 0;
+        CommitMove(ctx);
         break;
     default:
-        motion.penDown = 1;
+        ctx.motion.penDown = 1;
         // A new run starts at the current point.
-        if (!motion.lastPenDown)
-            CommitMove();
+        if (!ctx.motion.lastPenDown)
+            CommitMove(ctx);
         break;
     }
     HpglPoint point;
-    while (ReadReal(point.x)) {
-        if (!ReadReal(point.y)) {
-            Warning("X without Y!");
+    while (ctx.ReadReal(point.x)) {
+        if (!ctx.ReadReal(point.y)) {
+            ctx.Warning("X without Y!");
             break;
         }
-        AddPoint(point);
+        AddPoint(ctx, point);
     }
-    motion.carriageReturnPoint = motion.current;
+    ctx.motion.carriageReturnPoint = ctx.motion.current;
 }
 
-void HpglReader::DefineLabelTerminator()
+void DefineLabelTerminator(HpglContext& ctx)
 {
-    const uint8_t t = *cursor;
-    if (t == END_MARKER) {
-        Error("Unexpected end of file!");
+    const uint8_t t = *ctx.cursor;
+    if (t == HPGL_END_MARKER) {
+        ctx.Error("Unexpected end of file!");
         return;
     }
-    ++cursor;
-    if (t == 0 || t == 5 || t == '\n' || t == ESC) {
-        Warning("Illegal label terminator");
+    ++ctx.cursor;
+    if (t == 0 || t == 5 || t == '\n' || t == HPGL_ESC) {
+        ctx.Warning("Illegal label terminator");
         return;
     }
-    labels.labelTerminator = t == ';' ? HPGL_ETX : t;
+    ctx.labels.labelTerminator = t == ';' ? HPGL_ETX : t;
 }
 
-void HpglReader::ReadLabelText()
+void ReadLabelText(HpglContext& ctx)
 {
-    const uint8_t terminator = labels.labelTerminator;
+    const uint8_t terminator = ctx.labels.labelTerminator;
     int stored = 0;
     for (;;) {
-        const uint8_t c = *cursor;
-        if (c == END_MARKER) {
-            labels.labelBuffer[stored] = '\0';
-            Error("Unexpected end of file!");
+        const uint8_t c = *ctx.cursor;
+        if (c == HPGL_END_MARKER) {
+            ctx.labels.labelBuffer[stored] = '\0';
+            ctx.Error("Unexpected end of file!");
             return;
         }
-        ++cursor;
+        ++ctx.cursor;
         if (c == terminator)
             break;
         if (stored < HPGL_LABEL_BUFFER - 1)
-            labels.labelBuffer[stored++] = static_cast<char>(c);
+            ctx.labels.labelBuffer[stored++] = static_cast<char>(c);
     }
-    labels.labelBuffer[stored] = '\0';
+    ctx.labels.labelBuffer[stored] = '\0';
 }
 
-void HpglReader::ReadWdText(uint8_t terminator)
+void ReadWdText(HpglContext& ctx, uint8_t terminator)
 {
     for (;;) {
-        const uint8_t c = *cursor;
+        const uint8_t c = *ctx.cursor;
         // An ESC or the end of the data ends the text and is the dispatcher's.
-        if (c == ESC || c == END_MARKER)
+        if (c == HPGL_ESC || c == HPGL_END_MARKER)
             return;
-        ++cursor;
+        ++ctx.cursor;
         if (c == terminator)
             return;
     }
 }
 
-void HpglReader::ReadMgText()
+void ReadMgText(HpglContext& ctx)
 {
-    if (*cursor != QUOTE)
+    if (*ctx.cursor != HPGL_QUOTE)
         return;
-    ++cursor;
+    ++ctx.cursor;
     for (;;) {
-        const uint8_t c = *cursor;
-        if (c == END_MARKER)
+        const uint8_t c = *ctx.cursor;
+        if (c == HPGL_END_MARKER)
             return;
-        ++cursor;
-        if (c != QUOTE)
+        ++ctx.cursor;
+        if (c != HPGL_QUOTE)
             continue;
         // A doubled quote stands inside the text.
-        if (*cursor != QUOTE)
+        if (*ctx.cursor != HPGL_QUOTE)
             return;
-        ++cursor;
+        ++ctx.cursor;
     }
 }
 
-void HpglReader::PolylineEncoded()
+void PolylineEncoded(HpglContext& ctx)
 {
     for (;;) {
-        const uint8_t c = *cursor;
-        if (c == END_MARKER)
+        const uint8_t c = *ctx.cursor;
+        if (c == HPGL_END_MARKER)
             return;
-        ++cursor;
+        ++ctx.cursor;
         if ((c & 0x7F) == ';')
             return;
     }
 }
 
-void HpglReader::SymbolMode()
+void SymbolMode(HpglContext& ctx)
 {
     // The byte after SM is the symbol, ';' turns the mode off; symbols are
     // drawn once labels are, so the mode stays off for now.
-    if (*cursor != END_MARKER)
-        ++cursor;
-    labels.symbolChar = 0;
+    if (*ctx.cursor != HPGL_END_MARKER)
+        ++ctx.cursor;
+    ctx.labels.symbolChar = 0;
 }
 
-bool HpglReader::SkipDeviceControl()
+bool SkipDeviceControl(HpglContext& ctx)
 {
     for (;;) {
-        const uint8_t c = *cursor;
-        if (c == END_MARKER) {
-            Error("Unexpected end of file!");
+        const uint8_t c = *ctx.cursor;
+        if (c == HPGL_END_MARKER) {
+            ctx.Error("Unexpected end of file!");
             return false;
         }
-        ++cursor;
+        ++ctx.cursor;
         if (c == ':')
             return true;
     }
 }
 
-bool HpglReader::HandleEscape()
+bool HandleEscape(HpglContext& ctx)
 {
-    const uint8_t f = *cursor;
-    if (f == END_MARKER)
+    const uint8_t f = *ctx.cursor;
+    if (f == HPGL_END_MARKER)
         return true;
-    ++cursor;
+    ++ctx.cursor;
     switch (f) {
     case '%': {
         int value = 0;
-        ReadInt(value);
-        const uint8_t letter = *cursor;
-        if (letter == END_MARKER)
+        ctx.ReadInt(value);
+        const uint8_t letter = *ctx.cursor;
+        if (letter == HPGL_END_MARKER)
             return true;
-        ++cursor;
+        ++ctx.cursor;
         if (letter == 'A') {
-            pclMode = 1;
+            ctx.pclMode = 1;
         } else if (letter == 'B') {
-            pclMode = 0;
-            hpgl2 = 1;
+            ctx.pclMode = 0;
+            ctx.hpgl2 = 1;
         }
         // Other letters, the universal exit among them, are ignored for now.
         return true;
     }
     case '.': {
-        const uint8_t command = *cursor;
-        if (command == END_MARKER) {
-            Error("Unexpected end of file!");
+        const uint8_t command = *ctx.cursor;
+        if (command == HPGL_END_MARKER) {
+            ctx.Error("Unexpected end of file!");
             return false;
         }
-        ++cursor;
+        ++ctx.cursor;
         switch (command) {
         case '(':
         case 'Y':
-            StartPage();
+            ctx.builder.StartPage();
             return true;
         case '@':
         case 'H':
@@ -339,19 +340,19 @@ bool HpglReader::HandleEscape()
         case 'Q':
         case 'S':
         case 'T':
-            return SkipDeviceControl();
+            return SkipDeviceControl(ctx);
         default:
             return true;
         }
     }
     case 'E':
-        Initialize();
+        Initialize(ctx);
         return true;
     case '&':
     case '*':
         // The group letter; the groups and payloads after it come with PCL.
-        if (*cursor != END_MARKER)
-            ++cursor;
+        if (*ctx.cursor != HPGL_END_MARKER)
+            ++ctx.cursor;
         return true;
     default:
         return true;

@@ -2,194 +2,183 @@
 // interpreter, PG and AF (and BP) start a page, SC scales, IW clips, RO
 // rotates; and SP, which selects the pen.
 
-#include "plot/HpglReader.h"
+#include "plot/HpglFrameCommands.h"
 
+#include "plot/HpglContext.h"
+#include "plot/HpglPenMotion.h"
 #include "shell/Numeric.h"
 
 #include <algorithm>
 
-namespace {
-
-constexpr uint8_t QUOTE = '"';
-constexpr uint8_t ESC = 27;
-constexpr uint8_t END_MARKER = 0xFF;
-
-}  // namespace
-
-bool HpglReader::PolygonCheck()
+bool PolygonCheck(HpglContext& ctx)
 {
-    if (!motion.polygonMode)
+    if (!ctx.motion.polygonMode)
         return false;
-    Warning("Illegal instruction for polygon mode.");
+    ctx.Warning("Illegal instruction for polygon mode.");
     return true;
 }
 
-void HpglReader::ResetLinePattern()
+void ResetLinePattern(HpglContext& ctx)
 {
-    lineTypes.patternPhase = 0.0;
-    lineTypes.savedLineTypeValid = 0;
+    ctx.lineTypes.patternPhase = 0.0;
+    ctx.lineTypes.savedLineTypeValid = 0;
 }
 
-void HpglReader::LiftPen()
+void Initialize(HpglContext& ctx)
 {
-    motion.penDown = 0;
-    CommitMove();
-}
-
-void HpglReader::Initialize()
-{
-    LiftPen();
+    LiftPen(ctx);
     int value = 0;
-    if (hpgl2) {
-        ReadInt(value);
-        motion.current = HpglPoint{};
-        motion.rotation = 0;
-        motion.p1p2 = HPGL2_FRAME;
-        pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
-        pens.penWidthRelative = 0;
+    if (ctx.hpgl2) {
+        ctx.ReadInt(value);
+        ctx.motion.current = HpglPoint{};
+        ctx.motion.rotation = 0;
+        ctx.motion.p1p2 = HPGL2_FRAME;
+        ctx.pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
+        ctx.pens.penWidthRelative = 0;
     } else {
         // IN-1 keeps the rotation.
-        const bool present = ReadInt(value);
+        const bool present = ctx.ReadInt(value);
         if (!present || value != -1)
-            motion.rotation = 0;
-        motion.p1p2 = motion.rotation == 90 || motion.rotation == 270 ? HPGL1_FRAME_TURNED : HPGL1_FRAME;
+            ctx.motion.rotation = 0;
+        ctx.motion.p1p2 = ctx.motion.rotation == 90 || ctx.motion.rotation == 270 ? HPGL1_FRAME_TURNED : HPGL1_FRAME;
     }
-    SetFeatureDefaults();
+    ctx.SetFeatureDefaults();
 }
 
-void HpglReader::BeginPlot()
+void BeginPlot(HpglContext& ctx)
 {
-    LiftPen();
-    hpgl2 = 1;
+    LiftPen(ctx);
+    ctx.hpgl2 = 1;
     int kind = 0;
-    while (ReadInt(kind)) {
+    while (ctx.ReadInt(kind)) {
         if (kind == 1) {
             // The picture name: through one quote and then the next; an ESC
             // or the end of the data ends either scan and stays unread.
             for (int quotes = 0; quotes < 2; ++quotes) {
-                while (*cursor != QUOTE && *cursor != ESC && *cursor != END_MARKER)
-                    ++cursor;
-                if (*cursor != QUOTE)
+                while (*ctx.cursor != HPGL_QUOTE && *ctx.cursor != HPGL_ESC && *ctx.cursor != HPGL_END_MARKER)
+                    ++ctx.cursor;
+                if (*ctx.cursor != HPGL_QUOTE)
                     break;
-                ++cursor;
+                ++ctx.cursor;
             }
         } else {
             int ignored = 0;
-            ReadInt(ignored);
+            ctx.ReadInt(ignored);
         }
     }
-    motion.current = HpglPoint{};
-    motion.rotation = 0;
-    motion.p1p2 = HPGL2_FRAME;
-    pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
-    pens.penWidthRelative = 0;
-    StartPage();
-    SetFeatureDefaults();
+    ctx.motion.current = HpglPoint{};
+    ctx.motion.rotation = 0;
+    ctx.motion.p1p2 = HPGL2_FRAME;
+    ctx.pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
+    ctx.pens.penWidthRelative = 0;
+    ctx.builder.StartPage();
+    ctx.SetFeatureDefaults();
 }
 
-void HpglReader::Scale()
+void Scale(HpglContext& ctx)
 {
-    if (PolygonCheck())
+    if (PolygonCheck(ctx))
         return;
-    ResetLinePattern();
+    ResetLinePattern(ctx);
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    if (!ReadReal(xmin)) {
-        motion.scalingOn = 0;
+    if (!ctx.ReadReal(xmin)) {
+        ctx.motion.scalingOn = 0;
         // What was given in user units stays where it was, now in plotter units.
         for (int k = 0; k < 2; ++k) {
-            if (fill.hatchSpacingInUserUnits[k]) {
-                fill.hatchSpacing[k] *= motion.scaleFactor.x;
-                fill.hatchSpacingInUserUnits[k] = 0;
+            if (ctx.fill.hatchSpacingInUserUnits[k]) {
+                ctx.fill.hatchSpacing[k] *= ctx.motion.scaleFactor.x;
+                ctx.fill.hatchSpacingInUserUnits[k] = 0;
             }
         }
-        if (fill.anchorInUserUnits) {
-            fill.anchorUser = HpglPoint{static_cast<double>(fill.anchor.x), static_cast<double>(fill.anchor.y)};
-            fill.anchorInUserUnits = 0;
+        if (ctx.fill.anchorInUserUnits) {
+            const IntPoint& anchor = ctx.fill.anchor;
+            ctx.fill.anchorUser = HpglPoint{static_cast<double>(anchor.x), static_cast<double>(anchor.y)};
+            ctx.fill.anchorInUserUnits = 0;
         }
-        if (window.inputWindowOn && window.inputWindowInUserUnits) {
-            const Box2i& w = window.inputWindow;
-            const HpglPoint a = PlotToUser(IntPoint{w.xmin, w.ymin});
-            const HpglPoint b = PlotToUser(IntPoint{w.xmax, w.ymax});
-            window.inputWindowUser.SetFromPoints(Vec2d{a.x, a.y}, Vec2d{b.x, b.y});
-            window.inputWindowInUserUnits = 0;
+        if (ctx.window.inputWindowOn && ctx.window.inputWindowInUserUnits) {
+            const Box2i& w = ctx.window.inputWindow;
+            const HpglPoint a = PlotToUser(ctx, IntPoint{w.xmin, w.ymin});
+            const HpglPoint b = PlotToUser(ctx, IntPoint{w.xmax, w.ymax});
+            ctx.window.inputWindowUser.SetFromPoints(Vec2d{a.x, a.y}, Vec2d{b.x, b.y});
+            ctx.window.inputWindowInUserUnits = 0;
         }
         return;
     }
-    if (!ReadReal(xmax) || !ReadReal(ymin) || !ReadReal(ymax) || xmin == xmax || ymin == ymax) {
-        Warning("Illegal parameters for SC command.");
+    if (!ctx.ReadReal(xmax) || !ctx.ReadReal(ymin) || !ctx.ReadReal(ymax) || xmin == xmax || ymin == ymax) {
+        ctx.Warning("Illegal parameters for SC command.");
         return;
     }
     int type = HPGL_SCALE_ANISOTROPIC;
-    ReadInt(type);
+    ctx.ReadInt(type);
     if (type == HPGL_SCALE_ISOTROPIC) {
         double left = 0, bottom = 0;
-        if (ReadReal(left)) {
+        if (ctx.ReadReal(left)) {
             // A left placement without a bottom one drops the whole command.
-            if (!ReadReal(bottom))
+            if (!ctx.ReadReal(bottom))
                 return;
-            motion.scaleLeftBottom = HpglPoint{left * 0.01, bottom * 0.01};
+            ctx.motion.scaleLeftBottom = HpglPoint{left * 0.01, bottom * 0.01};
         } else {
-            motion.scaleLeftBottom = HpglPoint{0.5, 0.5};
+            ctx.motion.scaleLeftBottom = HpglPoint{0.5, 0.5};
         }
     }
-    motion.scaleUser = Box2d{xmin, xmax, ymin, ymax};
-    motion.scaleType = type;
-    motion.scalingOn = 1;
-    UpdateScaling();
+    ctx.motion.scaleUser = Box2d{xmin, xmax, ymin, ymax};
+    ctx.motion.scaleType = type;
+    ctx.motion.scalingOn = 1;
+    UpdateScaling(ctx);
 }
 
-void HpglReader::InputWindow()
+void InputWindow(HpglContext& ctx)
 {
-    if (PolygonCheck())
+    if (PolygonCheck(ctx))
         return;
-    ResetLinePattern();
+    ResetLinePattern(ctx);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (!ReadReal(x1)) {
-        window.inputWindowOn = 0;
+    if (!ctx.ReadReal(x1)) {
+        ctx.window.inputWindowOn = 0;
         return;
     }
-    if (!ReadReal(y1) || !ReadReal(x2) || !ReadReal(y2))
+    if (!ctx.ReadReal(y1) || !ctx.ReadReal(x2) || !ctx.ReadReal(y2))
         return;
     if (x2 < x1)
         std::swap(x1, x2);
     if (y2 < y1)
         std::swap(y1, y2);
-    window.inputWindowUser = Box2d{x1, x2, y1, y2};
-    window.inputWindowOn = 1;
-    window.inputWindowInUserUnits = motion.scalingOn;
-    window.inputWindow.SetFromPoints(UserToPlot(HpglPoint{x1, y1}), UserToPlot(HpglPoint{x2, y2}));
+    ctx.window.inputWindowUser = Box2d{x1, x2, y1, y2};
+    ctx.window.inputWindowOn = 1;
+    ctx.window.inputWindowInUserUnits = ctx.motion.scalingOn;
+    ctx.window.inputWindow.SetFromPoints(UserToPlot(ctx, HpglPoint{x1, y1}), UserToPlot(ctx, HpglPoint{x2, y2}));
 }
 
-void HpglReader::RotateCommand()
+void RotateCommand(HpglContext& ctx)
 {
-    if (PolygonCheck())
+    if (PolygonCheck(ctx))
         return;
-    ResetLinePattern();
+    ResetLinePattern(ctx);
     int angle = 0;
-    if (ReadInt(angle)) {
+    if (ctx.ReadInt(angle)) {
         if (angle == 0 || angle == 90 || angle == 180 || angle == 270) {
-            motion.rotation = angle;
+            ctx.motion.rotation = angle;
         } else {
-            motion.rotation = 0;
-            Warning("Illegal rotation angle.");
+            ctx.motion.rotation = 0;
+            ctx.Warning("Illegal rotation angle.");
         }
     } else {
-        motion.rotation = 0;
+        ctx.motion.rotation = 0;
     }
-    UpdateScaling();
-    motion.carriageReturnPoint = motion.current;
+    UpdateScaling(ctx);
+    ctx.motion.carriageReturnPoint = ctx.motion.current;
 }
 
-void HpglReader::SelectPenCommand()
+void SelectPenCommand(HpglContext& ctx)
 {
-    if (PolygonCheck())
+    if (PolygonCheck(ctx))
         return;
-    ResetLinePattern();
+    ResetLinePattern(ctx);
     int pen = 0;
-    ReadInt(pen);
-    const int limit = hpgl2 ? std::min(pens.penCount, HPGL_PEN_SLOTS) : HPGL1_MAX_PEN + 1;
+    ctx.ReadInt(pen);
+    const int limit = ctx.hpgl2 ? std::min(ctx.pens.penCount, HPGL_PEN_SLOTS) : HPGL1_MAX_PEN + 1;
     if (pen < 0 || pen >= limit)
         return;
-    pens.currentPen = pen;
-    SelectPen();
+    ctx.pens.currentPen = pen;
+    SelectPen(ctx);
 }

@@ -1,8 +1,10 @@
 // The pen of the reader: coordinate pairs become moves, moves become records,
 // and user units map to plotter units through P1/P2, SC and RO.
 
-#include "plot/HpglReader.h"
+#include "plot/HpglPenMotion.h"
 
+#include "plot/HpglContext.h"
+#include "plot/HpglFrameCommands.h"
 #include "shell/Numeric.h"
 
 #include <cmath>
@@ -65,176 +67,22 @@ double ToUser(double plot, int origin, double factor, double userMin)
     return (plot - origin) / factor + userMin;
 }
 
-}  // namespace
-
-IntPoint HpglReader::RotatePoint(const IntPoint& point) const
-{
-    return Rotated(point, motion.rotation);
-}
-
-HpglPoint HpglReader::UserToPlotExact(const HpglPoint& user) const
-{
-    HpglPoint p = user;
-    if (motion.scalingOn) {
-        p.x = (user.x - motion.scaleUser.xmin) * motion.scaleFactor.x + motion.scaleRect.p1x;
-        p.y = (user.y - motion.scaleUser.ymin) * motion.scaleFactor.y + motion.scaleRect.p1y;
-    }
-    return Rotated(p, motion.rotation);
-}
-
-IntPoint HpglReader::UserToPlot(const HpglPoint& user) const
-{
-    IntPoint p;
-    if (motion.scalingOn) {
-        p.x = OffsetCoordinate(motion.scaleRect.p1x,
-                               SaturateToInt((user.x - motion.scaleUser.xmin) * motion.scaleFactor.x));
-        p.y = OffsetCoordinate(motion.scaleRect.p1y,
-                               SaturateToInt((user.y - motion.scaleUser.ymin) * motion.scaleFactor.y));
-    } else {
-        p.x = ClampPlotCoordinate(SaturateToInt(user.x));
-        p.y = ClampPlotCoordinate(SaturateToInt(user.y));
-    }
-    return RotatePoint(p);
-}
-
-HpglPoint HpglReader::CurrentToUser(const HpglPoint& plot) const
-{
-    HpglPoint p = Unrotated(plot, motion.rotation);
-    if (motion.scalingOn) {
-        p.x = ToUser(p.x, motion.scaleRect.p1x, motion.scaleFactor.x, motion.scaleUser.xmin);
-        p.y = ToUser(p.y, motion.scaleRect.p1y, motion.scaleFactor.y, motion.scaleUser.ymin);
-    }
-    return p;
-}
-
-HpglPoint HpglReader::PlotToUser(const IntPoint& plot) const
-{
-    return CurrentToUser(HpglPoint{static_cast<double>(plot.x), static_cast<double>(plot.y)});
-}
-
-void HpglReader::CommitMove()
-{
-    if (!motion.penDown) {
-        FlushRecord();
-        lineTypes.patternPhase = 0.0;
-    } else if (!motion.polygonMode) {
-        // Polygon mode collects points instead of drawing (it comes with PM);
-        // line types 1 to 8 draw as solid until the dash patterns arrive with LT.
-        if (lineTypes.lineType == 0) {
-            // A one-vertex record per move: it closes as a dot.
-            FlushRecord();
-            AppendWord(PLOT_POLYLINE);
-            LineTo();
-        } else {
-            if (!RecordOpen())
-                AppendWord(PLOT_POLYLINE);
-            LineTo();
-        }
-    }
-    motion.lastPoint = motion.current;
-    motion.lastPenDown = motion.penDown;
-}
-
-void HpglReader::AddPoint(HpglPoint& point)
-{
-    if (motion.relative) {
-        const HpglPoint here = CurrentToUser(motion.current);
-        point.x += here.x;
-        point.y += here.y;
-    }
-    motion.current = UserToPlotExact(point);
-    // Polygon mode (PM) and symbol mode (SM) hook in here when they arrive.
-    if (motion.penDown)
-        CommitMove();
-}
-
-void HpglReader::UpdateScaling()
-{
-    if (!motion.scalingOn)
-        return;
-    HpglFrame rect = motion.p1p2;
-    const double dxp = static_cast<double>(rect.p2x) - rect.p1x;
-    const double dyp = static_cast<double>(rect.p2y) - rect.p1y;
-    const double dxu = motion.scaleUser.xmax - motion.scaleUser.xmin;
-    const double dyu = motion.scaleUser.ymax - motion.scaleUser.ymin;
-    switch (motion.scaleType) {
-    case HPGL_SCALE_POINT_FACTOR:
-        motion.scaleFactor = HpglPoint{motion.scaleUser.xmax, motion.scaleUser.ymax};
-        break;
-    case HPGL_SCALE_ISOTROPIC: {
-        const double rp = dxp / dyp;
-        const double ru = dxu / dyu;
-        // The sign of a NaN ratio (P1 equal to P2) is 0.
-        const double s = rp > 0 ? 1.0 : rp < 0 ? -1.0 : 0.0;
-        const double left = motion.scaleLeftBottom.x;
-        const double bottom = motion.scaleLeftBottom.y;
-        if (std::fabs(rp) > std::fabs(ru)) {
-            const double spare = dxp - s * std::fabs(ru) * dyp;
-            rect.p1x = ShiftCoordinate(rect.p1x, spare * left);
-            rect.p2x = ShiftCoordinate(rect.p2x, -(spare * (1 - left)));
-            motion.scaleFactor = HpglPoint{(static_cast<double>(rect.p2x) - rect.p1x) / dxu, dyp / dyu};
-        } else {
-            const double spare = dyp - dxp / (s * std::fabs(ru));
-            rect.p1y = ShiftCoordinate(rect.p1y, spare * bottom);
-            rect.p2y = ShiftCoordinate(rect.p2y, -(spare * (1 - bottom)));
-            motion.scaleFactor = HpglPoint{dxp / dxu, (static_cast<double>(rect.p2y) - rect.p1y) / dyu};
-        }
-        break;
-    }
-    default:
-        motion.scaleFactor = HpglPoint{dxp / dxu, dyp / dyu};
-        break;
-    }
-    motion.scaleRect = rect;
-
-    // The default hatch spacings follow the scaling rectangle.
-    const double dx = static_cast<double>(rect.p2x) - rect.p1x;
-    const double dy = static_cast<double>(rect.p2y) - rect.p1y;
-    const double diagonal = std::sqrt(dx * dx + dy * dy);
-    for (int k = 0; k < 2; ++k)
-        if (fill.hatchSpacingDefault[k])
-            fill.hatchSpacing[k] = 0.01 * diagonal;
-
-    if (window.inputWindowOn && window.inputWindowInUserUnits) {
-        const Box2d& user = window.inputWindowUser;
-        window.inputWindow.SetFromPoints(UserToPlot(HpglPoint{user.xmin, user.ymin}),
-                                         UserToPlot(HpglPoint{user.xmax, user.ymax}));
-    }
-    if (fill.anchorInUserUnits)
-        fill.anchor = UserToPlot(fill.anchorUser);
-}
-
-void HpglReader::InputP1P2()
-{
-    if (PolygonCheck())
-        return;
-    ResetLinePattern();
-    ReadP1P2(Turned(motion.rotation) ? HPGL1_FRAME_TURNED : HPGL1_FRAME, false, 0, 0);
-}
-
-void HpglReader::InputP1P2Hpgl2(bool percent)
-{
-    if (PolygonCheck())
-        return;
-    ResetLinePattern();
-    const bool turned = Turned(motion.rotation);
-    ReadP1P2(turned ? HPGL2_FRAME_TURNED : HPGL2_FRAME, percent, turned ? HPGL2_PAGE_HEIGHT : HPGL2_PAGE_WIDTH,
-             turned ? HPGL2_PAGE_WIDTH : HPGL2_PAGE_HEIGHT);
-}
-
-void HpglReader::ReadP1P2(const HpglFrame& defaultFrame, bool percent, double width, double height)
+// IP and IR once checked: no parameters give defaultFrame, two move P1
+// and P2 with it, four set both; with percent the values are percentages
+// of the page sides width and height.
+void ReadP1P2(HpglContext& ctx, const HpglFrame& defaultFrame, bool percent, double width, double height)
 {
     // IR gives percentages of the page sides.
     auto toX = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * width) : v); };
     auto toY = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * height) : v); };
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    HpglFrame frame = motion.p1p2;
-    if (!ReadInt(x1)) {
+    HpglFrame frame = ctx.motion.p1p2;
+    if (!ctx.ReadInt(x1)) {
         frame = defaultFrame;
-    } else if (!ReadInt(y1)) {
-        Warning("X without Y!");
+    } else if (!ctx.ReadInt(y1)) {
+        ctx.Warning("X without Y!");
         return;
-    } else if (!ReadInt(x2)) {
+    } else if (!ctx.ReadInt(x2)) {
         // P2 keeps its distance from P1.
         const int p1x = toX(x1);
         const int p1y = toY(y1);
@@ -242,27 +90,190 @@ void HpglReader::ReadP1P2(const HpglFrame& defaultFrame, bool percent, double wi
         frame.p2y = OffsetCoordinate(frame.p2y, ClampToInt(static_cast<int64_t>(p1y) - frame.p1y));
         frame.p1x = p1x;
         frame.p1y = p1y;
-    } else if (!ReadInt(y2)) {
-        Warning("X without Y!");
+    } else if (!ctx.ReadInt(y2)) {
+        ctx.Warning("X without Y!");
         return;
     } else {
         frame = HpglFrame{toX(x1), toX(x2), toY(y1), toY(y2)};
     }
-    motion.p1p2 = frame;
-    UpdateScaling();
+    ctx.motion.p1p2 = frame;
+    UpdateScaling(ctx);
 }
 
-void HpglReader::SelectPen()
+}  // namespace
+
+IntPoint RotatePoint(const HpglContext& ctx, const IntPoint& point)
 {
-    const int pen = pens.currentPen;
-    const int width = hpgl2 && pen > 0 && pen < HPGL_PEN_SLOTS ? SaturateToInt(pens.penWidths[pen] * 10000) : 0;
-    const uint8_t wasDown = motion.penDown;
-    motion.penDown = 0;
-    CommitMove();
-    AppendWord(PLOT_SELECT_PEN | pen);
-    AppendWord(width);
-    builder.recordStart = builder.wordIndex;
-    motion.penDown = wasDown;
+    return Rotated(point, ctx.motion.rotation);
+}
+
+HpglPoint UserToPlotExact(const HpglContext& ctx, const HpglPoint& user)
+{
+    HpglPoint p = user;
+    if (ctx.motion.scalingOn) {
+        p.x = (user.x - ctx.motion.scaleUser.xmin) * ctx.motion.scaleFactor.x + ctx.motion.scaleRect.p1x;
+        p.y = (user.y - ctx.motion.scaleUser.ymin) * ctx.motion.scaleFactor.y + ctx.motion.scaleRect.p1y;
+    }
+    return Rotated(p, ctx.motion.rotation);
+}
+
+IntPoint UserToPlot(const HpglContext& ctx, const HpglPoint& user)
+{
+    IntPoint p;
+    if (ctx.motion.scalingOn) {
+        p.x = OffsetCoordinate(ctx.motion.scaleRect.p1x,
+                               SaturateToInt((user.x - ctx.motion.scaleUser.xmin) * ctx.motion.scaleFactor.x));
+        p.y = OffsetCoordinate(ctx.motion.scaleRect.p1y,
+                               SaturateToInt((user.y - ctx.motion.scaleUser.ymin) * ctx.motion.scaleFactor.y));
+    } else {
+        p.x = ClampPlotCoordinate(SaturateToInt(user.x));
+        p.y = ClampPlotCoordinate(SaturateToInt(user.y));
+    }
+    return RotatePoint(ctx, p);
+}
+
+HpglPoint CurrentToUser(const HpglContext& ctx, const HpglPoint& plot)
+{
+    HpglPoint p = Unrotated(plot, ctx.motion.rotation);
+    if (ctx.motion.scalingOn) {
+        p.x = ToUser(p.x, ctx.motion.scaleRect.p1x, ctx.motion.scaleFactor.x, ctx.motion.scaleUser.xmin);
+        p.y = ToUser(p.y, ctx.motion.scaleRect.p1y, ctx.motion.scaleFactor.y, ctx.motion.scaleUser.ymin);
+    }
+    return p;
+}
+
+HpglPoint PlotToUser(const HpglContext& ctx, const IntPoint& plot)
+{
+    return CurrentToUser(ctx, HpglPoint{static_cast<double>(plot.x), static_cast<double>(plot.y)});
+}
+
+void LiftPen(HpglContext& ctx)
+{
+    ctx.motion.penDown = 0;
+    CommitMove(ctx);
+}
+
+void CommitMove(HpglContext& ctx)
+{
+    if (!ctx.motion.penDown) {
+        ctx.builder.FlushRecord();
+        ctx.lineTypes.patternPhase = 0.0;
+    } else if (!ctx.motion.polygonMode) {
+        // Polygon mode collects points instead of drawing (it comes with PM);
+        // line types 1 to 8 draw as solid until the dash patterns arrive with LT.
+        if (ctx.lineTypes.lineType == 0) {
+            // A one-vertex record per move: it closes as a dot.
+            ctx.builder.FlushRecord();
+            ctx.builder.AppendWord(PLOT_POLYLINE);
+            ctx.builder.LineTo();
+        } else {
+            if (!ctx.builder.RecordOpen())
+                ctx.builder.AppendWord(PLOT_POLYLINE);
+            ctx.builder.LineTo();
+        }
+    }
+    ctx.motion.lastPoint = ctx.motion.current;
+    ctx.motion.lastPenDown = ctx.motion.penDown;
+}
+
+void AddPoint(HpglContext& ctx, HpglPoint& point)
+{
+    if (ctx.motion.relative) {
+        const HpglPoint here = CurrentToUser(ctx, ctx.motion.current);
+        point.x += here.x;
+        point.y += here.y;
+    }
+    ctx.motion.current = UserToPlotExact(ctx, point);
+    // Polygon mode (PM) and symbol mode (SM) hook in here when they arrive.
+    if (ctx.motion.penDown)
+        CommitMove(ctx);
+}
+
+void UpdateScaling(HpglContext& ctx)
+{
+    if (!ctx.motion.scalingOn)
+        return;
+    HpglFrame rect = ctx.motion.p1p2;
+    const double dxp = static_cast<double>(rect.p2x) - rect.p1x;
+    const double dyp = static_cast<double>(rect.p2y) - rect.p1y;
+    const double dxu = ctx.motion.scaleUser.xmax - ctx.motion.scaleUser.xmin;
+    const double dyu = ctx.motion.scaleUser.ymax - ctx.motion.scaleUser.ymin;
+    switch (ctx.motion.scaleType) {
+    case HPGL_SCALE_POINT_FACTOR:
+        ctx.motion.scaleFactor = HpglPoint{ctx.motion.scaleUser.xmax, ctx.motion.scaleUser.ymax};
+        break;
+    case HPGL_SCALE_ISOTROPIC: {
+        const double rp = dxp / dyp;
+        const double ru = dxu / dyu;
+        // The sign of a NaN ratio (P1 equal to P2) is 0.
+        const double s = rp > 0 ? 1.0 : rp < 0 ? -1.0 : 0.0;
+        const double left = ctx.motion.scaleLeftBottom.x;
+        const double bottom = ctx.motion.scaleLeftBottom.y;
+        if (std::fabs(rp) > std::fabs(ru)) {
+            const double spare = dxp - s * std::fabs(ru) * dyp;
+            rect.p1x = ShiftCoordinate(rect.p1x, spare * left);
+            rect.p2x = ShiftCoordinate(rect.p2x, -(spare * (1 - left)));
+            ctx.motion.scaleFactor = HpglPoint{(static_cast<double>(rect.p2x) - rect.p1x) / dxu, dyp / dyu};
+        } else {
+            const double spare = dyp - dxp / (s * std::fabs(ru));
+            rect.p1y = ShiftCoordinate(rect.p1y, spare * bottom);
+            rect.p2y = ShiftCoordinate(rect.p2y, -(spare * (1 - bottom)));
+            ctx.motion.scaleFactor = HpglPoint{dxp / dxu, (static_cast<double>(rect.p2y) - rect.p1y) / dyu};
+        }
+        break;
+    }
+    default:
+        ctx.motion.scaleFactor = HpglPoint{dxp / dxu, dyp / dyu};
+        break;
+    }
+    ctx.motion.scaleRect = rect;
+
+    // The default hatch spacings follow the scaling rectangle.
+    const double dx = static_cast<double>(rect.p2x) - rect.p1x;
+    const double dy = static_cast<double>(rect.p2y) - rect.p1y;
+    const double diagonal = std::sqrt(dx * dx + dy * dy);
+    for (int k = 0; k < 2; ++k)
+        if (ctx.fill.hatchSpacingDefault[k])
+            ctx.fill.hatchSpacing[k] = 0.01 * diagonal;
+
+    if (ctx.window.inputWindowOn && ctx.window.inputWindowInUserUnits) {
+        const Box2d& user = ctx.window.inputWindowUser;
+        ctx.window.inputWindow.SetFromPoints(UserToPlot(ctx, HpglPoint{user.xmin, user.ymin}),
+                                         UserToPlot(ctx, HpglPoint{user.xmax, user.ymax}));
+    }
+    if (ctx.fill.anchorInUserUnits)
+        ctx.fill.anchor = UserToPlot(ctx, ctx.fill.anchorUser);
+}
+
+void InputP1P2(HpglContext& ctx)
+{
+    if (PolygonCheck(ctx))
+        return;
+    ResetLinePattern(ctx);
+    ReadP1P2(ctx, Turned(ctx.motion.rotation) ? HPGL1_FRAME_TURNED : HPGL1_FRAME, false, 0, 0);
+}
+
+void InputP1P2Hpgl2(HpglContext& ctx, bool percent)
+{
+    if (PolygonCheck(ctx))
+        return;
+    ResetLinePattern(ctx);
+    const bool turned = Turned(ctx.motion.rotation);
+    ReadP1P2(ctx, turned ? HPGL2_FRAME_TURNED : HPGL2_FRAME, percent, turned ? HPGL2_PAGE_HEIGHT : HPGL2_PAGE_WIDTH,
+             turned ? HPGL2_PAGE_WIDTH : HPGL2_PAGE_HEIGHT);
+}
+
+void SelectPen(HpglContext& ctx)
+{
+    const int pen = ctx.pens.currentPen;
+    const int width = ctx.hpgl2 && pen > 0 && pen < HPGL_PEN_SLOTS ? SaturateToInt(ctx.pens.penWidths[pen] * 10000) : 0;
+    const uint8_t wasDown = ctx.motion.penDown;
+    ctx.motion.penDown = 0;
+    CommitMove(ctx);
+    ctx.builder.AppendWord(PLOT_SELECT_PEN | pen);
+    ctx.builder.AppendWord(width);
+    ctx.builder.recordStart = ctx.builder.wordIndex;
+    ctx.motion.penDown = wasDown;
     if (wasDown)
-        CommitMove();
+        CommitMove(ctx);
 }
