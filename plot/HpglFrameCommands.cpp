@@ -1,28 +1,64 @@
-// The commands that set up the plotting frame: IN and BP reset the
-// interpreter, PG and AF (and BP) start a page, SC scales, IW clips, RO
-// rotates; and SP, which selects the pen.
+// Frame and scaling: IN, BP, PG, AF, DF, IP, IR, SC, IW and RO, and the
+// scaling rectangle that P1, P2, SC and RO give together.
 
 #include "plot/HpglFrameCommands.h"
 
 #include "plot/HpglContext.h"
+#include "plot/HpglLineTypes.h"
 #include "plot/HpglPenMotion.h"
+#include "plot/HpglPolygons.h"
 #include "shell/Numeric.h"
 
 #include <algorithm>
+#include <cmath>
 
-bool PolygonCheck(HpglContext& ctx)
+namespace {
+
+bool Turned(int rotation)
 {
-    if (!ctx.motion.polygonMode)
-        return false;
-    ctx.Warning("Illegal instruction for polygon mode.");
-    return true;
+    return rotation == 90 || rotation == 270;
 }
 
-void ResetLinePattern(HpglContext& ctx)
+// A coordinate moved by a truncated real amount (an isotropic shift).
+int ShiftCoordinate(int base, double amount)
 {
-    ctx.lineTypes.patternPhase = 0.0;
-    ctx.lineTypes.savedLineTypeValid = 0;
+    return ClampPlotCoordinate(static_cast<int64_t>(base) + SaturateToInt(amount));
 }
+
+// IP and IR once checked: no parameters give defaultFrame, two move P1
+// and P2 with it, four set both; with percent the values are percentages
+// of the page sides width and height.
+void ReadP1P2(HpglContext& ctx, const HpglFrame& defaultFrame, bool percent, double width, double height)
+{
+    // IR gives percentages of the page sides.
+    auto toX = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * width) : v); };
+    auto toY = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * height) : v); };
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    HpglFrame frame = ctx.motion.p1p2;
+    if (!ctx.ReadInt(x1)) {
+        frame = defaultFrame;
+    } else if (!ctx.ReadInt(y1)) {
+        ctx.Warning("X without Y!");
+        return;
+    } else if (!ctx.ReadInt(x2)) {
+        // P2 keeps its distance from P1.
+        const int p1x = toX(x1);
+        const int p1y = toY(y1);
+        frame.p2x = OffsetCoordinate(frame.p2x, ClampToInt(static_cast<int64_t>(p1x) - frame.p1x));
+        frame.p2y = OffsetCoordinate(frame.p2y, ClampToInt(static_cast<int64_t>(p1y) - frame.p1y));
+        frame.p1x = p1x;
+        frame.p1y = p1y;
+    } else if (!ctx.ReadInt(y2)) {
+        ctx.Warning("X without Y!");
+        return;
+    } else {
+        frame = HpglFrame{toX(x1), toX(x2), toY(y1), toY(y2)};
+    }
+    ctx.motion.p1p2 = frame;
+    UpdateScaling(ctx);
+}
+
+}  // namespace
 
 void Initialize(HpglContext& ctx)
 {
@@ -40,7 +76,7 @@ void Initialize(HpglContext& ctx)
         const bool present = ctx.ReadInt(value);
         if (!present || value != -1)
             ctx.motion.rotation = 0;
-        ctx.motion.p1p2 = ctx.motion.rotation == 90 || ctx.motion.rotation == 270 ? HPGL1_FRAME_TURNED : HPGL1_FRAME;
+        ctx.motion.p1p2 = Turned(ctx.motion.rotation) ? HPGL1_FRAME_TURNED : HPGL1_FRAME;
     }
     ctx.SetFeatureDefaults();
 }
@@ -75,32 +111,57 @@ void BeginPlot(HpglContext& ctx)
     ctx.SetFeatureDefaults();
 }
 
+void AdvancePage(HpglContext& ctx)
+{
+    ctx.builder.StartPage();
+}
+
+void DefaultValues(HpglContext& ctx)
+{
+    ctx.SetFeatureDefaults();
+}
+
+void InputP1P2Command(HpglContext& ctx)
+{
+    if (ctx.hpgl2)
+        InputP1P2Hpgl2(ctx, false);
+    else
+        InputP1P2(ctx);
+}
+
+void InputP1P2RelativeCommand(HpglContext& ctx)
+{
+    InputP1P2Hpgl2(ctx, true);
+}
+
 void Scale(HpglContext& ctx)
 {
+    HpglMotionState& motion = ctx.motion;
+    HpglFillState& fill = ctx.fill;
+    HpglWindowState& window = ctx.window;
     if (PolygonCheck(ctx))
         return;
     ResetLinePattern(ctx);
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     if (!ctx.ReadReal(xmin)) {
-        ctx.motion.scalingOn = 0;
+        motion.scalingOn = 0;
         // What was given in user units stays where it was, now in plotter units.
         for (int k = 0; k < 2; ++k) {
-            if (ctx.fill.hatchSpacingInUserUnits[k]) {
-                ctx.fill.hatchSpacing[k] *= ctx.motion.scaleFactor.x;
-                ctx.fill.hatchSpacingInUserUnits[k] = 0;
+            if (fill.hatchSpacingInUserUnits[k]) {
+                fill.hatchSpacing[k] *= motion.scaleFactor.x;
+                fill.hatchSpacingInUserUnits[k] = 0;
             }
         }
-        if (ctx.fill.anchorInUserUnits) {
-            const IntPoint& anchor = ctx.fill.anchor;
-            ctx.fill.anchorUser = HpglPoint{static_cast<double>(anchor.x), static_cast<double>(anchor.y)};
-            ctx.fill.anchorInUserUnits = 0;
+        if (fill.anchorInUserUnits) {
+            fill.anchorUser = HpglPoint{static_cast<double>(fill.anchor.x), static_cast<double>(fill.anchor.y)};
+            fill.anchorInUserUnits = 0;
         }
-        if (ctx.window.inputWindowOn && ctx.window.inputWindowInUserUnits) {
-            const Box2i& w = ctx.window.inputWindow;
+        if (window.inputWindowOn && window.inputWindowInUserUnits) {
+            const Box2i& w = window.inputWindow;
             const HpglPoint a = PlotToUser(ctx, IntPoint{w.xmin, w.ymin});
             const HpglPoint b = PlotToUser(ctx, IntPoint{w.xmax, w.ymax});
-            ctx.window.inputWindowUser.SetFromPoints(Vec2d{a.x, a.y}, Vec2d{b.x, b.y});
-            ctx.window.inputWindowInUserUnits = 0;
+            window.inputWindowUser.SetFromPoints(Vec2d{a.x, a.y}, Vec2d{b.x, b.y});
+            window.inputWindowInUserUnits = 0;
         }
         return;
     }
@@ -116,25 +177,26 @@ void Scale(HpglContext& ctx)
             // A left placement without a bottom one drops the whole command.
             if (!ctx.ReadReal(bottom))
                 return;
-            ctx.motion.scaleLeftBottom = HpglPoint{left * 0.01, bottom * 0.01};
+            motion.scaleLeftBottom = HpglPoint{left * 0.01, bottom * 0.01};
         } else {
-            ctx.motion.scaleLeftBottom = HpglPoint{0.5, 0.5};
+            motion.scaleLeftBottom = HpglPoint{0.5, 0.5};
         }
     }
-    ctx.motion.scaleUser = Box2d{xmin, xmax, ymin, ymax};
-    ctx.motion.scaleType = type;
-    ctx.motion.scalingOn = 1;
+    motion.scaleUser = Box2d{xmin, xmax, ymin, ymax};
+    motion.scaleType = type;
+    motion.scalingOn = 1;
     UpdateScaling(ctx);
 }
 
 void InputWindow(HpglContext& ctx)
 {
+    HpglWindowState& window = ctx.window;
     if (PolygonCheck(ctx))
         return;
     ResetLinePattern(ctx);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (!ctx.ReadReal(x1)) {
-        ctx.window.inputWindowOn = 0;
+        window.inputWindowOn = 0;
         return;
     }
     if (!ctx.ReadReal(y1) || !ctx.ReadReal(x2) || !ctx.ReadReal(y2))
@@ -143,10 +205,10 @@ void InputWindow(HpglContext& ctx)
         std::swap(x1, x2);
     if (y2 < y1)
         std::swap(y1, y2);
-    ctx.window.inputWindowUser = Box2d{x1, x2, y1, y2};
-    ctx.window.inputWindowOn = 1;
-    ctx.window.inputWindowInUserUnits = ctx.motion.scalingOn;
-    ctx.window.inputWindow.SetFromPoints(UserToPlot(ctx, HpglPoint{x1, y1}), UserToPlot(ctx, HpglPoint{x2, y2}));
+    window.inputWindowUser = Box2d{x1, x2, y1, y2};
+    window.inputWindowOn = 1;
+    window.inputWindowInUserUnits = ctx.motion.scalingOn;
+    window.inputWindow.SetFromPoints(UserToPlot(ctx, HpglPoint{x1, y1}), UserToPlot(ctx, HpglPoint{x2, y2}));
 }
 
 void RotateCommand(HpglContext& ctx)
@@ -169,16 +231,79 @@ void RotateCommand(HpglContext& ctx)
     ctx.motion.carriageReturnPoint = ctx.motion.current;
 }
 
-void SelectPenCommand(HpglContext& ctx)
+void UpdateScaling(HpglContext& ctx)
+{
+    HpglMotionState& motion = ctx.motion;
+    HpglFillState& fill = ctx.fill;
+    HpglWindowState& window = ctx.window;
+    if (!motion.scalingOn)
+        return;
+    HpglFrame rect = motion.p1p2;
+    const double dxp = static_cast<double>(rect.p2x) - rect.p1x;
+    const double dyp = static_cast<double>(rect.p2y) - rect.p1y;
+    const double dxu = motion.scaleUser.xmax - motion.scaleUser.xmin;
+    const double dyu = motion.scaleUser.ymax - motion.scaleUser.ymin;
+    switch (motion.scaleType) {
+    case HPGL_SCALE_POINT_FACTOR:
+        motion.scaleFactor = HpglPoint{motion.scaleUser.xmax, motion.scaleUser.ymax};
+        break;
+    case HPGL_SCALE_ISOTROPIC: {
+        const double rp = dxp / dyp;
+        const double ru = dxu / dyu;
+        // The sign of a NaN ratio (P1 equal to P2) is 0.
+        const double s = rp > 0 ? 1.0 : rp < 0 ? -1.0 : 0.0;
+        const double left = motion.scaleLeftBottom.x;
+        const double bottom = motion.scaleLeftBottom.y;
+        if (std::fabs(rp) > std::fabs(ru)) {
+            const double spare = dxp - s * std::fabs(ru) * dyp;
+            rect.p1x = ShiftCoordinate(rect.p1x, spare * left);
+            rect.p2x = ShiftCoordinate(rect.p2x, -(spare * (1 - left)));
+            motion.scaleFactor = HpglPoint{(static_cast<double>(rect.p2x) - rect.p1x) / dxu, dyp / dyu};
+        } else {
+            const double spare = dyp - dxp / (s * std::fabs(ru));
+            rect.p1y = ShiftCoordinate(rect.p1y, spare * bottom);
+            rect.p2y = ShiftCoordinate(rect.p2y, -(spare * (1 - bottom)));
+            motion.scaleFactor = HpglPoint{dxp / dxu, (static_cast<double>(rect.p2y) - rect.p1y) / dyu};
+        }
+        break;
+    }
+    default:
+        motion.scaleFactor = HpglPoint{dxp / dxu, dyp / dyu};
+        break;
+    }
+    motion.scaleRect = rect;
+
+    // The default hatch spacings follow the scaling rectangle.
+    const double dx = static_cast<double>(rect.p2x) - rect.p1x;
+    const double dy = static_cast<double>(rect.p2y) - rect.p1y;
+    const double diagonal = std::sqrt(dx * dx + dy * dy);
+    for (int k = 0; k < 2; ++k)
+        if (fill.hatchSpacingDefault[k])
+            fill.hatchSpacing[k] = 0.01 * diagonal;
+
+    if (window.inputWindowOn && window.inputWindowInUserUnits) {
+        const Box2d& user = window.inputWindowUser;
+        window.inputWindow.SetFromPoints(UserToPlot(ctx, HpglPoint{user.xmin, user.ymin}),
+                                         UserToPlot(ctx, HpglPoint{user.xmax, user.ymax}));
+    }
+    if (fill.anchorInUserUnits)
+        fill.anchor = UserToPlot(ctx, fill.anchorUser);
+}
+
+void InputP1P2(HpglContext& ctx)
 {
     if (PolygonCheck(ctx))
         return;
     ResetLinePattern(ctx);
-    int pen = 0;
-    ctx.ReadInt(pen);
-    const int limit = ctx.hpgl2 ? std::min(ctx.pens.penCount, HPGL_PEN_SLOTS) : HPGL1_MAX_PEN + 1;
-    if (pen < 0 || pen >= limit)
+    ReadP1P2(ctx, Turned(ctx.motion.rotation) ? HPGL1_FRAME_TURNED : HPGL1_FRAME, false, 0, 0);
+}
+
+void InputP1P2Hpgl2(HpglContext& ctx, bool percent)
+{
+    if (PolygonCheck(ctx))
         return;
-    ctx.pens.currentPen = pen;
-    SelectPen(ctx);
+    ResetLinePattern(ctx);
+    const bool turned = Turned(ctx.motion.rotation);
+    ReadP1P2(ctx, turned ? HPGL2_FRAME_TURNED : HPGL2_FRAME, percent, turned ? HPGL2_PAGE_HEIGHT : HPGL2_PAGE_WIDTH,
+             turned ? HPGL2_PAGE_WIDTH : HPGL2_PAGE_HEIGHT);
 }

@@ -1,20 +1,14 @@
-// The pen of the reader: coordinate pairs become moves, moves become records,
-// and user units map to plotter units through P1/P2, SC and RO.
+// Pen motion: the PA, PR, PD, PU and PE commands, the moves they commit as
+// records, and the mapping of user units to plotter units.
 
 #include "plot/HpglPenMotion.h"
 
 #include "plot/HpglContext.h"
-#include "plot/HpglFrameCommands.h"
 #include "shell/Numeric.h"
 
 #include <cmath>
 
 namespace {
-
-bool Turned(int rotation)
-{
-    return rotation == 90 || rotation == 270;
-}
 
 // HpglPoint or IntPoint.
 template <class Point>
@@ -46,18 +40,6 @@ HpglPoint Unrotated(const HpglPoint& p, int rotation)
     }
 }
 
-// A plotter coordinate plus an int offset, computed wide and held to the bound.
-int OffsetCoordinate(int base, int offset)
-{
-    return ClampPlotCoordinate(static_cast<int64_t>(base) + offset);
-}
-
-// A coordinate moved by a truncated real amount (an isotropic shift).
-int ShiftCoordinate(int base, double amount)
-{
-    return ClampPlotCoordinate(static_cast<int64_t>(base) + SaturateToInt(amount));
-}
-
 // One axis of the inverse mapping; an axis whose factor is 0 or not finite
 // has no inverse and gives its minimum.
 double ToUser(double plot, int origin, double factor, double userMin)
@@ -67,84 +49,59 @@ double ToUser(double plot, int origin, double factor, double userMin)
     return (plot - origin) / factor + userMin;
 }
 
-// IP and IR once checked: no parameters give defaultFrame, two move P1
-// and P2 with it, four set both; with percent the values are percentages
-// of the page sides width and height.
-void ReadP1P2(HpglContext& ctx, const HpglFrame& defaultFrame, bool percent, double width, double height)
+// The pairs after PA, PR, PD or PU, each a point of the move.
+void PlotPairs(HpglContext& ctx)
 {
-    // IR gives percentages of the page sides.
-    auto toX = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * width) : v); };
-    auto toY = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * height) : v); };
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    HpglFrame frame = ctx.motion.p1p2;
-    if (!ctx.ReadInt(x1)) {
-        frame = defaultFrame;
-    } else if (!ctx.ReadInt(y1)) {
-        ctx.Warning("X without Y!");
-        return;
-    } else if (!ctx.ReadInt(x2)) {
-        // P2 keeps its distance from P1.
-        const int p1x = toX(x1);
-        const int p1y = toY(y1);
-        frame.p2x = OffsetCoordinate(frame.p2x, ClampToInt(static_cast<int64_t>(p1x) - frame.p1x));
-        frame.p2y = OffsetCoordinate(frame.p2y, ClampToInt(static_cast<int64_t>(p1y) - frame.p1y));
-        frame.p1x = p1x;
-        frame.p1y = p1y;
-    } else if (!ctx.ReadInt(y2)) {
-        ctx.Warning("X without Y!");
-        return;
-    } else {
-        frame = HpglFrame{toX(x1), toX(x2), toY(y1), toY(y2)};
+    HpglPoint point;
+    while (ctx.ReadReal(point.x)) {
+        if (!ctx.ReadReal(point.y)) {
+            ctx.Warning("X without Y!");
+            break;
+        }
+        AddPoint(ctx, point);
     }
-    ctx.motion.p1p2 = frame;
-    UpdateScaling(ctx);
+    ctx.motion.carriageReturnPoint = ctx.motion.current;
 }
 
 }  // namespace
 
-IntPoint RotatePoint(const HpglContext& ctx, const IntPoint& point)
+void PlotAbsolute(HpglContext& ctx)
 {
-    return Rotated(point, ctx.motion.rotation);
+    ctx.motion.relative = 0;
+    PlotPairs(ctx);
 }
 
-HpglPoint UserToPlotExact(const HpglContext& ctx, const HpglPoint& user)
+void PlotRelative(HpglContext& ctx)
 {
-    HpglPoint p = user;
-    if (ctx.motion.scalingOn) {
-        p.x = (user.x - ctx.motion.scaleUser.xmin) * ctx.motion.scaleFactor.x + ctx.motion.scaleRect.p1x;
-        p.y = (user.y - ctx.motion.scaleUser.ymin) * ctx.motion.scaleFactor.y + ctx.motion.scaleRect.p1y;
+    ctx.motion.relative = 1;
+    PlotPairs(ctx);
+}
+
+void PenDown(HpglContext& ctx)
+{
+    ctx.motion.penDown = 1;
+    // A new run starts at the current point.
+    if (!ctx.motion.lastPenDown)
+        CommitMove(ctx);
+    PlotPairs(ctx);
+}
+
+void PenUp(HpglContext& ctx)
+{
+    LiftPen(ctx);
+    PlotPairs(ctx);
+}
+
+void PolylineEncoded(HpglContext& ctx)
+{
+    for (;;) {
+        const uint8_t c = *ctx.cursor;
+        if (c == HPGL_END_MARKER)
+            return;
+        ++ctx.cursor;
+        if ((c & 0x7F) == ';')
+            return;
     }
-    return Rotated(p, ctx.motion.rotation);
-}
-
-IntPoint UserToPlot(const HpglContext& ctx, const HpglPoint& user)
-{
-    IntPoint p;
-    if (ctx.motion.scalingOn) {
-        p.x = OffsetCoordinate(ctx.motion.scaleRect.p1x,
-                               SaturateToInt((user.x - ctx.motion.scaleUser.xmin) * ctx.motion.scaleFactor.x));
-        p.y = OffsetCoordinate(ctx.motion.scaleRect.p1y,
-                               SaturateToInt((user.y - ctx.motion.scaleUser.ymin) * ctx.motion.scaleFactor.y));
-    } else {
-        p.x = ClampPlotCoordinate(SaturateToInt(user.x));
-        p.y = ClampPlotCoordinate(SaturateToInt(user.y));
-    }
-    return RotatePoint(ctx, p);
-}
-
-HpglPoint CurrentToUser(const HpglContext& ctx, const HpglPoint& plot)
-{
-    HpglPoint p = Unrotated(plot, ctx.motion.rotation);
-    if (ctx.motion.scalingOn) {
-        p.x = ToUser(p.x, ctx.motion.scaleRect.p1x, ctx.motion.scaleFactor.x, ctx.motion.scaleUser.xmin);
-        p.y = ToUser(p.y, ctx.motion.scaleRect.p1y, ctx.motion.scaleFactor.y, ctx.motion.scaleUser.ymin);
-    }
-    return p;
-}
-
-HpglPoint PlotToUser(const HpglContext& ctx, const IntPoint& plot)
-{
-    return CurrentToUser(ctx, HpglPoint{static_cast<double>(plot.x), static_cast<double>(plot.y)});
 }
 
 void LiftPen(HpglContext& ctx)
@@ -155,125 +112,90 @@ void LiftPen(HpglContext& ctx)
 
 void CommitMove(HpglContext& ctx)
 {
-    if (!ctx.motion.penDown) {
-        ctx.builder.FlushRecord();
+    HpglMotionState& motion = ctx.motion;
+    PlotPageBuilder& builder = ctx.builder;
+    if (!motion.penDown) {
+        builder.FlushRecord();
         ctx.lineTypes.patternPhase = 0.0;
-    } else if (!ctx.motion.polygonMode) {
+    } else if (!motion.polygonMode) {
         // Polygon mode collects points instead of drawing (it comes with PM);
         // line types 1 to 8 draw as solid until the dash patterns arrive with LT.
         if (ctx.lineTypes.lineType == 0) {
             // A one-vertex record per move: it closes as a dot.
-            ctx.builder.FlushRecord();
-            ctx.builder.AppendWord(PLOT_POLYLINE);
-            ctx.builder.LineTo();
+            builder.FlushRecord();
+            builder.AppendWord(PLOT_POLYLINE);
+            builder.LineTo();
         } else {
-            if (!ctx.builder.RecordOpen())
-                ctx.builder.AppendWord(PLOT_POLYLINE);
-            ctx.builder.LineTo();
+            if (!builder.RecordOpen())
+                builder.AppendWord(PLOT_POLYLINE);
+            builder.LineTo();
         }
     }
-    ctx.motion.lastPoint = ctx.motion.current;
-    ctx.motion.lastPenDown = ctx.motion.penDown;
+    motion.lastPoint = motion.current;
+    motion.lastPenDown = motion.penDown;
 }
 
 void AddPoint(HpglContext& ctx, HpglPoint& point)
 {
-    if (ctx.motion.relative) {
-        const HpglPoint here = CurrentToUser(ctx, ctx.motion.current);
+    HpglMotionState& motion = ctx.motion;
+    if (motion.relative) {
+        const HpglPoint here = CurrentToUser(ctx, motion.current);
         point.x += here.x;
         point.y += here.y;
     }
-    ctx.motion.current = UserToPlotExact(ctx, point);
+    motion.current = UserToPlotExact(ctx, point);
     // Polygon mode (PM) and symbol mode (SM) hook in here when they arrive.
-    if (ctx.motion.penDown)
+    if (motion.penDown)
         CommitMove(ctx);
 }
 
-void UpdateScaling(HpglContext& ctx)
+IntPoint RotatePoint(const HpglContext& ctx, const IntPoint& point)
 {
-    if (!ctx.motion.scalingOn)
-        return;
-    HpglFrame rect = ctx.motion.p1p2;
-    const double dxp = static_cast<double>(rect.p2x) - rect.p1x;
-    const double dyp = static_cast<double>(rect.p2y) - rect.p1y;
-    const double dxu = ctx.motion.scaleUser.xmax - ctx.motion.scaleUser.xmin;
-    const double dyu = ctx.motion.scaleUser.ymax - ctx.motion.scaleUser.ymin;
-    switch (ctx.motion.scaleType) {
-    case HPGL_SCALE_POINT_FACTOR:
-        ctx.motion.scaleFactor = HpglPoint{ctx.motion.scaleUser.xmax, ctx.motion.scaleUser.ymax};
-        break;
-    case HPGL_SCALE_ISOTROPIC: {
-        const double rp = dxp / dyp;
-        const double ru = dxu / dyu;
-        // The sign of a NaN ratio (P1 equal to P2) is 0.
-        const double s = rp > 0 ? 1.0 : rp < 0 ? -1.0 : 0.0;
-        const double left = ctx.motion.scaleLeftBottom.x;
-        const double bottom = ctx.motion.scaleLeftBottom.y;
-        if (std::fabs(rp) > std::fabs(ru)) {
-            const double spare = dxp - s * std::fabs(ru) * dyp;
-            rect.p1x = ShiftCoordinate(rect.p1x, spare * left);
-            rect.p2x = ShiftCoordinate(rect.p2x, -(spare * (1 - left)));
-            ctx.motion.scaleFactor = HpglPoint{(static_cast<double>(rect.p2x) - rect.p1x) / dxu, dyp / dyu};
-        } else {
-            const double spare = dyp - dxp / (s * std::fabs(ru));
-            rect.p1y = ShiftCoordinate(rect.p1y, spare * bottom);
-            rect.p2y = ShiftCoordinate(rect.p2y, -(spare * (1 - bottom)));
-            ctx.motion.scaleFactor = HpglPoint{dxp / dxu, (static_cast<double>(rect.p2y) - rect.p1y) / dyu};
-        }
-        break;
-    }
-    default:
-        ctx.motion.scaleFactor = HpglPoint{dxp / dxu, dyp / dyu};
-        break;
-    }
-    ctx.motion.scaleRect = rect;
-
-    // The default hatch spacings follow the scaling rectangle.
-    const double dx = static_cast<double>(rect.p2x) - rect.p1x;
-    const double dy = static_cast<double>(rect.p2y) - rect.p1y;
-    const double diagonal = std::sqrt(dx * dx + dy * dy);
-    for (int k = 0; k < 2; ++k)
-        if (ctx.fill.hatchSpacingDefault[k])
-            ctx.fill.hatchSpacing[k] = 0.01 * diagonal;
-
-    if (ctx.window.inputWindowOn && ctx.window.inputWindowInUserUnits) {
-        const Box2d& user = ctx.window.inputWindowUser;
-        ctx.window.inputWindow.SetFromPoints(UserToPlot(ctx, HpglPoint{user.xmin, user.ymin}),
-                                         UserToPlot(ctx, HpglPoint{user.xmax, user.ymax}));
-    }
-    if (ctx.fill.anchorInUserUnits)
-        ctx.fill.anchor = UserToPlot(ctx, ctx.fill.anchorUser);
+    return Rotated(point, ctx.motion.rotation);
 }
 
-void InputP1P2(HpglContext& ctx)
+HpglPoint UserToPlotExact(const HpglContext& ctx, const HpglPoint& user)
 {
-    if (PolygonCheck(ctx))
-        return;
-    ResetLinePattern(ctx);
-    ReadP1P2(ctx, Turned(ctx.motion.rotation) ? HPGL1_FRAME_TURNED : HPGL1_FRAME, false, 0, 0);
+    const HpglMotionState& m = ctx.motion;
+    HpglPoint p = user;
+    if (m.scalingOn) {
+        p.x = (user.x - m.scaleUser.xmin) * m.scaleFactor.x + m.scaleRect.p1x;
+        p.y = (user.y - m.scaleUser.ymin) * m.scaleFactor.y + m.scaleRect.p1y;
+    }
+    return Rotated(p, m.rotation);
 }
 
-void InputP1P2Hpgl2(HpglContext& ctx, bool percent)
+IntPoint UserToPlot(const HpglContext& ctx, const HpglPoint& user)
 {
-    if (PolygonCheck(ctx))
-        return;
-    ResetLinePattern(ctx);
-    const bool turned = Turned(ctx.motion.rotation);
-    ReadP1P2(ctx, turned ? HPGL2_FRAME_TURNED : HPGL2_FRAME, percent, turned ? HPGL2_PAGE_HEIGHT : HPGL2_PAGE_WIDTH,
-             turned ? HPGL2_PAGE_WIDTH : HPGL2_PAGE_HEIGHT);
+    const HpglMotionState& m = ctx.motion;
+    IntPoint p;
+    if (m.scalingOn) {
+        p.x = OffsetCoordinate(m.scaleRect.p1x, SaturateToInt((user.x - m.scaleUser.xmin) * m.scaleFactor.x));
+        p.y = OffsetCoordinate(m.scaleRect.p1y, SaturateToInt((user.y - m.scaleUser.ymin) * m.scaleFactor.y));
+    } else {
+        p.x = ClampPlotCoordinate(SaturateToInt(user.x));
+        p.y = ClampPlotCoordinate(SaturateToInt(user.y));
+    }
+    return RotatePoint(ctx, p);
 }
 
-void SelectPen(HpglContext& ctx)
+HpglPoint CurrentToUser(const HpglContext& ctx, const HpglPoint& plot)
 {
-    const int pen = ctx.pens.currentPen;
-    const int width = ctx.hpgl2 && pen > 0 && pen < HPGL_PEN_SLOTS ? SaturateToInt(ctx.pens.penWidths[pen] * 10000) : 0;
-    const uint8_t wasDown = ctx.motion.penDown;
-    ctx.motion.penDown = 0;
-    CommitMove(ctx);
-    ctx.builder.AppendWord(PLOT_SELECT_PEN | pen);
-    ctx.builder.AppendWord(width);
-    ctx.builder.recordStart = ctx.builder.wordIndex;
-    ctx.motion.penDown = wasDown;
-    if (wasDown)
-        CommitMove(ctx);
+    const HpglMotionState& m = ctx.motion;
+    HpglPoint p = Unrotated(plot, m.rotation);
+    if (m.scalingOn) {
+        p.x = ToUser(p.x, m.scaleRect.p1x, m.scaleFactor.x, m.scaleUser.xmin);
+        p.y = ToUser(p.y, m.scaleRect.p1y, m.scaleFactor.y, m.scaleUser.ymin);
+    }
+    return p;
+}
+
+HpglPoint PlotToUser(const HpglContext& ctx, const IntPoint& plot)
+{
+    return CurrentToUser(ctx, HpglPoint{static_cast<double>(plot.x), static_cast<double>(plot.y)});
+}
+
+int OffsetCoordinate(int base, int offset)
+{
+    return ClampPlotCoordinate(static_cast<int64_t>(base) + offset);
 }

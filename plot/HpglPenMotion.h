@@ -1,13 +1,22 @@
 #pragma once
 
-// The pen of the interpreter: coordinate pairs become moves, moves become
-// records, and user units map to plotter units through P1/P2, SC and RO.
+// Pen motion: PA, PR, PD, PU and PE. Coordinate pairs become moves, moves
+// become records, and user units map to plotter units through P1/P2, SC and
+// RO.
 
 #include "model/Geometry.h"
 #include "plot/HpglState.h"
 
 class HpglContext;
 
+// ---- Commands ----
+void PlotAbsolute(HpglContext& ctx);     // PA
+void PlotRelative(HpglContext& ctx);     // PR
+void PenDown(HpglContext& ctx);          // PD
+void PenUp(HpglContext& ctx);            // PU
+void PolylineEncoded(HpglContext& ctx);  // PE
+
+// ---- Moves ----
 // Lifts the pen and commits the pending move, which closes the open record.
 void LiftPen(HpglContext& ctx);
 // Finishes the move from lastPoint to current by the pen state; with the
@@ -17,6 +26,7 @@ void CommitMove(HpglContext& ctx);
 // by the relative offset.
 void AddPoint(HpglContext& ctx, HpglPoint& point);
 
+// ---- Coordinate transforms ----
 // User units to plotter units, kept as doubles, then rotated.
 HpglPoint UserToPlotExact(const HpglContext& ctx, const HpglPoint& user);
 // User units to plotter units, truncated, then rotated.
@@ -26,11 +36,5 @@ HpglPoint PlotToUser(const HpglContext& ctx, const IntPoint& plot);
 HpglPoint CurrentToUser(const HpglContext& ctx, const HpglPoint& plot);
 // The RO rotation of an integer point.
 IntPoint RotatePoint(const HpglContext& ctx, const IntPoint& point);
-
-// Recomputes the scaling rectangle and factors and what follows them.
-void UpdateScaling(HpglContext& ctx);
-// IP in HP-GL; IP (percent false) and IR (true) in HP-GL/2.
-void InputP1P2(HpglContext& ctx);
-void InputP1P2Hpgl2(HpglContext& ctx, bool percent);
-// Records the selection of the current pen in the page.
-void SelectPen(HpglContext& ctx);
+// A plotter coordinate plus an int offset, computed wide and held to the bound.
+int OffsetCoordinate(int base, int offset);

@@ -3,6 +3,7 @@
 
 #include "harness/TestSupport.h"
 #include "plot/HpglTestSupport.h"
+#include "plot/HpglCommands.h"
 #include "plot/HpglDispatcher.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
