@@ -78,6 +78,15 @@ TEST(HpglDispatcherMnemonics, SkippedCommandsStopBeforeTheNext)
     }
 }
 
+TEST(HpglDispatcherMnemonics, EscapeAsSecondLetterIsGivenBack)
+{
+    auto ctx = Interpreter("O\x1b%0BIN;");
+    ASSERT_TRUE(ParseCommand(*ctx));
+    EXPECT_EQ(Rest(*ctx), "\x1b%0BIN;");
+    ASSERT_TRUE(ParseCommand(*ctx));
+    EXPECT_EQ(ctx->hpgl2, 1);
+}
+
 struct RestCase {
     std::string input;
     std::string rest;  // after one command
@@ -274,15 +283,6 @@ TEST(HpglDispatcherEscapes, PageBreaksAndReset)
     auto ctx = Interpreter("SP1;PD;PU;\x1b.(SP2;\x1b.Y\x1b" "E");
     RunAll(*ctx);
     EXPECT_EQ(ctx->builder.pages.Count(), 3);
-}
-
-TEST(HpglDispatcherMends, EscapeAsSecondLetterIsGivenBack)
-{
-    auto ctx = Interpreter("O\x1b%0BIN;");
-    ASSERT_TRUE(ParseCommand(*ctx));
-    EXPECT_EQ(Rest(*ctx), "\x1b%0BIN;");
-    ASSERT_TRUE(ParseCommand(*ctx));
-    EXPECT_EQ(ctx->hpgl2, 1);
 }
 
 TEST_F(HpglDispatcherErrors, StrayBracketIsALetter)

@@ -191,6 +191,7 @@ TEST(HpglFrameCommands, PolygonModeRefusesFrameCommands)
         EXPECT_EQ(ctx->window.inputWindowOn, 0) << input;
         EXPECT_EQ(ctx->motion.rotation, 0) << input;
         EXPECT_EQ(ctx->pens.currentPen, 0) << input;
+        EXPECT_EQ(ctx->motion.p1p2.p1x, -5140) << input;
     }
 }
 
