@@ -58,6 +58,17 @@ void ReadP1P2(HpglContext& ctx, const HpglFrame& defaultFrame, bool percent, dou
     UpdateScaling(ctx);
 }
 
+// What HP-GL/2's IN and BP reset besides the drawing features: the pen goes
+// home, the frame is the unrotated page and every pen is 0.35 mm wide.
+void HomeHpgl2(HpglContext& ctx)
+{
+    ctx.motion.current = HpglPoint{};
+    ctx.motion.rotation = 0;
+    ctx.motion.p1p2 = HPGL2_FRAME;
+    ctx.pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
+    ctx.pens.penWidthRelative = 0;
+}
+
 }  // namespace
 
 void Initialize(HpglContext& ctx)
@@ -66,11 +77,7 @@ void Initialize(HpglContext& ctx)
     int value = 0;
     if (ctx.hpgl2) {
         ctx.ReadInt(value);
-        ctx.motion.current = HpglPoint{};
-        ctx.motion.rotation = 0;
-        ctx.motion.p1p2 = HPGL2_FRAME;
-        ctx.pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
-        ctx.pens.penWidthRelative = 0;
+        HomeHpgl2(ctx);
     } else {
         // IN-1 keeps the rotation.
         const bool present = ctx.ReadInt(value);
@@ -102,11 +109,7 @@ void BeginPlot(HpglContext& ctx)
             ctx.ReadInt(ignored);
         }
     }
-    ctx.motion.current = HpglPoint{};
-    ctx.motion.rotation = 0;
-    ctx.motion.p1p2 = HPGL2_FRAME;
-    ctx.pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
-    ctx.pens.penWidthRelative = 0;
+    HomeHpgl2(ctx);
     ctx.builder.StartPage();
     ctx.SetFeatureDefaults();
 }
