@@ -1,5 +1,11 @@
 #include "plot/HpglCommands.h"
 
+#include "plot/HpglDispatcher.h"
+#include "plot/HpglFrameCommands.h"
+#include "plot/HpglLabels.h"
+#include "plot/HpglPenMotion.h"
+#include "plot/HpglPens.h"
+
 #include <array>
 
 namespace {
@@ -7,33 +13,82 @@ namespace {
 struct CommandEntry {
     char letters[3];
     HpglCommand command;
+    HpglHandler handler;
 };
 
+// In the order of the enumerators, one row per line.
 constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> kCommands = {{
-    {"AA", HpglCommand::AA}, {"AC", HpglCommand::AC}, {"AD", HpglCommand::AD},
-    {"AF", HpglCommand::AF}, {"AR", HpglCommand::AR}, {"AT", HpglCommand::AT},
-    {"BL", HpglCommand::BL}, {"BP", HpglCommand::BP}, {"CA", HpglCommand::CA},
-    {"CI", HpglCommand::CI}, {"CM", HpglCommand::CM}, {"CP", HpglCommand::CP},
-    {"CS", HpglCommand::CS}, {"CT", HpglCommand::CT}, {"DF", HpglCommand::DF},
-    {"DI", HpglCommand::DI}, {"DL", HpglCommand::DL}, {"DR", HpglCommand::DR},
-    {"DT", HpglCommand::DT}, {"DV", HpglCommand::DV}, {"EA", HpglCommand::EA},
-    {"EP", HpglCommand::EP}, {"ER", HpglCommand::ER}, {"ES", HpglCommand::ES},
-    {"EW", HpglCommand::EW}, {"FP", HpglCommand::FP}, {"FT", HpglCommand::FT},
-    {"IN", HpglCommand::IN}, {"IP", HpglCommand::IP}, {"IR", HpglCommand::IR},
-    {"IW", HpglCommand::IW}, {"LB", HpglCommand::LB}, {"LO", HpglCommand::LO},
-    {"LT", HpglCommand::LT}, {"MC", HpglCommand::MC}, {"MG", HpglCommand::MG},
-    {"NP", HpglCommand::NP}, {"PA", HpglCommand::PA}, {"PB", HpglCommand::PB},
-    {"PC", HpglCommand::PC}, {"PD", HpglCommand::PD}, {"PE", HpglCommand::PE},
-    {"PG", HpglCommand::PG}, {"PM", HpglCommand::PM}, {"PR", HpglCommand::PR},
-    {"PT", HpglCommand::PT}, {"PU", HpglCommand::PU}, {"PW", HpglCommand::PW},
-    {"RA", HpglCommand::RA}, {"RF", HpglCommand::RF}, {"RO", HpglCommand::RO},
-    {"RR", HpglCommand::RR}, {"RT", HpglCommand::RT}, {"SA", HpglCommand::SA},
-    {"SC", HpglCommand::SC}, {"SD", HpglCommand::SD}, {"SI", HpglCommand::SI},
-    {"SL", HpglCommand::SL}, {"SM", HpglCommand::SM}, {"SP", HpglCommand::SP},
-    {"SR", HpglCommand::SR}, {"SS", HpglCommand::SS}, {"TL", HpglCommand::TL},
-    {"UC", HpglCommand::UC}, {"UF", HpglCommand::UF}, {"UL", HpglCommand::UL},
-    {"WD", HpglCommand::WD}, {"WG", HpglCommand::WG}, {"WU", HpglCommand::WU},
-    {"XT", HpglCommand::XT}, {"YT", HpglCommand::YT},
+    {"AA", HpglCommand::AA, SkipCommand},
+    {"AC", HpglCommand::AC, SkipCommand},
+    {"AD", HpglCommand::AD, SkipCommand},
+    {"AF", HpglCommand::AF, AdvancePage},
+    {"AR", HpglCommand::AR, SkipCommand},
+    {"AT", HpglCommand::AT, SkipCommand},
+    {"BL", HpglCommand::BL, ReadLabelText},
+    {"BP", HpglCommand::BP, BeginPlot},
+    {"CA", HpglCommand::CA, SkipCommand},
+    {"CI", HpglCommand::CI, SkipCommand},
+    {"CM", HpglCommand::CM, SkipCommand},
+    {"CP", HpglCommand::CP, SkipCommand},
+    {"CS", HpglCommand::CS, SkipCommand},
+    {"CT", HpglCommand::CT, SkipCommand},
+    {"DF", HpglCommand::DF, DefaultValues},
+    {"DI", HpglCommand::DI, SkipCommand},
+    {"DL", HpglCommand::DL, SkipCommand},
+    {"DR", HpglCommand::DR, SkipCommand},
+    {"DT", HpglCommand::DT, DefineLabelTerminator},
+    {"DV", HpglCommand::DV, SkipCommand},
+    {"EA", HpglCommand::EA, SkipCommand},
+    {"EP", HpglCommand::EP, SkipCommand},
+    {"ER", HpglCommand::ER, SkipCommand},
+    {"ES", HpglCommand::ES, SkipCommand},
+    {"EW", HpglCommand::EW, SkipCommand},
+    {"FP", HpglCommand::FP, SkipCommand},
+    {"FT", HpglCommand::FT, SkipCommand},
+    {"IN", HpglCommand::IN, Initialize},
+    {"IP", HpglCommand::IP, InputP1P2Command},
+    {"IR", HpglCommand::IR, InputP1P2RelativeCommand},
+    {"IW", HpglCommand::IW, InputWindow},
+    {"LB", HpglCommand::LB, ReadLabelText},
+    {"LO", HpglCommand::LO, SkipCommand},
+    {"LT", HpglCommand::LT, SkipCommand},
+    {"MC", HpglCommand::MC, SkipCommand},
+    {"MG", HpglCommand::MG, ReadMgText},
+    {"NP", HpglCommand::NP, SkipCommand},
+    {"PA", HpglCommand::PA, PlotAbsolute},
+    {"PB", HpglCommand::PB, SkipCommand},
+    {"PC", HpglCommand::PC, SkipCommand},
+    {"PD", HpglCommand::PD, PenDown},
+    {"PE", HpglCommand::PE, PolylineEncoded},
+    {"PG", HpglCommand::PG, AdvancePage},
+    {"PM", HpglCommand::PM, SkipCommand},
+    {"PR", HpglCommand::PR, PlotRelative},
+    {"PT", HpglCommand::PT, SkipCommand},
+    {"PU", HpglCommand::PU, PenUp},
+    {"PW", HpglCommand::PW, SkipCommand},
+    {"RA", HpglCommand::RA, SkipCommand},
+    {"RF", HpglCommand::RF, SkipCommand},
+    {"RO", HpglCommand::RO, RotateCommand},
+    {"RR", HpglCommand::RR, SkipCommand},
+    {"RT", HpglCommand::RT, SkipCommand},
+    {"SA", HpglCommand::SA, SkipCommand},
+    {"SC", HpglCommand::SC, Scale},
+    {"SD", HpglCommand::SD, SkipCommand},
+    {"SI", HpglCommand::SI, SkipCommand},
+    {"SL", HpglCommand::SL, SkipCommand},
+    {"SM", HpglCommand::SM, SymbolMode},
+    {"SP", HpglCommand::SP, SelectPenCommand},
+    {"SR", HpglCommand::SR, SkipCommand},
+    {"SS", HpglCommand::SS, SkipCommand},
+    {"TL", HpglCommand::TL, SkipCommand},
+    {"UC", HpglCommand::UC, SkipCommand},
+    {"UF", HpglCommand::UF, SkipCommand},
+    {"UL", HpglCommand::UL, SkipCommand},
+    {"WD", HpglCommand::WD, WriteToDisplay},
+    {"WG", HpglCommand::WG, SkipCommand},
+    {"WU", HpglCommand::WU, SkipCommand},
+    {"XT", HpglCommand::XT, SkipCommand},
+    {"YT", HpglCommand::YT, SkipCommand},
 }};
 
 // The enumerators follow the table, so a command indexes its own entry.
@@ -51,6 +106,15 @@ constexpr int EntryMnemonic(const CommandEntry& entry)
     return HpglMnemonic(static_cast<uint8_t>(entry.letters[0]), static_cast<uint8_t>(entry.letters[1]));
 }
 
+// The entry of a command, null for Unknown.
+const CommandEntry* EntryOf(HpglCommand command)
+{
+    const auto index = static_cast<std::size_t>(command);
+    if (index == 0 || index > kCommands.size())
+        return nullptr;
+    return &kCommands[index - 1];
+}
+
 }  // namespace
 
 HpglCommand FindHpglCommand(int mnemonic)
@@ -64,8 +128,12 @@ HpglCommand FindHpglCommand(int mnemonic)
 
 std::string_view HpglCommandName(HpglCommand command)
 {
-    const auto index = static_cast<std::size_t>(command);
-    if (index == 0 || index > kCommands.size())
-        return {};
-    return std::string_view(kCommands[index - 1].letters, 2);
+    const CommandEntry* entry = EntryOf(command);
+    return entry ? std::string_view(entry->letters, 2) : std::string_view();
+}
+
+HpglHandler HpglCommandHandler(HpglCommand command)
+{
+    const CommandEntry* entry = EntryOf(command);
+    return entry ? entry->handler : SkipCommand;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
-// The 71 two-letter HP-GL and HP-GL/2 mnemonics the reader recognises. Any
-// other mnemonic is skipped up to its terminator.
+// The command table: the 71 two-letter HP-GL and HP-GL/2 mnemonics the
+// reader recognises, each row naming its handler. Rows of commands not yet
+// carried out name the handler they behave as (SkipCommand, which skips the
+// parameters); any other mnemonic is skipped the same way.
 
 #include <cstdint>
 #include <string_view>
+
+class HpglContext;
 
 enum class HpglCommand : uint8_t {
     Unknown,
@@ -15,6 +19,9 @@ enum class HpglCommand : uint8_t {
 };
 
 constexpr int HPGL_COMMAND_COUNT = 71;
+
+// Carries out one command; the cursor is just after its mnemonic.
+using HpglHandler = void (*)(HpglContext& ctx);
 
 // The mnemonic of a letter pair: the bytes taken as signed values, so bytes
 // of 128 and more match nothing, and folded so that lower case is upper case.
@@ -30,3 +37,6 @@ HpglCommand FindHpglCommand(int mnemonic);
 
 // The upper-case letters of a command ("PA"); empty for Unknown.
 std::string_view HpglCommandName(HpglCommand command);
+
+// The handler of a command's row; SkipCommand for Unknown.
+HpglHandler HpglCommandHandler(HpglCommand command);

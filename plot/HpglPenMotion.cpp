@@ -1,18 +1,14 @@
-// The pen of the reader: coordinate pairs become moves, moves become records,
-// and user units map to plotter units through P1/P2, SC and RO.
+// Pen motion: the PA, PR, PD, PU and PE commands, the moves they commit as
+// records, and the mapping of user units to plotter units.
 
-#include "plot/HpglReader.h"
+#include "plot/HpglPenMotion.h"
 
+#include "plot/HpglContext.h"
 #include "shell/Numeric.h"
 
 #include <cmath>
 
 namespace {
-
-bool Turned(int rotation)
-{
-    return rotation == 90 || rotation == 270;
-}
 
 // HpglPoint or IntPoint.
 template <class Point>
@@ -44,18 +40,6 @@ HpglPoint Unrotated(const HpglPoint& p, int rotation)
     }
 }
 
-// A plotter coordinate plus an int offset, computed wide and held to the bound.
-int OffsetCoordinate(int base, int offset)
-{
-    return ClampPlotCoordinate(static_cast<int64_t>(base) + offset);
-}
-
-// A coordinate moved by a truncated real amount (an isotropic shift).
-int ShiftCoordinate(int base, double amount)
-{
-    return ClampPlotCoordinate(static_cast<int64_t>(base) + SaturateToInt(amount));
-}
-
 // One axis of the inverse mapping; an axis whose factor is 0 or not finite
 // has no inverse and gives its minimum.
 double ToUser(double plot, int origin, double factor, double userMin)
@@ -65,204 +49,153 @@ double ToUser(double plot, int origin, double factor, double userMin)
     return (plot - origin) / factor + userMin;
 }
 
+// The pairs after PA, PR, PD or PU, each a point of the move.
+void PlotPairs(HpglContext& ctx)
+{
+    HpglPoint point;
+    while (ctx.ReadReal(point.x)) {
+        if (!ctx.ReadReal(point.y)) {
+            ctx.Warning("X without Y!");
+            break;
+        }
+        AddPoint(ctx, point);
+    }
+    ctx.motion.carriageReturnPoint = ctx.motion.current;
+}
+
 }  // namespace
 
-IntPoint HpglReader::RotatePoint(const IntPoint& point) const
+void PlotAbsolute(HpglContext& ctx)
 {
-    return Rotated(point, motion.rotation);
+    ctx.motion.relative = 0;
+    PlotPairs(ctx);
 }
 
-HpglPoint HpglReader::UserToPlotExact(const HpglPoint& user) const
+void PlotRelative(HpglContext& ctx)
 {
-    HpglPoint p = user;
-    if (motion.scalingOn) {
-        p.x = (user.x - motion.scaleUser.xmin) * motion.scaleFactor.x + motion.scaleRect.p1x;
-        p.y = (user.y - motion.scaleUser.ymin) * motion.scaleFactor.y + motion.scaleRect.p1y;
+    ctx.motion.relative = 1;
+    PlotPairs(ctx);
+}
+
+void PenDown(HpglContext& ctx)
+{
+    ctx.motion.penDown = 1;
+    // A new run starts at the current point.
+    if (!ctx.motion.lastPenDown)
+        CommitMove(ctx);
+    PlotPairs(ctx);
+}
+
+void PenUp(HpglContext& ctx)
+{
+    LiftPen(ctx);
+    PlotPairs(ctx);
+}
+
+void PolylineEncoded(HpglContext& ctx)
+{
+    for (;;) {
+        const uint8_t c = *ctx.cursor;
+        if (c == HPGL_END_MARKER)
+            return;
+        ++ctx.cursor;
+        if ((c & 0x7F) == ';')
+            return;
     }
-    return Rotated(p, motion.rotation);
 }
 
-IntPoint HpglReader::UserToPlot(const HpglPoint& user) const
+void LiftPen(HpglContext& ctx)
 {
-    IntPoint p;
-    if (motion.scalingOn) {
-        p.x = OffsetCoordinate(motion.scaleRect.p1x,
-                               SaturateToInt((user.x - motion.scaleUser.xmin) * motion.scaleFactor.x));
-        p.y = OffsetCoordinate(motion.scaleRect.p1y,
-                               SaturateToInt((user.y - motion.scaleUser.ymin) * motion.scaleFactor.y));
-    } else {
-        p.x = ClampPlotCoordinate(SaturateToInt(user.x));
-        p.y = ClampPlotCoordinate(SaturateToInt(user.y));
-    }
-    return RotatePoint(p);
+    ctx.motion.penDown = 0;
+    CommitMove(ctx);
 }
 
-HpglPoint HpglReader::CurrentToUser(const HpglPoint& plot) const
+void CommitMove(HpglContext& ctx)
 {
-    HpglPoint p = Unrotated(plot, motion.rotation);
-    if (motion.scalingOn) {
-        p.x = ToUser(p.x, motion.scaleRect.p1x, motion.scaleFactor.x, motion.scaleUser.xmin);
-        p.y = ToUser(p.y, motion.scaleRect.p1y, motion.scaleFactor.y, motion.scaleUser.ymin);
-    }
-    return p;
-}
-
-HpglPoint HpglReader::PlotToUser(const IntPoint& plot) const
-{
-    return CurrentToUser(HpglPoint{static_cast<double>(plot.x), static_cast<double>(plot.y)});
-}
-
-void HpglReader::CommitMove()
-{
+    HpglMotionState& motion = ctx.motion;
+    PlotPageBuilder& builder = ctx.builder;
     if (!motion.penDown) {
-        FlushRecord();
-        lineTypes.patternPhase = 0.0;
+        builder.FlushRecord();
+        ctx.lineTypes.patternPhase = 0.0;
     } else if (!motion.polygonMode) {
         // Polygon mode collects points instead of drawing (it comes with PM);
         // line types 1 to 8 draw as solid until the dash patterns arrive with LT.
-        if (lineTypes.lineType == 0) {
+        if (ctx.lineTypes.lineType == 0) {
             // A one-vertex record per move: it closes as a dot.
-            FlushRecord();
-            AppendWord(PLOT_POLYLINE);
-            LineTo();
+            builder.FlushRecord();
+            builder.AppendWord(PLOT_POLYLINE);
+            builder.LineTo();
         } else {
-            if (!RecordOpen())
-                AppendWord(PLOT_POLYLINE);
-            LineTo();
+            if (!builder.RecordOpen())
+                builder.AppendWord(PLOT_POLYLINE);
+            builder.LineTo();
         }
     }
     motion.lastPoint = motion.current;
     motion.lastPenDown = motion.penDown;
 }
 
-void HpglReader::AddPoint(HpglPoint& point)
+void AddPoint(HpglContext& ctx, HpglPoint& point)
 {
+    HpglMotionState& motion = ctx.motion;
     if (motion.relative) {
-        const HpglPoint here = CurrentToUser(motion.current);
+        const HpglPoint here = CurrentToUser(ctx, motion.current);
         point.x += here.x;
         point.y += here.y;
     }
-    motion.current = UserToPlotExact(point);
+    motion.current = UserToPlotExact(ctx, point);
     // Polygon mode (PM) and symbol mode (SM) hook in here when they arrive.
     if (motion.penDown)
-        CommitMove();
+        CommitMove(ctx);
 }
 
-void HpglReader::UpdateScaling()
+IntPoint RotatePoint(const HpglContext& ctx, const IntPoint& point)
 {
-    if (!motion.scalingOn)
-        return;
-    HpglFrame rect = motion.p1p2;
-    const double dxp = static_cast<double>(rect.p2x) - rect.p1x;
-    const double dyp = static_cast<double>(rect.p2y) - rect.p1y;
-    const double dxu = motion.scaleUser.xmax - motion.scaleUser.xmin;
-    const double dyu = motion.scaleUser.ymax - motion.scaleUser.ymin;
-    switch (motion.scaleType) {
-    case HPGL_SCALE_POINT_FACTOR:
-        motion.scaleFactor = HpglPoint{motion.scaleUser.xmax, motion.scaleUser.ymax};
-        break;
-    case HPGL_SCALE_ISOTROPIC: {
-        const double rp = dxp / dyp;
-        const double ru = dxu / dyu;
-        // The sign of a NaN ratio (P1 equal to P2) is 0.
-        const double s = rp > 0 ? 1.0 : rp < 0 ? -1.0 : 0.0;
-        const double left = motion.scaleLeftBottom.x;
-        const double bottom = motion.scaleLeftBottom.y;
-        if (std::fabs(rp) > std::fabs(ru)) {
-            const double spare = dxp - s * std::fabs(ru) * dyp;
-            rect.p1x = ShiftCoordinate(rect.p1x, spare * left);
-            rect.p2x = ShiftCoordinate(rect.p2x, -(spare * (1 - left)));
-            motion.scaleFactor = HpglPoint{(static_cast<double>(rect.p2x) - rect.p1x) / dxu, dyp / dyu};
-        } else {
-            const double spare = dyp - dxp / (s * std::fabs(ru));
-            rect.p1y = ShiftCoordinate(rect.p1y, spare * bottom);
-            rect.p2y = ShiftCoordinate(rect.p2y, -(spare * (1 - bottom)));
-            motion.scaleFactor = HpglPoint{dxp / dxu, (static_cast<double>(rect.p2y) - rect.p1y) / dyu};
-        }
-        break;
+    return Rotated(point, ctx.motion.rotation);
+}
+
+HpglPoint UserToPlotExact(const HpglContext& ctx, const HpglPoint& user)
+{
+    const HpglMotionState& m = ctx.motion;
+    HpglPoint p = user;
+    if (m.scalingOn) {
+        p.x = (user.x - m.scaleUser.xmin) * m.scaleFactor.x + m.scaleRect.p1x;
+        p.y = (user.y - m.scaleUser.ymin) * m.scaleFactor.y + m.scaleRect.p1y;
     }
-    default:
-        motion.scaleFactor = HpglPoint{dxp / dxu, dyp / dyu};
-        break;
-    }
-    motion.scaleRect = rect;
-
-    // The default hatch spacings follow the scaling rectangle.
-    const double dx = static_cast<double>(rect.p2x) - rect.p1x;
-    const double dy = static_cast<double>(rect.p2y) - rect.p1y;
-    const double diagonal = std::sqrt(dx * dx + dy * dy);
-    for (int k = 0; k < 2; ++k)
-        if (fill.hatchSpacingDefault[k])
-            fill.hatchSpacing[k] = 0.01 * diagonal;
-
-    if (window.inputWindowOn && window.inputWindowInUserUnits) {
-        const Box2d& user = window.inputWindowUser;
-        window.inputWindow.SetFromPoints(UserToPlot(HpglPoint{user.xmin, user.ymin}),
-                                         UserToPlot(HpglPoint{user.xmax, user.ymax}));
-    }
-    if (fill.anchorInUserUnits)
-        fill.anchor = UserToPlot(fill.anchorUser);
+    return Rotated(p, m.rotation);
 }
 
-void HpglReader::InputP1P2()
+IntPoint UserToPlot(const HpglContext& ctx, const HpglPoint& user)
 {
-    if (PolygonCheck())
-        return;
-    ResetLinePattern();
-    ReadP1P2(Turned(motion.rotation) ? HPGL1_FRAME_TURNED : HPGL1_FRAME, false, 0, 0);
-}
-
-void HpglReader::InputP1P2Hpgl2(bool percent)
-{
-    if (PolygonCheck())
-        return;
-    ResetLinePattern();
-    const bool turned = Turned(motion.rotation);
-    ReadP1P2(turned ? HPGL2_FRAME_TURNED : HPGL2_FRAME, percent, turned ? HPGL2_PAGE_HEIGHT : HPGL2_PAGE_WIDTH,
-             turned ? HPGL2_PAGE_WIDTH : HPGL2_PAGE_HEIGHT);
-}
-
-void HpglReader::ReadP1P2(const HpglFrame& defaultFrame, bool percent, double width, double height)
-{
-    // IR gives percentages of the page sides.
-    auto toX = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * width) : v); };
-    auto toY = [&](int v) { return ClampPlotCoordinate(percent ? SaturateToInt(v * 0.01 * height) : v); };
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    HpglFrame frame = motion.p1p2;
-    if (!ReadInt(x1)) {
-        frame = defaultFrame;
-    } else if (!ReadInt(y1)) {
-        Warning("X without Y!");
-        return;
-    } else if (!ReadInt(x2)) {
-        // P2 keeps its distance from P1.
-        const int p1x = toX(x1);
-        const int p1y = toY(y1);
-        frame.p2x = OffsetCoordinate(frame.p2x, ClampToInt(static_cast<int64_t>(p1x) - frame.p1x));
-        frame.p2y = OffsetCoordinate(frame.p2y, ClampToInt(static_cast<int64_t>(p1y) - frame.p1y));
-        frame.p1x = p1x;
-        frame.p1y = p1y;
-    } else if (!ReadInt(y2)) {
-        Warning("X without Y!");
-        return;
+    const HpglMotionState& m = ctx.motion;
+    IntPoint p;
+    if (m.scalingOn) {
+        p.x = OffsetCoordinate(m.scaleRect.p1x, SaturateToInt((user.x - m.scaleUser.xmin) * m.scaleFactor.x));
+        p.y = OffsetCoordinate(m.scaleRect.p1y, SaturateToInt((user.y - m.scaleUser.ymin) * m.scaleFactor.y));
     } else {
-        frame = HpglFrame{toX(x1), toX(x2), toY(y1), toY(y2)};
+        p.x = ClampPlotCoordinate(SaturateToInt(user.x));
+        p.y = ClampPlotCoordinate(SaturateToInt(user.y));
     }
-    motion.p1p2 = frame;
-    UpdateScaling();
+    return RotatePoint(ctx, p);
 }
 
-void HpglReader::SelectPen()
+HpglPoint CurrentToUser(const HpglContext& ctx, const HpglPoint& plot)
 {
-    const int pen = pens.currentPen;
-    const int width = hpgl2 && pen > 0 && pen < HPGL_PEN_SLOTS ? SaturateToInt(pens.penWidths[pen] * 10000) : 0;
-    const uint8_t wasDown = motion.penDown;
-    motion.penDown = 0;
-    CommitMove();
-    AppendWord(PLOT_SELECT_PEN | pen);
-    AppendWord(width);
-    builder.recordStart = builder.wordIndex;
-    motion.penDown = wasDown;
-    if (wasDown)
-        CommitMove();
+    const HpglMotionState& m = ctx.motion;
+    HpglPoint p = Unrotated(plot, m.rotation);
+    if (m.scalingOn) {
+        p.x = ToUser(p.x, m.scaleRect.p1x, m.scaleFactor.x, m.scaleUser.xmin);
+        p.y = ToUser(p.y, m.scaleRect.p1y, m.scaleFactor.y, m.scaleUser.ymin);
+    }
+    return p;
+}
+
+HpglPoint PlotToUser(const HpglContext& ctx, const IntPoint& plot)
+{
+    return CurrentToUser(ctx, HpglPoint{static_cast<double>(plot.x), static_cast<double>(plot.y)});
+}
+
+int OffsetCoordinate(int base, int offset)
+{
+    return ClampPlotCoordinate(static_cast<int64_t>(base) + offset);
 }

@@ -1,5 +1,7 @@
 #include "plot/HpglReader.h"
 
+#include "plot/HpglContext.h"
+#include "plot/HpglDispatcher.h"
 #include "shell/ErrorReport.h"
 
 #include <algorithm>
@@ -30,8 +32,6 @@ void HpglReader::ClearPages()
 {
     pages.DeleteAll();
     currentPage = nullptr;
-    pageOpen = false;
-    builder = HpglBuilderState{};
     state = READER_OK;
 }
 
@@ -40,16 +40,17 @@ bool HpglReader::Load(const std::string& path)
     ClearInfo();
     ClearPages();
     lastPercent = 0;
-    // Each load starts outside PCL, as a new reader does.
-    pclMode = 0;
     ReportPercent(0, false);
     if (!OpenBuffer(path, 0))
         return false;
-    Parse();
+    // A fresh interpreter for each load: outside PCL, as a new reader is.
+    auto context = std::make_unique<HpglContext>(*this, pages);
+    Parse(*context);
     FreeBuffer();
-    PostProcessPages();
+    extents = context->builder.FinishPages();
+    currentPage = context->builder.currentPage;
 
-    AppendInfo(hpgl2 ? "\r\nFormat: HP-GL/2" : "\r\nFormat: HP-GL");
+    AppendInfo(context->hpgl2 ? "\r\nFormat: HP-GL/2" : "\r\nFormat: HP-GL");
     ReportProgress("Calculating extents...", true);
     if (!pages.IsEmpty()) {
         int64_t bytes = 0;
@@ -66,88 +67,34 @@ bool HpglReader::Load(const std::string& path)
     return true;
 }
 
-void HpglReader::Parse()
+void HpglReader::Parse(HpglContext& context)
 {
+    PlotPageBuilder& builder = context.builder;
     try {
-        currentPage = pages.Append(std::make_unique<PlotPage>());
-        pageOpen = true;
-        builder = HpglBuilderState{};
+        builder.StartPage();
         AppendInfo("\r\nDisplay messages:\r\n");
         SkipEntrustHeader();
         SkipBlanks();
-        SetDefaults();
-        commandCount = 0;
+        context.SetDefaults();
+        context.commandCount = 0;
         for (;;) {
-            ++commandCount;
-            if (commandCount % 1024 == 0)
+            ++context.commandCount;
+            if (context.commandCount % 1024 == 0)
                 ReportReadProgress();
-            if (!ParseCommand())
+            if (!ParseCommand(context))
                 break;
         }
-        ClosePage();
+        builder.ClosePage();
     } catch (...) {
         // Whatever ended the parse, the pages so far stay and the last is closed.
         try {
-            ClosePage();
+            builder.ClosePage();
         } catch (...) {
         }
+        // When the error throws out of the load, the page built last is current.
+        currentPage = builder.currentPage;
         Error("Unknown parsing error!");
     }
-}
-
-void HpglReader::ClosePage()
-{
-    if (!currentPage || !pageOpen)
-        return;
-    motion.penDown = 0;
-    CommitMove();
-    AppendWord(PLOT_END);
-    pageOpen = false;
-    currentPage->words.Resize(builder.wordIndex);
-}
-
-void HpglReader::PostProcessPages()
-{
-    PlotPage* last = pages.Last();
-    if (last && last->words.Count() <= 1)
-        delete last;
-
-    bool anyPoints = false;
-    extents = Box2i{0, 0, 0, 0};
-    for (PlotPage& page : pages) {
-        if (!page.hasPoints)
-            continue;
-        Box2i& box = page.box;
-        if (box.xmax < box.xmin)
-            std::swap(box.xmin, box.xmax);
-        if (box.ymax < box.ymin)
-            std::swap(box.ymin, box.ymax);
-        if (!anyPoints) {
-            extents = box;
-            anyPoints = true;
-            continue;
-        }
-        extents.xmin = std::min(extents.xmin, box.xmin);
-        extents.xmax = std::max(extents.xmax, box.xmax);
-        extents.ymin = std::min(extents.ymin, box.ymin);
-        extents.ymax = std::max(extents.ymax, box.ymax);
-    }
-    for (PlotPage& page : pages) {
-        // A page of only pen words takes the drawing's extents, so it neither
-        // spans the empty box values nor stretches the dimensions.
-        if (!page.hasPoints)
-            page.box = extents;
-        Box2i& box = page.box;
-        if (box.xmin == box.xmax) {
-            box.xmin = ClampPlotCoordinate(static_cast<int64_t>(box.xmin) - PLOT_DEGENERATE_MARGIN);
-            box.xmax = ClampPlotCoordinate(static_cast<int64_t>(box.xmax) + PLOT_DEGENERATE_MARGIN);
-        }
-        if (box.ymin == box.ymax) {
-            box.ymin = ClampPlotCoordinate(static_cast<int64_t>(box.ymin) - PLOT_DEGENERATE_MARGIN);
-            box.ymax = ClampPlotCoordinate(static_cast<int64_t>(box.ymax) + PLOT_DEGENERATE_MARGIN);
-        }
-    }
-    currentPage = pages.First();
 }
 
 void HpglReader::Warning(const std::string& text)

@@ -1,21 +1,15 @@
 #pragma once
 
 // The interpreter state of the HP-GL reader, one plain record per area of the
-// plotter: the display-list builder, pen motion and scaling, the input window,
-// pens, line types, PE decoding, fills, polygons, ticks, labels, fonts and
-// downloaded characters. Each starts zeroed; SetDefaults and DF fill it.
+// plotter: pen motion and scaling, the input window, pens, line types, PE
+// decoding, fills, polygons, ticks, labels, fonts and downloaded characters.
+// HpglContext holds one of each; they start zeroed, and SetDefaults and DF
+// fill them.
 
 #include "model/Geometry.h"
 
 #include <array>
 #include <cstdint>
-
-// Display-list builder: the open record of the current page.
-struct HpglBuilderState {
-    int recordStart = 0;   // header of the open record; equal to wordIndex when none
-    int wordIndex = 0;     // fill level of the current page's words
-    int recordPoints = 0;  // points of the open record
-};
 
 // P1 and P2 (or the effective scaling rectangle), in plotter units.
 struct HpglFrame {

@@ -3,6 +3,8 @@
 
 #include "harness/TestSupport.h"
 #include "plot/HpglTestSupport.h"
+#include "plot/HpglCommands.h"
+#include "plot/HpglDispatcher.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
 
@@ -66,14 +68,23 @@ TEST(HpglDispatcherMnemonics, SkippedCommandsStopBeforeTheNext)
         if (std::find(kActive.begin(), kActive.end(), m) != kActive.end())
             continue;
         for (const std::string& spelled : {m, Lower(m)}) {
-            auto reader = Interpreter(spelled + "1,2.5 -3;PA5,5;");
-            ASSERT_TRUE(reader->ParseCommand()) << spelled;
-            EXPECT_EQ(Rest(*reader), "PA5,5;") << spelled;
+            auto ctx = Interpreter(spelled + "1,2.5 -3;PA5,5;");
+            ASSERT_TRUE(ParseCommand(*ctx)) << spelled;
+            EXPECT_EQ(Rest(*ctx), "PA5,5;") << spelled;
             auto other = Interpreter(spelled + "1,2PA5,5;");
-            ASSERT_TRUE(other->ParseCommand()) << spelled;
+            ASSERT_TRUE(ParseCommand(*other)) << spelled;
             EXPECT_EQ(Rest(*other), "PA5,5;") << spelled;
         }
     }
+}
+
+TEST(HpglDispatcherMnemonics, EscapeAsSecondLetterIsGivenBack)
+{
+    auto ctx = Interpreter("O\x1b%0BIN;");
+    ASSERT_TRUE(ParseCommand(*ctx));
+    EXPECT_EQ(Rest(*ctx), "\x1b%0BIN;");
+    ASSERT_TRUE(ParseCommand(*ctx));
+    EXPECT_EQ(ctx->hpgl2, 1);
 }
 
 struct RestCase {
@@ -104,20 +115,20 @@ TEST(HpglDispatcherTextCommands, BytesTheyConsume)
         {"DT;PA", "PA"},
     };
     for (const RestCase& c : cases) {
-        auto reader = Interpreter(c.input);
-        EXPECT_TRUE(reader->ParseCommand()) << c.input;
-        EXPECT_EQ(Rest(*reader), c.rest) << c.input;
-        EXPECT_EQ(reader->labels.symbolChar, 0) << c.input;
+        auto ctx = Interpreter(c.input);
+        EXPECT_TRUE(ParseCommand(*ctx)) << c.input;
+        EXPECT_EQ(Rest(*ctx), c.rest) << c.input;
+        EXPECT_EQ(ctx->labels.symbolChar, 0) << c.input;
     }
 }
 
 TEST(HpglDispatcherTextCommands, LabelTerminatorAndLabelBuffer)
 {
-    auto reader = Interpreter("DT#;LBab\x03" "c#PA1,1;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->labels.labelTerminator, '#');
-    EXPECT_STREQ(reader->labels.labelBuffer.data(), "ab\x03" "c");
-    EXPECT_EQ(reader->motion.current.x, 1.0);
+    auto ctx = Interpreter("DT#;LBab\x03" "c#PA1,1;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->labels.labelTerminator, '#');
+    EXPECT_STREQ(ctx->labels.labelBuffer.data(), "ab\x03" "c");
+    EXPECT_EQ(ctx->motion.current.x, 1.0);
 
     // DT; restores ETX; NUL, ENQ, LF and ESC are refused with a warning.
     for (const std::string& bad : {std::string("DT\0", 3), std::string("DT\x05"), std::string("DT\n"),
@@ -125,17 +136,17 @@ TEST(HpglDispatcherTextCommands, LabelTerminatorAndLabelBuffer)
         auto r = Interpreter("DT#;" + bad + "PA;");
         RunAll(*r);
         EXPECT_EQ(r->labels.labelTerminator, '#');
-        EXPECT_NE(std::string(r->InfoText() ? r->InfoText() : "").find("Illegal label terminator"),
+        EXPECT_NE(std::string(r->reader.InfoText() ? r->reader.InfoText() : "").find("Illegal label terminator"),
                   std::string::npos);
     }
 }
 
 TEST(HpglDispatcherTextCommands, LongLabelKeepsItsFirst4095Bytes)
 {
-    auto reader = Interpreter("LB" + std::string(5000, 'x') + "\x03PA2,2;");
-    RunAll(*reader);
-    EXPECT_EQ(std::string(reader->labels.labelBuffer.data()).size(), 4095u);
-    EXPECT_EQ(reader->motion.current.x, 2.0);
+    auto ctx = Interpreter("LB" + std::string(5000, 'x') + "\x03PA2,2;");
+    RunAll(*ctx);
+    EXPECT_EQ(std::string(ctx->labels.labelBuffer.data()).size(), 4095u);
+    EXPECT_EQ(ctx->motion.current.x, 2.0);
 }
 
 class HpglDispatcherErrors : public harness::CommandLineModeTest {
@@ -155,11 +166,11 @@ protected:
 TEST_F(HpglDispatcherErrors, EndOfDataInsideACommand)
 {
     for (const char* input : {"P", "IN;P", "LBabc", "BLabc", "DT", "\x1b.", "\x1b.@12"}) {
-        auto reader = Interpreter(input);
-        RunAll(*reader);
-        EXPECT_EQ(reader->state, READER_ERROR) << input;
-        EXPECT_NE(std::string(reader->InfoText()).find("Unexpected end of file!"), std::string::npos) << input;
-        EXPECT_EQ(Rest(*reader), "") << input;
+        auto ctx = Interpreter(input);
+        RunAll(*ctx);
+        EXPECT_EQ(ctx->reader.state, READER_ERROR) << input;
+        EXPECT_NE(std::string(ctx->reader.InfoText()).find("Unexpected end of file!"), std::string::npos) << input;
+        EXPECT_EQ(Rest(*ctx), "") << input;
     }
 }
 
@@ -167,10 +178,10 @@ TEST_F(HpglDispatcherErrors, SilentEnds)
 {
     for (const char* input : {"", "IN;", "BP1,\"abc", "PE<=ab", "WDabc", "MG\"abc", "\x1b", "\x1b&", "\x1b%",
                               "\x1b%1", "SM", "ZZ1,2"}) {
-        auto reader = Interpreter(input);
-        RunAll(*reader);
-        EXPECT_EQ(reader->state, READER_OK) << input;
-        EXPECT_EQ(Rest(*reader), "") << input;
+        auto ctx = Interpreter(input);
+        RunAll(*ctx);
+        EXPECT_EQ(ctx->reader.state, READER_OK) << input;
+        EXPECT_EQ(Rest(*ctx), "") << input;
     }
     EXPECT_FALSE(ErrorWasShown());
 }
@@ -194,39 +205,39 @@ TEST(HpglDispatcherSteps, Table)
         {"\x80\x01;PA1,1;", 1, 1},
     };
     for (const Case& c : cases) {
-        auto reader = Interpreter(c.input);
-        RunAll(*reader);
-        EXPECT_EQ(reader->motion.current.x, c.x) << c.input;
-        EXPECT_EQ(reader->motion.current.y, c.y) << c.input;
+        auto ctx = Interpreter(c.input);
+        RunAll(*ctx);
+        EXPECT_EQ(ctx->motion.current.x, c.x) << c.input;
+        EXPECT_EQ(ctx->motion.current.y, c.y) << c.input;
     }
 }
 
 TEST(HpglDispatcherSteps, OddCoordinateCountWarns)
 {
-    auto reader = Interpreter("PD;PA10,20,30;PU;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->state, READER_WARNING);
-    EXPECT_NE(std::string(reader->InfoText()).find("X without Y!"), std::string::npos);
-    EXPECT_EQ(hpgltest::OpenPageRecords(*reader),
+    auto ctx = Interpreter("PD;PA10,20,30;PU;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->reader.state, READER_WARNING);
+    EXPECT_NE(std::string(ctx->reader.InfoText()).find("X without Y!"), std::string::npos);
+    EXPECT_EQ(hpgltest::OpenPageRecords(*ctx),
               (std::vector<std::string>{"polyline 0,0 10,20 box 0 10 0 20"}));
 }
 
 TEST(HpglDispatcherSteps, SelectedPenIsRecorded)
 {
-    auto reader = Interpreter("SP3;PD;SP17;SP-1;PU;");
-    RunAll(*reader);
+    auto ctx = Interpreter("SP3;PD;SP17;SP-1;PU;");
+    RunAll(*ctx);
     // SP17 and SP-1 are out of the HP-GL range and ignored silently.
-    EXPECT_EQ(reader->pens.currentPen, 3);
-    EXPECT_EQ(reader->state, READER_OK);
-    EXPECT_EQ(hpgltest::OpenPageRecords(*reader), (std::vector<std::string>{"pen 3 0", "points 0,0"}));
+    EXPECT_EQ(ctx->pens.currentPen, 3);
+    EXPECT_EQ(ctx->reader.state, READER_OK);
+    EXPECT_EQ(hpgltest::OpenPageRecords(*ctx), (std::vector<std::string>{"pen 3 0", "points 0,0"}));
 }
 
 TEST(HpglDispatcherSteps, PenSelectionContinuesARun)
 {
-    auto reader = Interpreter("BP;PD100,0;SP2;PD200,0;PU;");
-    RunAll(*reader);
+    auto ctx = Interpreter("BP;PD100,0;SP2;PD200,0;PU;");
+    RunAll(*ctx);
     // The run so far is closed after the pen changed, so it takes the new pen's margin.
-    EXPECT_EQ(hpgltest::OpenPageRecords(*reader),
+    EXPECT_EQ(hpgltest::OpenPageRecords(*ctx),
               (std::vector<std::string>{"polyline 0,0 100,0 box -7 107 -7 7", "pen 2 3500",
                                         "polyline 100,0 200,0 box 93 207 -7 7"}));
 }
@@ -245,9 +256,9 @@ TEST(HpglDispatcherEscapes, Table)
         {"\x1b%1BPA", "PA"},
     };
     for (const RestCase& c : cases) {
-        auto reader = Interpreter(c.input);
-        EXPECT_TRUE(reader->ParseCommand()) << c.input;
-        EXPECT_EQ(Rest(*reader), c.rest) << c.input;
+        auto ctx = Interpreter(c.input);
+        EXPECT_TRUE(ParseCommand(*ctx)) << c.input;
+        EXPECT_EQ(Rest(*ctx), c.rest) << c.input;
     }
 }
 
@@ -257,47 +268,38 @@ TEST(HpglDispatcherEscapes, PclModeSkipsToTheNextEscape)
     input += '\xFF';
     input += '\0';
     input += "\x1b*rCPA2,2;\x1b%1BPA3,3;";
-    auto reader = Interpreter(input);
-    ASSERT_TRUE(reader->ParseCommand());
-    EXPECT_EQ(reader->pclMode, 1);
-    EXPECT_EQ(Rest(*reader), "\x1b*rCPA2,2;\x1b%1BPA3,3;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->pclMode, 0);
-    EXPECT_EQ(reader->hpgl2, 1);
-    EXPECT_EQ(reader->motion.current.x, 3.0);
+    auto ctx = Interpreter(input);
+    ASSERT_TRUE(ParseCommand(*ctx));
+    EXPECT_EQ(ctx->pclMode, 1);
+    EXPECT_EQ(Rest(*ctx), "\x1b*rCPA2,2;\x1b%1BPA3,3;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->pclMode, 0);
+    EXPECT_EQ(ctx->hpgl2, 1);
+    EXPECT_EQ(ctx->motion.current.x, 3.0);
 }
 
 TEST(HpglDispatcherEscapes, PageBreaksAndReset)
 {
-    auto reader = Interpreter("SP1;PD;PU;\x1b.(SP2;\x1b.Y\x1b" "E");
-    RunAll(*reader);
-    EXPECT_EQ(reader->pages.Count(), 3);
-}
-
-TEST(HpglDispatcherMends, EscapeAsSecondLetterIsGivenBack)
-{
-    auto reader = Interpreter("O\x1b%0BIN;");
-    ASSERT_TRUE(reader->ParseCommand());
-    EXPECT_EQ(Rest(*reader), "\x1b%0BIN;");
-    ASSERT_TRUE(reader->ParseCommand());
-    EXPECT_EQ(reader->hpgl2, 1);
+    auto ctx = Interpreter("SP1;PD;PU;\x1b.(SP2;\x1b.Y\x1b" "E");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->builder.pages.Count(), 3);
 }
 
 TEST_F(HpglDispatcherErrors, StrayBracketIsALetter)
 {
-    auto reader = Interpreter("[;PA1,1;[ENTRUPA2,2;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->motion.current.x, 2.0);
-    EXPECT_EQ(reader->state, READER_OK);
+    auto ctx = Interpreter("[;PA1,1;[ENTRUPA2,2;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->motion.current.x, 2.0);
+    EXPECT_EQ(ctx->reader.state, READER_OK);
     EXPECT_FALSE(ErrorWasShown());
 }
 
 TEST(HpglDispatcherEntrust, TrailerIsSkipped)
 {
-    auto reader = Interpreter("PA1,1;[ENTRUST ARCHIVE START]PA7,7;\x01\x02[ENTRUST ARCHIVE END]PA2,3;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->motion.current.x, 2.0);
-    EXPECT_EQ(reader->motion.current.y, 3.0);
+    auto ctx = Interpreter("PA1,1;[ENTRUST ARCHIVE START]PA7,7;\x01\x02[ENTRUST ARCHIVE END]PA2,3;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->motion.current.x, 2.0);
+    EXPECT_EQ(ctx->motion.current.y, 3.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // IN, BP, PG, SC, IW and RO, and the DF defaults they share.
 
 #include "plot/HpglTestSupport.h"
+#include "plot/HpglDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,9 @@
 namespace {
 
 using hpgltest::Interpreter;
+using hpgltest::Logged;
 using hpgltest::Rest;
 using hpgltest::RunAll;
-
-bool Logged(const HpglReader& reader, const std::string& text)
-{
-    return reader.InfoText() && std::string(reader.InfoText()).find(text) != std::string::npos;
-}
 
 TEST(HpglFrameCommands, InitializeKeepsTheRotationOnlyForMinusOne)
 {
@@ -54,35 +51,35 @@ TEST(HpglFrameCommands, InitializeByDialect)
 
 TEST(HpglFrameCommands, InitializeLiftsThePen)
 {
-    auto reader = Interpreter("PD10,0;IN;PA20,0;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->motion.penDown, 0);
-    EXPECT_EQ(hpgltest::OpenPageRecords(*reader), (std::vector<std::string>{"polyline 0,0 10,0 box 0 10 0 0"}));
+    auto ctx = Interpreter("PD10,0;IN;PA20,0;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->motion.penDown, 0);
+    EXPECT_EQ(hpgltest::OpenPageRecords(*ctx), (std::vector<std::string>{"polyline 0,0 10,0 box 0 10 0 0"}));
 }
 
 TEST(HpglFrameCommands, BeginPlotSkipsThePictureName)
 {
-    auto reader = Interpreter("BP1,\"my;pic\",5,3;IN;PA1,1;");
-    ASSERT_TRUE(reader->ParseCommand());
-    EXPECT_EQ(reader->hpgl2, 1);
-    EXPECT_EQ(Rest(*reader), "IN;PA1,1;");
+    auto ctx = Interpreter("BP1,\"my;pic\",5,3;IN;PA1,1;");
+    ASSERT_TRUE(ParseCommand(*ctx));
+    EXPECT_EQ(ctx->hpgl2, 1);
+    EXPECT_EQ(Rest(*ctx), "IN;PA1,1;");
     // The open page held nothing, so it is reused.
-    EXPECT_EQ(reader->pages.Count(), 1);
-    RunAll(*reader);
-    EXPECT_EQ(reader->motion.p1p2.p2x, 10280);
+    EXPECT_EQ(ctx->builder.pages.Count(), 1);
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->motion.p1p2.p2x, 10280);
 
     auto used = Interpreter("SP1;BP;");
     RunAll(*used);
-    EXPECT_EQ(used->pages.Count(), 2);
+    EXPECT_EQ(used->builder.pages.Count(), 2);
 }
 
 TEST(HpglFrameCommands, PageCommands)
 {
-    auto reader = Interpreter("PD;PU;PG;PD;PU;AF;PD;PU;PG5;PA1,1;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->pages.Count(), 4);
+    auto ctx = Interpreter("PD;PU;PG;PD;PU;AF;PD;PU;PG5;PA1,1;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->builder.pages.Count(), 4);
     // The page number after PG is skipped as parameters, not run.
-    EXPECT_EQ(reader->motion.current.x, 1);
+    EXPECT_EQ(ctx->motion.current.x, 1);
 }
 
 TEST(HpglFrameCommands, ScaleParameters)
@@ -105,53 +102,53 @@ TEST(HpglFrameCommands, ScaleParameters)
         {"SC0,10,0,10,7;", true, 0, 0, false},  // any type is stored
     };
     for (const Case& c : cases) {
-        auto reader = Interpreter(c.input);
-        RunAll(*reader);
-        EXPECT_EQ(reader->motion.scalingOn, c.scaling) << c.input;
-        EXPECT_DOUBLE_EQ(reader->motion.scaleLeftBottom.x, c.left) << c.input;
-        EXPECT_DOUBLE_EQ(reader->motion.scaleLeftBottom.y, c.bottom) << c.input;
-        EXPECT_EQ(Logged(*reader, "Illegal parameters for SC command."), c.warns) << c.input;
+        auto ctx = Interpreter(c.input);
+        RunAll(*ctx);
+        EXPECT_EQ(ctx->motion.scalingOn, c.scaling) << c.input;
+        EXPECT_DOUBLE_EQ(ctx->motion.scaleLeftBottom.x, c.left) << c.input;
+        EXPECT_DOUBLE_EQ(ctx->motion.scaleLeftBottom.y, c.bottom) << c.input;
+        EXPECT_EQ(Logged(*ctx, "Illegal parameters for SC command."), c.warns) << c.input;
     }
 }
 
 TEST(HpglFrameCommands, IllegalScaleLeavesScalingAsItWas)
 {
-    auto reader = Interpreter("SC0,10,0,10;SC10,10,0,100;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->motion.scalingOn, 1);
-    EXPECT_EQ(reader->motion.scaleUser.xmax, 10);
-    EXPECT_EQ(reader->motion.scaleFactor.x, 1028);
+    auto ctx = Interpreter("SC0,10,0,10;SC10,10,0,100;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->motion.scalingOn, 1);
+    EXPECT_EQ(ctx->motion.scaleUser.xmax, 10);
+    EXPECT_EQ(ctx->motion.scaleFactor.x, 1028);
 }
 
 TEST(HpglFrameCommands, ZeroPointFactorsStayFinite)
 {
-    auto reader = Interpreter("SC1,0,1,0,2;PD;PR1,1;PR-1e38,1e38;PU;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->motion.scaleFactor.x, 0);
-    EXPECT_TRUE(std::isfinite(reader->motion.current.x));
-    EXPECT_TRUE(std::isfinite(reader->motion.current.y));
+    auto ctx = Interpreter("SC1,0,1,0,2;PD;PR1,1;PR-1e38,1e38;PU;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->motion.scaleFactor.x, 0);
+    EXPECT_TRUE(std::isfinite(ctx->motion.current.x));
+    EXPECT_TRUE(std::isfinite(ctx->motion.current.y));
 }
 
 TEST(HpglFrameCommands, InputWindow)
 {
-    auto reader = Interpreter("IW100,200,0,50;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->window.inputWindowOn, 1);
+    auto ctx = Interpreter("IW100,200,0,50;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->window.inputWindowOn, 1);
     // The corners are ordered.
-    EXPECT_EQ(reader->window.inputWindow.xmin, 0);
-    EXPECT_EQ(reader->window.inputWindow.xmax, 100);
-    EXPECT_EQ(reader->window.inputWindow.ymin, 50);
-    EXPECT_EQ(reader->window.inputWindow.ymax, 200);
-    EXPECT_EQ(reader->window.inputWindowUser.xmin, 0);
+    EXPECT_EQ(ctx->window.inputWindow.xmin, 0);
+    EXPECT_EQ(ctx->window.inputWindow.xmax, 100);
+    EXPECT_EQ(ctx->window.inputWindow.ymin, 50);
+    EXPECT_EQ(ctx->window.inputWindow.ymax, 200);
+    EXPECT_EQ(ctx->window.inputWindowUser.xmin, 0);
 
     // Two numbers leave the window in force; none switches it off.
-    hpgltest::SetText(*reader, "IW1,2;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->window.inputWindowOn, 1);
-    EXPECT_EQ(reader->window.inputWindow.xmax, 100);
-    hpgltest::SetText(*reader, "IW;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->window.inputWindowOn, 0);
+    hpgltest::SetText(*ctx, "IW1,2;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->window.inputWindowOn, 1);
+    EXPECT_EQ(ctx->window.inputWindow.xmax, 100);
+    hpgltest::SetText(*ctx, "IW;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->window.inputWindowOn, 0);
 
     auto turned = Interpreter("RO90;IW0,0,100,50;");
     RunAll(*turned);
@@ -172,10 +169,10 @@ TEST(HpglFrameCommands, Rotate)
         {"RO90;RO;", 0, false}, {"RO45;", 0, true}, {"RO90;RO-90;", 0, true},
     };
     for (const Case& c : cases) {
-        auto reader = Interpreter(c.input);
-        RunAll(*reader);
-        EXPECT_EQ(reader->motion.rotation, c.rotation) << c.input;
-        EXPECT_EQ(Logged(*reader, "Illegal rotation angle."), c.warns) << c.input;
+        auto ctx = Interpreter(c.input);
+        RunAll(*ctx);
+        EXPECT_EQ(ctx->motion.rotation, c.rotation) << c.input;
+        EXPECT_EQ(Logged(*ctx, "Illegal rotation angle."), c.warns) << c.input;
     }
     auto moved = Interpreter("PA30,40;RO90;");
     RunAll(*moved);
@@ -185,15 +182,16 @@ TEST(HpglFrameCommands, Rotate)
 TEST(HpglFrameCommands, PolygonModeRefusesFrameCommands)
 {
     for (const char* input : {"SC0,1,0,1;", "IW0,0,5,5;", "RO90;", "IP1,2;", "SP2;"}) {
-        auto reader = Interpreter("");
-        reader->motion.polygonMode = 1;
-        hpgltest::SetText(*reader, input);
-        RunAll(*reader);
-        EXPECT_TRUE(Logged(*reader, "Illegal instruction for polygon mode.")) << input;
-        EXPECT_EQ(reader->motion.scalingOn, 0) << input;
-        EXPECT_EQ(reader->window.inputWindowOn, 0) << input;
-        EXPECT_EQ(reader->motion.rotation, 0) << input;
-        EXPECT_EQ(reader->pens.currentPen, 0) << input;
+        auto ctx = Interpreter("");
+        ctx->motion.polygonMode = 1;
+        hpgltest::SetText(*ctx, input);
+        RunAll(*ctx);
+        EXPECT_TRUE(Logged(*ctx, "Illegal instruction for polygon mode.")) << input;
+        EXPECT_EQ(ctx->motion.scalingOn, 0) << input;
+        EXPECT_EQ(ctx->window.inputWindowOn, 0) << input;
+        EXPECT_EQ(ctx->motion.rotation, 0) << input;
+        EXPECT_EQ(ctx->pens.currentPen, 0) << input;
+        EXPECT_EQ(ctx->motion.p1p2.p1x, -5140) << input;
     }
 }
 
@@ -202,11 +200,11 @@ TEST(HpglFeatureDefaults, HatchSpacingFollowsTheFrame)
     const double expected = 0.01 * std::sqrt(10280.0 * 10280 + 5840.0 * 5840);
     EXPECT_NEAR(expected, 118.2303, 1e-4);
     for (const char* input : {"DF;", "BP;DF;"}) {
-        auto reader = Interpreter(input);
-        RunAll(*reader);
-        EXPECT_EQ(reader->fill.hatchSpacing[0], expected) << input;
-        EXPECT_EQ(reader->fill.hatchSpacing[1], expected) << input;
-        EXPECT_EQ(reader->fill.hatchSpacingDefault[1], 1) << input;
+        auto ctx = Interpreter(input);
+        RunAll(*ctx);
+        EXPECT_EQ(ctx->fill.hatchSpacing[0], expected) << input;
+        EXPECT_EQ(ctx->fill.hatchSpacing[1], expected) << input;
+        EXPECT_EQ(ctx->fill.hatchSpacingDefault[1], 1) << input;
     }
 }
 
@@ -231,39 +229,39 @@ TEST(HpglFeatureDefaults, PenWidthsByDialect)
 
 TEST(HpglFeatureDefaults, WhatDefaultsResetAndKeep)
 {
-    auto reader = Interpreter("BP;SP2;RO90;IP1,2,3,4;SC0,1,0,1;IW0,0,1,1;PA5,6;PR;DT#;");
-    RunAll(*reader);
-    reader->lineTypes.lineType = 0;
-    reader->pens.penCount = 4;
-    reader->labels.symbolChar = '*';
-    reader->download.glyphs[0] = 7;
-    hpgltest::SetText(*reader, "DF;");
-    RunAll(*reader);
+    auto ctx = Interpreter("BP;SP2;RO90;IP1,2,3,4;SC0,1,0,1;IW0,0,1,1;PA5,6;PR;DT#;");
+    RunAll(*ctx);
+    ctx->lineTypes.lineType = 0;
+    ctx->pens.penCount = 4;
+    ctx->labels.symbolChar = '*';
+    ctx->download.glyphs[0] = 7;
+    hpgltest::SetText(*ctx, "DF;");
+    RunAll(*ctx);
     // Reset.
-    EXPECT_EQ(reader->motion.scalingOn, 0);
-    EXPECT_EQ(reader->window.inputWindowOn, 0);
-    EXPECT_EQ(reader->motion.relative, 0);
-    EXPECT_EQ(reader->lineTypes.lineType, HPGL_LINE_SOLID);
-    EXPECT_EQ(reader->lineTypes.patternLength, 0.04);
-    EXPECT_EQ(reader->pens.penCount, 16);
-    EXPECT_EQ(reader->labels.labelTerminator, HPGL_ETX);
-    EXPECT_EQ(reader->labels.symbolChar, 0);
-    EXPECT_EQ(reader->labels.charSize.x, 113.99999999999999);
-    EXPECT_LT(reader->labels.charSize.x, 114.0);
-    EXPECT_EQ(reader->labels.charSize.y, 150.0);
-    EXPECT_EQ(reader->fill.shadingLevel, 100.0f);
-    EXPECT_EQ(reader->fill.fillPatternIndex, 1);
-    EXPECT_EQ(reader->ticks.tickLengths[0], 0.005);
-    EXPECT_EQ(reader->download.glyphs[0], HPGL_NO_GLYPH);
+    EXPECT_EQ(ctx->motion.scalingOn, 0);
+    EXPECT_EQ(ctx->window.inputWindowOn, 0);
+    EXPECT_EQ(ctx->motion.relative, 0);
+    EXPECT_EQ(ctx->lineTypes.lineType, HPGL_LINE_SOLID);
+    EXPECT_EQ(ctx->lineTypes.patternLength, 0.04);
+    EXPECT_EQ(ctx->pens.penCount, 16);
+    EXPECT_EQ(ctx->labels.labelTerminator, HPGL_ETX);
+    EXPECT_EQ(ctx->labels.symbolChar, 0);
+    EXPECT_EQ(ctx->labels.charSize.x, 113.99999999999999);
+    EXPECT_LT(ctx->labels.charSize.x, 114.0);
+    EXPECT_EQ(ctx->labels.charSize.y, 150.0);
+    EXPECT_EQ(ctx->fill.shadingLevel, 100.0f);
+    EXPECT_EQ(ctx->fill.fillPatternIndex, 1);
+    EXPECT_EQ(ctx->ticks.tickLengths[0], 0.005);
+    EXPECT_EQ(ctx->download.glyphs[0], HPGL_NO_GLYPH);
     // Kept.
-    EXPECT_EQ(reader->hpgl2, 1);
-    EXPECT_EQ(reader->pens.currentPen, 2);
-    EXPECT_EQ(reader->motion.rotation, 90);
-    EXPECT_EQ(reader->motion.p1p2.p2x, 3);
+    EXPECT_EQ(ctx->hpgl2, 1);
+    EXPECT_EQ(ctx->pens.currentPen, 2);
+    EXPECT_EQ(ctx->motion.rotation, 90);
+    EXPECT_EQ(ctx->motion.p1p2.p2x, 3);
     // PA5,6 under the scaling and the rotation: (5 x 2 + 1, 6 x 2 + 2) turned by 90.
-    EXPECT_EQ(reader->motion.current.x, -14);
-    EXPECT_EQ(reader->motion.current.y, 11);
-    EXPECT_EQ(reader->motion.carriageReturnPoint.x, -14);
+    EXPECT_EQ(ctx->motion.current.x, -14);
+    EXPECT_EQ(ctx->motion.current.y, 11);
+    EXPECT_EQ(ctx->motion.carriageReturnPoint.x, -14);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 using hpgltest::Rest;
-using hpgltest::SetText;
+using hpgltest::Scanner;
 
 template <class T>
 struct ScanCase {
@@ -27,12 +27,11 @@ template <class T, class Scan>
 void ExpectScans(const std::vector<ScanCase<T>>& cases, Scan scan)
 {
     for (const ScanCase<T>& c : cases) {
-        HpglReader reader;
-        SetText(reader, c.input);
+        auto ctx = Scanner(c.input);
         T value = 99;
-        EXPECT_EQ(scan(reader, value), c.found) << c.input;
+        EXPECT_EQ(scan(*ctx, value), c.found) << c.input;
         EXPECT_EQ(value, c.found ? c.value : 99) << c.input;
-        EXPECT_EQ(Rest(reader), c.rest) << c.input;
+        EXPECT_EQ(Rest(*ctx), c.rest) << c.input;
     }
 }
 
@@ -54,16 +53,15 @@ TEST(HpglParametersReadInt, ValuesAndCursor)
         {"\xB1" "5", false, 0, "\xB1" "5"},  // bytes of 128 and more stop it
         {"", false, 0, ""},
     };
-    ExpectScans(cases, [](HpglReader& r, int& v) { return r.ReadInt(v); });
+    ExpectScans(cases, [](HpglContext& ctx, int& v) { return ctx.ReadInt(v); });
 }
 
 TEST(HpglParametersReadInt, SecondCallReadsTheNextNumber)
 {
-    HpglReader reader;
-    SetText(reader, "1 2");
+    auto ctx = Scanner("1 2");
     int a = 0, b = 0;
-    ASSERT_TRUE(reader.ReadInt(a));
-    ASSERT_TRUE(reader.ReadInt(b));
+    ASSERT_TRUE(ctx->ReadInt(a));
+    ASSERT_TRUE(ctx->ReadInt(b));
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
 }
@@ -88,15 +86,14 @@ TEST(HpglParametersReadReal, ValuesAndCursor)
         {"-;", false, 0, ";"},
         {"1e99999999999", true, 1e38, ""},  // the exponent wraps to a large positive value
     };
-    ExpectScans(cases, [](HpglReader& r, double& v) { return r.ReadReal(v); });
+    ExpectScans(cases, [](HpglContext& ctx, double& v) { return ctx.ReadReal(v); });
 }
 
 TEST(HpglParametersReadReal, PowersComeFromTables)
 {
-    HpglReader reader;
-    SetText(reader, "0.3");
+    auto ctx = Scanner("0.3");
     double value = 0;
-    ASSERT_TRUE(reader.ReadReal(value));
+    ASSERT_TRUE(ctx->ReadReal(value));
     // 3 x 0.1, not the nearest double to 0.3.
     EXPECT_EQ(value, 3 * 0.1);
     EXPECT_NE(value, 0.3);
@@ -105,45 +102,42 @@ TEST(HpglParametersReadReal, PowersComeFromTables)
 TEST(HpglParametersReadReal, FractionKeepsThirtyEightDigits)
 {
     const std::string digits38 = "12345678901234567890123456789012345678";
-    HpglReader kept, longer;
-    SetText(kept, "0." + digits38 + ";");
-    SetText(longer, "0." + digits38 + "9876543;");
+    auto kept = Scanner("0." + digits38 + ";");
+    auto longer = Scanner("0." + digits38 + "9876543;");
     double a = 0, b = 0;
-    ASSERT_TRUE(kept.ReadReal(a));
-    ASSERT_TRUE(longer.ReadReal(b));
+    ASSERT_TRUE(kept->ReadReal(a));
+    ASSERT_TRUE(longer->ReadReal(b));
     EXPECT_EQ(a, b);
     EXPECT_NEAR(b, 0.12345678901234568, 1e-16);
-    EXPECT_EQ(Rest(longer), "");
+    EXPECT_EQ(Rest(*longer), "");
 }
 
 TEST(HpglParametersReadReal, MillionDigits)
 {
     const std::string million(1000000, '7');
     {
-        HpglReader reader;
-        SetText(reader, million + ",1");
+        auto ctx = Scanner(million + ",1");
         double value = 0;
-        ASSERT_TRUE(reader.ReadReal(value));
+        ASSERT_TRUE(ctx->ReadReal(value));
         EXPECT_TRUE(std::isinf(value));
-        EXPECT_EQ(Rest(reader), "1");
+        EXPECT_EQ(Rest(*ctx), "1");
     }
     {
-        HpglReader reader;
-        SetText(reader, "0." + million);
+        auto ctx = Scanner("0." + million);
         double value = 0;
-        ASSERT_TRUE(reader.ReadReal(value));
+        ASSERT_TRUE(ctx->ReadReal(value));
         EXPECT_NEAR(value, 0.7777777777777777, 1e-15);
-        EXPECT_EQ(Rest(reader), "");
+        EXPECT_EQ(Rest(*ctx), "");
     }
 }
 
 TEST(HpglParametersReadReal, MissingExponentLeavesStateAndLogAlone)
 {
-    HpglReader reader;
+    auto ctx = Scanner("2.5E;");
+    HpglReader& reader = ctx->reader;
     reader.throwOnError = 1;
-    SetText(reader, "2.5E;");
     double value = 0;
-    ASSERT_NO_THROW(EXPECT_TRUE(reader.ReadReal(value)));
+    ASSERT_NO_THROW(EXPECT_TRUE(ctx->ReadReal(value)));
     EXPECT_EQ(value, 2.5);
     EXPECT_EQ(reader.state, READER_OK);
     EXPECT_EQ(reader.InfoText(), nullptr);
@@ -174,13 +168,12 @@ TEST(HpglParametersDecodePeNumber, Values)
         {64, "~~~~~~~\xFE", true, -2147483647, ""},
     };
     for (const PeCase& c : cases) {
-        HpglReader reader;
-        reader.pe.peBase = c.base;
-        SetText(reader, c.input);
+        auto ctx = Scanner(c.input);
+        ctx->pe.peBase = c.base;
         int value = 99;
-        EXPECT_EQ(reader.DecodePeNumber(value), c.found) << c.input;
+        EXPECT_EQ(ctx->DecodePeNumber(value), c.found) << c.input;
         EXPECT_EQ(value, c.found ? c.value : 99) << c.input;
-        EXPECT_EQ(Rest(reader), c.rest) << c.input;
+        EXPECT_EQ(Rest(*ctx), c.rest) << c.input;
     }
 }
 

@@ -2,6 +2,7 @@
 // moves, line type 0, and the guards of degenerate and huge scalings.
 
 #include "plot/HpglTestSupport.h"
+#include "plot/HpglPenMotion.h"
 #include "shell/Numeric.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,23 @@ void ExpectFrame(const HpglFrame& f, int p1x, int p1y, int p2x, int p2y, const s
 
 TEST(HpglPenMotion, LineTypeZeroLeavesDotsAtTheVertices)
 {
-    auto reader = Interpreter("");
-    reader->lineTypes.lineType = 0;
-    hpgltest::SetText(*reader, "PA0,0;PD100,0,200,0;PU;");
-    RunAll(*reader);
-    EXPECT_EQ(OpenPageRecords(*reader), (std::vector<std::string>{"points 0,0", "points 100,0", "points 200,0"}));
+    auto ctx = Interpreter("");
+    ctx->lineTypes.lineType = 0;
+    hpgltest::SetText(*ctx, "PA0,0;PD100,0,200,0;PU;");
+    RunAll(*ctx);
+    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{"points 0,0", "points 100,0", "points 200,0"}));
 }
 
 TEST(HpglPenMotion, IsotropicScalingNarrowsTheLongerAxis)
 {
-    auto reader = Interpreter("BP;SC0,100,0,100,1;");
-    RunAll(*reader);
-    ExpectFrame(reader->motion.scaleRect, 2220, 0, 8060, 5840, "SC iso");
-    ExpectFrame(reader->motion.p1p2, 0, 0, 10280, 5840, "P1/P2 untouched");
-    EXPECT_DOUBLE_EQ(reader->motion.scaleFactor.x, 58.4);
-    EXPECT_DOUBLE_EQ(reader->motion.scaleFactor.y, 58.4);
-    const IntPoint a = reader->UserToPlot(HpglPoint{0, 0});
-    const IntPoint b = reader->UserToPlot(HpglPoint{100, 100});
+    auto ctx = Interpreter("BP;SC0,100,0,100,1;");
+    RunAll(*ctx);
+    ExpectFrame(ctx->motion.scaleRect, 2220, 0, 8060, 5840, "SC iso");
+    ExpectFrame(ctx->motion.p1p2, 0, 0, 10280, 5840, "P1/P2 untouched");
+    EXPECT_DOUBLE_EQ(ctx->motion.scaleFactor.x, 58.4);
+    EXPECT_DOUBLE_EQ(ctx->motion.scaleFactor.y, 58.4);
+    const IntPoint a = UserToPlot(*ctx, HpglPoint{0, 0});
+    const IntPoint b = UserToPlot(*ctx, HpglPoint{100, 100});
     EXPECT_EQ(a.x, 2220);
     EXPECT_EQ(a.y, 0);
     EXPECT_EQ(b.x, 8060);
@@ -73,15 +74,15 @@ TEST(HpglPenMotion, RotationTurnsUserPoints)
         {"RO0;", IntPoint{100, 0}},
     };
     for (const auto& [input, expected] : cases) {
-        auto reader = Interpreter(std::string(input) + "PA100,0;");
-        RunAll(*reader);
-        EXPECT_EQ(reader->motion.current.x, expected.x) << input;
-        EXPECT_EQ(reader->motion.current.y, expected.y) << input;
-        const IntPoint p = reader->UserToPlot(HpglPoint{100, 0});
+        auto ctx = Interpreter(std::string(input) + "PA100,0;");
+        RunAll(*ctx);
+        EXPECT_EQ(ctx->motion.current.x, expected.x) << input;
+        EXPECT_EQ(ctx->motion.current.y, expected.y) << input;
+        const IntPoint p = UserToPlot(*ctx, HpglPoint{100, 0});
         EXPECT_EQ(p.x, expected.x) << input;
         EXPECT_EQ(p.y, expected.y) << input;
         // The inverses undo it.
-        const HpglPoint u = reader->PlotToUser(p);
+        const HpglPoint u = PlotToUser(*ctx, p);
         EXPECT_EQ(u.x, 100) << input;
         EXPECT_EQ(u.y, 0) << input;
     }
@@ -89,10 +90,10 @@ TEST(HpglPenMotion, RotationTurnsUserPoints)
 
 TEST(HpglPenMotion, RelativeMovesAreUserUnits)
 {
-    auto reader = Interpreter("IN;IP0,0,1000,1000;SC0,10,0,10;PA1,1;PR1,0;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->motion.current.x, 200);
-    EXPECT_EQ(reader->motion.current.y, 100);
+    auto ctx = Interpreter("IN;IP0,0,1000,1000;SC0,10,0,10;PA1,1;PR1,0;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->motion.current.x, 200);
+    EXPECT_EQ(ctx->motion.current.y, 100);
 }
 
 TEST(HpglPenMotion, InputP1P2Forms)
@@ -119,30 +120,30 @@ TEST(HpglPenMotion, InputP1P2Forms)
          SaturateToInt(99999 * 0.01 * 5840)},
     };
     for (const Case& c : cases) {
-        auto reader = Interpreter(c.input);
-        RunAll(*reader);
-        ExpectFrame(reader->motion.p1p2, c.p1x, c.p1y, c.p2x, c.p2y, c.input);
+        auto ctx = Interpreter(c.input);
+        RunAll(*ctx);
+        ExpectFrame(ctx->motion.p1p2, c.p1x, c.p1y, c.p2x, c.p2y, c.input);
     }
 }
 
 TEST(HpglPenMotion, LoneCoordinateOfInputP1P2Warns)
 {
-    auto reader = Interpreter("IP7;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->state, READER_WARNING);
-    EXPECT_NE(std::string(reader->InfoText()).find("X without Y!"), std::string::npos);
+    auto ctx = Interpreter("IP7;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->reader.state, READER_WARNING);
+    EXPECT_NE(std::string(ctx->reader.InfoText()).find("X without Y!"), std::string::npos);
 }
 
 TEST(HpglPenMotion, AxisWithoutInverseGivesItsMinimum)
 {
     // P1 equal to P2 makes both factors 0; relative moves stay finite.
-    auto reader = Interpreter("IN;IP100,200,100,200;SC3,10,4,10;PA5,5;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->motion.scaleFactor.x, 0);
-    const HpglPoint u = reader->CurrentToUser(reader->motion.current);
+    auto ctx = Interpreter("IN;IP100,200,100,200;SC3,10,4,10;PA5,5;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->motion.scaleFactor.x, 0);
+    const HpglPoint u = CurrentToUser(*ctx, ctx->motion.current);
     EXPECT_EQ(u.x, 3);
     EXPECT_EQ(u.y, 4);
-    const HpglPoint v = reader->PlotToUser(IntPoint{500, 600});
+    const HpglPoint v = PlotToUser(*ctx, IntPoint{500, 600});
     EXPECT_EQ(v.x, 3);
     EXPECT_EQ(v.y, 4);
 
@@ -150,7 +151,7 @@ TEST(HpglPenMotion, AxisWithoutInverseGivesItsMinimum)
     auto huge = Interpreter("SC1,1" + std::string(400, '0') + ",2,0,2;PA1,2;");
     RunAll(*huge);
     EXPECT_TRUE(std::isinf(huge->motion.scaleFactor.x));
-    const HpglPoint w = huge->CurrentToUser(HpglPoint{123, 456});
+    const HpglPoint w = CurrentToUser(*huge, HpglPoint{123, 456});
     EXPECT_EQ(w.x, 1);
     EXPECT_EQ(w.y, 2);
 }
@@ -164,15 +165,15 @@ TEST(HpglPenMotion, DegenerateIsotropicFramesStayFinite)
         "BP;SC0,1e-30,0,1e30,1,1e38,1e38;", // extreme user ratio and placement
     };
     for (const std::string& input : inputs) {
-        auto reader = Interpreter(input + "PD;PR1,1;PR-1e38,1e38;PU;");
-        RunAll(*reader);
-        const HpglFrame& r = reader->motion.scaleRect;
+        auto ctx = Interpreter(input + "PD;PR1,1;PR-1e38,1e38;PU;");
+        RunAll(*ctx);
+        const HpglFrame& r = ctx->motion.scaleRect;
         for (int v : {r.p1x, r.p2x, r.p1y, r.p2y}) {
             EXPECT_LE(v, 1 << 30) << input;
             EXPECT_GE(v, -(1 << 30)) << input;
         }
-        EXPECT_FALSE(std::isnan(reader->motion.scaleFactor.x)) << input;
-        EXPECT_FALSE(std::isnan(reader->motion.scaleFactor.y)) << input;
+        EXPECT_FALSE(std::isnan(ctx->motion.scaleFactor.x)) << input;
+        EXPECT_FALSE(std::isnan(ctx->motion.scaleFactor.y)) << input;
     }
     auto flat = Interpreter("BP;IP0,0,10280,0;SC0,10,0,10,1;");
     RunAll(*flat);
@@ -181,43 +182,43 @@ TEST(HpglPenMotion, DegenerateIsotropicFramesStayFinite)
 
 TEST(HpglPenMotion, MappedPointsStayWithinTheBound)
 {
-    auto reader = Interpreter("SC0,1,0,1;IW-1e30,-1e30,1e30,1e30;");
-    RunAll(*reader);
-    const IntPoint p = reader->UserToPlot(HpglPoint{1e300, -1e300});
+    auto ctx = Interpreter("SC0,1,0,1;IW-1e30,-1e30,1e30,1e30;");
+    RunAll(*ctx);
+    const IntPoint p = UserToPlot(*ctx, HpglPoint{1e300, -1e300});
     EXPECT_EQ(p.x, 1 << 30);
     EXPECT_EQ(p.y, -(1 << 30));
-    EXPECT_EQ(reader->window.inputWindow.xmin, -(1 << 30));
-    EXPECT_EQ(reader->window.inputWindow.xmax, 1 << 30);
+    EXPECT_EQ(ctx->window.inputWindow.xmin, -(1 << 30));
+    EXPECT_EQ(ctx->window.inputWindow.xmax, 1 << 30);
 }
 
 TEST(HpglPenMotion, WindowInUserUnitsFollowsTheScaling)
 {
-    auto reader = Interpreter("IN;IP0,0,1000,1000;SC0,10,0,10;IW0,0,5,5;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->window.inputWindow.xmax, 500);
-    hpgltest::SetText(*reader, "SC0,20,0,20;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->window.inputWindow.xmax, 250);
-    EXPECT_EQ(reader->window.inputWindow.ymax, 250);
+    auto ctx = Interpreter("IN;IP0,0,1000,1000;SC0,10,0,10;IW0,0,5,5;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->window.inputWindow.xmax, 500);
+    hpgltest::SetText(*ctx, "SC0,20,0,20;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->window.inputWindow.xmax, 250);
+    EXPECT_EQ(ctx->window.inputWindow.ymax, 250);
     // Scaling off: the window stays where it was, now in plotter units.
-    hpgltest::SetText(*reader, "SC;");
-    RunAll(*reader);
-    EXPECT_EQ(reader->window.inputWindowInUserUnits, 0);
-    EXPECT_EQ(reader->window.inputWindowUser.xmax, 250);
-    EXPECT_EQ(reader->window.inputWindow.xmax, 250);
+    hpgltest::SetText(*ctx, "SC;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->window.inputWindowInUserUnits, 0);
+    EXPECT_EQ(ctx->window.inputWindowUser.xmax, 250);
+    EXPECT_EQ(ctx->window.inputWindow.xmax, 250);
 }
 
 TEST(HpglPenMotion, PenUpAndDownRuns)
 {
-    auto reader = Interpreter("PA10,10;PD;PD20,10;PU30,30;PD40,30;PU;PD;PU;");
-    RunAll(*reader);
-    EXPECT_EQ(OpenPageRecords(*reader), (std::vector<std::string>{
+    auto ctx = Interpreter("PA10,10;PD;PD20,10;PU30,30;PD40,30;PU;PD;PU;");
+    RunAll(*ctx);
+    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{
                                             "polyline 10,10 20,10 box 10 20 10 10",
                                             "polyline 30,30 40,30 box 30 40 30 30",
                                             "points 40,30",
                                         }));
-    EXPECT_EQ(reader->motion.carriageReturnPoint.x, 40);
-    EXPECT_EQ(reader->motion.lastPenDown, 0);
+    EXPECT_EQ(ctx->motion.carriageReturnPoint.x, 40);
+    EXPECT_EQ(ctx->motion.lastPenDown, 0);
 }
 
 }  // namespace

@@ -188,22 +188,26 @@ TEST_F(HpglReaderLoad, SecondLoadStartsAfresh)
     char pattern[] = "/tmp/hpglagainXXXXXX";
     const int fd = mkstemp(pattern);
     ASSERT_GE(fd, 0);
-    const std::string first = "\x1b%1ABP;PG;SP1;";
+    // The first load ends in HP-GL/2 and in PCL mode, which skips the PA.
+    const std::string first = "BP;PG;SP1;\x1b%1APA9,9;PD;PU;";
     ASSERT_EQ(write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     close(fd);
     ASSERT_TRUE(reader.Load(pattern));
-    EXPECT_EQ(reader.pclMode, 1);
+    ASSERT_EQ(reader.pages.Count(), 1);
+    EXPECT_EQ(Records(reader.currentPage->words), (std::vector<std::string>{"pen 1 3500"}));
+    EXPECT_NE(std::string(reader.InfoText()).find("Format: HP-GL/2"), std::string::npos);
+    // Still in PCL mode, the second load would skip all after its escape.
     FILE* f = std::fopen(pattern, "wb");
-    std::fputs("IN;PA1,1;PD;PU;", f);
+    std::fputs("\x1b.(IN;PA1,1;PD;PU;", f);
     std::fclose(f);
     ASSERT_TRUE(reader.Load(pattern));
     unlink(pattern);
-    EXPECT_EQ(reader.hpgl2, 0);
     ASSERT_EQ(reader.pages.Count(), 1);
     EXPECT_EQ(Records(reader.currentPage->words), (std::vector<std::string>{"points 1,1"}));
-    // The log starts again too.
+    // The log starts again too, and in HP-GL.
     const std::string info = reader.InfoText();
     EXPECT_EQ(info.find("Display messages"), info.rfind("Display messages"));
+    EXPECT_EQ(info.find("Format: HP-GL/2"), std::string::npos);
 
     reader.ClearPages();
     EXPECT_TRUE(reader.pages.IsEmpty());

@@ -1,12 +1,16 @@
 #include "plot/HpglTestSupport.h"
 
+#include "plot/HpglDispatcher.h"
+
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
 namespace hpgltest {
 
-void SetText(HpglReader& reader, const std::string& bytes)
+TestContext::TestContext() : HpglContext(reader, reader.pages) {}
+
+void SetText(FileReader& reader, const std::string& bytes)
 {
     reader.buffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
     std::memcpy(reader.buffer.get(), bytes.data(), bytes.size());
@@ -16,27 +20,44 @@ void SetText(HpglReader& reader, const std::string& bytes)
     reader.cursor = reader.buffer.get();
 }
 
-std::string Rest(const HpglReader& reader)
+void SetText(TestContext& ctx, const std::string& bytes)
+{
+    SetText(ctx.reader, bytes);
+}
+
+std::string Rest(const HpglContext& ctx)
 {
     std::string rest;
-    for (const uint8_t* p = reader.cursor; p < reader.buffer.get() + reader.length; ++p)
+    for (const uint8_t* p = ctx.cursor; p < ctx.input.buffer.get() + ctx.input.length; ++p)
         rest += static_cast<char>(*p);
     return rest;
 }
 
-std::unique_ptr<HpglReader> Interpreter(const std::string& bytes)
+std::unique_ptr<TestContext> Scanner(const std::string& bytes)
 {
-    auto reader = std::make_unique<HpglReader>();
-    SetText(*reader, bytes);
-    reader->StartPage();
-    reader->SetDefaults();
-    return reader;
+    auto ctx = std::make_unique<TestContext>();
+    SetText(*ctx, bytes);
+    return ctx;
 }
 
-void RunAll(HpglReader& reader)
+std::unique_ptr<TestContext> Interpreter(const std::string& bytes)
 {
-    while (reader.ParseCommand()) {
+    auto ctx = Scanner(bytes);
+    ctx->builder.StartPage();
+    ctx->SetDefaults();
+    return ctx;
+}
+
+void RunAll(HpglContext& ctx)
+{
+    while (ParseCommand(ctx)) {
     }
+}
+
+bool Logged(const HpglContext& ctx, const std::string& text)
+{
+    const char* info = ctx.input.InfoText();
+    return info && std::string(info).find(text) != std::string::npos;
 }
 
 LoadResult LoadBytes(const std::string& bytes)
@@ -124,13 +145,14 @@ std::vector<std::string> Records(const DynArray<int>& list)
     return lines;
 }
 
-std::vector<std::string> OpenPageRecords(const HpglReader& reader)
+std::vector<std::string> OpenPageRecords(const HpglContext& ctx)
 {
+    const PlotPageBuilder& builder = ctx.builder;
     DynArray<int> words;
-    words.SetSize(reader.builder.wordIndex + 1);
-    for (int i = 0; i < reader.builder.wordIndex; ++i)
-        words[i] = reader.currentPage->words[i];
-    words[reader.builder.wordIndex] = PLOT_END;
+    words.SetSize(builder.wordIndex + 1);
+    for (int i = 0; i < builder.wordIndex; ++i)
+        words[i] = builder.currentPage->words[i];
+    words[builder.wordIndex] = PLOT_END;
     return Records(words);
 }
 

@@ -132,7 +132,6 @@ TEST(PlotDumpFixtures, Table)
         {Printf(entrustLabel), labelPages},
         {"{ " + kEntrustHeader + "; printf " + Quoted(entrustLabel) + "; " + kEntrustTrailer + "; } > f.plt",
          labelPages},
-        // Mends.
         {Printf("IN;SP1;PA0,0;PD400,0;PG;SP2;"),
          "page 1 box -6 406 -6 6\npen 1 0\npolyline 0,0 400,0 box -6 406 -6 6\nend\n"
          "page 2 box -6 406 -6 6\npen 2 0\nend\n",

@@ -1,10 +1,8 @@
-// Adding records to the current page: words, polyline vertices with input
-// window clipping, fill dots, closing records with their boxes, new pages.
-
-#include "plot/HpglReader.h"
+#include "plot/PlotPageBuilder.h"
 
 #include "shell/Numeric.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -33,14 +31,20 @@ bool Outside(const Box2i& window, const IntPoint& p)
 
 }  // namespace
 
-void HpglReader::AppendWord(int word)
+PlotPageBuilder::PlotPageBuilder(OwningListOf<PlotPage>& pages, const HpglPoint& current, const HpglPenState& pens,
+                                 HpglWindowState& window)
+    : pages(pages), current(current), pens(pens), window(window)
 {
-    currentPage->words.GrowToIndex(builder.wordIndex) = word;
-    ++builder.wordIndex;
+}
+
+void PlotPageBuilder::AppendWord(int word)
+{
+    currentPage->words.GrowToIndex(wordIndex) = word;
+    ++wordIndex;
 }
 
 // Half the current pen's width in plotter units: 20 units per millimetre.
-int HpglReader::PenMargin() const
+int PlotPageBuilder::PenMargin() const
 {
     const int pen = pens.currentPen;
     if (pen <= 0 || pen >= HPGL_PEN_SLOTS)
@@ -51,22 +55,22 @@ int HpglReader::PenMargin() const
     return margin > PLOT_COORDINATE_LIMIT ? PLOT_COORDINATE_LIMIT : margin;
 }
 
-void HpglReader::FlushRecord()
+void PlotPageBuilder::FlushRecord()
 {
     if (!RecordOpen())
         return;
     DynArray<int>& words = currentPage->words;
-    const int start = builder.recordStart;
+    const int start = recordStart;
     const int opcode = PlotOpcode(words[start]);
     if (opcode == PLOT_OPCODE_POINTS || opcode == PLOT_OPCODE_POLYLINE) {
-        const int points = builder.recordPoints;
+        const int points = recordPoints;
         const int margin = PenMargin();
         if (points == 0) {
-            builder.wordIndex = start;
+            wordIndex = start;
         } else if (points == 1) {
-            const IntPoint p{words[builder.wordIndex - 2], words[builder.wordIndex - 1]};
+            const IntPoint p{words[wordIndex - 2], words[wordIndex - 1]};
             if (window.inputWindowOn && Outside(window.inputWindow, p)) {
-                builder.wordIndex = start;
+                wordIndex = start;
             } else {
                 words[start] = PLOT_POINTS | 1;
                 currentPage->ExtendBox(WidenedBox(Box2i{p.x, p.x, p.y, p.y}, margin));
@@ -77,7 +81,7 @@ void HpglReader::FlushRecord()
                 box.Extend(IntPoint{words[start + 1 + 2 * i], words[start + 2 + 2 * i]});
             box = WidenedBox(box, margin);
             // Room for all four box words first, so a failed allocation leaves no half box.
-            currentPage->words.GrowToIndex(builder.wordIndex + 3);
+            currentPage->words.GrowToIndex(wordIndex + 3);
             AppendWord(box.xmin);
             AppendWord(box.xmax);
             AppendWord(box.ymin);
@@ -85,38 +89,38 @@ void HpglReader::FlushRecord()
             currentPage->ExtendBox(box);
         }
     }
-    builder.recordPoints = 0;
-    builder.recordStart = builder.wordIndex;
+    recordPoints = 0;
+    recordStart = wordIndex;
 }
 
-void HpglReader::AppendVertex(const IntPoint& p)
+void PlotPageBuilder::AppendVertex(const IntPoint& p)
 {
     AppendWord(p.x);
     AppendWord(p.y);
-    ++builder.recordPoints;
-    currentPage->words[builder.recordStart] = PLOT_POLYLINE | builder.recordPoints;
-    if (builder.recordPoints == PLOT_MAX_POLYLINE) {
+    ++recordPoints;
+    currentPage->words[recordStart] = PLOT_POLYLINE | recordPoints;
+    if (recordPoints == PLOT_MAX_POLYLINE) {
         // A long run goes on in a new record that repeats the last vertex.
         FlushRecord();
         AppendWord(PLOT_POLYLINE | 1);
         AppendWord(p.x);
         AppendWord(p.y);
-        builder.recordPoints = 1;
+        recordPoints = 1;
     }
 }
 
-void HpglReader::LineTo()
+void PlotPageBuilder::LineTo()
 {
-    const IntPoint p{PlotCoordinate(motion.current.x + 0.5), PlotCoordinate(motion.current.y + 0.5)};
-    if (window.inputWindowOn && builder.recordPoints > 0) {
+    const IntPoint p{PlotCoordinate(current.x + 0.5), PlotCoordinate(current.y + 0.5)};
+    if (window.inputWindowOn && recordPoints > 0) {
         DynArray<int>& words = currentPage->words;
-        IntPoint a{words[builder.wordIndex - 2], words[builder.wordIndex - 1]};
+        IntPoint a{words[wordIndex - 2], words[wordIndex - 1]};
         IntPoint b = p;
         const int result = window.inputWindow.ClipSegment(a, b);
         if (result == CLIP_INVISIBLE) {
             // The record keeps one vertex outside the window, now the newest.
-            words[builder.wordIndex - 2] = p.x;
-            words[builder.wordIndex - 1] = p.y;
+            words[wordIndex - 2] = p.x;
+            words[wordIndex - 1] = p.y;
             return;
         }
         if (result == CLIP_CLIPPED) {
@@ -136,10 +140,10 @@ void HpglReader::LineTo()
     AppendVertex(p);
 }
 
-void HpglReader::AddFillDot()
+void PlotPageBuilder::AddFillDot()
 {
-    const double x = motion.current.x;
-    const double y = motion.current.y;
+    const double x = current.x;
+    const double y = current.y;
     if (window.inputWindowOn) {
         const Box2i& w = window.inputWindow;
         if (!(x >= w.xmin && x <= w.xmax && y >= w.ymin && y <= w.ymax))
@@ -149,13 +153,13 @@ void HpglReader::AddFillDot()
         AppendWord(PLOT_POINTS);
     AppendWord(PlotCoordinate(x));
     AppendWord(PlotCoordinate(y));
-    ++builder.recordPoints;
-    currentPage->words[builder.recordStart] = PLOT_POINTS | builder.recordPoints;
-    if (builder.recordPoints == PLOT_MAX_POINTS)
+    ++recordPoints;
+    currentPage->words[recordStart] = PLOT_POINTS | recordPoints;
+    if (recordPoints == PLOT_MAX_POINTS)
         FlushRecord();
 }
 
-void HpglReader::StartPage()
+void PlotPageBuilder::StartPage()
 {
     ClosePage();
     PlotPage* last = pages.Last();
@@ -164,5 +168,63 @@ void HpglReader::StartPage()
     // A reused page holds only its end word and keeps its array.
     currentPage = last;
     pageOpen = true;
-    builder = HpglBuilderState{};
+    recordStart = 0;
+    wordIndex = 0;
+    recordPoints = 0;
+}
+
+void PlotPageBuilder::ClosePage()
+{
+    if (!currentPage || !pageOpen)
+        return;
+    if (beforeClose)
+        beforeClose();
+    AppendWord(PLOT_END);
+    pageOpen = false;
+    currentPage->words.Resize(wordIndex);
+}
+
+Box2i PlotPageBuilder::FinishPages()
+{
+    PlotPage* last = pages.Last();
+    if (last && last->words.Count() <= 1)
+        delete last;
+
+    bool anyPoints = false;
+    Box2i extents{0, 0, 0, 0};
+    for (PlotPage& page : pages) {
+        if (!page.hasPoints)
+            continue;
+        Box2i& box = page.box;
+        if (box.xmax < box.xmin)
+            std::swap(box.xmin, box.xmax);
+        if (box.ymax < box.ymin)
+            std::swap(box.ymin, box.ymax);
+        if (!anyPoints) {
+            extents = box;
+            anyPoints = true;
+            continue;
+        }
+        extents.xmin = std::min(extents.xmin, box.xmin);
+        extents.xmax = std::max(extents.xmax, box.xmax);
+        extents.ymin = std::min(extents.ymin, box.ymin);
+        extents.ymax = std::max(extents.ymax, box.ymax);
+    }
+    for (PlotPage& page : pages) {
+        // A page of only pen words takes the drawing's extents, so it neither
+        // spans the empty box values nor stretches the dimensions.
+        if (!page.hasPoints)
+            page.box = extents;
+        Box2i& box = page.box;
+        if (box.xmin == box.xmax) {
+            box.xmin = ClampPlotCoordinate(static_cast<int64_t>(box.xmin) - PLOT_DEGENERATE_MARGIN);
+            box.xmax = ClampPlotCoordinate(static_cast<int64_t>(box.xmax) + PLOT_DEGENERATE_MARGIN);
+        }
+        if (box.ymin == box.ymax) {
+            box.ymin = ClampPlotCoordinate(static_cast<int64_t>(box.ymin) - PLOT_DEGENERATE_MARGIN);
+            box.ymax = ClampPlotCoordinate(static_cast<int64_t>(box.ymax) + PLOT_DEGENERATE_MARGIN);
+        }
+    }
+    currentPage = pages.First();
+    return extents;
 }

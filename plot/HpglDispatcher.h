@@ -1,0 +1,14 @@
+#pragma once
+
+// Finding the next command in the stream and carrying it out: mnemonics run
+// by their rows of the command table, escape sequences, Entrust trailers,
+// and the skipping of everything else.
+
+class HpglContext;
+
+// Reads and carries out one command; false when the data ended or an
+// error ended the parse.
+bool ParseCommand(HpglContext& ctx);
+// The handler of every mnemonic not carried out: its parameters are skipped
+// up to the next ';' (consumed), ESC, letter or the end of the data.
+void SkipCommand(HpglContext& ctx);

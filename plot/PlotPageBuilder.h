@@ -1,0 +1,65 @@
+#pragma once
+
+// Builds the pages of an interpreted drawing: words appended to the current
+// page, point and polyline records closed with their boxes, vertices clipped
+// to the input window, pages started and closed, and after parsing the pages
+// finished with their boxes and the drawing's extents.
+
+#include "model/Geometry.h"
+#include "plot/HpglState.h"
+#include "plot/PlotPage.h"
+#include "shell/OwningList.h"
+
+#include <functional>
+
+class PlotPageBuilder {
+public:
+    // Pages go to the end of pages. Of the interpreter the builder reads the
+    // pen position (the point LineTo and AddFillDot add), the pens (the margin
+    // of a record's box) and the input window (the clip of every vertex).
+    PlotPageBuilder(OwningListOf<PlotPage>& pages, const HpglPoint& current, const HpglPenState& pens,
+                    HpglWindowState& window);
+    PlotPageBuilder(const PlotPageBuilder&) = delete;
+    PlotPageBuilder& operator=(const PlotPageBuilder&) = delete;
+
+    void AppendWord(int word);
+    // Closes the open record, if any: drops it when empty or a lone point
+    // outside the window, gives it its box, and adds that to the page box.
+    void FlushRecord();
+    // Adds the current point as the next vertex of the open polyline,
+    // clipped to the input window. The caller has opened the record.
+    void LineTo();
+    // Adds the current point as one dot of a point record.
+    void AddFillDot();
+    // Closes the current page and makes a new (or the reused empty) page current.
+    void StartPage();
+    // Ends the current page with PLOT_END and trims its words; the page stays current.
+    void ClosePage();
+    bool RecordOpen() const { return recordStart != wordIndex; }
+    // After parsing: drops a last page that holds nothing but its end word,
+    // orders and widens the boxes, makes the first page current, and returns
+    // the union of the boxes of the pages with points before the widening
+    // (the point (0, 0) when none has points).
+    Box2i FinishPages();
+
+    // Runs before a page closes: the interpreter lifts its pen there and
+    // commits the pending move, which closes the open record.
+    std::function<void()> beforeClose;
+
+    OwningListOf<PlotPage>& pages;
+    // The page being built, always the last of pages while parsing.
+    PlotPage* currentPage = nullptr;
+    int recordStart = 0;   // header of the open record; equal to wordIndex when none
+    int wordIndex = 0;     // fill level of the current page's words
+    int recordPoints = 0;  // points of the open record
+
+private:
+    void AppendVertex(const IntPoint& p);
+    int PenMargin() const;
+
+    const HpglPoint& current;
+    const HpglPenState& pens;
+    HpglWindowState& window;
+    // True while the current page is open for writing.
+    bool pageOpen = false;
+};

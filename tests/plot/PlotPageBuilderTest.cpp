@@ -1,0 +1,204 @@
+// Adding records to a page: dots, polylines and their splitting, clipping to
+// the input window, fill dots, rounding, boxes, pages and the coordinate bound.
+
+#include "plot/HpglTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hpgltest::Interpreter;
+using hpgltest::OpenPageRecords;
+using hpgltest::RunAll;
+
+std::vector<int> Words(const HpglContext& ctx)
+{
+    std::vector<int> words;
+    for (int i = 0; i < ctx.builder.wordIndex; ++i)
+        words.push_back(ctx.builder.currentPage->words[i]);
+    return words;
+}
+
+TEST(HpglBuilder, SingleVertexBecomesADot)
+{
+    auto ctx = Interpreter("PA7,8;PD;PU;");
+    RunAll(*ctx);
+    EXPECT_EQ(Words(*ctx), (std::vector<int>{PLOT_POINTS | 1, 7, 8}));
+    EXPECT_TRUE(ctx->builder.currentPage->hasPoints);
+}
+
+TEST(HpglBuilder, WindowSplitsAPolylineThatLeavesAndReenters)
+{
+    auto ctx = Interpreter("IW0,0,100,100;PA50,50;PD150,50,150,60,50,60;PU;");
+    RunAll(*ctx);
+    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{
+                                            "points 50,50",
+                                            "polyline 50,50 100,50 box 50 100 50 50",
+                                            "polyline 100,60 50,60 box 50 100 60 60",
+                                            "points 50,60",
+                                        }));
+}
+
+TEST(HpglBuilder, LoneVertexOutsideTheWindowLeavesNothing)
+{
+    for (const char* input : {"IW0,0,100,100;PA150,50;PD;PU;", "IW0,0,100,100;PA150,50;PD200,50,150,70;PU;"}) {
+        auto ctx = Interpreter(input);
+        RunAll(*ctx);
+        EXPECT_EQ(ctx->builder.wordIndex, 0) << input;
+        EXPECT_FALSE(ctx->builder.currentPage->hasPoints) << input;
+    }
+}
+
+TEST(HpglBuilder, ClippedRunDropsTheVertexOutside)
+{
+    // The run starts outside: no dot is left where it started.
+    auto ctx = Interpreter("IW0,0,100,100;PA150,50;PD50,50;PU;");
+    RunAll(*ctx);
+    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{
+                                            "polyline 100,50 50,50 box 50 100 50 50",
+                                            "points 50,50",
+                                        }));
+}
+
+TEST(HpglBuilder, LongRunIsSplitAtTwoHundredVertices)
+{
+    std::string input = "PA0,0;PD";
+    for (int i = 1; i <= 200; ++i)
+        input += std::to_string(i) + "," + std::to_string(i % 2) + ",";
+    input += ";PU;";
+    auto ctx = Interpreter(input);
+    RunAll(*ctx);
+    const DynArray<int>& words = ctx->builder.currentPage->words;
+    EXPECT_EQ(words[0], PLOT_POLYLINE | 200);
+    const int second = 1 + 400 + 4;
+    EXPECT_EQ(words[second], PLOT_POLYLINE | 2);
+    // The second record starts with the 200th vertex (199, 1).
+    EXPECT_EQ(words[second + 1], 199);
+    EXPECT_EQ(words[second + 2], 1);
+    EXPECT_EQ(words[second + 3], 200);
+    EXPECT_EQ(words[second + 4], 0);
+    EXPECT_EQ(ctx->builder.wordIndex, second + 1 + 4 + 4);
+}
+
+TEST(HpglBuilder, FillDotsSplitAtTheRecordLimit)
+{
+    auto ctx = Interpreter("");
+    for (int i = 0; i < 32768; ++i) {
+        ctx->motion.current = HpglPoint{static_cast<double>(i % 100), static_cast<double>(i / 100)};
+        ctx->builder.AddFillDot();
+    }
+    ctx->builder.FlushRecord();
+    const DynArray<int>& words = ctx->builder.currentPage->words;
+    EXPECT_EQ(words[0], PLOT_POINTS | 32767);
+    const int second = 1 + 2 * 32767 + 4;
+    EXPECT_EQ(words[second - 4], 0);   // box: min x
+    EXPECT_EQ(words[second - 3], 99);  // max x
+    EXPECT_EQ(words[second], PLOT_POINTS | 1);
+    EXPECT_EQ(words[second + 1], 67);
+    EXPECT_EQ(words[second + 2], 327);
+    EXPECT_EQ(ctx->builder.wordIndex, second + 3);
+}
+
+TEST(HpglBuilder, FillDotsOutsideTheWindowAreDropped)
+{
+    auto ctx = Interpreter("IW0,0,100,100;");
+    RunAll(*ctx);
+    for (double x : {-0.5, 50.0, 100.0, 100.5}) {
+        ctx->motion.current = HpglPoint{x, 10};
+        ctx->builder.AddFillDot();
+    }
+    ctx->builder.FlushRecord();
+    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{"points 50,10 100,10 box 50 100 10 10"}));
+}
+
+TEST(HpglBuilder, RoundingOfVerticesAndDots)
+{
+    auto ctx = Interpreter("");
+    ctx->motion.current = HpglPoint{-0.7, 2.5};
+    ctx->builder.AppendWord(PLOT_POLYLINE);
+    ctx->builder.LineTo();
+    ctx->builder.FlushRecord();
+    ctx->builder.AddFillDot();
+    ctx->builder.FlushRecord();
+    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{"points 0,3", "points 0,2"}));
+    // Half units round up, toward positive.
+    ctx->motion.current = HpglPoint{-5139.5, -1.6};
+    ctx->builder.AppendWord(PLOT_POLYLINE);
+    ctx->builder.LineTo();
+    ctx->builder.FlushRecord();
+    EXPECT_EQ(OpenPageRecords(*ctx).back(), "points -5139,-1");
+}
+
+TEST(HpglBuilder, PenWidthWidensTheBoxes)
+{
+    auto ctx = Interpreter("BP;SP1;PA100,200;PD;PU;");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->builder.currentPage->box.xmin, 93);
+    EXPECT_EQ(ctx->builder.currentPage->box.xmax, 107);
+    EXPECT_EQ(ctx->builder.currentPage->box.ymin, 193);
+    EXPECT_EQ(ctx->builder.currentPage->box.ymax, 207);
+}
+
+TEST(HpglBuilder, FirstPointSetsThePageBox)
+{
+    auto ctx = Interpreter("PA9000000,-9000001;PD;PU;");
+    RunAll(*ctx);
+    const Box2i& box = ctx->builder.currentPage->box;
+    EXPECT_EQ(box.xmin, 9000000);
+    EXPECT_EQ(box.xmax, 9000000);
+    // Vertices round half up: -9000000.5 becomes -9000000.
+    EXPECT_EQ(box.ymin, -9000000);
+    EXPECT_EQ(box.ymax, -9000000);
+}
+
+TEST(HpglBuilder, CoordinatesAndMarginsStayWithinTheBound)
+{
+    auto ctx = Interpreter("");
+    ctx->pens.currentPen = 1;
+    ctx->pens.penWidths[1] = 1e300;
+    ctx->motion.current = HpglPoint{1e300, -1e300};
+    ctx->builder.AppendWord(PLOT_POLYLINE);
+    ctx->builder.LineTo();
+    ctx->motion.current = HpglPoint{-1e300, 1e300};
+    ctx->builder.LineTo();
+    ctx->builder.FlushRecord();
+    const int limit = 1 << 30;
+    EXPECT_EQ(OpenPageRecords(*ctx),
+              (std::vector<std::string>{"polyline 1073741824,-1073741824 -1073741824,1073741824 box -1073741824 "
+                                        "1073741824 -1073741824 1073741824"}));
+    EXPECT_EQ(ctx->builder.currentPage->box.xmax, limit);
+    // Not-a-number coordinates become 0.
+    ctx->motion.current = HpglPoint{std::nan(""), 0};
+    ctx->builder.AddFillDot();
+    ctx->builder.FlushRecord();
+    EXPECT_EQ(OpenPageRecords(*ctx).back(), "points 0,0");
+}
+
+TEST(HpglBuilder, NewPagesStartSmallAndEmptyOnesAreReused)
+{
+    auto ctx = Interpreter("SP1;PG;PG;PG;PA1,1;PD;PU;");
+    RunAll(*ctx);
+    // SP1 made the first page used; the three PGs reused one empty page.
+    EXPECT_EQ(ctx->builder.pages.Count(), 2);
+    EXPECT_LT(ctx->builder.currentPage->words.Count(), 100);
+    EXPECT_EQ(ctx->builder.pages.First()->words.Count(), 3);
+    EXPECT_EQ(ctx->builder.pages.First()->words[2], PLOT_END);
+}
+
+TEST(HpglBuilder, WordArrayGrowsOnEveryStore)
+{
+    std::string input = "PA0,0;PD";
+    for (int i = 0; i < 5000; ++i)
+        input += std::to_string(i) + ",0,";
+    input += ";PU;";
+    auto ctx = Interpreter(input);
+    RunAll(*ctx);
+    EXPECT_GE(ctx->builder.currentPage->words.Count(), ctx->builder.wordIndex);
+    EXPECT_LE(ctx->builder.currentPage->words.Count(), 2 * ctx->builder.wordIndex);
+}
+
+}  // namespace
