@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/PolygonData.h"
+#include "model/ModelObject.h"
 #include "shell/Numeric.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/PolygonData.h"
 #include "shell/GlobalSettings.h"
 
 namespace {
@@ -98,12 +99,6 @@ bool WalkFan(DynArray<TriangleLink>& links, int start, int startCorner, int edge
 }
 
 } // namespace
-
-bool TriangleLink::IsReversed(int edge) const
-{
-    const TriangleLink* m = neighbour[edge];
-    return m && m->triangle.Vertex(neighbourEdge[edge]) != triangle.Vertex(NextCorner(edge));
-}
 
 double CreaseCosine(double creaseAngleDegrees)
 {

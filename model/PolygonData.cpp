@@ -11,21 +11,10 @@
 namespace {
 
 constexpr int INDEX_MAP_CAPACITY = 10000;
-constexpr double MATERIAL_TOLERANCE = 1e-6;
 constexpr double LINE_WIDTH_TOLERANCE = 1e-6;
 constexpr double SHORTEST_NORMAL = 1e-6;
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 constexpr double PI = 3.14159265358979323846;
-
-bool Near(double a, double b, double tolerance)
-{
-    return std::fabs(a - b) < tolerance;
-}
-
-bool NearVec(const Vec3d& a, const Vec3d& b, double tolerance)
-{
-    return Near(a.x, b.x, tolerance) && Near(a.y, b.y, tolerance) && Near(a.z, b.z, tolerance);
-}
 
 // Per-vertex and per-triangle material entries that the builder has not
 // written are -1 (no material), also those a growth or resize adds.
@@ -67,48 +56,6 @@ bool FitsCount(size_t size)
 }
 
 } // namespace
-
-// ---- Records ----
-
-Material::Material(double red, double green, double blue)
-    : display(red, green, blue), ambient(red, green, blue), diffuse(red, green, blue), shininess(0.1)
-{
-}
-
-bool Material::Matches(const Material& other) const
-{
-    return texture == other.texture && flag == other.flag && NearVec(ambient, other.ambient, MATERIAL_TOLERANCE) &&
-           NearVec(diffuse, other.diffuse, MATERIAL_TOLERANCE) &&
-           NearVec(specular, other.specular, MATERIAL_TOLERANCE) &&
-           NearVec(emissive, other.emissive, MATERIAL_TOLERANCE) &&
-           Near(shininess, other.shininess, MATERIAL_TOLERANCE) &&
-           Near(transparency, other.transparency, MATERIAL_TOLERANCE);
-}
-
-void ModelObject::TriangleNormal(Vec3d& out, const Triangle& triangle) const
-{
-    const Vec3d& p0 = vertices.Get(triangle.v0);
-    const Vec3d& p1 = vertices.Get(triangle.v1);
-    const Vec3d& p2 = vertices.Get(triangle.v2);
-    const Vec3d a(p0.x - p2.x, p0.y - p2.y, p0.z - p2.z);
-    const Vec3d b(p1.x - p2.x, p1.y - p2.y, p1.z - p2.z);
-    out.SetCross(a, b);
-    out.Normalize();
-}
-
-int ModelObject::AddNormalRaw(double x, double y, double z)
-{
-    normals.GrowToIndex(normalCount).Set(x, y, z);
-    return normalCount++;
-}
-
-int ModelObject::AddTexCoordRaw(float u, float v)
-{
-    Vec2f& slot = texCoords.GrowToIndex(texCoordCount);
-    slot.u = u;
-    slot.v = v;
-    return texCoordCount++;
-}
 
 int NormalBin(double x, double y, double nz)
 {

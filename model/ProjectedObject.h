@@ -7,7 +7,7 @@
 // fills the view normals of the links.
 
 #include "model/Geometry.h"
-#include "model/Normals.h"
+#include "model/ModelObject.h"
 #include "shell/DynArray.h"
 
 struct ProjectedObject {

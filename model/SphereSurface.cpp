@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "model/PolygonData.h"
+#include "model/ModelObject.h"
 #include "shell/Numeric.h"
 
 namespace {

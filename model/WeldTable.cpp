@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/CodedTree.h"
-#include "model/PolygonData.h"
+#include "model/ModelObject.h"
 
 namespace {
 
