@@ -103,7 +103,7 @@ struct MeshArrays {
 constexpr int OBJECT_SELECTED = 1;
 constexpr int OBJECT_HIDDEN = 2;  // writers and renderers skip the object
 
-struct TriangleLink;
+class TriangleLinkArray;
 
 class ModelObject : public ListNode {
 public:
@@ -144,8 +144,8 @@ public:
     int AddTexCoordRaw(float u, float v);
 
     // Adjacency and crease flags (model/Normals.cpp).
-    void BuildTriangleLinks(DynArray<TriangleLink>& links) const;
-    void ComputeCreaseEdges(DynArray<TriangleLink>& links) const;
+    void BuildTriangleLinks(TriangleLinkArray& links) const;
+    void ComputeCreaseEdges(TriangleLinkArray& links) const;
 };
 
 // Edge e of a triangle runs from corner e to corner (e + 1) mod 3.
@@ -167,4 +167,31 @@ struct TriangleLink {
     // Whether the neighbour across edge e runs that edge the same way (wound
     // against this triangle). Only for edges with a neighbour.
     bool IsReversed(int edge) const;
+};
+
+// The links of one object. They point at each other inside one block, so the
+// array moves (the block goes with it) but is never copied or regrown.
+class TriangleLinkArray {
+public:
+    TriangleLinkArray() = default;
+    TriangleLinkArray(const TriangleLinkArray&) = delete;
+    TriangleLinkArray& operator=(const TriangleLinkArray&) = delete;
+    TriangleLinkArray(TriangleLinkArray&&) noexcept = default;
+    TriangleLinkArray& operator=(TriangleLinkArray&&) noexcept = default;
+
+    // count new links, the old ones discarded; 0 or less leaves none.
+    void SetSize(int count) { links.SetSize(count); }
+    int Count() const { return links.Count(); }
+    bool IsEmpty() const { return links.IsEmpty(); }
+    TriangleLink* Data() { return links.Data(); }
+    const TriangleLink* Data() const { return links.Data(); }
+    TriangleLink& operator[](int i) { return links[i]; }
+    const TriangleLink& operator[](int i) const { return links[i]; }
+    TriangleLink* begin() { return links.begin(); }
+    TriangleLink* end() { return links.end(); }
+    const TriangleLink* begin() const { return links.begin(); }
+    const TriangleLink* end() const { return links.end(); }
+
+private:
+    DynArray<TriangleLink> links;
 };

@@ -49,7 +49,7 @@ struct FanCorner {
 // Walks from the start triangle across edge, from neighbour to neighbour
 // around the pivot, as long as the faces meet within the crease angle.
 // Returns true when the walk came back to the start triangle.
-bool WalkFan(DynArray<TriangleLink>& links, int start, int startCorner, int edge, double cosCrease,
+bool WalkFan(TriangleLinkArray& links, int start, int startCorner, int edge, double cosCrease,
              std::vector<FanCorner>& fan, std::vector<uint8_t>& visited, Vec3d& sum)
 {
     TriangleLink* base = links.Data();
@@ -107,7 +107,7 @@ double CreaseCosine(double creaseAngleDegrees)
 
 // ---- Adjacency and creases ----
 
-void ModelObject::BuildTriangleLinks(DynArray<TriangleLink>& links) const
+void ModelObject::BuildTriangleLinks(TriangleLinkArray& links) const
 {
     const int count = std::min(triangleCount, triangles.Count());
     links.SetSize(count);
@@ -172,7 +172,7 @@ void ModelObject::BuildTriangleLinks(DynArray<TriangleLink>& links) const
     }
 }
 
-void ModelObject::ComputeCreaseEdges(DynArray<TriangleLink>& links) const
+void ModelObject::ComputeCreaseEdges(TriangleLinkArray& links) const
 {
     const double cosCrease = CreaseCosine(globalSettings.creaseAngle);
     for (TriangleLink& l : links)
@@ -238,7 +238,7 @@ void PolygonData::SmoothNormals()
     if (!currentObject)
         return;
     ModelObject& object = *currentObject;
-    DynArray<TriangleLink> links;
+    TriangleLinkArray links;
     object.BuildTriangleLinks(links);
     const int count = links.Count();
 

@@ -12,7 +12,7 @@
 
 struct ProjectedObject {
     DynArray<Vec3d> vertices;      // each object vertex in view coordinates
-    DynArray<TriangleLink> links;  // the object's triangles with neighbours and crease bits
+    TriangleLinkArray links;  // the object's triangles with neighbours and crease bits
 
     // Range-checked: an index outside the array reads vertex 0, or the origin
     // when there is none.

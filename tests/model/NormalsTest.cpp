@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "model/ModelTestSupport.h"
@@ -145,7 +147,7 @@ TEST(NormalsCreases, FoldFlags)
         SCOPED_TRACE(c.phi);
         PolygonData model;
         const ModelObject& fold = Closed(model, false, [&](PolygonData& m) { AddFold(m, c.phi); });
-        DynArray<TriangleLink> links;
+        TriangleLinkArray links;
         fold.BuildTriangleLinks(links);
         fold.ComputeCreaseEdges(links);
         ASSERT_EQ(links.Count(), 2);
@@ -165,7 +167,7 @@ TEST(NormalsLinks, EdgeOfThreeTrianglesLinksTheFirstTwo)
     object.triangles[1] = Triangle{1, 0, 3};
     object.triangles[2] = Triangle{0, 1, 4};
     object.triangleCount = 3;
-    DynArray<TriangleLink> links;
+    TriangleLinkArray links;
     object.BuildTriangleLinks(links);
     EXPECT_EQ(links[0].neighbour[0], &links[1]);
     EXPECT_EQ(links[1].neighbour[0], &links[0]);
@@ -191,6 +193,29 @@ TEST(NormalsLinks, EdgeOfThreeTrianglesLinksTheFirstTwo)
             EXPECT_FALSE(link.IsReversed(e));
             EXPECT_EQ(link.neighbour[e]->neighbour[link.neighbourEdge[e]], &link);
         }
+}
+
+// The links point into their own block: the array moves with it and cannot be copied.
+static_assert(!std::is_copy_constructible_v<TriangleLinkArray> && !std::is_copy_assignable_v<TriangleLinkArray>);
+
+TEST(NormalsLinks, MovedLinksStillPointIntoTheirBlock)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    AddUnitCube(model);
+    model.EndObject();
+    TriangleLinkArray built;
+    model.Objects().First()->BuildTriangleLinks(built);
+    const TriangleLink* block = built.Data();
+    TriangleLinkArray moved(std::move(built));
+    TriangleLinkArray assigned;
+    assigned = std::move(moved);
+    ASSERT_EQ(assigned.Data(), block);
+    ASSERT_EQ(assigned.Count(), 12);
+    for (const TriangleLink& link : assigned)
+        for (const TriangleLink* neighbour : link.neighbour)
+            EXPECT_TRUE(neighbour >= assigned.begin() && neighbour < assigned.end());
 }
 
 // Adjacency by the plain rule, for comparison: scan a's list of users (in
@@ -242,7 +267,7 @@ TEST(NormalsLinks, AgreeWithThePerVertexScan)
             triangles.push_back(t);
             object.triangles.GrowToIndex(object.triangleCount++) = t;
         }
-        DynArray<TriangleLink> links;
+        TriangleLinkArray links;
         object.BuildTriangleLinks(links);
         const auto expected = ReferenceLinks(triangles, vertices);
         ASSERT_EQ(links.Count(), static_cast<int>(expected.size()));
