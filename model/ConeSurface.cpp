@@ -91,13 +91,14 @@ void ConeSurface::NormalAt(Vec3d& out, const double (&uv)[2], bool reversed) con
         out.Set(-out.x, -out.y, -out.z);
 }
 
-void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords) const
+void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords,
+                             double stepDegrees) const
 {
     const double s = sinHalfAngle;
     const double c = cosHalfAngle;
     const Vec3d& axis = base.normal;
     const double major = std::sqrt(base.majorAxis.LengthSquared());
-    const double step = AngularStep(chordTolerance, major);
+    const double step = AngularStep(chordTolerance, major, stepDegrees);
     const int count = SaturateToInt((kTwoPi - 1e-9) / step) + 1;
     const double dt = reversed ? -kTwoPi / count : kTwoPi / count;
 

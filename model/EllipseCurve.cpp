@@ -131,8 +131,8 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
     return angle;
 }
 
-void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance,
-                                   bool reversed) const
+void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance, bool reversed,
+                                   double stepDegrees) const
 {
     double span = t1 - t0;
     if (!std::isfinite(span)) {
@@ -141,7 +141,7 @@ void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, d
         PointAt(out[1], t1);
         return;
     }
-    double step = AngularStep(chordTolerance, std::sqrt(majorAxis.LengthSquared()));
+    double step = AngularStep(chordTolerance, std::sqrt(majorAxis.LengthSquared()), stepDegrees);
     if (reversed)
         step = -step;
 
@@ -175,16 +175,16 @@ void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, d
 }
 
 void EllipseCurve::TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double chordTolerance,
-                                     bool reversed) const
+                                     bool reversed, double stepDegrees) const
 {
     const double t1 = ParameterOf(p1);
     const double t0 = ParameterOf(p0);
-    TessellateRange(out, t0, t1, chordTolerance, reversed);
+    TessellateRange(out, t0, t1, chordTolerance, reversed, stepDegrees);
     out[0] = p0;
     out[out.Count() - 1] = p1;
 }
 
-void EllipseCurve::Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const
+void EllipseCurve::Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed, double stepDegrees) const
 {
-    TessellateRange(out, startAngle, endAngle, chordTolerance, reversed);
+    TessellateRange(out, startAngle, endAngle, chordTolerance, reversed, stepDegrees);
 }

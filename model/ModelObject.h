@@ -3,8 +3,9 @@
 // The records of the polygonal model: one object's triangle mesh with its
 // polylines, the materials and line styles the model shares between its
 // objects, the mesh block a surface tessellation hands over, and the
-// per-triangle adjacency links the normals and the renderers work on.
-// PolygonData (model/PolygonData.h) builds them; the view and writers read them.
+// per-triangle adjacency links the normals and the renderers work on
+// (model/Normals.h builds those). PolygonData (model/PolygonData.h) builds
+// the rest; the 3D view and the writers read them.
 
 #include <cstdint>
 
@@ -103,8 +104,6 @@ struct MeshArrays {
 constexpr int OBJECT_SELECTED = 1;
 constexpr int OBJECT_HIDDEN = 2;  // writers and renderers skip the object
 
-class TriangleLinkArray;
-
 class ModelObject : public ListNode {
 public:
     ModelObject() = default;
@@ -142,10 +141,6 @@ public:
     // Append without welding; return the new index.
     int AddNormalRaw(double x, double y, double z);
     int AddTexCoordRaw(float u, float v);
-
-    // Adjacency and crease flags (model/Normals.cpp).
-    void BuildTriangleLinks(TriangleLinkArray& links) const;
-    void ComputeCreaseEdges(TriangleLinkArray& links) const;
 };
 
 // Edge e of a triangle runs from corner e to corner (e + 1) mod 3.

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "model/PolygonData.h"
-#include "shell/GlobalSettings.h"
 
 namespace {
 
@@ -107,12 +105,12 @@ double CreaseCosine(double creaseAngleDegrees)
 
 // ---- Adjacency and creases ----
 
-void ModelObject::BuildTriangleLinks(TriangleLinkArray& links) const
+void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
 {
-    const int count = std::min(triangleCount, triangles.Count());
+    const int count = std::min(object.triangleCount, object.triangles.Count());
     links.SetSize(count);
     for (int i = 0; i < count; ++i)
-        links[i].triangle = triangles[i];
+        links[i].triangle = object.triangles[i];
 
     // The partner of edge (a, b) is the first other triangle, in triangle
     // order, that holds both a and b: the first match in a's list of users.
@@ -172,11 +170,11 @@ void ModelObject::BuildTriangleLinks(TriangleLinkArray& links) const
     }
 }
 
-void ModelObject::ComputeCreaseEdges(TriangleLinkArray& links) const
+void ComputeCreaseEdges(const ModelObject& object, TriangleLinkArray& links, double creaseAngleDegrees)
 {
-    const double cosCrease = CreaseCosine(globalSettings.creaseAngle);
+    const double cosCrease = CreaseCosine(creaseAngleDegrees);
     for (TriangleLink& l : links)
-        TriangleNormal(l.normal, l.triangle);
+        object.TriangleNormal(l.normal, l.triangle);
     for (TriangleLink& l : links) {
         for (int e = 2; e >= 0; --e) {
             TriangleLink* m = l.neighbour[e];
@@ -199,21 +197,17 @@ void ModelObject::ComputeCreaseEdges(TriangleLinkArray& links) const
 
 // ---- Normals at EndObject ----
 
-void PolygonData::CompleteGivenNormals()
+void CompleteGivenNormals(ModelObject& object, const NormalSink& addNormal)
 {
-    if (!currentObject)
-        return;
-    ModelObject& object = *currentObject;
     const bool withTexCoords = object.texCoordCount > 0;
     for (int i = 0; i < std::min(object.triangleCount, object.triangles.Count()); ++i) {
         Triangle& t = object.triangles[i];
         Vec3d face;
         object.TriangleNormal(face, t);
         if (t.n0 < 0 || t.n1 < 0 || t.n2 < 0) {
-            int number = AddNormal(face.x, face.y, face.z);
-            if (!normalMap.Contains(number) || normalMap[number] < 0)
-                number = AddNormal(0.0, 0.0, 1.0);
-            const int index = normalMap.Contains(number) ? normalMap[number] : -1;
+            int index = addNormal(face.x, face.y, face.z);
+            if (index < 0)
+                index = addNormal(0.0, 0.0, 1.0);
             t.n0 = t.n1 = t.n2 = index;
             continue;
         }
@@ -233,13 +227,10 @@ void PolygonData::CompleteGivenNormals()
     object.normals.Resize(object.normalCount);
 }
 
-void PolygonData::SmoothNormals()
+void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalSink& addNormal)
 {
-    if (!currentObject)
-        return;
-    ModelObject& object = *currentObject;
     TriangleLinkArray links;
-    object.BuildTriangleLinks(links);
+    BuildTriangleLinks(object, links);
     const int count = links.Count();
 
     for (TriangleLink& l : links) {
@@ -256,7 +247,7 @@ void PolygonData::SmoothNormals()
         l.normal.Normalize();
     }
 
-    const double cosCrease = CreaseCosine(globalSettings.creaseAngle);
+    const double cosCrease = CreaseCosine(creaseAngleDegrees);
     // A corner counts as visited once a walk reaches it, even if it keeps -1.
     std::vector<uint8_t> visited(3 * static_cast<size_t>(count), 0);
     std::vector<FanCorner> fan;
@@ -279,8 +270,7 @@ void PolygonData::SmoothNormals()
                 int& index = it->reversed ? reversed : consistent;
                 if (index == -2) {
                     const double sign = it->reversed ? -1.0 : 1.0;
-                    const int number = AddNormal(sign * sum.x, sign * sum.y, sign * sum.z);
-                    index = normalMap.Contains(number) ? normalMap[number] : -1;
+                    index = addNormal(sign * sum.x, sign * sum.y, sign * sum.z);
                 }
                 object.triangles[it->triangle].Normal(it->corner) = index;
             }

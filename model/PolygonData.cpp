@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "model/Curve.h"
+#include "model/FaceTriangulation.h"
+#include "model/Normals.h"
+#include "model/PolygonLoop.h"
 #include "raster/RasterImage.h"
+#include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 
 namespace {
@@ -325,6 +330,57 @@ void PolygonData::AddTriangle(int v0, int v1, int v2, int n0, int n1, int n2, in
     ++object.triangleCount;
 }
 
+void PolygonData::AddPolygon(std::span<const int> vertices, std::span<const int> normals, int material,
+                             std::span<const int> texCoords)
+{
+    if (!currentObject || vertices.size() <= 2 || vertices.size() > static_cast<size_t>(INT_MAX))
+        return;
+    const auto cornerNormal = [&](size_t i) { return i < normals.size() ? normals[i] : -1; };
+    const auto cornerTexCoord = [&](size_t i) { return i < texCoords.size() ? texCoords[i] : -1; };
+    if (vertices.size() == 3) {
+        AddTriangle(vertices[0], vertices[1], vertices[2], cornerNormal(0), cornerNormal(1), cornerNormal(2),
+                    material, cornerTexCoord(0), cornerTexCoord(1), cornerTexCoord(2));
+        return;
+    }
+
+    PolygonLoop ring;
+    int lastObjectVertex = -1;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const int number = vertices[i];
+        if (!vertexMap.Contains(number))
+            return;  // the whole polygon is dropped
+        const int objectVertex = vertexMap[number];
+        if (!ring.IsEmpty() && objectVertex == lastObjectVertex)
+            continue;  // welded onto the previous corner
+        auto node = std::make_unique<LoopNode>();
+        node->vertex = number;
+        node->point = currentObject->vertices.Get(objectVertex);
+        const int normal = cornerNormal(i);
+        node->normal = normalMap.Contains(normal) ? normal : -1;
+        const int texCoord = cornerTexCoord(i);
+        node->texCoord = texCoordMap.Contains(texCoord) ? texCoord : -1;
+        ring.Append(std::move(node));
+        lastObjectVertex = objectVertex;
+    }
+
+    Matrix3x4 basis;
+    ring.ComputePlaneBasis(basis);
+    basis.Invert();
+    ring.Project(basis);
+    if (ring.Orientation() == -1)
+        ring.MirrorV();
+    AddRingTriangles(ring, material);
+}
+
+void PolygonData::AddRingTriangles(PolygonLoop& ring, int material)
+{
+    std::vector<LoopTriangle> cut;
+    TriangulatePolygon(ring, cut);
+    for (const LoopTriangle& t : cut)
+        AddTriangle(t.vertex[0], t.vertex[1], t.vertex[2], t.normal[0], t.normal[1], t.normal[2], material,
+                    t.texCoord[0], t.texCoord[1], t.texCoord[2]);
+}
+
 void PolygonData::AddPolyline(std::span<const int> vertices, int material, double width, int flags)
 {
     if (!currentObject || vertices.empty() || !FitsCount(vertices.size()))
@@ -369,7 +425,7 @@ void PolygonData::AddCurve(const Curve& curve, int material, bool reversed)
     if (!currentObject)
         return;
     DynArray<Vec3d> points;
-    curve.Tessellate(points, 0.0, reversed);
+    curve.Tessellate(points, 0.0, reversed, globalSettings.tessellationStep);
     AddPolylinePoints(std::span<const Vec3d>(points.Data(), static_cast<size_t>(points.Count())), material, 0.0,
                       0);
 }
@@ -379,7 +435,7 @@ void PolygonData::AddCurvePolygon(const Curve& curve, int material, bool reverse
     if (!currentObject)
         return;
     DynArray<Vec3d> points;
-    curve.Tessellate(points, 0.0, reversed);
+    curve.Tessellate(points, 0.0, reversed, globalSettings.tessellationStep);
     // The last point repeats the first.
     std::vector<int> numbers;
     for (int i = 0; i + 1 < points.Count(); ++i)
@@ -456,6 +512,61 @@ int PolygonData::EndLoop()
     return loopCount;
 }
 
+void PolygonData::BuildFaceLoops(DynArray<PolygonLoop>& rings) const
+{
+    // Loops counted by EndLoop without a BeginLoop have no entry and would be
+    // empty rings, which take no part: only the entries get rings.
+    const int count = currentObject ? std::min(loopCount, faceLoops.Count()) : 0;
+    rings.SetSize(count);
+    const ModelObject* object = currentObject.get();
+    for (int i = 0; i < count; ++i) {
+        std::vector<int> numbers;
+        {
+            const LineGroup& loop = faceLoops[i];
+            for (int l = 0; l < std::min(loop.lineCount, loop.lines.Count()); ++l) {
+                const PolyLine& line = loop.lines[l];
+                const int n = std::min(line.pointCount, line.points.Count());
+                if (line.flags & POLYLINE_REVERSED)
+                    for (int j = n - 1; j >= 0; --j)
+                        numbers.push_back(line.points[j]);
+                else
+                    for (int j = 0; j < n; ++j)
+                        numbers.push_back(line.points[j]);
+            }
+        }
+        if (!numbers.empty())
+            numbers.pop_back();  // the closing point
+
+        PolygonLoop& ring = rings[i];
+        int lastObjectVertex = -1;
+        for (int number : numbers) {
+            if (!vertexMap.Contains(number))
+                return;  // an invalid number ends the building of every ring
+            const int objectVertex = vertexMap[number];
+            if (!ring.IsEmpty() && objectVertex == lastObjectVertex)
+                continue;
+            auto node = std::make_unique<LoopNode>();
+            node->vertex = number;
+            node->point = object->vertices.Get(objectVertex);
+            ring.Append(std::move(node));
+            lastObjectVertex = objectVertex;
+        }
+    }
+}
+
+void PolygonData::TriangulateFace(int material)
+{
+    if (!currentObject || loopCount <= 0)
+        return;
+    DynArray<PolygonLoop> rings;
+    BuildFaceLoops(rings);
+    if (rings.IsEmpty())
+        return;
+    PrepareFaceRings(rings);
+    BridgeHoles(rings);
+    AddRingTriangles(rings[0], material);
+}
+
 // ---- Closing ----
 
 void PolygonData::EndObject()
@@ -505,10 +616,15 @@ void PolygonData::EndObject()
         }
     }
 
+    // Normals added while closing are shared by bin like the reader's.
+    const NormalSink addNormal = [this](double x, double y, double z) {
+        const int number = AddNormal(x, y, z);
+        return normalMap.Contains(number) ? normalMap[number] : -1;
+    };
     if (object.normalCount > 0)
-        CompleteGivenNormals();
+        CompleteGivenNormals(object, addNormal);
     else
-        SmoothNormals();
+        SmoothNormals(object, globalSettings.creaseAngle, addNormal);
 
     Append(std::move(currentObject));
     ResetObjectState();

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "model/Geometry.h"
@@ -114,36 +113,34 @@ public:
     int AddTexCoord(float u, float v);
     void AddTriangle(int v0, int v1, int v2, int n0 = -1, int n1 = -1, int n2 = -1, int material = -1, int t0 = -1,
                      int t1 = -1, int t2 = -1);
-    // More than three corners are cut by ear clipping (model/PolygonLoop.cpp).
+    // More than three corners are cut by ear clipping (model/PolygonLoop.h).
     // Empty normal or texture spans mean none.
     void AddPolygon(std::span<const int> vertices, std::span<const int> normals, int material,
                     std::span<const int> texCoords);
     void AddPolyline(std::span<const int> vertices, int material, double width, int flags);
     void AddPolylinePoints(std::span<const Vec3d> points, int material, double width, int flags);
+    // Both tessellate with the settings' tessellationStep.
     void AddCurve(const Curve& curve, int material, bool reversed);
     void AddCurvePolygon(const Curve& curve, int material, bool reversed);
     void AddMesh(const MeshArrays& mesh, int material);
     void BeginFace();
     void BeginLoop();
     int EndLoop();
-    // Faces with holes (model/FaceTriangulation.cpp).
+    // Faces with holes (model/FaceTriangulation.h).
     void TriangulateFace(int material);
+    // One ring per collected loop, in the open object's positions.
     void BuildFaceLoops(DynArray<PolygonLoop>& rings) const;
+    // Completes the given normals or smooths them with the settings' creaseAngle.
     void EndObject();
     void EndLoad();
-
-    // Normals of the open object at EndObject (model/Normals.cpp).
-    void CompleteGivenNormals();
-    void SmoothNormals();
-
-    // The "Polygonal data sizes" text of the info text (model/ModelStatistics.cpp).
-    std::string FormatStatistics() const;
 
 private:
     void DeleteTextures();
     void ResetObjectState();
     void EnsureNormalBins();
     int FindOrAddLineStyle(int material, double width);
+    // Ear-clips the ring into triangles of the open object.
+    void AddRingTriangles(PolygonLoop& ring, int material);
 
     std::vector<int> usedBins;  // bins the open or last object filled, reset by BeginObject
 };

@@ -1,14 +1,10 @@
 #include "model/PolygonLoop.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include "model/PolygonData.h"
 
 namespace {
 
@@ -180,10 +176,11 @@ private:
     mutable std::vector<std::pair<int, int>> scratch;
 };
 
-void EmitTriangle(PolygonData& model, const LoopNode& a, const LoopNode& b, const LoopNode& c, int material)
+void EmitTriangle(std::vector<LoopTriangle>& out, const LoopNode& a, const LoopNode& b, const LoopNode& c)
 {
-    model.AddTriangle(a.vertex, b.vertex, c.vertex, a.normal, b.normal, c.normal, material, a.texCoord, b.texCoord,
-                      c.texCoord);
+    out.push_back(LoopTriangle{{a.vertex, b.vertex, c.vertex},
+                               {a.normal, b.normal, c.normal},
+                               {a.texCoord, b.texCoord, c.texCoord}});
 }
 
 } // namespace
@@ -325,7 +322,7 @@ bool PointInTriangle2d(const Vec2d& x, const Vec2d& p, const Vec2d& q, const Vec
     return (first <= x.x && x.x <= second) || (second <= x.x && x.x <= first);
 }
 
-void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
+void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
 {
     int count = ring.Count();
     if (count < 3)
@@ -335,7 +332,7 @@ void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
     if (count == 3) {
         const LoopNode* a = ring.First();
         const LoopNode* b = ring.After(a);
-        EmitTriangle(model, *a, *b, *ring.After(b), material);
+        EmitTriangle(out, *a, *b, *ring.After(b));
         return;
     }
 
@@ -362,11 +359,11 @@ void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
                 candidate->value = NO_EAR;
                 break;
             }
-            EmitTriangle(model, *p, *candidate, *n, material);
+            EmitTriangle(out, *p, *candidate, *n);
             index.Remove(candidate);
             delete candidate;
             if (--count == 3) {
-                EmitTriangle(model, *p, *n, *ring.Succ(n), material);
+                EmitTriangle(out, *p, *n, *ring.Succ(n));
                 return;
             }
             p->value = EarValue(*ring.Pred(p), *p, *n);
@@ -376,48 +373,4 @@ void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
                 candidate = nullptr;
         }
     }
-}
-
-// ---- Polygons of the builder ----
-
-void PolygonData::AddPolygon(std::span<const int> vertices, std::span<const int> normals, int material,
-                             std::span<const int> texCoords)
-{
-    if (!currentObject || vertices.size() <= 2 || vertices.size() > static_cast<size_t>(INT_MAX))
-        return;
-    const auto cornerNormal = [&](size_t i) { return i < normals.size() ? normals[i] : -1; };
-    const auto cornerTexCoord = [&](size_t i) { return i < texCoords.size() ? texCoords[i] : -1; };
-    if (vertices.size() == 3) {
-        AddTriangle(vertices[0], vertices[1], vertices[2], cornerNormal(0), cornerNormal(1), cornerNormal(2),
-                    material, cornerTexCoord(0), cornerTexCoord(1), cornerTexCoord(2));
-        return;
-    }
-
-    PolygonLoop ring;
-    int lastObjectVertex = -1;
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const int number = vertices[i];
-        if (!vertexMap.Contains(number))
-            return;  // the whole polygon is dropped
-        const int objectVertex = vertexMap[number];
-        if (!ring.IsEmpty() && objectVertex == lastObjectVertex)
-            continue;  // welded onto the previous corner
-        auto node = std::make_unique<LoopNode>();
-        node->vertex = number;
-        node->point = currentObject->vertices.Get(objectVertex);
-        const int normal = cornerNormal(i);
-        node->normal = normalMap.Contains(normal) ? normal : -1;
-        const int texCoord = cornerTexCoord(i);
-        node->texCoord = texCoordMap.Contains(texCoord) ? texCoord : -1;
-        ring.Append(std::move(node));
-        lastObjectVertex = objectVertex;
-    }
-
-    Matrix3x4 basis;
-    ring.ComputePlaneBasis(basis);
-    basis.Invert();
-    ring.Project(basis);
-    if (ring.Orientation() == -1)
-        ring.MirrorV();
-    TriangulatePolygon(*this, ring, material);
 }

@@ -139,9 +139,10 @@ void SphereSurface::NormalAt(Vec3d& out, const double (&uv)[2], bool reversed) c
         out.Set(-out.x, -out.y, -out.z);
 }
 
-void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, bool withTexCoords) const
+void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, bool withTexCoords,
+                               double stepDegrees) const
 {
-    const double step = AngularStep(chordTolerance, radius);
+    const double step = AngularStep(chordTolerance, radius, stepDegrees);
     int n = SaturateToInt((kHalfPi - 1e-9) / step) + 1;
     if (n < 2)
         n = 2;

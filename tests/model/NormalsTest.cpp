@@ -148,8 +148,8 @@ TEST(NormalsCreases, FoldFlags)
         PolygonData model;
         const ModelObject& fold = Closed(model, false, [&](PolygonData& m) { AddFold(m, c.phi); });
         TriangleLinkArray links;
-        fold.BuildTriangleLinks(links);
-        fold.ComputeCreaseEdges(links);
+        BuildTriangleLinks(fold, links);
+        ComputeCreaseEdges(fold, links, 31.0);
         ASSERT_EQ(links.Count(), 2);
         EXPECT_EQ(links[0].flags, c.first);
         EXPECT_EQ(links[1].flags, c.second);
@@ -168,7 +168,7 @@ TEST(NormalsLinks, EdgeOfThreeTrianglesLinksTheFirstTwo)
     object.triangles[2] = Triangle{0, 1, 4};
     object.triangleCount = 3;
     TriangleLinkArray links;
-    object.BuildTriangleLinks(links);
+    BuildTriangleLinks(object, links);
     EXPECT_EQ(links[0].neighbour[0], &links[1]);
     EXPECT_EQ(links[1].neighbour[0], &links[0]);
     EXPECT_EQ(links[2].neighbour[0], nullptr);
@@ -177,7 +177,7 @@ TEST(NormalsLinks, EdgeOfThreeTrianglesLinksTheFirstTwo)
         EXPECT_EQ(links[0].neighbour[e], nullptr);
 
     // Crease edges on a short vertex array read vertex 0 or a zero point.
-    object.ComputeCreaseEdges(links);
+    ComputeCreaseEdges(object, links, 31.0);
     EXPECT_EQ(links[0].normal.LengthSquared(), 0.0);
 
     // The cube: every edge has its neighbour, consistently wound.
@@ -186,7 +186,7 @@ TEST(NormalsLinks, EdgeOfThreeTrianglesLinksTheFirstTwo)
     model.BeginObject();
     AddUnitCube(model);
     model.EndObject();
-    model.Objects().First()->BuildTriangleLinks(links);
+    BuildTriangleLinks(*model.Objects().First(), links);
     for (const TriangleLink& link : links)
         for (int e = 0; e < 3; ++e) {
             ASSERT_NE(link.neighbour[e], nullptr);
@@ -206,7 +206,7 @@ TEST(NormalsLinks, MovedLinksStillPointIntoTheirBlock)
     AddUnitCube(model);
     model.EndObject();
     TriangleLinkArray built;
-    model.Objects().First()->BuildTriangleLinks(built);
+    BuildTriangleLinks(*model.Objects().First(), built);
     const TriangleLink* block = built.Data();
     TriangleLinkArray moved(std::move(built));
     TriangleLinkArray assigned;
@@ -268,7 +268,7 @@ TEST(NormalsLinks, AgreeWithThePerVertexScan)
             object.triangles.GrowToIndex(object.triangleCount++) = t;
         }
         TriangleLinkArray links;
-        object.BuildTriangleLinks(links);
+        BuildTriangleLinks(object, links);
         const auto expected = ReferenceLinks(triangles, vertices);
         ASSERT_EQ(links.Count(), static_cast<int>(expected.size()));
         for (int i = 0; i < links.Count(); ++i)

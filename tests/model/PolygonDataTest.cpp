@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/TestSupport.h"
 #include "model/Curve.h"
 #include "model/ModelDump.h"
 #include "raster/RasterImage.h"
@@ -27,27 +28,31 @@ public:
     void PointAt(Vec3d& out, double t) const override { out = points[static_cast<size_t>(t)]; }
     void TangentAt(Vec3d& out, double) const override { out = Vec3d(); }
     void NormalAt(Vec3d& out, double) const override { out = Vec3d(); }
-    void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double, bool) const override
+    void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double, bool,
+                           double) const override
     {
         out.SetSize(2);
         out[0] = p0;
         out[1] = p1;
     }
-    void TessellateRange(DynArray<Vec3d>& out, double, double, double chordTolerance, bool reversed) const override
+    void TessellateRange(DynArray<Vec3d>& out, double, double, double chordTolerance, bool reversed,
+                         double stepDegrees) const override
     {
         tolerances.push_back(chordTolerance);
+        steps.push_back(stepDegrees);
         const int n = static_cast<int>(points.size());
         out.SetSize(n);
         for (int i = 0; i < n; ++i)
             out[i] = points[reversed ? n - 1 - i : i];
     }
-    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const override
+    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed, double stepDegrees) const override
     {
-        TessellateRange(out, StartParameter(), EndParameter(), chordTolerance, reversed);
+        TessellateRange(out, StartParameter(), EndParameter(), chordTolerance, reversed, stepDegrees);
     }
 
     std::vector<Vec3d> points;
     mutable std::vector<double> tolerances;
+    mutable std::vector<double> steps;
 };
 
 // The open object's dump without the object line, for compact expectations.
@@ -669,6 +674,7 @@ TEST(PolygonDataPolylines, StylesAndNumbers)
 
 TEST(PolygonDataPolylines, PointsCurvesAndCurvePolygons)
 {
+    harness::SettingScope<double> step(&GlobalSettings::tessellationStep, 15.0);
     PolygonData model;
     model.BeginLoad();
     model.BeginObject();
@@ -679,6 +685,7 @@ TEST(PolygonDataPolylines, PointsCurvesAndCurvePolygons)
     model.AddCurve(curve, 3, true);
     model.AddCurvePolygon(curve, 4, false);
     EXPECT_EQ(curve.tolerances, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(curve.steps, (std::vector<double>{15.0, 15.0}));  // the setting's
     EXPECT_EQ(OpenDump(model),
               "vertex 0: 0 0 0\nvertex 1: 2 0 0\nvertex 2: 2 1 0\n"
               "vertex 3: 0 0 1\nvertex 4: 0 1 1\nvertex 5: 1 1 1\nvertex 6: 1 0 1\nvertex 7: 0 0 1\n"

@@ -247,10 +247,6 @@ std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
 
 std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv)
 {
-    std::vector<Vec3d> points;
-    for (const Vec2d& p : uv)
-        points.emplace_back(p.x, p.y, 0.0);
-    OpenModel open(points);
     PolygonLoop ring;
     for (int i = 0; i < static_cast<int>(uv.size()); ++i) {
         auto node = std::make_unique<LoopNode>();
@@ -259,8 +255,12 @@ std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv)
         node->v = uv[i].y;
         ring.Append(std::move(node));
     }
-    TriangulatePolygon(open.model, ring, -1);
-    return TriangleCorners(open.Object());
+    std::vector<LoopTriangle> cut;
+    TriangulatePolygon(ring, cut);
+    std::vector<Corners> corners;
+    for (const LoopTriangle& t : cut)
+        corners.push_back({t.vertex[0], t.vertex[1], t.vertex[2]});
+    return corners;
 }
 
 TEST(PolygonLoopEarClipping, IndexAgreesWithThePlainEarTest)
