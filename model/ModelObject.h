@@ -8,6 +8,7 @@
 // the rest; the 3D view and the writers read them.
 
 #include <cstdint>
+#include <memory>
 
 #include "model/Geometry.h"
 #include "model/Matrix.h"
@@ -75,11 +76,11 @@ struct Material {
     Vec3d emissive;
     double shininess = 0.0;  // 0..1, the view multiplies it by 128
     double transparency = 0.0;
-    uint8_t flag = 1;                  // 0: one-sided; part of equality
-    RasterImage* texture = nullptr;    // owned by the model once the material is in its table
-    uint8_t repeatS = 1;               // 1 repeats along u, 0 clamps
+    uint8_t flag = 1;                     // 0: one-sided; part of equality
+    std::shared_ptr<RasterImage> texture;  // shared by the materials that name one image file
+    uint8_t repeatS = 1;                  // 1 repeats along u, 0 clamps
     uint8_t repeatT = 1;
-    int glTexture = 0;                 // assigned by the 3D view
+    int glTexture = 0;                    // assigned by the 3D view
 
     Material() = default;
     // A plain colour: display, ambient and diffuse, shininess 0.1.

@@ -9,7 +9,6 @@
 #include "model/FaceTriangulation.h"
 #include "model/Normals.h"
 #include "model/PolygonLoop.h"
-#include "raster/RasterImage.h"
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 
@@ -101,26 +100,10 @@ PolygonData::~PolygonData()
     Clear();
 }
 
-void PolygonData::DeleteTextures()
-{
-    // Materials may share an image: each is deleted once.
-    std::vector<RasterImage*> images;
-    for (Material& material : materials) {
-        if (material.texture)
-            images.push_back(material.texture);
-        material.texture = nullptr;
-    }
-    std::sort(images.begin(), images.end());
-    images.erase(std::unique(images.begin(), images.end()), images.end());
-    for (RasterImage* image : images)
-        delete image;
-}
-
 void PolygonData::Clear()
 {
     DeleteAll();
-    DeleteTextures();
-    materials.Free();
+    materials.Free();  // a texture goes with the last material that names it
     lineStyles.Free();
     materialCount = 0;
     lineStyleCount = 0;
@@ -156,7 +139,6 @@ void PolygonData::BeginLoad()
     weldVertices = 0;
     binNormals = 0;
     weldTexCoords = 0;
-    DeleteTextures();
     materials.Free();
     lineStyles.Free();
     materialCount = 0;

@@ -95,9 +95,9 @@ public:
     LineGroup* currentLoop = nullptr;  // receives polylines; null: they go to the open object
     int loopCount = 0;
 
-    // Deletes every listed object and every texture, empties the material and
-    // line-style tables, resets both transforms and sets both boxes to the
-    // empty box. The open object is not touched.
+    // Deletes every listed object, empties the material table (releasing its
+    // textures) and the line-style table, resets both transforms and sets
+    // both boxes to the empty box. The open object is not touched.
     void Clear();
 
     // The builder, in calling order: Clear, BeginLoad, options, materials at any
@@ -135,7 +135,6 @@ public:
     void EndLoad();
 
 private:
-    void DeleteTextures();
     void ResetObjectState();
     void EnsureNormalBins();
     int FindOrAddLineStyle(int material, double width);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,30 +146,39 @@ TEST(PolygonDataRecords, TexturesAreFreedOnceEach)
 {
     PolygonData model;
     model.BeginLoad();
-    RasterImage* shared = new RasterImage;
     Material textured(0.2, 0.3, 0.4);
-    textured.texture = shared;
+    textured.texture = std::make_shared<RasterImage>();
+    const std::weak_ptr<RasterImage> shared = textured.texture;
     const int first = model.AppendMaterial(textured);
     const int second = model.AppendMaterial(textured);  // kept distinct, same image
     EXPECT_EQ(model.FindOrAddMaterial(textured), second);
     Material other(0.2, 0.3, 0.4);
-    other.texture = new RasterImage;
+    other.texture = std::make_shared<RasterImage>();
+    const std::weak_ptr<RasterImage> own = other.texture;
     const int third = model.FindOrAddMaterial(other);  // the texture pointer makes it new
     EXPECT_EQ(third, 3);
-    model.Clear();  // a double delete would abort here (and under the address sanitizer)
+    EXPECT_EQ(model.materials[first].texture, model.materials[second].texture);
+    textured.texture.reset();
+    other.texture.reset();
+    EXPECT_FALSE(shared.expired());
+    model.Clear();
+    EXPECT_TRUE(shared.expired());
+    EXPECT_TRUE(own.expired());
     EXPECT_EQ(model.materialCount, 0);
     EXPECT_EQ(model.materials.Count(), 0);
     model.Clear();
-    (void)first;
 
     // BeginLoad frees them too, and so does the destructor.
     model.BeginLoad();
-    textured.texture = new RasterImage;
+    textured.texture = std::make_shared<RasterImage>();
+    const std::weak_ptr<RasterImage> reloaded = textured.texture;
     model.AppendMaterial(textured);
     model.AppendMaterial(textured);
+    textured.texture.reset();
     model.BeginLoad();
+    EXPECT_TRUE(reloaded.expired());
     EXPECT_EQ(model.materialCount, 1);
-    textured.texture = new RasterImage;
+    textured.texture = std::make_shared<RasterImage>();
     model.FindOrAddMaterial(textured);
 }
 
