@@ -1,14 +1,14 @@
 #include "model/ConeSurface.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "model/ModelObject.h"
 #include "shell/Numeric.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double TWO_PI = 2 * std::numbers::pi;
 
 Vec3d Plus(const Vec3d& a, const Vec3d& b, double scale)
 {
@@ -20,8 +20,8 @@ Vec3d Plus(const Vec3d& a, const Vec3d& b, double scale)
 ConeSurface::ConeSurface()
 {
     kind = SURFACE_CONE;
-    base.startAngle = -kPi;
-    base.endAngle = kPi;
+    base.startAngle = -std::numbers::pi;
+    base.endAngle = std::numbers::pi;
     base.Set(Vec3d(0, 0, 0), Vec3d(0, 0, 1), Vec3d(1, 0, 0), 1.0);
 }
 
@@ -99,8 +99,8 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
     const Vec3d& axis = base.normal;
     const double major = std::sqrt(base.majorAxis.LengthSquared());
     const double step = AngularStep(chordTolerance, major, stepDegrees);
-    const int count = SaturateToInt((kTwoPi - 1e-9) / step) + 1;
-    const double dt = reversed ? -kTwoPi / count : kTwoPi / count;
+    const int count = SaturateToInt((TWO_PI - 1e-9) / step) + 1;
+    const double dt = reversed ? -TWO_PI / count : TWO_PI / count;
 
     Vec3d unitMajor = base.majorAxis;
     if (major != 0.0)

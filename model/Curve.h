@@ -5,6 +5,8 @@
 // and angles are radians; a curve is a small value object that none of its
 // operations changes.
 
+#include <numbers>
+
 #include "model/Geometry.h"
 #include "shell/DynArray.h"
 
@@ -51,7 +53,7 @@ public:
 // segments. A chord tolerance far below the radius (or a broken step setting)
 // would otherwise ask for unbounded point counts, and a sphere's grows with
 // the square of it.
-constexpr double MIN_ANGULAR_STEP = 6.283185307179586 / 1024.0;
+constexpr double MIN_ANGULAR_STEP = 2 * std::numbers::pi / 1024.0;
 
 // The angular step (radians) of every curve and surface tessellation:
 // stepDegrees, made finer only by a chord tolerance of at least 1e-9 that

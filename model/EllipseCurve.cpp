@@ -1,13 +1,13 @@
 #include "model/EllipseCurve.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "shell/Numeric.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double TWO_PI = 2 * std::numbers::pi;
 
 // Newton steps accepted before ParameterOf settles for what it has.
 constexpr int kMaxRefinements = 100;
@@ -21,12 +21,12 @@ double DistanceSquared(const Vec3d& a, const Vec3d& b)
 // one into [-2 pi - 1e-9, -1e-9).
 double WrapSpan(double span, bool reversed)
 {
-    double wrapped = std::fmod(span, kTwoPi);
+    double wrapped = std::fmod(span, TWO_PI);
     for (int i = 0; i < 2; ++i) {
         if (!reversed && wrapped <= 1e-9)
-            wrapped += kTwoPi;
+            wrapped += TWO_PI;
         else if (reversed && wrapped >= -1e-9)
-            wrapped -= kTwoPi;
+            wrapped -= TWO_PI;
     }
     return wrapped;
 }
@@ -88,7 +88,7 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
     else if (a > -1.0)
         angle = std::acos(a);
     else
-        angle = kPi;
+        angle = std::numbers::pi;
     Vec3d side = majorAxis;
     side.CrossWith(d);
     if (side.Dot(normal) <= -1e-9)
@@ -150,15 +150,15 @@ void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, d
     // more than a turn long, are first brought by whole turns into one turn.
     const auto adjusted = [reversed](double s) {
         if (!reversed)
-            return s <= 1e-9 ? s + kTwoPi : s;
-        return s >= -1e-9 ? s - kTwoPi : s;
+            return s <= 1e-9 ? s + TWO_PI : s;
+        return s >= -1e-9 ? s - TWO_PI : s;
     };
     const auto segments = [reversed, step](double s) {
         const double e = reversed ? s + 1e-9 : s - 1e-9;
         return SaturateToInt64(e / step) + 1;
     };
     double full = adjusted(span);
-    const bool tooLong = reversed ? full < -kTwoPi - 1e-9 : full > kTwoPi + 1e-9;
+    const bool tooLong = reversed ? full < -TWO_PI - 1e-9 : full > TWO_PI + 1e-9;
     if (tooLong || segments(full) < 1)
         full = WrapSpan(span, reversed);
     span = full;

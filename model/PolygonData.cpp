@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "model/Curve.h"
 #include "model/FaceTriangulation.h"
@@ -18,7 +19,6 @@ constexpr int INDEX_MAP_CAPACITY = 10000;
 constexpr double LINE_WIDTH_TOLERANCE = 1e-6;
 constexpr double SHORTEST_NORMAL = 1e-6;
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-constexpr double PI = 3.14159265358979323846;
 
 // Per-vertex and per-triangle material entries that the builder has not
 // written are -1 (no material), also those a growth or resize adds.
@@ -85,7 +85,7 @@ int NormalBin(double x, double y, double nz)
         else if (c <= -1.0)
             azimuth = 0;
         else
-            azimuth = SaturateToInt((std::atan2(s, c) + PI) * DEGREES_PER_RADIAN - 1e-6);
+            azimuth = SaturateToInt((std::atan2(s, c) + std::numbers::pi) * DEGREES_PER_RADIAN - 1e-6);
     }
     const int64_t bin = static_cast<int64_t>(polar) + 180 * static_cast<int64_t>(azimuth);
     return static_cast<int>(std::clamp<int64_t>(bin, 0, NORMAL_BIN_COUNT - 1));

@@ -1,6 +1,7 @@
 #include "model/SphereSurface.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "model/ModelObject.h"
@@ -8,8 +9,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
+constexpr double HALF_PI = std::numbers::pi / 2;
 
 // One point of the octant grid in the local frame.
 struct SphereGridPoint {
@@ -32,7 +32,7 @@ void QuarterAngle(int k, int j, double& c, double& s)
         c = 0.0;
         s = 1.0;
     } else {
-        const double angle = (k * kHalfPi) / j;
+        const double angle = (k * HALF_PI) / j;
         c = std::cos(angle);
         s = std::sin(angle);
     }
@@ -98,16 +98,16 @@ void SphereSurface::ParameterOf(double (&uv)[2], const Vec3d& point, bool revers
     const double w = d.Dot(poleAxis);
     if (w <= -1.0) {
         uv[0] = 0.0;
-        uv[1] = -kHalfPi;
+        uv[1] = -HALF_PI;
         return;
     }
     if (w >= 1.0) {
         uv[0] = 0.0;
-        uv[1] = kHalfPi;
+        uv[1] = HALF_PI;
         return;
     }
     const double v = std::asin(w);
-    if (std::fabs(v) > kHalfPi - 1e-9) {
+    if (std::fabs(v) > HALF_PI - 1e-9) {
         uv[0] = 0.0;
         uv[1] = v;
         return;
@@ -118,7 +118,7 @@ void SphereSurface::ParameterOf(double (&uv)[2], const Vec3d& point, bool revers
     Vec3d reference;
     reference.SetCross(xAxis, poleAxis);
     const double g = e.Dot(reference);
-    double u = g <= -1.0 ? kPi : g >= 1.0 ? 0.0 : std::acos(g);
+    double u = g <= -1.0 ? std::numbers::pi : g >= 1.0 ? 0.0 : std::acos(g);
     Vec3d side;
     side.SetCross(e, reference);
     if (side.Dot(poleAxis) > 0.0)
@@ -143,7 +143,7 @@ void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, boo
                                double stepDegrees) const
 {
     const double step = AngularStep(chordTolerance, radius, stepDegrees);
-    int n = SaturateToInt((kHalfPi - 1e-9) / step) + 1;
+    int n = SaturateToInt((HALF_PI - 1e-9) / step) + 1;
     if (n < 2)
         n = 2;
     const std::vector<std::vector<SphereGridPoint>> grid = OctantGrid(n, radius);
