@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "model/ModelObject.h"
+#include "model/WorkCounter.h"
 #include "shell/Numeric.h"
 
 namespace {
@@ -118,12 +119,14 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
 
     DynArray<double> columns(count);
     double t = base.startAngle;
+    CountWork(count);
     for (int k = 0; k < count; ++k) {
         columns[k] = t;
         t += dt;
     }
 
     out.normals.SetSize(count);
+    CountWork(count);
     for (int k = 0; k < count; ++k) {
         Vec3d radial;
         base.NormalAt(radial, columns[k]);
@@ -135,6 +138,7 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
 
     if (withTexCoords) {
         out.texCoords.SetSize(2 * count + 2);
+        CountWork(count + 1);
         for (int i = 0; i <= count; ++i) {
             const float u = static_cast<float>(static_cast<double>(i) / count);
             out.texCoords[2 * i] = Vec2f{u, 1.0f};
@@ -144,6 +148,7 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
 
     const auto setTriangle = [&out, withTexCoords](int index, int v0, int v1, int v2, int n0, int n1, int n2,
                                                    int t0, int t1, int t2) {
+        CountWork();
         out.triangles[index] = Triangle{v0, v1, v2, n0, n1, n2};
         if (withTexCoords)
             out.triangleTexCoords[index] = TriangleTexCoords{t0, t1, t2};
@@ -156,6 +161,7 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
         // A fan from the ring at the other end to the apex, vertex count.
         const EllipseCurve& ring = apexAt0 ? e1 : e0;
         out.vertices.SetSize(count + 1);
+        CountWork(count);
         for (int k = 0; k < count; ++k)
             ring.PointAt(out.vertices[k], columns[k]);
         out.vertices[count] = apexAt0 ? e0.centre : e1.centre;
@@ -175,6 +181,7 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
 
     // A band: vertex 2k on the first section, 2k + 1 on the second.
     out.vertices.SetSize(2 * count);
+    CountWork(count);
     for (int k = 0; k < count; ++k) {
         e0.PointAt(out.vertices[2 * k], columns[k]);
         e1.PointAt(out.vertices[2 * k + 1], columns[k]);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "model/WorkCounter.h"
 #include "shell/Numeric.h"
 
 namespace {
@@ -101,6 +102,7 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
     PointAt(at, angle);
     double best = DistanceSquared(point, at);
     for (int accepted = 0; accepted < kMaxRefinements; ++accepted) {
+        CountWork();
         Vec3d tangent;
         TangentAt(tangent, angle);
         const double tt = tangent.Dot(tangent);
@@ -110,6 +112,7 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
         if (!std::isfinite(s))
             return angle;
         for (;;) {
+            CountWork();
             const double candidate = angle + s;
             if (!std::isfinite(candidate))
                 return angle;
@@ -165,6 +168,7 @@ void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, d
     const int n = static_cast<int>(segments(span));
 
     out.SetSize(n + 1);
+    CountWork(n + 1);
     const double dt = span / n;
     double t = t0;
     for (int i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 
 #include "model/BoxChildCode.h"
 #include "model/CodedTree.h"
+#include "model/WorkCounter.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ public:
         pending.clear();
         pending.push_back(0);
         while (!pending.empty()) {
+            CountWork();
             const Node& node = nodes[pending.back()];
             pending.pop_back();
             const LoopNode& c = *node.item;
@@ -119,6 +121,7 @@ public:
         pending.clear();
         pending.push_back(0);
         while (!pending.empty()) {
+            CountWork();
             const Node& node = nodes[pending.back()];
             pending.pop_back();
             bool overlaps = false;

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/WorkCounter.h"
+
 
 namespace {
 
@@ -59,6 +61,7 @@ bool WalkFan(TriangleLinkArray& links, int start, int startCorner, int edge, dou
     // Each step enters another triangle; more steps than triangles means a
     // cycle that misses the start.
     for (int steps = 0; steps < links.Count(); ++steps) {
+        CountWork();
         TriangleLink* m = t->neighbour[edge];
         if (!m)
             return false;
@@ -120,6 +123,7 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
         int lo, hi, triangle;
         bool operator<(const EdgeUse& o) const
         {
+            CountWork();
             return lo != o.lo ? lo < o.lo : hi != o.hi ? hi < o.hi : triangle < o.triangle;
         }
         bool SamePair(const EdgeUse& o) const { return lo == o.lo && hi == o.hi; }
@@ -146,8 +150,10 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
                 continue;
             const EdgeUse key{std::min(a, b), std::max(a, b), -1};
             auto it = std::lower_bound(uses.begin(), uses.end(), key);
-            while (it != uses.end() && it->SamePair(key) && it->triangle == i)
+            while (it != uses.end() && it->SamePair(key) && it->triangle == i) {
+                CountWork();
                 ++it;
+            }
             if (it == uses.end() || !it->SamePair(key))
                 continue;
             TriangleLink& m = links[it->triangle];
@@ -253,6 +259,7 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
     std::vector<FanCorner> fan;
     for (int i = 0; i < count; ++i) {
         for (int k = 2; k >= 0; --k) {
+            CountWork();
             if (visited[3 * static_cast<size_t>(i) + k])
                 continue;
             const TriangleLink& l = links[i];

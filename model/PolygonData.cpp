@@ -10,6 +10,7 @@
 #include "model/FaceTriangulation.h"
 #include "model/Normals.h"
 #include "model/PolygonLoop.h"
+#include "model/WorkCounter.h"
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 
@@ -129,6 +130,7 @@ void PolygonData::EnsureNormalBins()
     if (normalBins.Count() == NORMAL_BIN_COUNT)
         return;
     normalBins.SetSize(NORMAL_BIN_COUNT);
+    CountWork(NORMAL_BIN_COUNT);
     for (int& bin : normalBins)
         bin = -1;
     usedBins.clear();
@@ -206,6 +208,7 @@ ModelObject* PolygonData::BeginObject()
     EndObject();
     EnsureNormalBins();
     // Only the bins the last object filled need emptying.
+    CountWork(static_cast<int64_t>(usedBins.size()));
     for (int bin : usedBins)
         normalBins[bin] = -1;
     usedBins.clear();

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/WorkCounter.h"
+
 namespace {
 
 // Below this the turn at a corner counts as reflex, straight or degenerate.
@@ -69,6 +71,7 @@ public:
         removed[slot] = 1;
         int lo = 0, hi = static_cast<int>(items.size());
         while (lo < hi) {
+            CountWork();
             const int mid = lo + (hi - lo) / 2;
             --alive[mid];
             if (slot == mid)
@@ -92,6 +95,7 @@ public:
         while (!pending.empty()) {
             const auto [lo, hi] = pending.back();
             pending.pop_back();
+            CountWork();
             if (lo >= hi)
                 continue;
             const int mid = lo + (hi - lo) / 2;
@@ -151,6 +155,7 @@ private:
     {
         if (lo >= hi)
             return;
+        CountWork(hi - lo);
         const int mid = lo + (hi - lo) / 2;
         const bool byU = depth % 2 == 0;
         std::nth_element(items.begin() + lo, items.begin() + mid, items.begin() + hi,
@@ -342,6 +347,7 @@ void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
         LoopNode* candidate = nullptr;
         double threshold = 1.0;
         for (LoopNode& node : ring) {
+            CountWork();
             if (node.value < threshold) {
                 threshold = node.value;
                 candidate = &node;
@@ -351,6 +357,7 @@ void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
             return;
 
         while (candidate) {
+            CountWork();
             LoopNode* p = ring.Pred(candidate);
             LoopNode* n = ring.Succ(candidate);
             Box2d box;

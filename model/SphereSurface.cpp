@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/ModelObject.h"
+#include "model/WorkCounter.h"
 #include "shell/Numeric.h"
 
 namespace {
@@ -49,6 +50,7 @@ std::vector<std::vector<SphereGridPoint>> OctantGrid(int n, double radius)
         std::vector<SphereGridPoint>& row = rows[static_cast<size_t>(i)];
         row.resize(static_cast<size_t>(i) + 1);
         for (int k = 0; k <= i; ++k) {
+            CountWork();
             double c, s;
             QuarterAngle(k, i, c, s);
             SphereGridPoint& point = row[static_cast<size_t>(k)];
@@ -161,6 +163,7 @@ void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, boo
     int texCoord = 0;
     // Emits a grid point with the signs of the run applied to position and direction.
     const auto emit = [&](const SphereGridPoint& p, double sx, double sy, double sz, double u, double v) {
+        CountWork();
         const double x = sx * p.position.x, y = sy * p.position.y, z = sz * p.position.z;
         const double dx = sx * p.direction.x, dy = sy * p.direction.y, dz = sz * p.direction.z;
         out.vertices[vertex].Set(centre.x + x * xAxis.x + y * yAxis.x + z * poleAxis.x,
@@ -232,6 +235,7 @@ void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, boo
         return Corner{ring.vertex + (k == ring.size ? 0 : k), ring.texCoord + k};
     };
     const auto add = [&](Corner a, Corner b, Corner c) {
+        CountWork();
         out.triangles[triangle] = Triangle{a.vertex, b.vertex, c.vertex, a.vertex, b.vertex, c.vertex};
         if (withTexCoords)
             out.triangleTexCoords[triangle] = TriangleTexCoords{a.texCoord, b.texCoord, c.texCoord};

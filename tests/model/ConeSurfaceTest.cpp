@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
 #include "model/SurfaceTestSupport.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -272,9 +272,9 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
         {"cosine 0", cosineZero, 72, 72},
         {"NaN start angle", nanBase, 72, 72},
     };
-    const auto start = std::chrono::steady_clock::now();
     for (const Case& c : cases) {
         for (bool reversed : {false, true}) {
+            const modeltest::WorkScope work;
             MeshArrays mesh;
             c.surface.Tessellate(mesh, 0.0, reversed, true, DEFAULT_STEP);
             EXPECT_EQ(mesh.vertices.Count(), c.vertices) << c.what;
@@ -290,6 +290,7 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
             mesh = MeshArrays();
             c.surface.Tessellate(mesh, 0.01, reversed, false, DEFAULT_STEP);  // a tolerance on a degenerate radius
             EXPECT_LE(mesh.normals.Count(), 1024) << c.what;
+            const int columns = 36 + mesh.normals.Count();  // one normal a column
             const double uv[2] = {0.5, 0.5};
             Vec3d p, n;
             c.surface.PointAt(p, uv, reversed);
@@ -297,9 +298,11 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
             double back[2];
             c.surface.ParameterOf(back, p, reversed);
             c.surface.ParameterOf(back, Vec3d(NaN, 1, 1), reversed);
+            // A few steps a column and a short point search: no pass over the
+            // columns per column.
+            EXPECT_LE(work.Steps(), 10 * columns) << c.what;
         }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 } // namespace

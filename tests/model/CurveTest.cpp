@@ -12,6 +12,7 @@
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
 #include "model/StraightCurve.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-using Clock = std::chrono::steady_clock;
 
 // A circle of radius 1 about +Z at the origin.
 EllipseCurve UnitCircle(double start = -kPi, double end = kPi)
@@ -202,9 +202,9 @@ TEST(CurveEllipseTessellation, BadAnglesGiveBoundedPolylines)
         {"just beyond a backward turn", 0.0, -2 * kPi - 0.3},
     };
     const EllipseCurve circle = UnitCircle();
-    const auto start = Clock::now();
     for (const Case& c : cases) {
         for (bool reversed : {false, true}) {
+            const modeltest::WorkScope work;
             DynArray<Vec3d> points;
             circle.TessellateRange(points, c.t0, c.t1, 0.0, reversed, DEFAULT_STEP);
             ASSERT_GE(points.Count(), 2) << c.what;
@@ -216,9 +216,9 @@ TEST(CurveEllipseTessellation, BadAnglesGiveBoundedPolylines)
                 for (const Vec3d& p : points)
                     EXPECT_NEAR(p.x * p.x + p.y * p.y, 1.0, 1e-9) << c.what;
             }
+            EXPECT_LE(work.Steps(), 2 * points.Count()) << c.what;  // one step a point
         }
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(CurveEllipseTessellation, WholeTurnsInEitherDirection)
@@ -256,23 +256,29 @@ TEST(CurveEllipseTessellation, DegenerateEllipses)
         {"huge major axis", Vec3d(0, 0, 0), Vec3d(1e300, 0, 0), 1.0},
     };
     const Vec3d probes[] = {{0, 0, 0}, {1, 1, 0}, {NaN, 0, 0}, {Inf, 0, 0}, {-Inf, Inf, 0}, {1e300, 1e300, 0}};
-    const auto start = Clock::now();
     for (const Case& c : cases) {
+        const modeltest::WorkScope work;
         EllipseCurve ellipse;
         ellipse.Set(c.centre, Vec3d(0, 0, 1), c.major, c.ratio);
         DynArray<Vec3d> points;
         ellipse.TessellateRange(points, -kPi, kPi, 0.0, false, DEFAULT_STEP);
         EXPECT_EQ(points.Count(), 37) << c.what;
+        int produced = points.Count();
         ellipse.TessellateRange(points, 0.0, 0.0, 0.01, false, DEFAULT_STEP);  // a tolerance on a degenerate radius
         EXPECT_GE(points.Count(), 2) << c.what;
         EXPECT_LE(points.Count(), 1026) << c.what;
+        produced += points.Count();
+        int searches = 0;
         for (const Vec3d& probe : probes) {
             (void)ellipse.ParameterOf(probe);  // must come back, whatever it finds
             ellipse.TessellateBetween(points, probe, Vec3d(0, 1, 0), 0.0, false, DEFAULT_STEP);
             EXPECT_GE(points.Count(), 2);
+            produced += points.Count();
+            searches += 3;
         }
+        // One step a point, and each point search within its own refinement cap.
+        EXPECT_LE(work.Steps(), 2 * produced + 100 * searches) << c.what;
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 
     // The centre of a zero-major ellipse stays the one point of it.
     EllipseCurve point;

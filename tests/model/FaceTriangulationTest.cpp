@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -11,6 +10,7 @@
 
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -342,11 +342,15 @@ TEST(FaceTriangulationBadInput, HundredHoles)
         loops.push_back({{x, 4}, {x, 6}, {x + 0.5, 6}, {x + 0.5, 4}});
     }
     Face face(loops);
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     face.model.TriangulateFace(0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_NEAR(SignedAreaSum(face.Object()), 1000.0 - 100.0, 1e-9);
-    EXPECT_LT(seconds, 10.0);
+    // The holes lie in a row, so the point tree of the bridge search grows
+    // into a chain and each nearest search walks it: quadratic in the 404
+    // nodes, with the ear clipper's rescans on top. A search repeated per
+    // node or per restart would go far past this.
+    const int64_t nodes = 4 + 4 * 100;
+    EXPECT_LE(work.Steps(), 2 * nodes * nodes);
 }
 
 TEST(FaceTriangulationBadInput, NonFinitePoints)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <type_traits>
@@ -12,6 +11,7 @@
 
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -292,12 +292,13 @@ TEST(NormalsLinks, LargeFanAroundOneVertex)
         model.AddVertex(std::cos(i * 6.283185307179586 / rim), std::sin(i * 6.283185307179586 / rim), 0);
     for (int i = 0; i < rim; ++i)
         model.AddTriangle(0, 1 + i, 1 + (i + 1) % rim);
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     model.EndObject();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const ModelObject& object = *model.Objects().First();
     EXPECT_EQ(object.normalCount, rim + 1);
-    EXPECT_LT(seconds, 10.0);
+    // Edges paired through one sorted list and every fan walked once: n log n,
+    // where scanning the centre's list of users per edge would be n^2 / 2.
+    EXPECT_LE(work.Steps(), 16 * rim * std::log2(rim));
 }
 
 // Around one vertex: T1 (P, A, B), T2 (P, C, B) folded over it and wound the

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "harness/TestSupport.h"
 #include "model/Curve.h"
 #include "model/ModelDump.h"
+#include "model/WorkScope.h"
 #include "raster/RasterImage.h"
 
 namespace {
@@ -625,7 +625,7 @@ TEST(PolygonDataObjects, HundredThousandSmallObjectsWithBinning)
     PolygonData model;
     model.BeginLoad();
     model.binNormals = 1;
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     for (int i = 0; i < 100000; ++i) {
         model.BeginObject();
         const int a = model.AddVertex(i, 0, 0), b = model.AddVertex(i + 1, 0, 0), c = model.AddVertex(i, 1, 0);
@@ -634,14 +634,15 @@ TEST(PolygonDataObjects, HundredThousandSmallObjectsWithBinning)
         model.AddTriangle(a, b, c, n, n, n);
     }
     model.EndLoad();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Each object empties only the bins it filled (and a load fills them all
+    // once), not all 64800 per object.
+    EXPECT_LE(work.Steps(), NORMAL_BIN_COUNT + 2 * 100000);
     EXPECT_EQ(model.Objects().Count(), 100000);
     // Each object has its own bins: its normal index is 0.
     int wrong = 0;
     for (const ModelObject& object : model.Objects())
         wrong += object.normalCount != 1 || object.triangles[0].n0 != 0;
     EXPECT_EQ(wrong, 0);
-    EXPECT_LT(seconds, 30.0);
 }
 
 // ---- Polylines ----

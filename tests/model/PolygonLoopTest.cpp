@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -11,6 +10,7 @@
 
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -176,11 +176,12 @@ TEST(PolygonLoopEarClipping, CircleOfHundredThousandCorners)
         points.emplace_back(std::cos(a), std::sin(a), 0.0);
     }
     OpenModel open(points);
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     open.model.AddPolygon(open.Numbers(corners), {}, -1, {});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(open.Object().triangleCount, corners - 2);
-    EXPECT_LT(seconds, 20.0);
+    // Ears cut one after another around the ring, each checked through the
+    // spatial index: n log n, where a full scan per ear would be n^2 / 2.
+    EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
 }
 
 // The clipper with the plain ear test over every node, for comparison with

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <utility>
 
 #include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
 #include "model/SurfaceTestSupport.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -229,13 +230,15 @@ TEST(SphereSurfaceGeometry, PointNormalAndParameter)
 
 TEST(SphereSurfaceBadInput, ZeroAndNegativeRadius)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
+    int64_t elements = 0;  // vertices and triangles made
     {
         const SphereSurface point = VrmlSphere(0.0);
         MeshArrays mesh;
         point.Tessellate(mesh, 0.01, false, true, DEFAULT_STEP);
         ASSERT_EQ(mesh.vertices.Count(), 326);
         ASSERT_EQ(mesh.triangles.Count(), 648);
+        elements += 326 + 648;
         for (int i = 0; i < mesh.vertices.Count(); ++i) {
             EXPECT_EQ(mesh.vertices[i].LengthSquared(), 0.0);
             EXPECT_NEAR(Widen(mesh.normals[i]).LengthSquared(), 1.0, 1e-6);
@@ -252,6 +255,7 @@ TEST(SphereSurfaceBadInput, ZeroAndNegativeRadius)
         EXPECT_VEC_NEAR(mesh.vertices[0], Vec3d(0, -1, 0), 0.0);
         EXPECT_VEC_NEAR(Widen(mesh.normals[0]), Vec3d(0, 1, 0), 0.0);
         ExpectClosedSphere(inside, mesh);
+        elements += mesh.vertices.Count() + mesh.triangles.Count();
     }
     {
         // A tolerance far below a huge radius stops at the finest step.
@@ -259,8 +263,10 @@ TEST(SphereSurfaceBadInput, ZeroAndNegativeRadius)
         MeshArrays mesh;
         huge.Tessellate(mesh, 1e-9, false, false, DEFAULT_STEP);
         EXPECT_EQ(mesh.vertices.Count(), 4 * 256 * 256 + 2);
+        elements += mesh.vertices.Count() + mesh.triangles.Count();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A step for each grid point, vertex and triangle: linear in the mesh.
+    EXPECT_LE(work.Steps(), 2 * elements);
 }
 
 } // namespace
