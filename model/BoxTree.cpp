@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "model/BoxChildCode.h"
+#include "model/WorkCounter.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void BoxTree::Insert(const Box3f& box, void* item)
         pathFirstNaN = INT_MAX;
     BoxTreeNode* p = path[k].node;
     for (;;) {
+        CountWork();
         const int code = BoxChildCode(box, p->box);
         BoxTreeNode** link = &p->firstChild;
         for (int c = 0; c < code; ++c)
@@ -148,6 +150,7 @@ int BoxTree::SharedPathLength(const Box3f& box) const
     int lo = 0;
     int hi = std::min(pathLength - 1, pathFirstNaN);
     while (lo < hi) {
+        CountWork();
         const int mid = lo + (hi - lo) / 2;
         if (leaves(mid))
             hi = mid;
@@ -189,6 +192,7 @@ void BoxTree::Push(BoxTreeNode* node, uint32_t remaining)
 BoxTreeNode* BoxTree::Resume(BoxTreeNode* finished)
 {
     while (depth > 0) {
+        CountWork();
         const BoxTreeStackEntry entry = stack[--depth];
         BoxTreeNode* parent = entry.node;
         BoxTreeNode* child = finished->next;
@@ -213,6 +217,7 @@ BoxTreeNode* BoxTree::Resume(BoxTreeNode* finished)
 void* BoxTree::Next()
 {
     while (current) {
+        CountWork();
         BoxTreeNode* p = current;
         bool overlaps = false;
         const uint32_t m = p->slots & (kHighHalf | BoxChildPruneMask(queryBox, p->box, overlaps));
@@ -257,6 +262,7 @@ void* BoxTree::Next()
 void BoxTree::ResetQuery()
 {
     while (depth > 0) {
+        CountWork();
         BoxTreeNode* node = stack[--depth].node;
         node->slots = Restored(node->slots);
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/WorkCounter.h"
+
 // Walks down from the root while the node has a child of the code that
 // codeOf gives for it (the new item's code below that node), then links
 // fresh in as that node's child of the code. Returns the parent, or -1 when
@@ -20,6 +22,7 @@ int InsertCodedChild(std::vector<Node>& nodes, Node fresh, CodeOf codeOf)
     }
     int node = 0;
     for (;;) {
+        CountWork();
         const int code = codeOf(nodes[node]);
         int previous = -1;
         int child = nodes[node].firstChild;

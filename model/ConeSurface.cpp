@@ -1,14 +1,15 @@
 #include "model/ConeSurface.h"
 
 #include <cmath>
+#include <numbers>
 
-#include "model/PolygonData.h"
+#include "model/ModelObject.h"
+#include "model/WorkCounter.h"
 #include "shell/Numeric.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double TWO_PI = 2 * std::numbers::pi;
 
 Vec3d Plus(const Vec3d& a, const Vec3d& b, double scale)
 {
@@ -20,8 +21,8 @@ Vec3d Plus(const Vec3d& a, const Vec3d& b, double scale)
 ConeSurface::ConeSurface()
 {
     kind = SURFACE_CONE;
-    base.startAngle = -kPi;
-    base.endAngle = kPi;
+    base.startAngle = -std::numbers::pi;
+    base.endAngle = std::numbers::pi;
     base.Set(Vec3d(0, 0, 0), Vec3d(0, 0, 1), Vec3d(1, 0, 0), 1.0);
 }
 
@@ -91,15 +92,16 @@ void ConeSurface::NormalAt(Vec3d& out, const double (&uv)[2], bool reversed) con
         out.Set(-out.x, -out.y, -out.z);
 }
 
-void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords) const
+void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords,
+                             double stepDegrees) const
 {
     const double s = sinHalfAngle;
     const double c = cosHalfAngle;
     const Vec3d& axis = base.normal;
     const double major = std::sqrt(base.majorAxis.LengthSquared());
-    const double step = AngularStep(chordTolerance, major);
-    const int count = SaturateToInt((kTwoPi - 1e-9) / step) + 1;
-    const double dt = reversed ? -kTwoPi / count : kTwoPi / count;
+    const double step = AngularStep(chordTolerance, major, stepDegrees);
+    const int count = SaturateToInt((TWO_PI - 1e-9) / step) + 1;
+    const double dt = reversed ? -TWO_PI / count : TWO_PI / count;
 
     Vec3d unitMajor = base.majorAxis;
     if (major != 0.0)
@@ -117,12 +119,14 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
 
     DynArray<double> columns(count);
     double t = base.startAngle;
+    CountWork(count);
     for (int k = 0; k < count; ++k) {
         columns[k] = t;
         t += dt;
     }
 
     out.normals.SetSize(count);
+    CountWork(count);
     for (int k = 0; k < count; ++k) {
         Vec3d radial;
         base.NormalAt(radial, columns[k]);
@@ -134,6 +138,7 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
 
     if (withTexCoords) {
         out.texCoords.SetSize(2 * count + 2);
+        CountWork(count + 1);
         for (int i = 0; i <= count; ++i) {
             const float u = static_cast<float>(static_cast<double>(i) / count);
             out.texCoords[2 * i] = Vec2f{u, 1.0f};
@@ -143,6 +148,7 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
 
     const auto setTriangle = [&out, withTexCoords](int index, int v0, int v1, int v2, int n0, int n1, int n2,
                                                    int t0, int t1, int t2) {
+        CountWork();
         out.triangles[index] = Triangle{v0, v1, v2, n0, n1, n2};
         if (withTexCoords)
             out.triangleTexCoords[index] = TriangleTexCoords{t0, t1, t2};
@@ -155,6 +161,7 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
         // A fan from the ring at the other end to the apex, vertex count.
         const EllipseCurve& ring = apexAt0 ? e1 : e0;
         out.vertices.SetSize(count + 1);
+        CountWork(count);
         for (int k = 0; k < count; ++k)
             ring.PointAt(out.vertices[k], columns[k]);
         out.vertices[count] = apexAt0 ? e0.centre : e1.centre;
@@ -174,6 +181,7 @@ void ConeSurface::Tessellate(MeshArrays& out, double chordTolerance, bool revers
 
     // A band: vertex 2k on the first section, 2k + 1 on the second.
     out.vertices.SetSize(2 * count);
+    CountWork(count);
     for (int k = 0; k < count; ++k) {
         e0.PointAt(out.vertices[2 * k], columns[k]);
         e1.PointAt(out.vertices[2 * k + 1], columns[k]);

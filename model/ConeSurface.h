@@ -30,5 +30,6 @@ public:
     // Not reversed, with c > 0, the triangles run counter-clockwise seen
     // from outside; reversed runs the columns the other way and negates the
     // normals.
-    void Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords) const override;
+    void Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords,
+                    double stepDegrees) const override;
 };

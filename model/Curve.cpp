@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include "shell/GlobalSettings.h"
-
-double AngularStep(double chordTolerance, double referenceRadius)
+double AngularStep(double chordTolerance, double referenceRadius, double stepDegrees)
 {
-    const double setting = globalSettings.tessellationStep * 0.017453292519943295;
+    const double setting = stepDegrees * 0.017453292519943295;
     double step = setting;
     if (chordTolerance >= 1e-9 && chordTolerance <= (1.0 - std::cos(setting / 2.0)) * referenceRadius)
         step = 2.0 * std::acos(1.0 - chordTolerance / referenceRadius);

@@ -5,6 +5,8 @@
 // and angles are radians; a curve is a small value object that none of its
 // operations changes.
 
+#include <numbers>
+
 #include "model/Geometry.h"
 #include "shell/DynArray.h"
 
@@ -33,26 +35,28 @@ public:
     virtual void NormalAt(Vec3d& out, double t) const = 0;
 
     // Each tessellation gives out its new count (old contents discarded) and
-    // writes every element. A chord tolerance of 0 uses the angular step of
-    // the settings.
+    // writes every element. stepDegrees is the angular step (the settings'
+    // tessellationStep), which only a chord tolerance of at least 1e-9 makes
+    // finer (AngularStep).
     // From exactly p0 to exactly p1 along the curve.
     virtual void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double chordTolerance,
-                                   bool reversed) const = 0;
+                                   bool reversed, double stepDegrees) const = 0;
     // From PointAt(t0) to PointAt(t1).
-    virtual void TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance,
-                                 bool reversed) const = 0;
+    virtual void TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance, bool reversed,
+                                 double stepDegrees) const = 0;
     // The whole range, StartParameter to EndParameter.
-    virtual void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const = 0;
+    virtual void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed,
+                            double stepDegrees) const = 0;
 };
 
 // The finest angular step any tessellation takes: a full turn in at most 1024
 // segments. A chord tolerance far below the radius (or a broken step setting)
 // would otherwise ask for unbounded point counts, and a sphere's grows with
 // the square of it.
-constexpr double MIN_ANGULAR_STEP = 6.283185307179586 / 1024.0;
+constexpr double MIN_ANGULAR_STEP = 2 * std::numbers::pi / 1024.0;
 
 // The angular step (radians) of every curve and surface tessellation:
-// GlobalSettings::tessellationStep, made finer only by a chord tolerance of
-// at least 1e-9 that the step's own chord error on referenceRadius exceeds.
-// Never below MIN_ANGULAR_STEP; a NaN step becomes that floor too.
-double AngularStep(double chordTolerance, double referenceRadius);
+// stepDegrees, made finer only by a chord tolerance of at least 1e-9 that
+// the step's own chord error on referenceRadius exceeds. Never below
+// MIN_ANGULAR_STEP; a NaN step becomes that floor too.
+double AngularStep(double chordTolerance, double referenceRadius, double stepDegrees);

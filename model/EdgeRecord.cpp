@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/WorkCounter.h"
+
 namespace {
 
 // The edge's two ends as the clipper sees them, possibly shortened at the
@@ -133,6 +135,7 @@ bool HiddenIntervals::Add(double lo, double hi)
     bool merged = false;
     ParameterRange* stored = intervals.Data();
     for (int i = 0; i < count; ++i, ++stored) {
+        CountWork();
         if (stored->lo <= lo && lo <= stored->hi + 1e-6) {
             if (hi <= stored->hi + 1e-6)
                 return false;
@@ -171,6 +174,7 @@ bool HiddenIntervals::NextVisible(ParameterRange& piece) const
         for (;;) {
             bool moved = false;
             hi = 1.0;
+            CountWork(count);
             for (const ParameterRange* stored = first; stored != last; ++stored) {
                 if (stored->lo <= lo && lo < stored->hi) {
                     lo = stored->hi;

@@ -1,13 +1,14 @@
 #include "model/EllipseCurve.h"
 
 #include <cmath>
+#include <numbers>
 
+#include "model/WorkCounter.h"
 #include "shell/Numeric.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double TWO_PI = 2 * std::numbers::pi;
 
 // Newton steps accepted before ParameterOf settles for what it has.
 constexpr int kMaxRefinements = 100;
@@ -21,12 +22,12 @@ double DistanceSquared(const Vec3d& a, const Vec3d& b)
 // one into [-2 pi - 1e-9, -1e-9).
 double WrapSpan(double span, bool reversed)
 {
-    double wrapped = std::fmod(span, kTwoPi);
+    double wrapped = std::fmod(span, TWO_PI);
     for (int i = 0; i < 2; ++i) {
         if (!reversed && wrapped <= 1e-9)
-            wrapped += kTwoPi;
+            wrapped += TWO_PI;
         else if (reversed && wrapped >= -1e-9)
-            wrapped -= kTwoPi;
+            wrapped -= TWO_PI;
     }
     return wrapped;
 }
@@ -88,7 +89,7 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
     else if (a > -1.0)
         angle = std::acos(a);
     else
-        angle = kPi;
+        angle = std::numbers::pi;
     Vec3d side = majorAxis;
     side.CrossWith(d);
     if (side.Dot(normal) <= -1e-9)
@@ -101,6 +102,7 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
     PointAt(at, angle);
     double best = DistanceSquared(point, at);
     for (int accepted = 0; accepted < kMaxRefinements; ++accepted) {
+        CountWork();
         Vec3d tangent;
         TangentAt(tangent, angle);
         const double tt = tangent.Dot(tangent);
@@ -110,6 +112,7 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
         if (!std::isfinite(s))
             return angle;
         for (;;) {
+            CountWork();
             const double candidate = angle + s;
             if (!std::isfinite(candidate))
                 return angle;
@@ -131,8 +134,8 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
     return angle;
 }
 
-void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance,
-                                   bool reversed) const
+void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance, bool reversed,
+                                   double stepDegrees) const
 {
     double span = t1 - t0;
     if (!std::isfinite(span)) {
@@ -141,7 +144,7 @@ void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, d
         PointAt(out[1], t1);
         return;
     }
-    double step = AngularStep(chordTolerance, std::sqrt(majorAxis.LengthSquared()));
+    double step = AngularStep(chordTolerance, std::sqrt(majorAxis.LengthSquared()), stepDegrees);
     if (reversed)
         step = -step;
 
@@ -150,21 +153,22 @@ void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, d
     // more than a turn long, are first brought by whole turns into one turn.
     const auto adjusted = [reversed](double s) {
         if (!reversed)
-            return s <= 1e-9 ? s + kTwoPi : s;
-        return s >= -1e-9 ? s - kTwoPi : s;
+            return s <= 1e-9 ? s + TWO_PI : s;
+        return s >= -1e-9 ? s - TWO_PI : s;
     };
     const auto segments = [reversed, step](double s) {
         const double e = reversed ? s + 1e-9 : s - 1e-9;
         return SaturateToInt64(e / step) + 1;
     };
     double full = adjusted(span);
-    const bool tooLong = reversed ? full < -kTwoPi - 1e-9 : full > kTwoPi + 1e-9;
+    const bool tooLong = reversed ? full < -TWO_PI - 1e-9 : full > TWO_PI + 1e-9;
     if (tooLong || segments(full) < 1)
         full = WrapSpan(span, reversed);
     span = full;
     const int n = static_cast<int>(segments(span));
 
     out.SetSize(n + 1);
+    CountWork(n + 1);
     const double dt = span / n;
     double t = t0;
     for (int i = 0; i < n; ++i) {
@@ -175,16 +179,16 @@ void EllipseCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, d
 }
 
 void EllipseCurve::TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double chordTolerance,
-                                     bool reversed) const
+                                     bool reversed, double stepDegrees) const
 {
     const double t1 = ParameterOf(p1);
     const double t0 = ParameterOf(p0);
-    TessellateRange(out, t0, t1, chordTolerance, reversed);
+    TessellateRange(out, t0, t1, chordTolerance, reversed, stepDegrees);
     out[0] = p0;
     out[out.Count() - 1] = p1;
 }
 
-void EllipseCurve::Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const
+void EllipseCurve::Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed, double stepDegrees) const
 {
-    TessellateRange(out, startAngle, endAngle, chordTolerance, reversed);
+    TessellateRange(out, startAngle, endAngle, chordTolerance, reversed, stepDegrees);
 }

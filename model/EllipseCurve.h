@@ -34,10 +34,10 @@ public:
 
     // From the parameter of p0 to that of p1, ending exactly at p0 and p1.
     void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double chordTolerance,
-                           bool reversed) const override;
+                           bool reversed, double stepDegrees) const override;
     // Forward runs counter-clockwise about the normal from t0 to t1 (a whole
     // turn when they are equal), reversed the other way.
-    void TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance,
-                         bool reversed) const override;
-    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const override;
+    void TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance, bool reversed,
+                         double stepDegrees) const override;
+    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed, double stepDegrees) const override;
 };

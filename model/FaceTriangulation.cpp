@@ -8,7 +8,7 @@
 
 #include "model/BoxChildCode.h"
 #include "model/CodedTree.h"
-#include "model/PolygonData.h"
+#include "model/WorkCounter.h"
 
 namespace {
 
@@ -46,6 +46,7 @@ public:
         pending.clear();
         pending.push_back(0);
         while (!pending.empty()) {
+            CountWork();
             const Node& node = nodes[pending.back()];
             pending.pop_back();
             const LoopNode& c = *node.item;
@@ -120,6 +121,7 @@ public:
         pending.clear();
         pending.push_back(0);
         while (!pending.empty()) {
+            CountWork();
             const Node& node = nodes[pending.back()];
             pending.pop_back();
             bool overlaps = false;
@@ -282,50 +284,6 @@ void BridgeHoles(DynArray<PolygonLoop>& rings)
     }
 }
 
-// ---- The builder's side ----
-
-void PolygonData::BuildFaceLoops(DynArray<PolygonLoop>& rings) const
-{
-    // Loops counted by EndLoop without a BeginLoop have no entry and would be
-    // empty rings, which take no part: only the entries get rings.
-    const int count = currentObject ? std::min(loopCount, faceLoops.Count()) : 0;
-    rings.SetSize(count);
-    const ModelObject* object = currentObject.get();
-    for (int i = 0; i < count; ++i) {
-        std::vector<int> numbers;
-        {
-            const LineGroup& loop = faceLoops[i];
-            for (int l = 0; l < std::min(loop.lineCount, loop.lines.Count()); ++l) {
-                const PolyLine& line = loop.lines[l];
-                const int n = std::min(line.pointCount, line.points.Count());
-                if (line.flags & POLYLINE_REVERSED)
-                    for (int j = n - 1; j >= 0; --j)
-                        numbers.push_back(line.points[j]);
-                else
-                    for (int j = 0; j < n; ++j)
-                        numbers.push_back(line.points[j]);
-            }
-        }
-        if (!numbers.empty())
-            numbers.pop_back();  // the closing point
-
-        PolygonLoop& ring = rings[i];
-        int lastObjectVertex = -1;
-        for (int number : numbers) {
-            if (!vertexMap.Contains(number))
-                return;  // an invalid number ends the building of every ring
-            const int objectVertex = vertexMap[number];
-            if (!ring.IsEmpty() && objectVertex == lastObjectVertex)
-                continue;
-            auto node = std::make_unique<LoopNode>();
-            node->vertex = number;
-            node->point = object->vertices.Get(objectVertex);
-            ring.Append(std::move(node));
-            lastObjectVertex = objectVertex;
-        }
-    }
-}
-
 void PrepareFaceRings(DynArray<PolygonLoop>& rings)
 {
     const int count = rings.Count();
@@ -361,17 +319,4 @@ void PrepareFaceRings(DynArray<PolygonLoop>& rings)
     for (int r = 1; r < count; ++r)
         if (rings[r].Orientation() == 1)
             rings[r].Reverse();
-}
-
-void PolygonData::TriangulateFace(int material)
-{
-    if (!currentObject || loopCount <= 0)
-        return;
-    DynArray<PolygonLoop> rings;
-    BuildFaceLoops(rings);
-    if (rings.IsEmpty())
-        return;
-    PrepareFaceRings(rings);
-    BridgeHoles(rings);
-    TriangulatePolygon(*this, rings[0], material);
 }

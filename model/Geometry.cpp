@@ -315,3 +315,10 @@ void Box3d::Extend(const Vec3d& p)
     ExtendAxis(ymin, ymax, p.y);
     ExtendAxis(zmin, zmax, p.z);
 }
+
+void Box3d::SetFromPoints(std::span<const Vec3d> points)
+{
+    *this = Box3d{};
+    for (const Vec3d& p : points)
+        Extend(p);
+}

@@ -3,6 +3,7 @@
 // Plain geometry values: points, vectors and axis-aligned boxes, copied by value
 // (and by block: every type here is standard layout and trivially copyable).
 
+#include <span>
 #include <type_traits>
 
 // Screen pixels or plotter units.
@@ -158,7 +159,12 @@ struct Box3d {
     double zmin = BOX3D_EMPTY_MIN;
     double zmax = BOX3D_EMPTY_MAX;
 
+    // All six bounds 0 (a point box at the origin, not the empty box), as a
+    // model's boxes are before anything is loaded.
+    void Clear() { xmin = xmax = ymin = ymax = zmin = zmax = 0.0; }
     void Extend(const Vec3d& p);
+    // The empty box extended by every point; no points leave it empty.
+    void SetFromPoints(std::span<const Vec3d> points);
 };
 
 static_assert(std::is_standard_layout_v<IntPoint> && std::is_trivially_copyable_v<IntPoint>);

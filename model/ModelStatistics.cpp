@@ -50,12 +50,12 @@ Box3d& ComputeBoundingCube(const PolygonData& model, Box3d& out)
     return out;
 }
 
-std::string PolygonData::FormatStatistics() const
+std::string FormatStatistics(const PolygonData& model)
 {
     // Totals in 64 bits: a large model passes 2^31 bytes.
     int64_t vertices = 0, vertexMaterialEntries = 0, normals = 0, triangles = 0, triangleMaterialEntries = 0;
     int64_t lines = 0, points = 0, objects = 0;
-    for (const ModelObject& object : Objects()) {
+    for (const ModelObject& object : model.Objects()) {
         ++objects;
         vertices += object.vertexCount;
         vertexMaterialEntries += object.vertexMaterials.Count();
@@ -66,8 +66,8 @@ std::string PolygonData::FormatStatistics() const
         for (int i = 0; i < std::min(object.lineCount, object.lines.Count()); ++i)
             points += object.lines[i].pointCount;
     }
-    const int64_t colorBytes = MATERIAL_BYTES * materialCount;
-    const int64_t attributeBytes = LINE_STYLE_BYTES * lineStyleCount;
+    const int64_t colorBytes = MATERIAL_BYTES * model.materialCount;
+    const int64_t attributeBytes = LINE_STYLE_BYTES * model.lineStyleCount;
     const int64_t vertexBytes = VERTEX_BYTES * vertices + MATERIAL_ENTRY_BYTES * vertexMaterialEntries;
     const int64_t normalBytes = NORMAL_BYTES * normals;
     const int64_t triangleBytes = TRIANGLE_BYTES * triangles + MATERIAL_ENTRY_BYTES * triangleMaterialEntries;
@@ -77,8 +77,8 @@ std::string PolygonData::FormatStatistics() const
         colorBytes + attributeBytes + vertexBytes + normalBytes + triangleBytes + lineBytes + objectBytes;
 
     std::string text = "\r\n Polygonal data sizes:\r\n\r\n";
-    AppendRow(text, "colors    ", materialCount, colorBytes);
-    AppendRow(text, "attributes", lineStyleCount, attributeBytes);
+    AppendRow(text, "colors    ", model.materialCount, colorBytes);
+    AppendRow(text, "attributes", model.lineStyleCount, attributeBytes);
     AppendRow(text, "vertexes  ", vertices, vertexBytes);
     AppendRow(text, "normals   ", normals, normalBytes);
     AppendRow(text, "triangles ", triangles, triangleBytes);

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/GlobalSettings.h"
+#include "model/WorkCounter.h"
+
 
 namespace {
 
@@ -48,7 +49,7 @@ struct FanCorner {
 // Walks from the start triangle across edge, from neighbour to neighbour
 // around the pivot, as long as the faces meet within the crease angle.
 // Returns true when the walk came back to the start triangle.
-bool WalkFan(DynArray<TriangleLink>& links, int start, int startCorner, int edge, double cosCrease,
+bool WalkFan(TriangleLinkArray& links, int start, int startCorner, int edge, double cosCrease,
              std::vector<FanCorner>& fan, std::vector<uint8_t>& visited, Vec3d& sum)
 {
     TriangleLink* base = links.Data();
@@ -60,6 +61,7 @@ bool WalkFan(DynArray<TriangleLink>& links, int start, int startCorner, int edge
     // Each step enters another triangle; more steps than triangles means a
     // cycle that misses the start.
     for (int steps = 0; steps < links.Count(); ++steps) {
+        CountWork();
         TriangleLink* m = t->neighbour[edge];
         if (!m)
             return false;
@@ -99,12 +101,6 @@ bool WalkFan(DynArray<TriangleLink>& links, int start, int startCorner, int edge
 
 } // namespace
 
-bool TriangleLink::IsReversed(int edge) const
-{
-    const TriangleLink* m = neighbour[edge];
-    return m && m->triangle.Vertex(neighbourEdge[edge]) != triangle.Vertex(NextCorner(edge));
-}
-
 double CreaseCosine(double creaseAngleDegrees)
 {
     return std::fabs(std::cos(creaseAngleDegrees * RADIANS_PER_DEGREE));
@@ -112,12 +108,12 @@ double CreaseCosine(double creaseAngleDegrees)
 
 // ---- Adjacency and creases ----
 
-void ModelObject::BuildTriangleLinks(DynArray<TriangleLink>& links) const
+void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
 {
-    const int count = std::min(triangleCount, triangles.Count());
+    const int count = std::min(object.triangleCount, object.triangles.Count());
     links.SetSize(count);
     for (int i = 0; i < count; ++i)
-        links[i].triangle = triangles[i];
+        links[i].triangle = object.triangles[i];
 
     // The partner of edge (a, b) is the first other triangle, in triangle
     // order, that holds both a and b: the first match in a's list of users.
@@ -127,6 +123,7 @@ void ModelObject::BuildTriangleLinks(DynArray<TriangleLink>& links) const
         int lo, hi, triangle;
         bool operator<(const EdgeUse& o) const
         {
+            CountWork();
             return lo != o.lo ? lo < o.lo : hi != o.hi ? hi < o.hi : triangle < o.triangle;
         }
         bool SamePair(const EdgeUse& o) const { return lo == o.lo && hi == o.hi; }
@@ -153,8 +150,10 @@ void ModelObject::BuildTriangleLinks(DynArray<TriangleLink>& links) const
                 continue;
             const EdgeUse key{std::min(a, b), std::max(a, b), -1};
             auto it = std::lower_bound(uses.begin(), uses.end(), key);
-            while (it != uses.end() && it->SamePair(key) && it->triangle == i)
+            while (it != uses.end() && it->SamePair(key) && it->triangle == i) {
+                CountWork();
                 ++it;
+            }
             if (it == uses.end() || !it->SamePair(key))
                 continue;
             TriangleLink& m = links[it->triangle];
@@ -177,11 +176,11 @@ void ModelObject::BuildTriangleLinks(DynArray<TriangleLink>& links) const
     }
 }
 
-void ModelObject::ComputeCreaseEdges(DynArray<TriangleLink>& links) const
+void ComputeCreaseEdges(const ModelObject& object, TriangleLinkArray& links, double creaseAngleDegrees)
 {
-    const double cosCrease = CreaseCosine(globalSettings.creaseAngle);
+    const double cosCrease = CreaseCosine(creaseAngleDegrees);
     for (TriangleLink& l : links)
-        TriangleNormal(l.normal, l.triangle);
+        object.TriangleNormal(l.normal, l.triangle);
     for (TriangleLink& l : links) {
         for (int e = 2; e >= 0; --e) {
             TriangleLink* m = l.neighbour[e];
@@ -204,21 +203,17 @@ void ModelObject::ComputeCreaseEdges(DynArray<TriangleLink>& links) const
 
 // ---- Normals at EndObject ----
 
-void PolygonData::CompleteGivenNormals()
+void CompleteGivenNormals(ModelObject& object, const NormalSink& addNormal)
 {
-    if (!currentObject)
-        return;
-    ModelObject& object = *currentObject;
     const bool withTexCoords = object.texCoordCount > 0;
     for (int i = 0; i < std::min(object.triangleCount, object.triangles.Count()); ++i) {
         Triangle& t = object.triangles[i];
         Vec3d face;
         object.TriangleNormal(face, t);
         if (t.n0 < 0 || t.n1 < 0 || t.n2 < 0) {
-            int number = AddNormal(face.x, face.y, face.z);
-            if (!normalMap.Contains(number) || normalMap[number] < 0)
-                number = AddNormal(0.0, 0.0, 1.0);
-            const int index = normalMap.Contains(number) ? normalMap[number] : -1;
+            int index = addNormal(face.x, face.y, face.z);
+            if (index < 0)
+                index = addNormal(0.0, 0.0, 1.0);
             t.n0 = t.n1 = t.n2 = index;
             continue;
         }
@@ -238,13 +233,10 @@ void PolygonData::CompleteGivenNormals()
     object.normals.Resize(object.normalCount);
 }
 
-void PolygonData::SmoothNormals()
+void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalSink& addNormal)
 {
-    if (!currentObject)
-        return;
-    ModelObject& object = *currentObject;
-    DynArray<TriangleLink> links;
-    object.BuildTriangleLinks(links);
+    TriangleLinkArray links;
+    BuildTriangleLinks(object, links);
     const int count = links.Count();
 
     for (TriangleLink& l : links) {
@@ -261,12 +253,13 @@ void PolygonData::SmoothNormals()
         l.normal.Normalize();
     }
 
-    const double cosCrease = CreaseCosine(globalSettings.creaseAngle);
+    const double cosCrease = CreaseCosine(creaseAngleDegrees);
     // A corner counts as visited once a walk reaches it, even if it keeps -1.
     std::vector<uint8_t> visited(3 * static_cast<size_t>(count), 0);
     std::vector<FanCorner> fan;
     for (int i = 0; i < count; ++i) {
         for (int k = 2; k >= 0; --k) {
+            CountWork();
             if (visited[3 * static_cast<size_t>(i) + k])
                 continue;
             const TriangleLink& l = links[i];
@@ -284,8 +277,7 @@ void PolygonData::SmoothNormals()
                 int& index = it->reversed ? reversed : consistent;
                 if (index == -2) {
                     const double sign = it->reversed ? -1.0 : 1.0;
-                    const int number = AddNormal(sign * sum.x, sign * sum.y, sign * sum.z);
-                    index = normalMap.Contains(number) ? normalMap[number] : -1;
+                    index = addNormal(sign * sum.x, sign * sum.y, sign * sum.z);
                 }
                 object.triangles[it->triangle].Normal(it->corner) = index;
             }

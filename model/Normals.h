@@ -4,30 +4,36 @@
 // gets when it is closed: given normals completed with face normals, or
 // smoothed normals from fans of faces that meet within the crease angle.
 
+#include <functional>
+
 #include "model/Geometry.h"
-#include "model/PolygonData.h"
+#include "model/ModelObject.h"
 
-// Edge e of a triangle runs from corner e to corner (e + 1) mod 3.
-constexpr int LINK_DECIDED = 1;  // << e: the neighbour decided edge e
-constexpr int LINK_CREASE = 8;   // << e: edge e is a crease
-constexpr int LINK_FLAT = 64;    // << e: the faces at edge e are within about half a degree
-
-// One per triangle of an object, in triangle order.
-struct TriangleLink {
-    Triangle triangle;
-    TriangleLink* neighbour[3] = {nullptr, nullptr, nullptr};  // across edge e, null none
-    int neighbourEdge[3] = {-1, -1, -1};                       // the neighbour's own number of that edge
-    int flags = 0;
-    Vec3d normal;      // unit face normal
-    Vec3d viewNormal;  // the face normal in view coordinates, filled by the 3D view
-    uint8_t edgeOn = 0;
-    double angle[3] = {0.0, 0.0, 0.0};  // interior angles while smoothing; depth plane a, b, c in the renderers
-
-    // Whether the neighbour across edge e runs that edge the same way (wound
-    // against this triangle). Only for edges with a neighbour.
-    bool IsReversed(int edge) const;
-};
+// Where the normals of an object being closed go: takes an unnormalised
+// normal and returns its object index, -1 for one too short to keep. The
+// builder passes its AddNormal, which may share the normal by direction bin.
+using NormalSink = std::function<int(double x, double y, double z)>;
 
 // Faces are smoothly joined when the dot product of their normals is at
 // least this: |cos(creaseAngle)|, so 149 degrees acts as 31.
 double CreaseCosine(double creaseAngleDegrees);
+
+// Sizes links to the object's triangle count and fills each with its
+// triangle and the neighbour across every edge (first come, first served;
+// none on a border), flags 0.
+void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links);
+
+// Gives every link its unit face normal and, per edge with a neighbour not
+// decided yet, the crease bit (the faces meet beyond the crease angle, in
+// degrees; the neighbour's edge is then decided) or the flat bit.
+void ComputeCreaseEdges(const ModelObject& object, TriangleLinkArray& links, double creaseAngleDegrees);
+
+// For an object with given normals: a triangle missing one takes its face
+// normal (or +z when degenerate) at all three corners; one facing away from
+// its normals is turned. The normal array is then shrunk to its count.
+void CompleteGivenNormals(ModelObject& object, const NormalSink& addNormal);
+
+// For an object without normals: every corner gets the angle-weighted mean
+// of the face normals in its fan, the faces around its vertex that meet
+// within the crease angle (degrees), one normal per fan and orientation.
+void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalSink& addNormal);

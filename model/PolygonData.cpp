@@ -3,29 +3,23 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <numbers>
 
 #include "model/Curve.h"
-#include "raster/RasterImage.h"
+#include "model/FaceTriangulation.h"
+#include "model/Normals.h"
+#include "model/PolygonLoop.h"
+#include "model/WorkCounter.h"
+#include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 
 namespace {
 
 constexpr int INDEX_MAP_CAPACITY = 10000;
-constexpr double MATERIAL_TOLERANCE = 1e-6;
 constexpr double LINE_WIDTH_TOLERANCE = 1e-6;
 constexpr double SHORTEST_NORMAL = 1e-6;
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-constexpr double PI = 3.14159265358979323846;
-
-bool Near(double a, double b, double tolerance)
-{
-    return std::fabs(a - b) < tolerance;
-}
-
-bool NearVec(const Vec3d& a, const Vec3d& b, double tolerance)
-{
-    return Near(a.x, b.x, tolerance) && Near(a.y, b.y, tolerance) && Near(a.z, b.z, tolerance);
-}
 
 // Per-vertex and per-triangle material entries that the builder has not
 // written are -1 (no material), also those a growth or resize adds.
@@ -68,48 +62,6 @@ bool FitsCount(size_t size)
 
 } // namespace
 
-// ---- Records ----
-
-Material::Material(double red, double green, double blue)
-    : display(red, green, blue), ambient(red, green, blue), diffuse(red, green, blue), shininess(0.1)
-{
-}
-
-bool Material::Matches(const Material& other) const
-{
-    return texture == other.texture && flag == other.flag && NearVec(ambient, other.ambient, MATERIAL_TOLERANCE) &&
-           NearVec(diffuse, other.diffuse, MATERIAL_TOLERANCE) &&
-           NearVec(specular, other.specular, MATERIAL_TOLERANCE) &&
-           NearVec(emissive, other.emissive, MATERIAL_TOLERANCE) &&
-           Near(shininess, other.shininess, MATERIAL_TOLERANCE) &&
-           Near(transparency, other.transparency, MATERIAL_TOLERANCE);
-}
-
-void ModelObject::TriangleNormal(Vec3d& out, const Triangle& triangle) const
-{
-    const Vec3d& p0 = vertices.Get(triangle.v0);
-    const Vec3d& p1 = vertices.Get(triangle.v1);
-    const Vec3d& p2 = vertices.Get(triangle.v2);
-    const Vec3d a(p0.x - p2.x, p0.y - p2.y, p0.z - p2.z);
-    const Vec3d b(p1.x - p2.x, p1.y - p2.y, p1.z - p2.z);
-    out.SetCross(a, b);
-    out.Normalize();
-}
-
-int ModelObject::AddNormalRaw(double x, double y, double z)
-{
-    normals.GrowToIndex(normalCount).Set(x, y, z);
-    return normalCount++;
-}
-
-int ModelObject::AddTexCoordRaw(float u, float v)
-{
-    Vec2f& slot = texCoords.GrowToIndex(texCoordCount);
-    slot.u = u;
-    slot.v = v;
-    return texCoordCount++;
-}
-
 int NormalBin(double x, double y, double nz)
 {
     int polar;
@@ -134,7 +86,7 @@ int NormalBin(double x, double y, double nz)
         else if (c <= -1.0)
             azimuth = 0;
         else
-            azimuth = SaturateToInt((std::atan2(s, c) + PI) * DEGREES_PER_RADIAN - 1e-6);
+            azimuth = SaturateToInt((std::atan2(s, c) + std::numbers::pi) * DEGREES_PER_RADIAN - 1e-6);
     }
     const int64_t bin = static_cast<int64_t>(polar) + 180 * static_cast<int64_t>(azimuth);
     return static_cast<int>(std::clamp<int64_t>(bin, 0, NORMAL_BIN_COUNT - 1));
@@ -149,26 +101,10 @@ PolygonData::~PolygonData()
     Clear();
 }
 
-void PolygonData::DeleteTextures()
-{
-    // Materials may share an image: each is deleted once.
-    std::vector<RasterImage*> images;
-    for (Material& material : materials) {
-        if (material.texture)
-            images.push_back(material.texture);
-        material.texture = nullptr;
-    }
-    std::sort(images.begin(), images.end());
-    images.erase(std::unique(images.begin(), images.end()), images.end());
-    for (RasterImage* image : images)
-        delete image;
-}
-
 void PolygonData::Clear()
 {
     DeleteAll();
-    DeleteTextures();
-    materials.Free();
+    materials.Free();  // a texture goes with the last material that names it
     lineStyles.Free();
     materialCount = 0;
     lineStyleCount = 0;
@@ -194,6 +130,7 @@ void PolygonData::EnsureNormalBins()
     if (normalBins.Count() == NORMAL_BIN_COUNT)
         return;
     normalBins.SetSize(NORMAL_BIN_COUNT);
+    CountWork(NORMAL_BIN_COUNT);
     for (int& bin : normalBins)
         bin = -1;
     usedBins.clear();
@@ -204,7 +141,6 @@ void PolygonData::BeginLoad()
     weldVertices = 0;
     binNormals = 0;
     weldTexCoords = 0;
-    DeleteTextures();
     materials.Free();
     lineStyles.Free();
     materialCount = 0;
@@ -272,6 +208,7 @@ ModelObject* PolygonData::BeginObject()
     EndObject();
     EnsureNormalBins();
     // Only the bins the last object filled need emptying.
+    CountWork(static_cast<int64_t>(usedBins.size()));
     for (int bin : usedBins)
         normalBins[bin] = -1;
     usedBins.clear();
@@ -378,6 +315,57 @@ void PolygonData::AddTriangle(int v0, int v1, int v2, int n0, int n1, int n2, in
     ++object.triangleCount;
 }
 
+void PolygonData::AddPolygon(std::span<const int> vertices, std::span<const int> normals, int material,
+                             std::span<const int> texCoords)
+{
+    if (!currentObject || vertices.size() <= 2 || vertices.size() > static_cast<size_t>(INT_MAX))
+        return;
+    const auto cornerNormal = [&](size_t i) { return i < normals.size() ? normals[i] : -1; };
+    const auto cornerTexCoord = [&](size_t i) { return i < texCoords.size() ? texCoords[i] : -1; };
+    if (vertices.size() == 3) {
+        AddTriangle(vertices[0], vertices[1], vertices[2], cornerNormal(0), cornerNormal(1), cornerNormal(2),
+                    material, cornerTexCoord(0), cornerTexCoord(1), cornerTexCoord(2));
+        return;
+    }
+
+    PolygonLoop ring;
+    int lastObjectVertex = -1;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const int number = vertices[i];
+        if (!vertexMap.Contains(number))
+            return;  // the whole polygon is dropped
+        const int objectVertex = vertexMap[number];
+        if (!ring.IsEmpty() && objectVertex == lastObjectVertex)
+            continue;  // welded onto the previous corner
+        auto node = std::make_unique<LoopNode>();
+        node->vertex = number;
+        node->point = currentObject->vertices.Get(objectVertex);
+        const int normal = cornerNormal(i);
+        node->normal = normalMap.Contains(normal) ? normal : -1;
+        const int texCoord = cornerTexCoord(i);
+        node->texCoord = texCoordMap.Contains(texCoord) ? texCoord : -1;
+        ring.Append(std::move(node));
+        lastObjectVertex = objectVertex;
+    }
+
+    Matrix3x4 basis;
+    ring.ComputePlaneBasis(basis);
+    basis.Invert();
+    ring.Project(basis);
+    if (ring.Orientation() == -1)
+        ring.MirrorV();
+    AddRingTriangles(ring, material);
+}
+
+void PolygonData::AddRingTriangles(PolygonLoop& ring, int material)
+{
+    std::vector<LoopTriangle> cut;
+    TriangulatePolygon(ring, cut);
+    for (const LoopTriangle& t : cut)
+        AddTriangle(t.vertex[0], t.vertex[1], t.vertex[2], t.normal[0], t.normal[1], t.normal[2], material,
+                    t.texCoord[0], t.texCoord[1], t.texCoord[2]);
+}
+
 void PolygonData::AddPolyline(std::span<const int> vertices, int material, double width, int flags)
 {
     if (!currentObject || vertices.empty() || !FitsCount(vertices.size()))
@@ -422,7 +410,7 @@ void PolygonData::AddCurve(const Curve& curve, int material, bool reversed)
     if (!currentObject)
         return;
     DynArray<Vec3d> points;
-    curve.Tessellate(points, 0.0, reversed);
+    curve.Tessellate(points, 0.0, reversed, globalSettings.tessellationStep);
     AddPolylinePoints(std::span<const Vec3d>(points.Data(), static_cast<size_t>(points.Count())), material, 0.0,
                       0);
 }
@@ -432,7 +420,7 @@ void PolygonData::AddCurvePolygon(const Curve& curve, int material, bool reverse
     if (!currentObject)
         return;
     DynArray<Vec3d> points;
-    curve.Tessellate(points, 0.0, reversed);
+    curve.Tessellate(points, 0.0, reversed, globalSettings.tessellationStep);
     // The last point repeats the first.
     std::vector<int> numbers;
     for (int i = 0; i + 1 < points.Count(); ++i)
@@ -509,6 +497,61 @@ int PolygonData::EndLoop()
     return loopCount;
 }
 
+void PolygonData::BuildFaceLoops(DynArray<PolygonLoop>& rings) const
+{
+    // Loops counted by EndLoop without a BeginLoop have no entry and would be
+    // empty rings, which take no part: only the entries get rings.
+    const int count = currentObject ? std::min(loopCount, faceLoops.Count()) : 0;
+    rings.SetSize(count);
+    const ModelObject* object = currentObject.get();
+    for (int i = 0; i < count; ++i) {
+        std::vector<int> numbers;
+        {
+            const LineGroup& loop = faceLoops[i];
+            for (int l = 0; l < std::min(loop.lineCount, loop.lines.Count()); ++l) {
+                const PolyLine& line = loop.lines[l];
+                const int n = std::min(line.pointCount, line.points.Count());
+                if (line.flags & POLYLINE_REVERSED)
+                    for (int j = n - 1; j >= 0; --j)
+                        numbers.push_back(line.points[j]);
+                else
+                    for (int j = 0; j < n; ++j)
+                        numbers.push_back(line.points[j]);
+            }
+        }
+        if (!numbers.empty())
+            numbers.pop_back();  // the closing point
+
+        PolygonLoop& ring = rings[i];
+        int lastObjectVertex = -1;
+        for (int number : numbers) {
+            if (!vertexMap.Contains(number))
+                return;  // an invalid number ends the building of every ring
+            const int objectVertex = vertexMap[number];
+            if (!ring.IsEmpty() && objectVertex == lastObjectVertex)
+                continue;
+            auto node = std::make_unique<LoopNode>();
+            node->vertex = number;
+            node->point = object->vertices.Get(objectVertex);
+            ring.Append(std::move(node));
+            lastObjectVertex = objectVertex;
+        }
+    }
+}
+
+void PolygonData::TriangulateFace(int material)
+{
+    if (!currentObject || loopCount <= 0)
+        return;
+    DynArray<PolygonLoop> rings;
+    BuildFaceLoops(rings);
+    if (rings.IsEmpty())
+        return;
+    PrepareFaceRings(rings);
+    BridgeHoles(rings);
+    AddRingTriangles(rings[0], material);
+}
+
 // ---- Closing ----
 
 void PolygonData::EndObject()
@@ -558,10 +601,15 @@ void PolygonData::EndObject()
         }
     }
 
+    // Normals added while closing are shared by bin like the reader's.
+    const NormalSink addNormal = [this](double x, double y, double z) {
+        const int number = AddNormal(x, y, z);
+        return normalMap.Contains(number) ? normalMap[number] : -1;
+    };
     if (object.normalCount > 0)
-        CompleteGivenNormals();
+        CompleteGivenNormals(object, addNormal);
     else
-        SmoothNormals();
+        SmoothNormals(object, globalSettings.creaseAngle, addNormal);
 
     Append(std::move(currentObject));
     ResetObjectState();

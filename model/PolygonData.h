@@ -5,6 +5,7 @@
 // the default view's transform and box, and the scratch state the builder
 // needs while a file loads. Every 3D reader fills one through the builder
 // operations below; the 3D view, the renderers and the writers read it.
+// The records themselves are in model/ModelObject.h.
 //
 // Index conventions: an object index addresses an element of one object's
 // arrays; a reader-side number is what AddVertex, AddNormal and AddTexCoord
@@ -14,150 +15,17 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "model/Geometry.h"
 #include "model/Matrix.h"
+#include "model/ModelObject.h"
 #include "model/WeldTable.h"
 #include "shell/DynArray.h"
 #include "shell/OwningList.h"
 
 class Curve;
 class PolygonLoop;
-class RasterImage;
-struct TriangleLink;
-
-// Corner indices of one triangle: vertices counter-clockwise seen from the
-// side it faces, and the normal of each corner (-1 none).
-struct Triangle {
-    int v0 = -1, v1 = -1, v2 = -1;
-    int n0 = -1, n1 = -1, n2 = -1;
-
-    int Vertex(int corner) const { return corner == 0 ? v0 : corner == 1 ? v1 : v2; }
-    int& Vertex(int corner) { return corner == 0 ? v0 : corner == 1 ? v1 : v2; }
-    int Normal(int corner) const { return corner == 0 ? n0 : corner == 1 ? n1 : n2; }
-    int& Normal(int corner) { return corner == 0 ? n0 : corner == 1 ? n1 : n2; }
-};
-
-// Texture-coordinate indices of a triangle's corners (-1 none).
-struct TriangleTexCoords {
-    int t0 = -1, t1 = -1, t2 = -1;
-
-    int TexCoord(int corner) const { return corner == 0 ? t0 : corner == 1 ? t1 : t2; }
-};
-
-constexpr int POLYLINE_CLOSED = 1;    // the last point joins the first; one point is a point
-constexpr int POLYLINE_REVERSED = 2;  // a face loop takes the points backwards
-
-// In an object the points are object vertex indices; in a face loop they are
-// reader-side vertex numbers. Copying copies the point array.
-struct PolyLine {
-    DynArray<int> points;
-    int pointCount = 0;
-    int lineStyle = -1;
-    int flags = 0;
-
-    void SetReversed(bool on)
-    {
-        if (on)
-            flags |= POLYLINE_REVERSED;
-        else
-            flags &= ~POLYLINE_REVERSED;
-    }
-};
-
-// A line style ("attribute"); equal styles are shared.
-struct LineStyle {
-    int material = 0;
-    double width = 0.0;
-};
-
-// One loop of a face (outer boundary or hole) while the face is collected.
-struct LineGroup {
-    DynArray<PolyLine> lines;
-    int lineCount = 0;
-};
-
-struct Material {
-    Vec3d display;  // plain colour (polylines); min(1, ambient + diffuse) once in the table
-    Vec3d ambient;
-    Vec3d diffuse;
-    Vec3d specular;
-    Vec3d emissive;
-    double shininess = 0.0;  // 0..1, the view multiplies it by 128
-    double transparency = 0.0;
-    uint8_t flag = 1;                  // 0: one-sided; part of equality
-    RasterImage* texture = nullptr;    // owned by the model once the material is in its table
-    uint8_t repeatS = 1;               // 1 repeats along u, 0 clamps
-    uint8_t repeatT = 1;
-    int glTexture = 0;                 // assigned by the 3D view
-
-    Material() = default;
-    // A plain colour: display, ambient and diffuse, shininess 0.1.
-    Material(double red, double green, double blue);
-
-    // Same texture and flag, every lighting channel, shininess and transparency
-    // less than 1e-6 apart; display, repeat flags and glTexture do not count.
-    bool Matches(const Material& other) const;
-};
-
-// The five mesh arrays of an object, also handed around on their own: a
-// surface tessellation fills one (each array's count is its element count)
-// and passes it to PolygonData::AddMesh.
-struct MeshArrays {
-    DynArray<Triangle> triangles;
-    DynArray<TriangleTexCoords> triangleTexCoords;
-    DynArray<Vec3d> vertices;
-    DynArray<Vec3f> normals;
-    DynArray<Vec2f> texCoords;
-};
-
-constexpr int OBJECT_SELECTED = 1;
-constexpr int OBJECT_HIDDEN = 2;  // writers and renderers skip the object
-
-class ModelObject : public ListNode {
-public:
-    ModelObject() = default;
-    ~ModelObject() override = default;
-
-    DynArray<Triangle> triangles;
-    DynArray<TriangleTexCoords> triangleTexCoords;  // parallel to triangles while the object has texture coordinates
-    DynArray<Vec3d> vertices;                       // object coordinates
-    DynArray<Vec3f> normals;                        // unit normals
-    DynArray<Vec2f> texCoords;
-    DynArray<int> vertexMaterials;  // per vertex, only while material is -1 (-1 entries: none)
-    int vertexCount = 0;
-    int normalCount = 0;
-    int texCoordCount = 0;
-    DynArray<int> triangleMaterials;  // per triangle, only while material is -1
-    int triangleCount = 0;
-    DynArray<PolyLine> lines;
-    int lineCount = 0;
-    int material = -1;  // the whole object's; -1 lets the per-vertex and per-triangle arrays decide
-    int flags = 0;      // OBJECT_SELECTED, OBJECT_HIDDEN
-    Matrix3x4 transform;  // applied to the vertices before the view transform
-
-    void SetSelected(bool on)
-    {
-        if (on)
-            flags |= OBJECT_SELECTED;
-        else
-            flags &= ~OBJECT_SELECTED;
-    }
-
-    // Unit normal (v0 - v2) x (v1 - v2); a zero vector stays zero. An index
-    // outside the vertex array reads vertex 0 (a zero point when there is none).
-    void TriangleNormal(Vec3d& out, const Triangle& triangle) const;
-
-    // Append without welding; return the new index.
-    int AddNormalRaw(double x, double y, double z);
-    int AddTexCoordRaw(float u, float v);
-
-    // Adjacency and crease flags (model/Normals.cpp).
-    void BuildTriangleLinks(DynArray<TriangleLink>& links) const;
-    void ComputeCreaseEdges(DynArray<TriangleLink>& links) const;
-};
 
 // Reader-side number -> object index for the open object.
 struct IndexMap {
@@ -227,9 +95,9 @@ public:
     LineGroup* currentLoop = nullptr;  // receives polylines; null: they go to the open object
     int loopCount = 0;
 
-    // Deletes every listed object and every texture, empties the material and
-    // line-style tables, resets both transforms and sets both boxes to the
-    // empty box. The open object is not touched.
+    // Deletes every listed object, empties the material table (releasing its
+    // textures) and the line-style table, resets both transforms and sets
+    // both boxes to the empty box. The open object is not touched.
     void Clear();
 
     // The builder, in calling order: Clear, BeginLoad, options, materials at any
@@ -245,36 +113,33 @@ public:
     int AddTexCoord(float u, float v);
     void AddTriangle(int v0, int v1, int v2, int n0 = -1, int n1 = -1, int n2 = -1, int material = -1, int t0 = -1,
                      int t1 = -1, int t2 = -1);
-    // More than three corners are cut by ear clipping (model/PolygonLoop.cpp).
+    // More than three corners are cut by ear clipping (model/PolygonLoop.h).
     // Empty normal or texture spans mean none.
     void AddPolygon(std::span<const int> vertices, std::span<const int> normals, int material,
                     std::span<const int> texCoords);
     void AddPolyline(std::span<const int> vertices, int material, double width, int flags);
     void AddPolylinePoints(std::span<const Vec3d> points, int material, double width, int flags);
+    // Both tessellate with the settings' tessellationStep.
     void AddCurve(const Curve& curve, int material, bool reversed);
     void AddCurvePolygon(const Curve& curve, int material, bool reversed);
     void AddMesh(const MeshArrays& mesh, int material);
     void BeginFace();
     void BeginLoop();
     int EndLoop();
-    // Faces with holes (model/FaceTriangulation.cpp).
+    // Faces with holes (model/FaceTriangulation.h).
     void TriangulateFace(int material);
+    // One ring per collected loop, in the open object's positions.
     void BuildFaceLoops(DynArray<PolygonLoop>& rings) const;
+    // Completes the given normals or smooths them with the settings' creaseAngle.
     void EndObject();
     void EndLoad();
 
-    // Normals of the open object at EndObject (model/Normals.cpp).
-    void CompleteGivenNormals();
-    void SmoothNormals();
-
-    // The "Polygonal data sizes" text of the info text (model/ModelStatistics.cpp).
-    std::string FormatStatistics() const;
-
 private:
-    void DeleteTextures();
     void ResetObjectState();
     void EnsureNormalBins();
     int FindOrAddLineStyle(int material, double width);
+    // Ear-clips the ring into triangles of the open object.
+    void AddRingTriangles(PolygonLoop& ring, int material);
 
     std::vector<int> usedBins;  // bins the open or last object filled, reset by BeginObject
 };

@@ -1,14 +1,12 @@
 #include "model/PolygonLoop.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "model/PolygonData.h"
+#include "model/WorkCounter.h"
 
 namespace {
 
@@ -73,6 +71,7 @@ public:
         removed[slot] = 1;
         int lo = 0, hi = static_cast<int>(items.size());
         while (lo < hi) {
+            CountWork();
             const int mid = lo + (hi - lo) / 2;
             --alive[mid];
             if (slot == mid)
@@ -96,6 +95,7 @@ public:
         while (!pending.empty()) {
             const auto [lo, hi] = pending.back();
             pending.pop_back();
+            CountWork();
             if (lo >= hi)
                 continue;
             const int mid = lo + (hi - lo) / 2;
@@ -155,6 +155,7 @@ private:
     {
         if (lo >= hi)
             return;
+        CountWork(hi - lo);
         const int mid = lo + (hi - lo) / 2;
         const bool byU = depth % 2 == 0;
         std::nth_element(items.begin() + lo, items.begin() + mid, items.begin() + hi,
@@ -180,10 +181,11 @@ private:
     mutable std::vector<std::pair<int, int>> scratch;
 };
 
-void EmitTriangle(PolygonData& model, const LoopNode& a, const LoopNode& b, const LoopNode& c, int material)
+void EmitTriangle(std::vector<LoopTriangle>& out, const LoopNode& a, const LoopNode& b, const LoopNode& c)
 {
-    model.AddTriangle(a.vertex, b.vertex, c.vertex, a.normal, b.normal, c.normal, material, a.texCoord, b.texCoord,
-                      c.texCoord);
+    out.push_back(LoopTriangle{{a.vertex, b.vertex, c.vertex},
+                               {a.normal, b.normal, c.normal},
+                               {a.texCoord, b.texCoord, c.texCoord}});
 }
 
 } // namespace
@@ -325,7 +327,7 @@ bool PointInTriangle2d(const Vec2d& x, const Vec2d& p, const Vec2d& q, const Vec
     return (first <= x.x && x.x <= second) || (second <= x.x && x.x <= first);
 }
 
-void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
+void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
 {
     int count = ring.Count();
     if (count < 3)
@@ -335,7 +337,7 @@ void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
     if (count == 3) {
         const LoopNode* a = ring.First();
         const LoopNode* b = ring.After(a);
-        EmitTriangle(model, *a, *b, *ring.After(b), material);
+        EmitTriangle(out, *a, *b, *ring.After(b));
         return;
     }
 
@@ -345,6 +347,7 @@ void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
         LoopNode* candidate = nullptr;
         double threshold = 1.0;
         for (LoopNode& node : ring) {
+            CountWork();
             if (node.value < threshold) {
                 threshold = node.value;
                 candidate = &node;
@@ -354,6 +357,7 @@ void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
             return;
 
         while (candidate) {
+            CountWork();
             LoopNode* p = ring.Pred(candidate);
             LoopNode* n = ring.Succ(candidate);
             Box2d box;
@@ -362,11 +366,11 @@ void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
                 candidate->value = NO_EAR;
                 break;
             }
-            EmitTriangle(model, *p, *candidate, *n, material);
+            EmitTriangle(out, *p, *candidate, *n);
             index.Remove(candidate);
             delete candidate;
             if (--count == 3) {
-                EmitTriangle(model, *p, *n, *ring.Succ(n), material);
+                EmitTriangle(out, *p, *n, *ring.Succ(n));
                 return;
             }
             p->value = EarValue(*ring.Pred(p), *p, *n);
@@ -376,48 +380,4 @@ void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material)
                 candidate = nullptr;
         }
     }
-}
-
-// ---- Polygons of the builder ----
-
-void PolygonData::AddPolygon(std::span<const int> vertices, std::span<const int> normals, int material,
-                             std::span<const int> texCoords)
-{
-    if (!currentObject || vertices.size() <= 2 || vertices.size() > static_cast<size_t>(INT_MAX))
-        return;
-    const auto cornerNormal = [&](size_t i) { return i < normals.size() ? normals[i] : -1; };
-    const auto cornerTexCoord = [&](size_t i) { return i < texCoords.size() ? texCoords[i] : -1; };
-    if (vertices.size() == 3) {
-        AddTriangle(vertices[0], vertices[1], vertices[2], cornerNormal(0), cornerNormal(1), cornerNormal(2),
-                    material, cornerTexCoord(0), cornerTexCoord(1), cornerTexCoord(2));
-        return;
-    }
-
-    PolygonLoop ring;
-    int lastObjectVertex = -1;
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const int number = vertices[i];
-        if (!vertexMap.Contains(number))
-            return;  // the whole polygon is dropped
-        const int objectVertex = vertexMap[number];
-        if (!ring.IsEmpty() && objectVertex == lastObjectVertex)
-            continue;  // welded onto the previous corner
-        auto node = std::make_unique<LoopNode>();
-        node->vertex = number;
-        node->point = currentObject->vertices.Get(objectVertex);
-        const int normal = cornerNormal(i);
-        node->normal = normalMap.Contains(normal) ? normal : -1;
-        const int texCoord = cornerTexCoord(i);
-        node->texCoord = texCoordMap.Contains(texCoord) ? texCoord : -1;
-        ring.Append(std::move(node));
-        lastObjectVertex = objectVertex;
-    }
-
-    Matrix3x4 basis;
-    ring.ComputePlaneBasis(basis);
-    basis.Invert();
-    ring.Project(basis);
-    if (ring.Orientation() == -1)
-        ring.MirrorV();
-    TriangulatePolygon(*this, ring, material);
 }

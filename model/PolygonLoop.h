@@ -1,14 +1,15 @@
 #pragma once
 
 // A polygon's corners as a ring of nodes, projected onto its own plane, and
-// the ear clipper that cuts the ring into triangles of the open object. Faces
-// with holes (model/FaceTriangulation.h) use the same ring and clipper.
+// the ear clipper that cuts the ring into triangles. PolygonData::AddPolygon
+// and faces with holes (model/FaceTriangulation.h) use the same ring and
+// clipper.
+
+#include <vector>
 
 #include "model/Geometry.h"
 #include "model/Matrix.h"
 #include "shell/OwningList.h"
-
-class PolygonData;
 
 constexpr int LOOPNODE_BRIDGE = 1;  // an end of a hole's bridge, or a copy of one
 
@@ -58,11 +59,18 @@ public:
     void ComputeBox();
 };
 
-// Cuts the ring into triangles through PolygonData::AddTriangle, always the
-// sharpest free ear first, keeping the ring's winding; consumes its nodes.
-// A ring that has no cuttable ear left (self-intersecting or degenerate)
-// leaves its rest uncut.
-void TriangulatePolygon(PolygonData& model, PolygonLoop& ring, int material);
+// A triangle cut from a ring: the vertex, normal and texture-coordinate
+// numbers of its three corners, taken from the nodes.
+struct LoopTriangle {
+    int vertex[3];
+    int normal[3];
+    int texCoord[3];
+};
+
+// Cuts the ring into triangles appended to out, always the sharpest free ear
+// first, keeping the ring's winding; consumes its nodes. A ring that has no
+// cuttable ear left (self-intersecting or degenerate) leaves its rest uncut.
+void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out);
 
 // Whether x lies in the triangle p, q, r by the crossings of the horizontal
 // line through x, bounds included.

@@ -7,12 +7,12 @@
 // fills the view normals of the links.
 
 #include "model/Geometry.h"
-#include "model/Normals.h"
+#include "model/ModelObject.h"
 #include "shell/DynArray.h"
 
 struct ProjectedObject {
     DynArray<Vec3d> vertices;      // each object vertex in view coordinates
-    DynArray<TriangleLink> links;  // the object's triangles with neighbours and crease bits
+    TriangleLinkArray links;  // the object's triangles with neighbours and crease bits
 
     // Range-checked: an index outside the array reads vertex 0, or the origin
     // when there is none.

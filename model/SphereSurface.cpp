@@ -1,15 +1,16 @@
 #include "model/SphereSurface.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
-#include "model/PolygonData.h"
+#include "model/ModelObject.h"
+#include "model/WorkCounter.h"
 #include "shell/Numeric.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
+constexpr double HALF_PI = std::numbers::pi / 2;
 
 // One point of the octant grid in the local frame.
 struct SphereGridPoint {
@@ -32,7 +33,7 @@ void QuarterAngle(int k, int j, double& c, double& s)
         c = 0.0;
         s = 1.0;
     } else {
-        const double angle = (k * kHalfPi) / j;
+        const double angle = (k * HALF_PI) / j;
         c = std::cos(angle);
         s = std::sin(angle);
     }
@@ -49,6 +50,7 @@ std::vector<std::vector<SphereGridPoint>> OctantGrid(int n, double radius)
         std::vector<SphereGridPoint>& row = rows[static_cast<size_t>(i)];
         row.resize(static_cast<size_t>(i) + 1);
         for (int k = 0; k <= i; ++k) {
+            CountWork();
             double c, s;
             QuarterAngle(k, i, c, s);
             SphereGridPoint& point = row[static_cast<size_t>(k)];
@@ -98,16 +100,16 @@ void SphereSurface::ParameterOf(double (&uv)[2], const Vec3d& point, bool revers
     const double w = d.Dot(poleAxis);
     if (w <= -1.0) {
         uv[0] = 0.0;
-        uv[1] = -kHalfPi;
+        uv[1] = -HALF_PI;
         return;
     }
     if (w >= 1.0) {
         uv[0] = 0.0;
-        uv[1] = kHalfPi;
+        uv[1] = HALF_PI;
         return;
     }
     const double v = std::asin(w);
-    if (std::fabs(v) > kHalfPi - 1e-9) {
+    if (std::fabs(v) > HALF_PI - 1e-9) {
         uv[0] = 0.0;
         uv[1] = v;
         return;
@@ -118,7 +120,7 @@ void SphereSurface::ParameterOf(double (&uv)[2], const Vec3d& point, bool revers
     Vec3d reference;
     reference.SetCross(xAxis, poleAxis);
     const double g = e.Dot(reference);
-    double u = g <= -1.0 ? kPi : g >= 1.0 ? 0.0 : std::acos(g);
+    double u = g <= -1.0 ? std::numbers::pi : g >= 1.0 ? 0.0 : std::acos(g);
     Vec3d side;
     side.SetCross(e, reference);
     if (side.Dot(poleAxis) > 0.0)
@@ -139,10 +141,11 @@ void SphereSurface::NormalAt(Vec3d& out, const double (&uv)[2], bool reversed) c
         out.Set(-out.x, -out.y, -out.z);
 }
 
-void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, bool withTexCoords) const
+void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, bool withTexCoords,
+                               double stepDegrees) const
 {
-    const double step = AngularStep(chordTolerance, radius);
-    int n = SaturateToInt((kHalfPi - 1e-9) / step) + 1;
+    const double step = AngularStep(chordTolerance, radius, stepDegrees);
+    int n = SaturateToInt((HALF_PI - 1e-9) / step) + 1;
     if (n < 2)
         n = 2;
     const std::vector<std::vector<SphereGridPoint>> grid = OctantGrid(n, radius);
@@ -160,6 +163,7 @@ void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, boo
     int texCoord = 0;
     // Emits a grid point with the signs of the run applied to position and direction.
     const auto emit = [&](const SphereGridPoint& p, double sx, double sy, double sz, double u, double v) {
+        CountWork();
         const double x = sx * p.position.x, y = sy * p.position.y, z = sz * p.position.z;
         const double dx = sx * p.direction.x, dy = sy * p.direction.y, dz = sz * p.direction.z;
         out.vertices[vertex].Set(centre.x + x * xAxis.x + y * yAxis.x + z * poleAxis.x,
@@ -231,6 +235,7 @@ void SphereSurface::Tessellate(MeshArrays& out, double chordTolerance, bool, boo
         return Corner{ring.vertex + (k == ring.size ? 0 : k), ring.texCoord + k};
     };
     const auto add = [&](Corner a, Corner b, Corner c) {
+        CountWork();
         out.triangles[triangle] = Triangle{a.vertex, b.vertex, c.vertex, a.vertex, b.vertex, c.vertex};
         if (withTexCoords)
             out.triangleTexCoords[triangle] = TriangleTexCoords{a.texCoord, b.texCoord, c.texCoord};

@@ -22,5 +22,6 @@ public:
     void NormalAt(Vec3d& out, const double (&uv)[2], bool reversed) const override;
     // The reversed argument is not used: the mesh's orientation follows the
     // sign of the radius alone (a negative one turns the normals inwards).
-    void Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords) const override;
+    void Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords,
+                    double stepDegrees) const override;
 };

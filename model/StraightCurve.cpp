@@ -34,21 +34,22 @@ void StraightCurve::NormalAt(Vec3d& out, double) const
     out.Normalize();
 }
 
-void StraightCurve::TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double, bool) const
+void StraightCurve::TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double, bool,
+                                      double) const
 {
     out.SetSize(2);
     out[0] = p0;
     out[1] = p1;
 }
 
-void StraightCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double, bool) const
+void StraightCurve::TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double, bool, double) const
 {
     out.SetSize(2);
     PointAt(out[0], t0);
     PointAt(out[1], t1);
 }
 
-void StraightCurve::Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const
+void StraightCurve::Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed, double stepDegrees) const
 {
-    TessellateRange(out, StartParameter(), EndParameter(), chordTolerance, reversed);
+    TessellateRange(out, StartParameter(), EndParameter(), chordTolerance, reversed, stepDegrees);
 }

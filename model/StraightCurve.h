@@ -27,10 +27,10 @@ public:
     // reference vector into out first.
     void NormalAt(Vec3d& out, double t) const override;
 
-    // Tolerance and reversed flag play no part in a straight line's polylines.
+    // Tolerance, reversed flag and step play no part in a straight line's polylines.
     void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double chordTolerance,
-                           bool reversed) const override;
-    void TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance,
-                         bool reversed) const override;
-    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const override;
+                           bool reversed, double stepDegrees) const override;
+    void TessellateRange(DynArray<Vec3d>& out, double t0, double t1, double chordTolerance, bool reversed,
+                         double stepDegrees) const override;
+    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed, double stepDegrees) const override;
 };

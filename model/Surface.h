@@ -32,6 +32,8 @@ public:
     // Gives the block new vertex, normal and triangle arrays (each count its
     // element count, normal indices into the block's own normals) and, only
     // with withTexCoords, texture coordinates and one triple per triangle;
-    // without it those two arrays are left as they were.
-    virtual void Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords) const = 0;
+    // without it those two arrays are left as they were. The angular step is
+    // that of the curves (Curve::Tessellate).
+    virtual void Tessellate(MeshArrays& out, double chordTolerance, bool reversed, bool withTexCoords,
+                            double stepDegrees) const = 0;
 };

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "model/CodedTree.h"
-#include "model/PolygonData.h"
+#include "model/ModelObject.h"
+#include "model/WorkCounter.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int WeldTable::Find(double x, double y, double z) const
     int depth = 0;
     int node = 0;
     for (;;) {
+        CountWork();
         const WeldNode& n = nodes[node];
         const Point p = PointOf(n.pointIndex);
         if (std::fabs(x - p.x) <= tolerance && std::fabs(y - p.y) <= tolerance &&

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <map>
 #include <random>
 #include <vector>
 
 #include "model/BoxChildCode.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -396,8 +396,7 @@ TEST(BoxTreeBadInput, HundredThousandSortedBoxes)
         middle.reserve(n);
         all.reserve(n);
 
-        // Only the tree's own work is timed.
-        const auto start = std::chrono::steady_clock::now();
+        const modeltest::WorkScope work;
         BoxTree tree;
         tree.Clear(n);
         for (int i = 0; i < n; ++i) {
@@ -414,7 +413,10 @@ TEST(BoxTreeBadInput, HundredThousandSortedBoxes)
         for (int i = 0; i < n / 2; ++i)
             tree.Next();
         tree.ResetQuery();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // Inserting into the chain skips the shared part of its path, and
+        // the queries visit each node a bounded number of times: n log n at
+        // most, where a descent from the root every time would be n^2 / 2.
+        EXPECT_LE(work.Steps(), 3 * n * std::log2(n));
 
         ASSERT_EQ(tree.count, n);
         if (pattern == 0) {

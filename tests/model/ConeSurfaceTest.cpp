@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
 #include "model/SurfaceTestSupport.h"
+#include "model/WorkScope.h"
 
 namespace {
+
+using modeltest::DEFAULT_STEP;
 
 using surfacetest::Centroid;
 using surfacetest::FaceNormal;
@@ -59,7 +61,7 @@ TEST(ConeSurfaceState, StartsAsTheConeRecordDoes)
 TEST(ConeSurfaceTessellation, VrmlCylinder)
 {
     MeshArrays mesh;
-    VrmlCylinder(1.0, 2.0).Tessellate(mesh, 0.0, false, true);
+    VrmlCylinder(1.0, 2.0).Tessellate(mesh, 0.0, false, true, DEFAULT_STEP);
     ASSERT_EQ(mesh.vertices.Count(), 72);
     ASSERT_EQ(mesh.normals.Count(), 36);
     ASSERT_EQ(mesh.triangles.Count(), 72);
@@ -89,7 +91,7 @@ TEST(ConeSurfaceTessellation, VrmlCylinder)
 TEST(ConeSurfaceTessellation, VrmlCone)
 {
     MeshArrays mesh;
-    VrmlCone(1.0, 2.0).Tessellate(mesh, 0.0, false, true);
+    VrmlCone(1.0, 2.0).Tessellate(mesh, 0.0, false, true, DEFAULT_STEP);
     ASSERT_EQ(mesh.vertices.Count(), 37);
     ASSERT_EQ(mesh.normals.Count(), 36);
     ASSERT_EQ(mesh.triangles.Count(), 36);
@@ -119,7 +121,7 @@ TEST(ConeSurfaceTessellation, ApexAtTheSecondHeight)
     ConeSurface cone = VrmlCone(1.0, 2.0);
     std::swap(cone.height0, cone.height1);
     MeshArrays mesh;
-    cone.Tessellate(mesh, 0.0, false, true);
+    cone.Tessellate(mesh, 0.0, false, true, DEFAULT_STEP);
     ASSERT_EQ(mesh.vertices.Count(), 37);
     EXPECT_VEC_NEAR(mesh.vertices[36], Vec3d(0, 1, 0), 1e-12);
     ExpectTriangle(mesh.triangles[0], 35, 36, 0, 35, 35, 0);
@@ -133,7 +135,7 @@ TEST(ConeSurfaceTessellation, ZeroHeightBand)
     ConeSurface cylinder = VrmlCylinder(1.0, 2.0);
     cylinder.height0 = cylinder.height1 = 0.5;
     MeshArrays mesh;
-    cylinder.Tessellate(mesh, 0.0, false, false);
+    cylinder.Tessellate(mesh, 0.0, false, false, DEFAULT_STEP);
     ASSERT_EQ(mesh.vertices.Count(), 72);
     ASSERT_EQ(mesh.triangles.Count(), 72);
     for (int k = 0; k < 36; ++k)
@@ -144,8 +146,8 @@ TEST(ConeSurfaceTessellation, ReversedRunsBackAndTurnsTheNormals)
 {
     const ConeSurface cylinder = VrmlCylinder(1.0, 2.0);
     MeshArrays forward, reversed;
-    cylinder.Tessellate(forward, 0.0, false, false);
-    cylinder.Tessellate(reversed, 0.0, true, false);
+    cylinder.Tessellate(forward, 0.0, false, false, DEFAULT_STEP);
+    cylinder.Tessellate(reversed, 0.0, true, false, DEFAULT_STEP);
     ASSERT_EQ(reversed.vertices.Count(), 72);
     ASSERT_EQ(reversed.triangles.Count(), 72);
     for (int k = 0; k < 36; ++k) {
@@ -167,7 +169,7 @@ TEST(ConeSurfaceTessellation, WithoutTexCoordsTheTextureArraysStay)
     mesh.texCoords[2] = Vec2f{0.5f, 0.25f};
     mesh.triangleTexCoords.SetSize(2);
     mesh.triangleTexCoords[1] = TriangleTexCoords{7, 8, 9};
-    VrmlCone(1.0, 2.0).Tessellate(mesh, 0.0, false, false);
+    VrmlCone(1.0, 2.0).Tessellate(mesh, 0.0, false, false, DEFAULT_STEP);
     ASSERT_EQ(mesh.texCoords.Count(), 3);
     EXPECT_EQ(mesh.texCoords[2].u, 0.5f);
     ASSERT_EQ(mesh.triangleTexCoords.Count(), 2);
@@ -177,9 +179,8 @@ TEST(ConeSurfaceTessellation, WithoutTexCoordsTheTextureArraysStay)
 
 TEST(ConeSurfaceTessellation, ColumnsFollowTheStep)
 {
-    modeltest::TessellationStepScope scope(45.0);
     MeshArrays mesh;
-    VrmlCylinder(1.0, 2.0).Tessellate(mesh, 0.0, false, true);
+    VrmlCylinder(1.0, 2.0).Tessellate(mesh, 0.0, false, true, 45.0);
     EXPECT_EQ(mesh.vertices.Count(), 16);
     EXPECT_EQ(mesh.normals.Count(), 8);
     EXPECT_EQ(mesh.texCoords.Count(), 18);
@@ -271,11 +272,11 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
         {"cosine 0", cosineZero, 72, 72},
         {"NaN start angle", nanBase, 72, 72},
     };
-    const auto start = std::chrono::steady_clock::now();
     for (const Case& c : cases) {
         for (bool reversed : {false, true}) {
+            const modeltest::WorkScope work;
             MeshArrays mesh;
-            c.surface.Tessellate(mesh, 0.0, reversed, true);
+            c.surface.Tessellate(mesh, 0.0, reversed, true, DEFAULT_STEP);
             EXPECT_EQ(mesh.vertices.Count(), c.vertices) << c.what;
             EXPECT_EQ(mesh.normals.Count(), 36) << c.what;
             EXPECT_EQ(mesh.triangles.Count(), c.triangles) << c.what;
@@ -287,8 +288,9 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
                 EXPECT_TRUE(t.n0 >= 0 && t.n0 < 36 && t.n1 >= 0 && t.n1 < 36 && t.n2 >= 0 && t.n2 < 36);
             }
             mesh = MeshArrays();
-            c.surface.Tessellate(mesh, 0.01, reversed, false);  // a tolerance on a degenerate radius
+            c.surface.Tessellate(mesh, 0.01, reversed, false, DEFAULT_STEP);  // a tolerance on a degenerate radius
             EXPECT_LE(mesh.normals.Count(), 1024) << c.what;
+            const int columns = 36 + mesh.normals.Count();  // one normal a column
             const double uv[2] = {0.5, 0.5};
             Vec3d p, n;
             c.surface.PointAt(p, uv, reversed);
@@ -296,9 +298,11 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
             double back[2];
             c.surface.ParameterOf(back, p, reversed);
             c.surface.ParameterOf(back, Vec3d(NaN, 1, 1), reversed);
+            // A few steps a column and a short point search: no pass over the
+            // columns per column.
+            EXPECT_LE(work.Steps(), 10 * columns) << c.what;
         }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 } // namespace

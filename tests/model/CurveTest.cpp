@@ -12,14 +12,16 @@
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
 #include "model/StraightCurve.h"
+#include "model/WorkScope.h"
 
 namespace {
+
+using modeltest::DEFAULT_STEP;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-using Clock = std::chrono::steady_clock;
 
 // A circle of radius 1 about +Z at the origin.
 EllipseCurve UnitCircle(double start = -kPi, double end = kPi)
@@ -75,20 +77,16 @@ TEST(CurveAngularStep, SettingAndChordTolerance)
         {"a tolerance far below the radius stops at the floor", 1e-9, 1e300, MIN_ANGULAR_STEP},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(AngularStep(c.tolerance, c.radius), c.step, 1e-7) << c.what;
+        EXPECT_NEAR(AngularStep(c.tolerance, c.radius, DEFAULT_STEP), c.step, 1e-7) << c.what;
 }
 
 TEST(CurveAngularStep, FollowsTheSettingWithAFloor)
 {
-    {
-        modeltest::TessellationStepScope scope(45.0);
-        EXPECT_DOUBLE_EQ(AngularStep(0.0, 1.0), kPi / 4);
-    }
+    EXPECT_DOUBLE_EQ(AngularStep(0.0, 1.0, 45.0), kPi / 4);
     for (double broken : {0.0, -10.0, NaN}) {
-        modeltest::TessellationStepScope scope(broken);
-        EXPECT_EQ(AngularStep(0.0, 1.0), MIN_ANGULAR_STEP) << broken;
+        EXPECT_EQ(AngularStep(0.0, 1.0, broken), MIN_ANGULAR_STEP) << broken;
         DynArray<Vec3d> points;
-        UnitCircle().Tessellate(points, 0.0, false);
+        UnitCircle().Tessellate(points, 0.0, false, broken);
         EXPECT_EQ(points.Count(), 1025) << broken;
     }
 }
@@ -119,7 +117,7 @@ TEST(CurveEllipseTessellation, SegmentCounts)
     for (const Case& c : cases) {
         DynArray<Vec3d> points;
         const EllipseCurve circle = UnitCircle();
-        circle.TessellateRange(points, c.t0, c.t1, 0.0, c.reversed);
+        circle.TessellateRange(points, c.t0, c.t1, 0.0, c.reversed, DEFAULT_STEP);
         ASSERT_EQ(points.Count(), c.segments + 1) << c.what;
         EXPECT_VEC_EQ(points[0], At(circle, c.t0));
         EXPECT_VEC_EQ(points[c.segments], At(circle, c.t1));
@@ -130,16 +128,16 @@ TEST(CurveEllipseTessellation, RunsThroughTheRightAngles)
 {
     const EllipseCurve circle = UnitCircle();
     DynArray<Vec3d> points;
-    circle.TessellateRange(points, 0.0, 0.0, 0.0, false);
+    circle.TessellateRange(points, 0.0, 0.0, 0.0, false, DEFAULT_STEP);
     ASSERT_EQ(points.Count(), 37);
     EXPECT_VEC_EQ(points[36], points[0]);
     EXPECT_VEC_NEAR(points[9], At(circle, kPi / 2), 1e-12);  // counter-clockwise about the normal
 
-    circle.TessellateRange(points, -kPi, kPi, 0.0, true);
+    circle.TessellateRange(points, -kPi, kPi, 0.0, true, DEFAULT_STEP);
     ASSERT_EQ(points.Count(), 2);
     EXPECT_VEC_NEAR(points[0], points[1], 1e-12);
 
-    circle.TessellateRange(points, 0.0, kPi / 2, 0.0, true);
+    circle.TessellateRange(points, 0.0, kPi / 2, 0.0, true, DEFAULT_STEP);
     ASSERT_EQ(points.Count(), 28);
     EXPECT_VEC_NEAR(points[9], At(circle, -kPi / 2), 1e-12);
     EXPECT_VEC_NEAR(points[18], At(circle, -kPi), 1e-12);
@@ -147,7 +145,7 @@ TEST(CurveEllipseTessellation, RunsThroughTheRightAngles)
 
     // The curve's own range with Tessellate.
     EllipseCurve arc = UnitCircle(0.0, kPi);
-    arc.Tessellate(points, 0.0, false);
+    arc.Tessellate(points, 0.0, false, DEFAULT_STEP);
     EXPECT_EQ(points.Count(), 19);
     EXPECT_VEC_EQ(points[18], At(arc, kPi));
 }
@@ -157,19 +155,18 @@ TEST(CurveEllipseTessellation, ChordToleranceOnAMajorAxisOfTen)
     EllipseCurve ellipse;
     ellipse.Set(Vec3d(1, 2, 3), Vec3d(0, 0, 1), Vec3d(10, 0, 0), 0.5);
     DynArray<Vec3d> points;
-    ellipse.TessellateRange(points, 0.0, 0.0, 0.01, false);
+    ellipse.TessellateRange(points, 0.0, 0.0, 0.01, false, DEFAULT_STEP);
     EXPECT_EQ(points.Count(), 72);
-    ellipse.TessellateRange(points, 0.0, 0.0, 0.05, false);
+    ellipse.TessellateRange(points, 0.0, 0.0, 0.05, false, DEFAULT_STEP);
     EXPECT_EQ(points.Count(), 37);
-    ellipse.TessellateRange(points, 0.0, 0.0, -1.0, false);
+    ellipse.TessellateRange(points, 0.0, 0.0, -1.0, false, DEFAULT_STEP);
     EXPECT_EQ(points.Count(), 37);
 }
 
 TEST(CurveEllipseTessellation, StepSetting)
 {
-    modeltest::TessellationStepScope scope(45.0);
     DynArray<Vec3d> points;
-    UnitCircle().Tessellate(points, 0.0, false);
+    UnitCircle().Tessellate(points, 0.0, false, 45.0);
     EXPECT_EQ(points.Count(), 9);
 }
 
@@ -180,7 +177,7 @@ TEST(CurveEllipseTessellation, BetweenTwoPointsEndsExactlyAtThem)
     const Vec3d p0(0.01, 1.001, 2.02), p1(2.03, 0.999, 0.0);
     for (bool reversed : {false, true}) {
         DynArray<Vec3d> points;
-        circle.TessellateBetween(points, p0, p1, 0.0, reversed);
+        circle.TessellateBetween(points, p0, p1, 0.0, reversed, DEFAULT_STEP);
         ASSERT_GE(points.Count(), 2);
         EXPECT_VEC_EQ(points[0], p0);
         EXPECT_VEC_EQ(points[points.Count() - 1], p1);
@@ -205,11 +202,11 @@ TEST(CurveEllipseTessellation, BadAnglesGiveBoundedPolylines)
         {"just beyond a backward turn", 0.0, -2 * kPi - 0.3},
     };
     const EllipseCurve circle = UnitCircle();
-    const auto start = Clock::now();
     for (const Case& c : cases) {
         for (bool reversed : {false, true}) {
+            const modeltest::WorkScope work;
             DynArray<Vec3d> points;
-            circle.TessellateRange(points, c.t0, c.t1, 0.0, reversed);
+            circle.TessellateRange(points, c.t0, c.t1, 0.0, reversed, DEFAULT_STEP);
             ASSERT_GE(points.Count(), 2) << c.what;
             ASSERT_LE(points.Count(), 38) << c.what;
             if (std::isfinite(c.t1))
@@ -219,9 +216,9 @@ TEST(CurveEllipseTessellation, BadAnglesGiveBoundedPolylines)
                 for (const Vec3d& p : points)
                     EXPECT_NEAR(p.x * p.x + p.y * p.y, 1.0, 1e-9) << c.what;
             }
+            EXPECT_LE(work.Steps(), 2 * points.Count()) << c.what;  // one step a point
         }
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(CurveEllipseTessellation, WholeTurnsInEitherDirection)
@@ -232,7 +229,7 @@ TEST(CurveEllipseTessellation, WholeTurnsInEitherDirection)
         for (double sign : {1.0, -1.0}) {
             for (bool reversed : {false, true}) {
                 DynArray<Vec3d> points;
-                circle.TessellateRange(points, 0.25, 0.25 + sign * 2 * kPi * k, 0.0, reversed);
+                circle.TessellateRange(points, 0.25, 0.25 + sign * 2 * kPi * k, 0.0, reversed, DEFAULT_STEP);
                 const bool againstDirection = (sign > 0) == reversed;
                 // Only a single backward turn keeps the lone segment the Part's adjustment gives.
                 const int expected = againstDirection && k == 1 ? 2 : 37;
@@ -259,23 +256,29 @@ TEST(CurveEllipseTessellation, DegenerateEllipses)
         {"huge major axis", Vec3d(0, 0, 0), Vec3d(1e300, 0, 0), 1.0},
     };
     const Vec3d probes[] = {{0, 0, 0}, {1, 1, 0}, {NaN, 0, 0}, {Inf, 0, 0}, {-Inf, Inf, 0}, {1e300, 1e300, 0}};
-    const auto start = Clock::now();
     for (const Case& c : cases) {
+        const modeltest::WorkScope work;
         EllipseCurve ellipse;
         ellipse.Set(c.centre, Vec3d(0, 0, 1), c.major, c.ratio);
         DynArray<Vec3d> points;
-        ellipse.TessellateRange(points, -kPi, kPi, 0.0, false);
+        ellipse.TessellateRange(points, -kPi, kPi, 0.0, false, DEFAULT_STEP);
         EXPECT_EQ(points.Count(), 37) << c.what;
-        ellipse.TessellateRange(points, 0.0, 0.0, 0.01, false);  // a tolerance on a degenerate radius
+        int produced = points.Count();
+        ellipse.TessellateRange(points, 0.0, 0.0, 0.01, false, DEFAULT_STEP);  // a tolerance on a degenerate radius
         EXPECT_GE(points.Count(), 2) << c.what;
         EXPECT_LE(points.Count(), 1026) << c.what;
+        produced += points.Count();
+        int searches = 0;
         for (const Vec3d& probe : probes) {
             (void)ellipse.ParameterOf(probe);  // must come back, whatever it finds
-            ellipse.TessellateBetween(points, probe, Vec3d(0, 1, 0), 0.0, false);
+            ellipse.TessellateBetween(points, probe, Vec3d(0, 1, 0), 0.0, false, DEFAULT_STEP);
             EXPECT_GE(points.Count(), 2);
+            produced += points.Count();
+            searches += 3;
         }
+        // One step a point, and each point search within its own refinement cap.
+        EXPECT_LE(work.Steps(), 2 * produced + 100 * searches) << c.what;
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 
     // The centre of a zero-major ellipse stays the one point of it.
     EllipseCurve point;
@@ -380,16 +383,16 @@ TEST(CurveStraight, OperationsAndPolylines)
 
     DynArray<Vec3d> points;
     for (bool reversed : {false, true}) {
-        line.TessellateRange(points, 0.0, 5.0, 0.01, reversed);
+        line.TessellateRange(points, 0.0, 5.0, 0.01, reversed, DEFAULT_STEP);
         ASSERT_EQ(points.Count(), 2);
         EXPECT_VEC_EQ(points[0], At(line, 0.0));
         EXPECT_VEC_EQ(points[1], At(line, 5.0));
-        line.Tessellate(points, 0.0, reversed);
+        line.Tessellate(points, 0.0, reversed, DEFAULT_STEP);
         ASSERT_EQ(points.Count(), 2);
         EXPECT_VEC_EQ(points[0], line.root);
         EXPECT_VEC_EQ(points[1], At(line, line.length));
         const Vec3d p0(9, 9, 9), p1(-1, 0, 1);
-        line.TessellateBetween(points, p0, p1, 0.0, reversed);
+        line.TessellateBetween(points, p0, p1, 0.0, reversed, DEFAULT_STEP);
         ASSERT_EQ(points.Count(), 2);
         EXPECT_VEC_EQ(points[0], p0);
         EXPECT_VEC_EQ(points[1], p1);

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -133,14 +134,17 @@ TEST(EdgeRecordHiddenIntervals, TenThousandIntervals)
             for (int k = a; k < b; ++k)
                 covered[static_cast<size_t>(k)] = 1;
         }
-        const auto began = std::chrono::steady_clock::now();
+        const modeltest::WorkScope work;
         HiddenIntervals hidden;
         hidden.Reserve(100);
         bool wholly = false;
         for (const ParameterRange& r : intervals)
             wholly = hidden.Add(r.lo, r.hi);
         const std::vector<ParameterRange> pieces = VisiblePieces(hidden);
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1)) << order;
+        // The intervals are a plain list that every Add scans, and it grows
+        // with those added: about n^2 / 3 steps here. Scanning it again per
+        // kept interval or per visible piece would go far past n^2.
+        EXPECT_LE(work.Steps(), int64_t{10000} * 10000) << order;
 
         std::vector<ParameterRange> expected;
         for (int k = 0; k < 10000;) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -11,6 +10,7 @@
 
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -342,21 +342,45 @@ TEST(FaceTriangulationBadInput, HundredHoles)
         loops.push_back({{x, 4}, {x, 6}, {x + 0.5, 6}, {x + 0.5, 4}});
     }
     Face face(loops);
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     face.model.TriangulateFace(0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_NEAR(SignedAreaSum(face.Object()), 1000.0 - 100.0, 1e-9);
-    EXPECT_LT(seconds, 10.0);
+    // The holes lie in a row, so the point tree of the bridge search grows
+    // into a chain and each nearest search walks it: quadratic in the 404
+    // nodes, with the ear clipper's rescans on top. A search repeated per
+    // node or per restart would go far past this.
+    const int64_t nodes = 4 + 4 * 100;
+    EXPECT_LE(work.Steps(), 2 * nodes * nodes);
 }
 
 TEST(FaceTriangulationBadInput, NonFinitePoints)
 {
+    // No triangle takes a corner at NaN or infinity, and the finite corners
+    // around them are still cut, counter-clockwise.
+    const auto finite = [](const ModelObject& object, const Triangle& t) {
+        for (int corner = 0; corner < 3; ++corner) {
+            const Vec3d& p = object.vertices[t.Vertex(corner)];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                return false;
+        }
+        return true;
+    };
     const double nan = std::nan("");
     Face face({{{0, 0}, {nan, 0}, {4, 4}, {0, 4}}, {{1, 1}, {1, INFINITY}, {3, 3}, {3, 1}}});
     face.model.TriangulateFace(0);
+    const ModelObject& cut = face.Object();
+    ASSERT_EQ(cut.triangleCount, 2);
+    for (int i = 0; i < cut.triangleCount; ++i) {
+        EXPECT_TRUE(finite(cut, cut.triangles[i])) << i;
+        EXPECT_GT(modeltest::SignedAreaXY(cut, cut.triangles[i]), 0.0) << i;
+    }
+    EXPECT_DOUBLE_EQ(SignedAreaSum(cut), 3.0);  // (0,4) (0,0) (1,1) and (3,1) (1,1) (0,0)
+
+    // Corners near the largest double overflow the working plane: nothing can
+    // be cut, and nothing non-finite comes out either.
     Face huge({{{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}, {-1e308, 1e308}}, HOLE_CW});
     huge.model.TriangulateFace(0);
-    SUCCEED();
+    EXPECT_EQ(huge.Object().triangleCount, 0);
 }
 
 } // namespace

@@ -206,6 +206,43 @@ TEST(GeometryBox, EmptyBox3dTakesTheFirstPointOnEveryAxis)
     EXPECT_EQ(box.zmin, 3.0);
 }
 
+TEST(GeometryBox, Box3dClearGivesAllZerosNotTheEmptyBox)
+{
+    Box3d box{-1, 2, -3, 4, -5, 6};
+    box.Clear();
+    EXPECT_TRUE(box.xmin == 0 && box.xmax == 0 && box.ymin == 0 && box.ymax == 0 && box.zmin == 0 &&
+                box.zmax == 0);
+    // The origin stays in it, where the empty box would take the point alone.
+    box.Extend({2.0, -1.0, 0.5});
+    EXPECT_TRUE(box.xmin == 0 && box.xmax == 2 && box.ymin == -1 && box.ymax == 0 && box.zmin == 0 &&
+                box.zmax == 0.5);
+}
+
+TEST(GeometryBox, Box3dSetFromPointsBoundsEveryPointOnly)
+{
+    struct Case {
+        const char* what;
+        std::vector<Vec3d> points;
+        Box3d expected;
+    };
+    const Case cases[] = {
+        {"none: the empty box", {}, Box3d{}},
+        {"one point", {{1.5, -2, 3}}, Box3d{1.5, 1.5, -2, -2, 3, 3}},
+        {"bounds from different points", {{1, 5, -1}, {-2, 0, 4}, {3, 2, 0}}, Box3d{-2, 3, 0, 5, -1, 4}},
+        {"far apart", {{-1e300, 0, 1e-300}, {1e300, -0.0, -1e-300}}, Box3d{-1e300, 1e300, 0, 0, -1e-300, 1e-300}},
+    };
+    for (const Case& c : cases) {
+        Box3d box{-9, 9, -9, 9, -9, 9};  // earlier contents do not count
+        box.SetFromPoints(c.points);
+        EXPECT_EQ(box.xmin, c.expected.xmin) << c.what;
+        EXPECT_EQ(box.xmax, c.expected.xmax) << c.what;
+        EXPECT_EQ(box.ymin, c.expected.ymin) << c.what;
+        EXPECT_EQ(box.ymax, c.expected.ymax) << c.what;
+        EXPECT_EQ(box.zmin, c.expected.zmin) << c.what;
+        EXPECT_EQ(box.zmax, c.expected.zmax) << c.what;
+    }
+}
+
 TEST(GeometryBox, Box2dExtendTestsBothBounds)
 {
     Box2d box{1e38, -1e38, 1e38, -1e38};

@@ -30,7 +30,7 @@ TEST(ModelStatisticsText, EmptyLoad)
     PolygonData model;
     model.BeginLoad();
     model.EndLoad();
-    const std::string text = model.FormatStatistics();
+    const std::string text = FormatStatistics(model);
     EXPECT_EQ(text,
               "\r\n Polygonal data sizes:\r\n\r\n\tcolors     - 1 (152 bytes);\r\n\tattributes - 0 (0 bytes);\r\n"
               "\tvertexes   - 0 (0 bytes);\r\n\tnormals    - 0 (0 bytes);\r\n\ttriangles  - 0 (0 bytes);\r\n"
@@ -42,7 +42,7 @@ TEST(ModelStatisticsText, UnitCube)
 {
     PolygonData model;
     LoadCube(model, true);
-    const std::string text = model.FormatStatistics();
+    const std::string text = FormatStatistics(model);
     EXPECT_EQ(text,
               "\r\n Polygonal data sizes:\r\n\r\n\tcolors     - 2 (304 bytes);\r\n\tattributes - 1 (12 bytes);\r\n"
               "\tvertexes   - 8 (192 bytes);\r\n\tnormals    - 6 (72 bytes);\r\n\ttriangles  - 12 (288 bytes);\r\n"
@@ -50,13 +50,13 @@ TEST(ModelStatisticsText, UnitCube)
     EXPECT_EQ(text.size(), 265u);
 
     LoadCube(model, false);
-    const std::string unbinned = model.FormatStatistics();
+    const std::string unbinned = FormatStatistics(model);
     EXPECT_NE(unbinned.find("\tnormals    - 24 (288 bytes);\r\n"), std::string::npos);
     EXPECT_NE(unbinned.find("\tTotal      - 1312 bytes.\r\n"), std::string::npos);
 
     // A hidden object still counts.
     model.Objects().First()->flags |= OBJECT_HIDDEN;
-    EXPECT_EQ(model.FormatStatistics(), unbinned);
+    EXPECT_EQ(FormatStatistics(model), unbinned);
 }
 
 TEST(ModelStatisticsText, MaterialEntriesAndLargeSizes)
@@ -69,7 +69,7 @@ TEST(ModelStatisticsText, MaterialEntriesAndLargeSizes)
     model.AddVertex(0, 1, 0, 1);
     model.AddTriangle(0, 1, 2, -1, -1, -1, 3);
     model.EndObject();
-    const std::string text = model.FormatStatistics();
+    const std::string text = FormatStatistics(model);
     EXPECT_NE(text.find("\tvertexes   - 3 (84 bytes);"), std::string::npos);   // 3 x 24 + 3 x 4
     EXPECT_NE(text.find("\ttriangles  - 1 (28 bytes);"), std::string::npos);  // 24 + 4
 
@@ -78,7 +78,7 @@ TEST(ModelStatisticsText, MaterialEntriesAndLargeSizes)
     huge->vertexCount = 100000000;
     huge->triangleCount = 2000000000;
     model.Objects().Append(std::move(huge));
-    const std::string big = model.FormatStatistics();
+    const std::string big = FormatStatistics(model);
     EXPECT_NE(big.find("\tvertexes   - 100000003 (2400000084 bytes);"), std::string::npos) << big;
     EXPECT_NE(big.find("\ttriangles  - 2000000001 (48000000028 bytes);"), std::string::npos) << big;
     EXPECT_NE(big.find("\tTotal      - 50400000700 bytes."), std::string::npos) << big;

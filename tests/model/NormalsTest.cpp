@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <random>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -145,9 +147,9 @@ TEST(NormalsCreases, FoldFlags)
         SCOPED_TRACE(c.phi);
         PolygonData model;
         const ModelObject& fold = Closed(model, false, [&](PolygonData& m) { AddFold(m, c.phi); });
-        DynArray<TriangleLink> links;
-        fold.BuildTriangleLinks(links);
-        fold.ComputeCreaseEdges(links);
+        TriangleLinkArray links;
+        BuildTriangleLinks(fold, links);
+        ComputeCreaseEdges(fold, links, 31.0);
         ASSERT_EQ(links.Count(), 2);
         EXPECT_EQ(links[0].flags, c.first);
         EXPECT_EQ(links[1].flags, c.second);
@@ -165,8 +167,8 @@ TEST(NormalsLinks, EdgeOfThreeTrianglesLinksTheFirstTwo)
     object.triangles[1] = Triangle{1, 0, 3};
     object.triangles[2] = Triangle{0, 1, 4};
     object.triangleCount = 3;
-    DynArray<TriangleLink> links;
-    object.BuildTriangleLinks(links);
+    TriangleLinkArray links;
+    BuildTriangleLinks(object, links);
     EXPECT_EQ(links[0].neighbour[0], &links[1]);
     EXPECT_EQ(links[1].neighbour[0], &links[0]);
     EXPECT_EQ(links[2].neighbour[0], nullptr);
@@ -175,7 +177,7 @@ TEST(NormalsLinks, EdgeOfThreeTrianglesLinksTheFirstTwo)
         EXPECT_EQ(links[0].neighbour[e], nullptr);
 
     // Crease edges on a short vertex array read vertex 0 or a zero point.
-    object.ComputeCreaseEdges(links);
+    ComputeCreaseEdges(object, links, 31.0);
     EXPECT_EQ(links[0].normal.LengthSquared(), 0.0);
 
     // The cube: every edge has its neighbour, consistently wound.
@@ -184,13 +186,36 @@ TEST(NormalsLinks, EdgeOfThreeTrianglesLinksTheFirstTwo)
     model.BeginObject();
     AddUnitCube(model);
     model.EndObject();
-    model.Objects().First()->BuildTriangleLinks(links);
+    BuildTriangleLinks(*model.Objects().First(), links);
     for (const TriangleLink& link : links)
         for (int e = 0; e < 3; ++e) {
             ASSERT_NE(link.neighbour[e], nullptr);
             EXPECT_FALSE(link.IsReversed(e));
             EXPECT_EQ(link.neighbour[e]->neighbour[link.neighbourEdge[e]], &link);
         }
+}
+
+// The links point into their own block: the array moves with it and cannot be copied.
+static_assert(!std::is_copy_constructible_v<TriangleLinkArray> && !std::is_copy_assignable_v<TriangleLinkArray>);
+
+TEST(NormalsLinks, MovedLinksStillPointIntoTheirBlock)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    AddUnitCube(model);
+    model.EndObject();
+    TriangleLinkArray built;
+    BuildTriangleLinks(*model.Objects().First(), built);
+    const TriangleLink* block = built.Data();
+    TriangleLinkArray moved(std::move(built));
+    TriangleLinkArray assigned;
+    assigned = std::move(moved);
+    ASSERT_EQ(assigned.Data(), block);
+    ASSERT_EQ(assigned.Count(), 12);
+    for (const TriangleLink& link : assigned)
+        for (const TriangleLink* neighbour : link.neighbour)
+            EXPECT_TRUE(neighbour >= assigned.begin() && neighbour < assigned.end());
 }
 
 // Adjacency by the plain rule, for comparison: scan a's list of users (in
@@ -242,8 +267,8 @@ TEST(NormalsLinks, AgreeWithThePerVertexScan)
             triangles.push_back(t);
             object.triangles.GrowToIndex(object.triangleCount++) = t;
         }
-        DynArray<TriangleLink> links;
-        object.BuildTriangleLinks(links);
+        TriangleLinkArray links;
+        BuildTriangleLinks(object, links);
         const auto expected = ReferenceLinks(triangles, vertices);
         ASSERT_EQ(links.Count(), static_cast<int>(expected.size()));
         for (int i = 0; i < links.Count(); ++i)
@@ -267,12 +292,13 @@ TEST(NormalsLinks, LargeFanAroundOneVertex)
         model.AddVertex(std::cos(i * 6.283185307179586 / rim), std::sin(i * 6.283185307179586 / rim), 0);
     for (int i = 0; i < rim; ++i)
         model.AddTriangle(0, 1 + i, 1 + (i + 1) % rim);
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     model.EndObject();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const ModelObject& object = *model.Objects().First();
     EXPECT_EQ(object.normalCount, rim + 1);
-    EXPECT_LT(seconds, 10.0);
+    // Edges paired through one sorted list and every fan walked once: n log n,
+    // where scanning the centre's list of users per edge would be n^2 / 2.
+    EXPECT_LE(work.Steps(), 16 * rim * std::log2(rim));
 }
 
 // Around one vertex: T1 (P, A, B), T2 (P, C, B) folded over it and wound the

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "harness/TestSupport.h"
 #include "model/Curve.h"
 #include "model/ModelDump.h"
+#include "model/WorkScope.h"
 #include "raster/RasterImage.h"
 
 namespace {
@@ -27,27 +29,31 @@ public:
     void PointAt(Vec3d& out, double t) const override { out = points[static_cast<size_t>(t)]; }
     void TangentAt(Vec3d& out, double) const override { out = Vec3d(); }
     void NormalAt(Vec3d& out, double) const override { out = Vec3d(); }
-    void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double, bool) const override
+    void TessellateBetween(DynArray<Vec3d>& out, const Vec3d& p0, const Vec3d& p1, double, bool,
+                           double) const override
     {
         out.SetSize(2);
         out[0] = p0;
         out[1] = p1;
     }
-    void TessellateRange(DynArray<Vec3d>& out, double, double, double chordTolerance, bool reversed) const override
+    void TessellateRange(DynArray<Vec3d>& out, double, double, double chordTolerance, bool reversed,
+                         double stepDegrees) const override
     {
         tolerances.push_back(chordTolerance);
+        steps.push_back(stepDegrees);
         const int n = static_cast<int>(points.size());
         out.SetSize(n);
         for (int i = 0; i < n; ++i)
             out[i] = points[reversed ? n - 1 - i : i];
     }
-    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed) const override
+    void Tessellate(DynArray<Vec3d>& out, double chordTolerance, bool reversed, double stepDegrees) const override
     {
-        TessellateRange(out, StartParameter(), EndParameter(), chordTolerance, reversed);
+        TessellateRange(out, StartParameter(), EndParameter(), chordTolerance, reversed, stepDegrees);
     }
 
     std::vector<Vec3d> points;
     mutable std::vector<double> tolerances;
+    mutable std::vector<double> steps;
 };
 
 // The open object's dump without the object line, for compact expectations.
@@ -140,30 +146,39 @@ TEST(PolygonDataRecords, TexturesAreFreedOnceEach)
 {
     PolygonData model;
     model.BeginLoad();
-    RasterImage* shared = new RasterImage;
     Material textured(0.2, 0.3, 0.4);
-    textured.texture = shared;
+    textured.texture = std::make_shared<RasterImage>();
+    const std::weak_ptr<RasterImage> shared = textured.texture;
     const int first = model.AppendMaterial(textured);
     const int second = model.AppendMaterial(textured);  // kept distinct, same image
     EXPECT_EQ(model.FindOrAddMaterial(textured), second);
     Material other(0.2, 0.3, 0.4);
-    other.texture = new RasterImage;
+    other.texture = std::make_shared<RasterImage>();
+    const std::weak_ptr<RasterImage> own = other.texture;
     const int third = model.FindOrAddMaterial(other);  // the texture pointer makes it new
     EXPECT_EQ(third, 3);
-    model.Clear();  // a double delete would abort here (and under the address sanitizer)
+    EXPECT_EQ(model.materials[first].texture, model.materials[second].texture);
+    textured.texture.reset();
+    other.texture.reset();
+    EXPECT_FALSE(shared.expired());
+    model.Clear();
+    EXPECT_TRUE(shared.expired());
+    EXPECT_TRUE(own.expired());
     EXPECT_EQ(model.materialCount, 0);
     EXPECT_EQ(model.materials.Count(), 0);
     model.Clear();
-    (void)first;
 
     // BeginLoad frees them too, and so does the destructor.
     model.BeginLoad();
-    textured.texture = new RasterImage;
+    textured.texture = std::make_shared<RasterImage>();
+    const std::weak_ptr<RasterImage> reloaded = textured.texture;
     model.AppendMaterial(textured);
     model.AppendMaterial(textured);
+    textured.texture.reset();
     model.BeginLoad();
+    EXPECT_TRUE(reloaded.expired());
     EXPECT_EQ(model.materialCount, 1);
-    textured.texture = new RasterImage;
+    textured.texture = std::make_shared<RasterImage>();
     model.FindOrAddMaterial(textured);
 }
 
@@ -610,7 +625,7 @@ TEST(PolygonDataObjects, HundredThousandSmallObjectsWithBinning)
     PolygonData model;
     model.BeginLoad();
     model.binNormals = 1;
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     for (int i = 0; i < 100000; ++i) {
         model.BeginObject();
         const int a = model.AddVertex(i, 0, 0), b = model.AddVertex(i + 1, 0, 0), c = model.AddVertex(i, 1, 0);
@@ -619,14 +634,15 @@ TEST(PolygonDataObjects, HundredThousandSmallObjectsWithBinning)
         model.AddTriangle(a, b, c, n, n, n);
     }
     model.EndLoad();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Each object empties only the bins it filled (and a load fills them all
+    // once), not all 64800 per object.
+    EXPECT_LE(work.Steps(), NORMAL_BIN_COUNT + 2 * 100000);
     EXPECT_EQ(model.Objects().Count(), 100000);
     // Each object has its own bins: its normal index is 0.
     int wrong = 0;
     for (const ModelObject& object : model.Objects())
         wrong += object.normalCount != 1 || object.triangles[0].n0 != 0;
     EXPECT_EQ(wrong, 0);
-    EXPECT_LT(seconds, 30.0);
 }
 
 // ---- Polylines ----
@@ -669,6 +685,7 @@ TEST(PolygonDataPolylines, StylesAndNumbers)
 
 TEST(PolygonDataPolylines, PointsCurvesAndCurvePolygons)
 {
+    harness::SettingScope<double> step(&GlobalSettings::tessellationStep, 15.0);
     PolygonData model;
     model.BeginLoad();
     model.BeginObject();
@@ -679,6 +696,7 @@ TEST(PolygonDataPolylines, PointsCurvesAndCurvePolygons)
     model.AddCurve(curve, 3, true);
     model.AddCurvePolygon(curve, 4, false);
     EXPECT_EQ(curve.tolerances, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(curve.steps, (std::vector<double>{15.0, 15.0}));  // the setting's
     EXPECT_EQ(OpenDump(model),
               "vertex 0: 0 0 0\nvertex 1: 2 0 0\nvertex 2: 2 1 0\n"
               "vertex 3: 0 0 1\nvertex 4: 0 1 1\nvertex 5: 1 1 1\nvertex 6: 1 0 1\nvertex 7: 0 0 1\n"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -11,6 +10,7 @@
 
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -176,11 +176,12 @@ TEST(PolygonLoopEarClipping, CircleOfHundredThousandCorners)
         points.emplace_back(std::cos(a), std::sin(a), 0.0);
     }
     OpenModel open(points);
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     open.model.AddPolygon(open.Numbers(corners), {}, -1, {});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(open.Object().triangleCount, corners - 2);
-    EXPECT_LT(seconds, 20.0);
+    // Ears cut one after another around the ring, each checked through the
+    // spatial index: n log n, where a full scan per ear would be n^2 / 2.
+    EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
 }
 
 // The clipper with the plain ear test over every node, for comparison with
@@ -247,10 +248,6 @@ std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
 
 std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv)
 {
-    std::vector<Vec3d> points;
-    for (const Vec2d& p : uv)
-        points.emplace_back(p.x, p.y, 0.0);
-    OpenModel open(points);
     PolygonLoop ring;
     for (int i = 0; i < static_cast<int>(uv.size()); ++i) {
         auto node = std::make_unique<LoopNode>();
@@ -259,8 +256,12 @@ std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv)
         node->v = uv[i].y;
         ring.Append(std::move(node));
     }
-    TriangulatePolygon(open.model, ring, -1);
-    return TriangleCorners(open.Object());
+    std::vector<LoopTriangle> cut;
+    TriangulatePolygon(ring, cut);
+    std::vector<Corners> corners;
+    for (const LoopTriangle& t : cut)
+        corners.push_back({t.vertex[0], t.vertex[1], t.vertex[2]});
+    return corners;
 }
 
 TEST(PolygonLoopEarClipping, IndexAgreesWithThePlainEarTest)

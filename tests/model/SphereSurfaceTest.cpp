@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <utility>
 
 #include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
 #include "model/SurfaceTestSupport.h"
+#include "model/WorkScope.h"
 
 namespace {
+
+using modeltest::DEFAULT_STEP;
 
 using surfacetest::Centroid;
 using surfacetest::FaceNormal;
@@ -45,9 +48,8 @@ TEST(SphereSurfaceTessellation, CountsFollowTheStep)
         {30.0, 38, 72, 49},
     };
     for (const Case& c : cases) {
-        modeltest::TessellationStepScope scope(c.stepDegrees);
         MeshArrays mesh;
-        VrmlSphere(1.0).Tessellate(mesh, 0.0, false, true);
+        VrmlSphere(1.0).Tessellate(mesh, 0.0, false, true, c.stepDegrees);
         EXPECT_EQ(mesh.vertices.Count(), c.vertices) << c.stepDegrees;
         EXPECT_EQ(mesh.normals.Count(), c.vertices) << c.stepDegrees;
         EXPECT_EQ(mesh.triangles.Count(), c.triangles) << c.stepDegrees;
@@ -59,7 +61,7 @@ TEST(SphereSurfaceTessellation, CountsFollowTheStep)
 TEST(SphereSurfaceTessellation, VrmlSphereLayout)
 {
     MeshArrays mesh;
-    VrmlSphere(1.0).Tessellate(mesh, 0.0, false, true);
+    VrmlSphere(1.0).Tessellate(mesh, 0.0, false, true, DEFAULT_STEP);
     ASSERT_EQ(mesh.vertices.Count(), 326);
     EXPECT_VEC_NEAR(mesh.vertices[0], Vec3d(0, 1, 0), 0.0);
     EXPECT_EQ(mesh.texCoords[0].u, 0.0f);
@@ -93,8 +95,8 @@ TEST(SphereSurfaceTessellation, ReversedGivesTheSameMesh)
 {
     MeshArrays forward, reversed;
     const SphereSurface sphere = TiltedSphere(2.0);
-    sphere.Tessellate(forward, 0.0, false, true);
-    sphere.Tessellate(reversed, 0.0, true, true);
+    sphere.Tessellate(forward, 0.0, false, true, DEFAULT_STEP);
+    sphere.Tessellate(reversed, 0.0, true, true, DEFAULT_STEP);
     ASSERT_EQ(forward.vertices.Count(), reversed.vertices.Count());
     for (int i = 0; i < forward.vertices.Count(); ++i)
         EXPECT_VEC_NEAR(forward.vertices[i], reversed.vertices[i], 0.0);
@@ -139,11 +141,10 @@ void ExpectClosedSphere(const SphereSurface& sphere, const MeshArrays& mesh)
 TEST(SphereSurfaceTessellation, ClosedAndOutwardForEveryRowCount)
 {
     for (int n = 2; n <= 9; ++n) {
-        modeltest::TessellationStepScope scope(90.0 / n);
         for (double radius : {1.0, 2.5, -1.5}) {
             const SphereSurface sphere = radius == 2.5 ? TiltedSphere(radius) : VrmlSphere(radius);
             MeshArrays mesh;
-            sphere.Tessellate(mesh, 0.0, false, false);
+            sphere.Tessellate(mesh, 0.0, false, false, 90.0 / n);
             ASSERT_EQ(mesh.vertices.Count(), 4 * n * n + 2) << n;
             ASSERT_EQ(mesh.triangles.Count(), 8 * n * n) << n;
             SCOPED_TRACE(testing::Message() << "n " << n << " radius " << radius);
@@ -158,7 +159,7 @@ TEST(SphereSurfaceTessellation, TextureCoordinatesFollowLongitudeAndLatitude)
     Vec3d y;
     y.SetCross(sphere.poleAxis, sphere.xAxis);
     MeshArrays mesh;
-    sphere.Tessellate(mesh, 0.0, false, true);
+    sphere.Tessellate(mesh, 0.0, false, true, DEFAULT_STEP);
     for (int i = 0; i < mesh.triangles.Count(); ++i) {
         const Triangle& t = mesh.triangles[i];
         const TriangleTexCoords& tt = mesh.triangleTexCoords[i];
@@ -229,13 +230,15 @@ TEST(SphereSurfaceGeometry, PointNormalAndParameter)
 
 TEST(SphereSurfaceBadInput, ZeroAndNegativeRadius)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
+    int64_t elements = 0;  // vertices and triangles made
     {
         const SphereSurface point = VrmlSphere(0.0);
         MeshArrays mesh;
-        point.Tessellate(mesh, 0.01, false, true);
+        point.Tessellate(mesh, 0.01, false, true, DEFAULT_STEP);
         ASSERT_EQ(mesh.vertices.Count(), 326);
         ASSERT_EQ(mesh.triangles.Count(), 648);
+        elements += 326 + 648;
         for (int i = 0; i < mesh.vertices.Count(); ++i) {
             EXPECT_EQ(mesh.vertices[i].LengthSquared(), 0.0);
             EXPECT_NEAR(Widen(mesh.normals[i]).LengthSquared(), 1.0, 1e-6);
@@ -248,19 +251,22 @@ TEST(SphereSurfaceBadInput, ZeroAndNegativeRadius)
         // Inward normals over a mesh reflected through the centre.
         const SphereSurface inside = VrmlSphere(-1.0);
         MeshArrays mesh;
-        inside.Tessellate(mesh, 0.0, false, false);
+        inside.Tessellate(mesh, 0.0, false, false, DEFAULT_STEP);
         EXPECT_VEC_NEAR(mesh.vertices[0], Vec3d(0, -1, 0), 0.0);
         EXPECT_VEC_NEAR(Widen(mesh.normals[0]), Vec3d(0, 1, 0), 0.0);
         ExpectClosedSphere(inside, mesh);
+        elements += mesh.vertices.Count() + mesh.triangles.Count();
     }
     {
         // A tolerance far below a huge radius stops at the finest step.
         SphereSurface huge = VrmlSphere(1e12);
         MeshArrays mesh;
-        huge.Tessellate(mesh, 1e-9, false, false);
+        huge.Tessellate(mesh, 1e-9, false, false, DEFAULT_STEP);
         EXPECT_EQ(mesh.vertices.Count(), 4 * 256 * 256 + 2);
+        elements += mesh.vertices.Count() + mesh.triangles.Count();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A step for each grid point, vertex and triangle: linear in the mesh.
+    EXPECT_LE(work.Steps(), 2 * elements);
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "model/PolygonData.h"
+#include "model/WorkScope.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST(WeldTableFind, MillionRandomPoints)
     std::uniform_int_distribution<int> jitter(-2, 2);
     std::vector<Vec3d> given;
     given.reserve(1000000);
-    const auto started = std::chrono::steady_clock::now();
+    const modeltest::WorkScope work;
     int welded = 0;
     for (int n = 0; n < 1000000; ++n) {
         Vec3d q(unit(random), unit(random), unit(random));
@@ -138,9 +138,11 @@ TEST(WeldTableFind, MillionRandomPoints)
             ASSERT_TRUE(std::fabs(p.x - q.x) <= 1e-6 && std::fabs(p.y - q.y) <= 1e-6 && std::fabs(p.z - q.z) <= 1e-6);
         }
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GT(welded, 100000);
-    EXPECT_LT(seconds, 60.0);
+    // A search visits about log n nodes of the tree, where comparing every
+    // stored point would be n^2 / 4 for these.
+    const double n = 1000000;
+    EXPECT_LE(work.Steps(), 2 * n * std::log2(n));
 
     std::vector<Vec3d> stored(t.object.vertices.begin(), t.object.vertices.begin() + t.object.vertexCount);
     std::sort(stored.begin(), stored.end(), [](const Vec3d& a, const Vec3d& b) { return a.x < b.x; });
