@@ -122,7 +122,7 @@ TEST_F(MainTest, SettingsOfThePrintRoad)
     EXPECT_EQ(globalSettings.printFitToPage, 0);
 }
 
-TEST(HpglWindow, DocumentedExamples)
+TEST(HpglWindow, HalfSizeFromLowerLeftAndNegativeHalfFromUpperRight)
 {
     Box2i page;
     page.xmin = 0;
