@@ -1,11 +1,10 @@
-// The one place where the shell reaches up to the document kinds above it.
 #include "shell/DocumentFactory.h"
 
-#include "plot/PlotDocument.h"
-#include "raster/RasterDocument.h"
 #include "shell/HexDocument.h"
 #include "shell/TextDocument.h"
-#include "view3d/ModelDocument.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -42,19 +41,37 @@ DocumentKind DocumentKindFor(FileType fileType)
     return DocumentKind::Hex;
 }
 
-std::unique_ptr<DocumentWindow> CreateDocument(FileType fileType, ZafWindow* owner)
+std::unique_ptr<DocumentWindow> MakeTextDocument(ZafWindow* owner)
 {
+    return std::make_unique<TextDocument>(owner, 0);
+}
+
+std::unique_ptr<DocumentWindow> MakeHexDocument(ZafWindow* owner)
+{
+    return std::make_unique<HexDocument>(owner, 0);
+}
+
+std::unique_ptr<DocumentWindow> CreateDocument(const DocumentMakers& makers, FileType fileType,
+                                               ZafWindow* owner)
+{
+    DocumentMaker maker = makers.hex;
     switch (DocumentKindFor(fileType)) {
     case DocumentKind::Text:
-        return std::make_unique<TextDocument>(owner, 0);
+        maker = makers.text;
+        break;
     case DocumentKind::Raster:
-        return std::make_unique<RasterDocument>(owner);
+        maker = makers.raster;
+        break;
     case DocumentKind::Plot:
-        return std::make_unique<PlotDocument>(owner);
+        maker = makers.plot;
+        break;
     case DocumentKind::Model:
-        return std::make_unique<ModelDocument>(owner);
+        maker = makers.model;
+        break;
     case DocumentKind::Hex:
         break;
     }
-    return std::make_unique<HexDocument>(owner, 0);
+    if (!maker)
+        throw std::logic_error("no maker for the document kind of type " + std::to_string(fileType));
+    return maker(owner);
 }

@@ -9,5 +9,23 @@ enum class DocumentKind { Text, Hex, Raster, Plot, Model };
 
 DocumentKind DocumentKindFor(FileType fileType);
 
-// A new document for the type, owned by the caller, replace flag clear.
-std::unique_ptr<DocumentWindow> CreateDocument(FileType fileType, ZafWindow* owner);
+// Makes a new empty document of one kind, owned by the caller, replace flag clear.
+using DocumentMaker = std::unique_ptr<DocumentWindow> (*)(ZafWindow* owner);
+
+std::unique_ptr<DocumentWindow> MakeTextDocument(ZafWindow* owner);
+std::unique_ptr<DocumentWindow> MakeHexDocument(ZafWindow* owner);
+
+// One maker per document kind. Text and hex dumps are the shell's own; the
+// kinds above the shell are filled in by the program's entry point.
+struct DocumentMakers {
+    DocumentMaker text = MakeTextDocument;
+    DocumentMaker hex = MakeHexDocument;
+    DocumentMaker raster = nullptr;
+    DocumentMaker plot = nullptr;
+    DocumentMaker model = nullptr;
+};
+
+// A new document of the type's kind; std::logic_error when the table has no
+// maker for that kind.
+std::unique_ptr<DocumentWindow> CreateDocument(const DocumentMakers& makers, FileType fileType,
+                                               ZafWindow* owner);

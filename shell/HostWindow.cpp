@@ -1,10 +1,10 @@
 #include "shell/HostWindow.h"
 
-#include "shell/DocumentFactory.h"
 #include "shell/FileTypeDetector.h"
 #include "shell/HexDocument.h"
 
 HostWindow* HostWindow::instance = nullptr;
+DocumentMakers HostWindow::documentMakers;
 
 namespace {
 
@@ -74,7 +74,7 @@ void HostWindow::OpenDocument(const std::string& filePath, FileType type)
             document = nullptr;
             old.reset();
         }
-        std::unique_ptr<DocumentWindow> created = CreateDocument(type, this);
+        std::unique_ptr<DocumentWindow> created = CreateDocument(documentMakers, type, this);
         created->CreateView();
         document = Add(std::move(created));
         SetAutomaticUpdate(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ZafWindow.h"
+#include "shell/DocumentFactory.h"
 #include "shell/DocumentWindow.h"
 
 #include <memory>
@@ -25,6 +26,9 @@ public:
 
     // The host while Main runs; null before and after.
     static HostWindow* instance;
+    // The makers OpenDocument uses, handed over by the program's entry point
+    // before Main runs (shell/ProgramDocuments.h).
+    static DocumentMakers documentMakers;
 
     std::unique_ptr<ZafWindow> lensWindow;        // none on the command line
     std::unique_ptr<ZafWindow> secondLensWindow;  // nothing sets it

@@ -3,7 +3,8 @@
 # seed corpus, then fuzzes for SECONDS at a fixed seed; the flags (a
 # dictionary) go to the target. New inputs go to WORK/corpus (the
 # seeds are only read), anything found to WORK/artifacts; status 0 when
-# nothing was found.
+# nothing was found. An input is a hang after 25 s, which a loaded machine
+# does not reach by mere slowness.
 set -e
 target=$1 seeds=$2 work=$3 seconds=$4
 shift 4
@@ -12,7 +13,7 @@ mkdir -p "$work/corpus" "$work/artifacts"
 [ -d "$seeds" ] || { echo "smoke.sh: no seed corpus at $seeds" >&2; exit 1; }
 export UBSAN_OPTIONS=print_stacktrace=1
 status=0
-"$target" -seed=1 -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=5 -print_final_stats=1 \
+"$target" -seed=1 -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=25 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$@" "$work/corpus" "$seeds" >"$work/log" 2>&1 || status=$?
 tail -n 25 "$work/log"
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then

@@ -1,9 +1,11 @@
 #pragma once
 
-// The bitmaps that the raster conversion tests make with outside tools, in
-// process and through the program alike.
+// The bitmaps that the raster conversion tests make with outside tools, and
+// the cases that both the in-process tests (tests/raster/BmpConversionTest)
+// and the runs of the program (RasterConversionHarnessTest) check on them.
 
 #include <string>
+#include <vector>
 
 namespace harness {
 
@@ -13,5 +15,73 @@ namespace harness {
 // r97: an odd-width RLE8), an OS/2 icon (ic.x), the generator's rle4 and
 // rgb16, and a bitmap with markup (m.bmp) beside its pixels (m.rgb).
 std::string BitmapFixtureScript();
+
+// t24.bmp written as BMP: its size, info header size and bits per pixel.
+struct TrueColourBmp {
+    size_t size;
+    int headerSize;
+    int bitsPerPixel;
+};
+inline constexpr TrueColourBmp kTrueColourBmp = {17866, 40, 24};
+
+// The fixtures of every depth and header, each read and written cleanly.
+inline constexpr const char* kEveryDepthAndHeader[] = {"p8.bmp", "p4.bmp",  "b1.bmp", "v5.bmp",
+                                                       "r8.bmp", "n4.bmp", "os2.bmp", "os2p8.bmp"};
+
+// The formats the bitmaps are written to, each with the netpbm reader that judges it.
+struct BitmapOutput {
+    const char* format;
+    const char* judge;
+};
+inline constexpr BitmapOutput kBitmapOutputs[] = {{"bmp", "bmptopnm"}, {"pcx", "pcxtoppm"}};
+
+// rgb16.bmp's 3x2 pixels as raw RGB, top row first: 5-5-5 channels widen by
+// a shift, so 0x7FFF is (248, 248, 248).
+std::string Rgb16Pixels();
+
+// What the reader makes of a file: the messages it shows, whether its load
+// succeeds, and whether an image came out. The program shows the same
+// messages, or "No image to export." when there are none and no image; it
+// writes the output only when there is an image, and ends with 0 only when
+// it showed nothing.
+struct ReaderOutcome {
+    std::string message;
+    bool ok;
+    bool image;
+
+    std::string ProgramOutput() const { return message.empty() && !image ? "No image to export.\n" : message; }
+    int ProgramStatus() const { return ProgramOutput().empty() ? 0 : 1; }
+};
+
+// Fixtures the reader refuses or finds empty; typed ones need the keyword
+// ",bmp" on the command line, since their content is not a bitmap's.
+struct RefusedBitmap {
+    const char* name;
+    bool typed;
+    ReaderOutcome outcome;
+};
+std::vector<RefusedBitmap> RefusedBitmaps();
+
+// Outputs that cannot be written: the path, the format, and the message
+// that goes before the path (and "!").
+struct FailingOutput {
+    const char* path;
+    const char* format;
+    const char* failure;
+};
+inline constexpr FailingOutput kFailingOutputs[] = {
+    {"no/such/o.bmp", "bmp", "Can't open "},
+    {"/dev/full", "pcx", "Can't write to "},
+    {"/dev/full", "bmp", "Can't write to "},
+};
+
+// Broken and hostile bitmaps: shell commands making x.bmp from the fixtures
+// in folder (empty or ending in '/'), and what the reader makes of it.
+struct BrokenBitmap {
+    std::string label;
+    std::string make;
+    ReaderOutcome outcome;
+};
+std::vector<BrokenBitmap> BrokenBitmaps(const std::string& folder);
 
 }  // namespace harness

@@ -85,30 +85,44 @@ private:
     int saved_ = -1;
 };
 
+// Makes a suite's fixtures in the sandbox by running the script, or copies
+// those the set-up run made (see SharedFixtureSuite); false, with the reason
+// in problem, when there are none.
+bool MakeSuiteFixtures(const Sandbox& box, const std::string& script, std::string& problem);
+// True in the set-up run, which only makes the fixtures.
+bool MakingSharedFixtures();
+
 // A suite of tests whose fixtures one shell script makes, once for the whole
 // suite, in a sandbox of its own (box_). The suite's SetUpTestSuite calls
 // MakeFixtures; when the outside tools fail, every test of the suite fails at
 // once. Each test starts from Base (CommandLineModeTest for tests that run
 // the code in this process).
+//
+// Under ctest, where each test is a process of its own, a set-up test makes
+// the fixtures once per run into $VANTORIC_FIXTURES_DIR/<suite> (with
+// VANTORIC_MAKE_FIXTURES set, skipping the tests) and every later process
+// copies them. A run by hand, without that variable, makes its own.
 template <class Suite, class Base = ::testing::Test>
 class SharedFixtureSuite : public Base {
 protected:
     static void MakeFixtures(const std::string& script)
     {
         box_ = std::make_unique<Sandbox>();
-        box_->Write("make.sh", script);
-        fixturesMade_ = box_->Shell("sh make.sh 2>/dev/null") == 0;
+        fixturesMade_ = MakeSuiteFixtures(*box_, script, problem_);
     }
     static void TearDownTestSuite() { box_.reset(); }
 
     void SetUp() override
     {
+        if (MakingSharedFixtures())
+            GTEST_SKIP() << "this run only makes the fixtures";
         Base::SetUp();
-        ASSERT_TRUE(fixturesMade_) << "the outside tools could not make the fixtures";
+        ASSERT_TRUE(fixturesMade_) << problem_;
     }
 
     static inline std::unique_ptr<Sandbox> box_;
     static inline bool fixturesMade_ = false;
+    static inline std::string problem_;
 };
 
 }  // namespace harness

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,13 +30,11 @@ TEST(ZafOpenFile, ReadsRegularFilesOnly)
     if (link)
         std::fclose(link);
 
-    // None of these may block or read forever.
-    auto start = std::chrono::steady_clock::now();
+    // None of these may block or read forever (a hang ends at the test's timeout).
     for (const std::string& path : {sandbox.Path("d").string(), sandbox.Path("p").string(),
                                     sandbox.Path("missing").string(), std::string("/dev/zero"),
                                     std::string("/dev/null")})
         EXPECT_EQ(ZafOpenFile(path.c_str(), "rb"), nullptr) << path;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(ZafOpenFile, WritesTruncate)

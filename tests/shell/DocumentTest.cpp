@@ -11,6 +11,7 @@
 #include "shell/HostWindow.h"
 #include "shell/ModalDialog.h"
 #include "shell/PrintDocument.h"
+#include "shell/ProgramDocuments.h"
 #include "shell/TextDocument.h"
 #include "shell/TextView.h"
 #include "view3d/ModelDocument.h"
@@ -66,7 +67,7 @@ TEST_F(DocumentTest, FactoryMakesTheDocumentClassOfEveryType)
         "HHHHHTHHHTHTHTPHRHRRRRHRRHMMMMMMMMMTMTMH";
     ASSERT_EQ(std::string(classes).size(), 40u);
     for (FileType type = 1; type <= 40; ++type) {
-        std::unique_ptr<DocumentWindow> document = CreateDocument(type, nullptr);
+        std::unique_ptr<DocumentWindow> document = CreateDocument(ProgramDocumentMakers(), type, nullptr);
         const char expected = classes[type - 1];
         const char made = dynamic_cast<TextDocument*>(document.get())     ? 'T'
                           : dynamic_cast<HexDocument*>(document.get())    ? 'H'

@@ -11,7 +11,7 @@ void ExpectVec(const Vec3d& v, double x, double y, double z)
     EXPECT_EQ(v.z, z);
 }
 
-TEST(GlobalSettingsDefaults, MatchTheDocumentedTable)
+TEST(GlobalSettingsDefaults, FreshRecordHoldsTheStartUpValueOfEveryField)
 {
     const GlobalSettings s;
     EXPECT_EQ(s.lensWindowRegion.left, 10);

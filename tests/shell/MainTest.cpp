@@ -9,6 +9,7 @@
 #include "shell/HexDocument.h"
 #include "shell/HostWindow.h"
 #include "shell/Main.h"
+#include "shell/ProgramDocuments.h"
 #include "shell/TextDocument.h"
 #include "view3d/ModelDocument.h"
 
@@ -121,7 +122,7 @@ TEST_F(MainTest, SettingsOfThePrintRoad)
     EXPECT_EQ(globalSettings.printFitToPage, 0);
 }
 
-TEST(HpglWindow, DocumentedExamples)
+TEST(HpglWindow, HalfSizeFromLowerLeftAndNegativeHalfFromUpperRight)
 {
     Box2i page;
     page.xmin = 0;
@@ -215,12 +216,22 @@ TEST_F(HostWindowTest, FactoryKindOfEveryType)
         EXPECT_EQ(DocumentKindFor(type), expected) << "type " << type;
         // Each new document accepts the types it was made for, except the text
         // document, which takes plain text only.
-        auto document = CreateDocument(type, nullptr);
+        auto document = CreateDocument(ProgramDocumentMakers(), type, nullptr);
         bool acceptsOwnType = expected == DocumentKind::Text ? type == 6
                               : expected == DocumentKind::Hex ? type == 1
                                                               : true;
         EXPECT_EQ(document->AcceptsType(type), acceptsOwnType) << "type " << type;
     }
+}
+
+TEST_F(HostWindowTest, ShellAloneMakesOnlyTextAndHexDumps)
+{
+    const DocumentMakers shellOnly;
+    EXPECT_NE(dynamic_cast<TextDocument*>(CreateDocument(shellOnly, FILE_TYPE_TEXT, nullptr).get()), nullptr);
+    EXPECT_NE(dynamic_cast<HexDocument*>(CreateDocument(shellOnly, FILE_TYPE_BINARY, nullptr).get()), nullptr);
+    // A kind the entry point did not fill in is a fault of the program, not a hex dump.
+    for (FileType type : {FILE_TYPE_BMP, FILE_TYPE_HPGL, FILE_TYPE_STL_TEXT})
+        EXPECT_THROW(CreateDocument(shellOnly, type, nullptr), std::logic_error) << "type " << type;
 }
 
 TEST_F(HostWindowTest, StubDocumentsShowWhatTheyCannotOpen)

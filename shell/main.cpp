@@ -1,11 +1,14 @@
 #include "platform/ZafApplication.h"
+#include "shell/HostWindow.h"
 #include "shell/Main.h"
+#include "shell/ProgramDocuments.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     ZafApplication application(argc, argv);
+    HostWindow::documentMakers = ProgramDocumentMakers();
     int result = Main(application.ArgumentCount(), application.Arguments());
     std::fflush(stdout);
     return ExitStatusFor(result);
