@@ -35,68 +35,54 @@ void ReadColors(FileReader& reader, RgbColor* colors, int count)
     }
 }
 
+constexpr RasterLoadSteps GIF_STEPS = {.percentFirst = true, .badDataKeepsFrames = true};
+
 }  // namespace
 
-GifReader::GifReader() : RasterReader(FILE_TYPE_GIF) {}
+GifReader::GifReader() : RasterReader(FILE_TYPE_GIF, GIF_STEPS) {}
 
-bool GifReader::Load(const std::string& path)
+RasterFailure GifReader::Detect()
 {
-    bool ok = false;
-    {
-        ValueRestorer restore(throwOnError);
-        BeginLoad();
-        lastPercent = 0;
-        ReportPercent(0, false);
-        // Any error ends the load, "Unexpected end of file!" included.
-        throwOnError = 1;
-        // A reused reader starts without the last file's transparency.
-        controlFlags_ = 0;
-        delay_ = 0;
-        transparentIndex_ = 0;
-        outOfMemory_ = false;
-        framePixels_ = 0;
-        try {
-            ok = ReadFile(path);
-        } catch (const ParserException&) {
-            // Shown by Error.
-            FreeImages();
-            FreeBuffer();
-            return false;
-        } catch (const std::bad_alloc&) {
-            outOfMemory_ = true;
-        }
-    }
-    if (outOfMemory_) {
-        FreeImages();
-        FreeBuffer();
-        Error(RASTER_NO_MEMORY);
-        return false;
-    }
-    if (!ok) {
-        FreeBuffer();
-        return false;
-    }
-    FinishLoad(false);
-    return true;
-}
-
-bool GifReader::ReadFile(const std::string& path)
-{
-    if (!OpenBuffer(path, 0))
-        return false;
+    // Too short for a signature: refused without a message.
     if (length < 6)
-        return false;
-
+        return RasterFailure::Unrecognised;
     char signature[7] = {};
     std::memcpy(signature, cursor, 6);
     cursor += 6;
-    if (std::memcmp(signature, "GIF", 3) != 0)
+    if (std::memcmp(signature, "GIF", 3) != 0) {
         Error("File is not a valid GIF file!");
-    if (std::memcmp(signature + 3, "87a", 3) != 0 && std::memcmp(signature + 3, "89a", 3) != 0)
+        return RasterFailure::Reported;
+    }
+    if (std::memcmp(signature + 3, "87a", 3) != 0 && std::memcmp(signature + 3, "89a", 3) != 0) {
         Error("Bad GIF version!");
+        return RasterFailure::Reported;
+    }
     AppendInfo("\r\nFormat: ");
     AppendInfo(signature);
+    return RasterFailure::None;
+}
 
+RasterFailure GifReader::Decode(const std::string&)
+{
+    ValueRestorer restore(throwOnError);
+    // Any error ends the load, "Unexpected end of file!" included.
+    throwOnError = 1;
+    // A reused reader starts without the last file's transparency.
+    controlFlags_ = 0;
+    delay_ = 0;
+    transparentIndex_ = 0;
+    framePixels_ = 0;
+    try {
+        return ReadFile() ? RasterFailure::None : RasterFailure::BadData;
+    } catch (const ParserException&) {
+        return RasterFailure::Reported;
+    } catch (const std::bad_alloc&) {
+        return RasterFailure::NoMemory;
+    }
+}
+
+bool GifReader::ReadFile()
+{
     ReadU16LE(screenWidth_);
     ReadU16LE(screenHeight_);
     ReadU8(screenFlags_);

@@ -11,7 +11,9 @@ class GifReader : public RasterReader {
 public:
     GifReader();
 
-    bool Load(const std::string& path) override;
+protected:
+    RasterFailure Detect() override;
+    RasterFailure Decode(const std::string& path) override;
 
 private:
     // Suffixes reach 4095 in bad data; palette indices of 256 or more show black.
@@ -28,7 +30,7 @@ private:
     static constexpr int kEndOfData = -1;
     static constexpr int kBadData = -2;
 
-    bool ReadFile(const std::string& path);
+    bool ReadFile();
     bool ReadFrame();
     void ReadExtension();
     bool DecodeFrame(int width, int height, const RgbColor* palette, bool interlaced, RgbColor* pixels);
@@ -73,8 +75,6 @@ private:
     int validBits_ = 0;
     bool dataEnded_ = false;
 
-    // Set when memory ran out: reported once the load has unwound.
-    bool outOfMemory_ = false;
     // Pixels of the frames of this load, held against the file's size.
     uint64_t framePixels_ = 0;
 };

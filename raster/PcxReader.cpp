@@ -22,34 +22,20 @@ unsigned Get16(const uint8_t* p)
     return static_cast<unsigned>(p[0] | (p[1] << 8));
 }
 
+constexpr RasterLoadSteps PCX_STEPS = {.markup = true, .progressAfterFailedDecode = true};
+
 }  // namespace
 
-PcxReader::PcxReader() : RasterReader(FILE_TYPE_PCX) {}
+PcxReader::PcxReader() : RasterReader(FILE_TYPE_PCX, PCX_STEPS) {}
 
-bool PcxReader::Load(const std::string& path)
+RasterFailure PcxReader::Detect()
 {
-    BeginLoad();
-    if (!OpenBuffer(path, 0))
-        return false;
-    try {
-        if (!ReadHeader()) {
-            FreeBuffer();
-            Error(RASTER_ILLEGAL);
-            return false;
-        }
-        if (!DecodeImage()) {
-            FreeBuffer();
-            ReportProgress("", true);
-            return false;
-        }
-    } catch (const ParserException&) {
-        // Shown by Error, for a caller that set the reader to throw.
-        FreeImages();
-        FreeBuffer();
-        return false;
-    }
-    FinishLoad(true);
-    return true;
+    return ReadHeader() ? RasterFailure::None : RasterFailure::Illegal;
+}
+
+RasterFailure PcxReader::Decode(const std::string&)
+{
+    return DecodeImage() ? RasterFailure::None : RasterFailure::Reported;
 }
 
 bool PcxReader::ReadHeader()

@@ -11,7 +11,9 @@ class PcxReader : public RasterReader {
 public:
     PcxReader();
 
-    bool Load(const std::string& path) override;
+protected:
+    RasterFailure Detect() override;
+    RasterFailure Decode(const std::string& path) override;
 
 private:
     // A run that did not fit into its line goes on in the next one.

@@ -84,11 +84,7 @@ private:
     TIFFRGBAImage& image_;
 };
 
-}  // namespace
-
-TiffReader::TiffReader() : RasterReader(FILE_TYPE_TIFF) {}
-
-namespace {
+constexpr RasterLoadSteps TIFF_STEPS = {.parseBuffer = false, .markup = true};
 
 // One directory of the file into a new image of the reader (or none, for a
 // page that is skipped).
@@ -234,12 +230,10 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
 
 }  // namespace
 
-bool TiffReader::Load(const std::string& path)
-{
-    BeginLoad();
-    const uint8_t savedThrow = throwOnError;
-    throwOnError = 0;
+TiffReader::TiffReader() : RasterReader(FILE_TYPE_TIFF, TIFF_STEPS) {}
 
+RasterFailure TiffReader::Decode(const std::string& path)
+{
     TiffBridge bridge;
     bridge.warnings = this;
     bool outOfMemory = false;
@@ -256,11 +250,10 @@ bool TiffReader::Load(const std::string& path)
         if (result == PageResult::Read && bridge.failed)
             result = PageResult::Failed;
     }
-
-    throwOnError = savedThrow;
     // A stop request has been reported by the progress report.
-    if (result != PageResult::Read)
-        return AbandonLoad(outOfMemory ? RASTER_NO_MEMORY : bridge.message, result == PageResult::Stopped);
-    FinishLoad(true);
-    return true;
+    if (result == PageResult::Stopped)
+        return RasterFailure::Stopped;
+    if (result == PageResult::Failed)
+        return outOfMemory ? RasterFailure::NoMemory : LibraryFailure(bridge.message);
+    return RasterFailure::None;
 }

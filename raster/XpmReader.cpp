@@ -249,8 +249,12 @@ void XpmScanner::ReadPixmap()
     if (!SkipComments() || !SkipTo('"'))
         return;
     Advance();
-    if (!r_.ReadInt(width_) || !r_.ReadInt(height_) || !r_.ReadInt(colorCount_) || !r_.ReadInt(charsPerPixel_))
-        return;
+    {
+        // The number readers fail silently here, and leave no error state behind.
+        ErrorReportingOff silent(r_);
+        if (!r_.ReadInt(width_) || !r_.ReadInt(height_) || !r_.ReadInt(colorCount_) || !r_.ReadInt(charsPerPixel_))
+            return;
+    }
     SkipPastQuote();
     if (!NextIsSeparator())
         return;
@@ -393,35 +397,18 @@ void XpmScanner::ReadRows(RasterImage& image)
     }
 }
 
+constexpr RasterLoadSteps XPM_STEPS = {.percentFirst = true, .markup = true, .imageRequired = true};
+
 }  // namespace
 
-XpmReader::XpmReader() : RasterReader(FILE_TYPE_XPM) {}
+XpmReader::XpmReader() : RasterReader(FILE_TYPE_XPM, XPM_STEPS) {}
 
-bool XpmReader::Load(const std::string& path)
+RasterFailure XpmReader::Decode(const std::string&)
 {
-    if (!BeginBufferedLoad(path))
-        return false;
-
-    bool finished = false;
-    bool outOfMemory = false;
-    {
-        // The number readers fail silently during the scan, and leave no error state behind.
-        ErrorReportingOff silent(*this);
-        try {
-            XpmScanner scanner(*this);
-            finished = scanner.Run();
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
+    try {
+        XpmScanner scanner(*this);
+        return scanner.Run() ? RasterFailure::None : RasterFailure::Stopped;
+    } catch (const std::bad_alloc&) {
+        return RasterFailure::NoMemory;
     }
-    if (outOfMemory || !finished) {
-        FreeImages();
-        FreeBuffer();
-        Error(outOfMemory ? RASTER_NO_MEMORY : "File parsing was stopped!");
-        return false;
-    }
-    FinishLoad(true);
-    if (imageCount == 0)
-        return Error(RASTER_ILLEGAL);
-    return true;
 }
