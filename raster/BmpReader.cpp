@@ -2,6 +2,7 @@
 
 #include "raster/RasterReader.h"
 #include "raster/RasterSize.h"
+#include "shell/FileReader.h"
 
 #include <algorithm>
 #include <array>
@@ -33,11 +34,11 @@ struct BmpInfoHeader {
     uint32_t colorEncoding = 0;
 };
 
-// One bitmap being decoded: the reader's cursor, the header, the palette and
+// One bitmap being decoded: the file's cursor, the header, the palette and
 // the image the pixels go to.
 class BmpDecoder {
 public:
-    explicit BmpDecoder(RasterReader& reader) : r_(reader) {}
+    BmpDecoder(FileReader& file, RasterImage& image) : r_(file), image_(&image) {}
 
     bool Read();
 
@@ -63,9 +64,9 @@ private:
         r_.ReportPercent(0, false);
     }
 
-    RasterReader& r_;
+    FileReader& r_;
     BmpInfoHeader info_;
-    RasterImage* image_ = nullptr;
+    RasterImage* image_;
     uint32_t pixelOffset_ = 0;
     uint32_t depth_ = 0;
     int64_t width_ = 0;
@@ -282,10 +283,6 @@ bool BmpDecoder::DecodeRle(bool fourBit)
 
 bool BmpDecoder::Read()
 {
-    image_ = r_.AppendImage();
-    if (!image_)
-        return Refuse(RASTER_NO_MEMORY);
-
     uint16_t type = 0;
     uint32_t unused32 = 0;
     uint16_t unused16 = 0;
@@ -358,11 +355,7 @@ bool BmpDecoder::Read()
 
 }  // namespace
 
-bool ReadBmpImage(RasterReader& reader)
+bool ReadBmpImage(FileReader& file, RasterImage& image)
 {
-    BmpDecoder decoder(reader);
-    if (decoder.Read())
-        return true;
-    reader.FreeImages();
-    return false;
+    return BmpDecoder(file, image).Read();
 }

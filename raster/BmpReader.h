@@ -1,9 +1,10 @@
 #pragma once
 
-class RasterReader;
+class FileReader;
+class RasterImage;
 
-// Decodes the Windows or OS/2 bitmap at the reader's cursor (its file header
-// first) into one image of the reader. Every failure has been reported
-// through the reader, except a decoder meeting bad compressed data, which
-// fails without a message of its own; on failure the reader holds no images.
-bool ReadBmpImage(RasterReader& reader);
+// Decodes the Windows or OS/2 bitmap at the file's cursor (its file header
+// first) into the image. Every failure has been reported through the file's
+// reader, except a decoder meeting bad compressed data, which fails without
+// a message of its own.
+bool ReadBmpImage(FileReader& file, RasterImage& image);

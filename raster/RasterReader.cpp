@@ -1,12 +1,6 @@
 #include "raster/RasterReader.h"
 
 #include "raster/BmpReader.h"
-#include "raster/GifReader.h"
-#include "raster/JpegReader.h"
-#include "raster/PcxReader.h"
-#include "raster/PngReader.h"
-#include "raster/TiffReader.h"
-#include "raster/XpmReader.h"
 #include "shell/ValueRestorer.h"
 
 #include <new>
@@ -166,27 +160,8 @@ RasterFailure RasterReader::Decode(const std::string&)
     if (kind != kBitmapKind)
         return RasterFailure::NotBitmap;
     AppendInfo("Bitmap (BMP)");
-    return ReadBmpImage(*this) ? RasterFailure::None : RasterFailure::Reported;
-}
-
-std::unique_ptr<RasterReader> CreateRasterReader(FileType type)
-{
-    switch (type) {
-    case FILE_TYPE_BMP:
-        return std::make_unique<RasterReader>();
-    case FILE_TYPE_GIF:
-        return std::make_unique<GifReader>();
-    case FILE_TYPE_JPEG:
-        return std::make_unique<JpegReader>();
-    case FILE_TYPE_PCX:
-        return std::make_unique<PcxReader>();
-    case FILE_TYPE_PNG:
-        return std::make_unique<PngReader>();
-    case FILE_TYPE_TIFF:
-        return std::make_unique<TiffReader>();
-    case FILE_TYPE_XPM:
-        return std::make_unique<XpmReader>();
-    default:
-        return nullptr;
-    }
+    RasterImage* image = AppendImage();
+    if (!image)
+        return RasterFailure::NoMemory;
+    return ReadBmpImage(*this, *image) ? RasterFailure::None : RasterFailure::Reported;
 }

@@ -101,7 +101,3 @@ private:
     std::string libraryText_;
     int capacity_ = 0;
 };
-
-// A new reader for a raster file type: 17 bitmaps, 19 GIF, 20 JPEG, 21 PCX,
-// 22 PNG, 24 TIFF, 25 XPM; null for any other type.
-std::unique_ptr<RasterReader> CreateRasterReader(FileType type);
