@@ -2,9 +2,10 @@
 
 class FileReader;
 class RasterImage;
+enum class RasterFailure;
 
 // Decodes the Windows or OS/2 bitmap at the file's cursor (its file header
-// first) into the image. Every failure has been reported through the file's
-// reader, except a decoder meeting bad compressed data, which fails without
-// a message of its own.
-bool ReadBmpImage(FileReader& file, RasterImage& image);
+// first) into the image, reporting nothing itself: bad compressed data fails
+// as RasterFailure::BadData, and run-length data that end where a code
+// begins leave the image read so far (RasterFailure::CutShort).
+RasterFailure ReadBmpImage(FileReader& file, RasterImage& image);

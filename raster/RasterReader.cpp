@@ -21,6 +21,10 @@ const char* FailureText(RasterFailure failure)
     switch (failure) {
     case RasterFailure::NotBitmap:
         return "File is not a valid bitmap file!";
+    case RasterFailure::NotGif:
+        return "File is not a valid GIF file!";
+    case RasterFailure::BadGifVersion:
+        return "Bad GIF version!";
     case RasterFailure::Illegal:
         return RASTER_ILLEGAL;
     case RasterFailure::Unsupported:
@@ -28,6 +32,7 @@ const char* FailureText(RasterFailure failure)
     case RasterFailure::NoMemory:
         return RASTER_NO_MEMORY;
     case RasterFailure::EndOfFile:
+    case RasterFailure::CutShort:
         return RASTER_END_OF_FILE;
     default:
         return nullptr;
@@ -87,11 +92,8 @@ RasterFailure RasterReader::LibraryFailure(const std::string& text)
 void RasterReader::ReportFailure(RasterFailure failure)
 {
     const char* text = failure == RasterFailure::Library ? libraryText_.c_str() : FailureText(failure);
-    if (!text)
-        return;
-    ValueRestorer restore(throwOnError);
-    throwOnError = 0;
-    Error(text);
+    if (text)
+        Error(text);
 }
 
 bool RasterReader::Load(const std::string& path)
@@ -117,6 +119,10 @@ bool RasterReader::Load(const std::string& path)
     if (failure == RasterFailure::None) {
         decoding = true;
         failure = Decode(path);
+    }
+    if (failure == RasterFailure::CutShort) {
+        ReportFailure(failure);
+        failure = RasterFailure::None;
     }
     if (failure == RasterFailure::None) {
         FreeBuffer();
@@ -148,8 +154,8 @@ RasterFailure RasterReader::Decode(const std::string&)
 {
     uint16_t kind = 0;
     const uint8_t* start = cursor;
-    if (!ReadU16LE(kind))
-        return RasterFailure::Reported;
+    if (!TakeU16LE(*this, kind))
+        return RasterFailure::EndOfFile;
     cursor = start;
     AppendInfo("\r\nFormat: ");
     bool os2 = false;
@@ -163,5 +169,20 @@ RasterFailure RasterReader::Decode(const std::string&)
     RasterImage* image = AppendImage();
     if (!image)
         return RasterFailure::NoMemory;
-    return ReadBmpImage(*this, *image) ? RasterFailure::None : RasterFailure::Reported;
+    return ReadBmpImage(*this, *image);
+}
+
+bool TakeU8(FileReader& file, uint8_t& out)
+{
+    return file.Remaining() >= 1 && file.ReadU8(out);
+}
+
+bool TakeU16LE(FileReader& file, uint16_t& out)
+{
+    return file.Remaining() >= 2 && file.ReadU16LE(out);
+}
+
+bool Take32LE(FileReader& file, uint32_t& out)
+{
+    return file.Remaining() >= 4 && file.Read32LE(out);
 }

@@ -17,6 +17,8 @@ inline constexpr const char* RASTER_END_OF_FILE = "Unexpected end of file!";
 enum class RasterFailure {
     None,
     NotBitmap,      // "File is not a valid bitmap file!"
+    NotGif,         // "File is not a valid GIF file!"
+    BadGifVersion,  // "Bad GIF version!"
     Illegal,        // RASTER_ILLEGAL
     Unsupported,    // RASTER_UNSUPPORTED
     NoMemory,       // RASTER_NO_MEMORY
@@ -25,7 +27,9 @@ enum class RasterFailure {
     Unrecognised,   // silent: the file does not start as the format does
     BadData,        // silent: compressed data that cannot be decoded
     Stopped,        // silent: a stop request, reported by the progress report
-    Reported,       // silent: shown by the parse buffer's scanners already
+    // Not a failure: the data end where a code begins, which shows
+    // RASTER_END_OF_FILE, and the image decoded so far stands.
+    CutShort,
 };
 
 // How one format's load differs within the one load sequence.
@@ -76,11 +80,6 @@ public:
     // there, and so reported through Error, and the decoder must wind down.
     bool ReadProgressStopped();
 
-    // The one place a failure kind becomes the message shown (logged and
-    // shown through Error, never thrown): for the failure that ends a load,
-    // and for damage that a decoder reports and reads on past.
-    void ReportFailure(RasterFailure failure);
-
     // The images of the file in file order (frames, pages); null when none.
     std::unique_ptr<RasterImage[]> images;
     int imageCount = 0;
@@ -96,8 +95,20 @@ protected:
     // RasterFailure::Library, with the library's text for the message.
     RasterFailure LibraryFailure(const std::string& text);
 
+    // The one place a failure kind becomes the message shown, logged and
+    // shown through Error (never thrown during a load): for the failure that
+    // ends a load, and for damage that a decoder reports and reads on past.
+    void ReportFailure(RasterFailure failure);
+
 private:
     RasterLoadSteps steps_;
     std::string libraryText_;
     int capacity_ = 0;
 };
+
+// The parse buffer's reads for a decoder that reports a short file as
+// RasterFailure::EndOfFile: false, with nothing shown, when too few bytes
+// remain (the cursor is then unmoved).
+bool TakeU8(FileReader& file, uint8_t& out);
+bool TakeU16LE(FileReader& file, uint16_t& out);
+bool Take32LE(FileReader& file, uint32_t& out);
