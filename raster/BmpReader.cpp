@@ -328,7 +328,7 @@ RasterFailure BmpDecoder::Read()
         // a vast image from a few bytes is refused before it is allocated.
         return RasterFailure::EndOfFile;
     }
-    image_->pixels.reset(new (std::nothrow) RgbColor[*count]());
+    image_->pixels = AllocatePixels<RgbColor>(width_, height_);
     if (!image_->pixels)
         return RasterFailure::NoMemory;
     image_->width = static_cast<int>(width_);

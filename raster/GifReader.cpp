@@ -177,7 +177,7 @@ RasterFailure GifDecoder::ReadFrame()
     framePixels_ += *count;
     if (!RasterSizeFitsData(framePixels_, r_.length))
         return RasterFailure::EndOfFile;
-    std::unique_ptr<RgbColor[]> pixels(new (std::nothrow) RgbColor[*count]());
+    std::unique_ptr<RgbColor[]> pixels = AllocatePixels<RgbColor>(width, height);
     RasterImage* image = pixels ? r_.AppendImage() : nullptr;
     if (!image)
         return RasterFailure::NoMemory;

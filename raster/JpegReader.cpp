@@ -164,7 +164,7 @@ RasterFailure JpegReader::Decode(const std::string&)
     if (count && load.cinfo.output_components == 3)
         image = AppendImage();
     if (image)
-        image->pixels.reset(new (std::nothrow) RgbColor[*count ? *count : 1]());
+        image->pixels = AllocatePixels<RgbColor>(width, height);
     if (!image || !image->pixels)
         return RasterFailure::NoMemory;
     image->width = width;

@@ -192,13 +192,9 @@ RasterFailure PcxReader::Decode(const std::string&)
     // is refused before it is allocated (a file cut short still reads).
     if (count && !RasterSizeFitsData(*count, Remaining()))
         return RasterFailure::EndOfFile;
-    std::unique_ptr<uint8_t[]> lines;
-    std::unique_ptr<RgbColor[]> pixels;
+    std::unique_ptr<uint8_t[]> lines = AllocatePixelRows(planes, static_cast<int64_t>(lineBytes));
+    std::unique_ptr<RgbColor[]> pixels = AllocatePixels<RgbColor>(width, height);
     RasterImage* image = nullptr;
-    if (count) {
-        lines.reset(new (std::nothrow) uint8_t[lineBytes * planes]());
-        pixels.reset(new (std::nothrow) RgbColor[*count]());
-    }
     if (lines && pixels)
         image = AppendImage();
     if (!image)

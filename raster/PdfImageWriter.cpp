@@ -46,11 +46,8 @@ std::unique_ptr<uint8_t[]> BottomUpRgb(const RasterImage& image, ColorMode mode,
 {
     const int w = Extent(image.width);
     const int h = Extent(image.height);
-    const std::optional<size_t> bytes = RasterByteCount(w, h, 3);
     n = 0;
-    if (!bytes)
-        return nullptr;
-    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[*bytes > 0 ? *bytes : 1]);
+    std::unique_ptr<uint8_t[]> data = AllocatePixels<uint8_t>(w, h, 3);
     if (!data)
         return nullptr;
     uint8_t* out = data.get();
@@ -63,7 +60,7 @@ std::unique_ptr<uint8_t[]> BottomUpRgb(const RasterImage& image, ColorMode mode,
             *out++ = c.blue;
         }
     }
-    n = *bytes;
+    n = 3 * static_cast<size_t>(w) * static_cast<size_t>(h);
     return data;
 }
 

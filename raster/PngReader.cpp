@@ -195,20 +195,20 @@ RasterFailure PngReader::Decode(const std::string&)
         return libraryFailure();
 
     const std::optional<size_t> pixelCount = RasterByteCount(load.width, load.height);
-    const std::optional<size_t> rowBlock = RasterRowBytes(load.height, static_cast<int64_t>(load.rowBytes));
     // A vast image from a few bytes is refused before it is allocated.
     if (pixelCount &&
         !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
     RasterImage* image = nullptr;
-    if (pixelCount && rowBlock) {
-        load.rows.reset(new (std::nothrow) uint8_t[*rowBlock ? *rowBlock : 1]);
-        load.rowPointers.reset(new (std::nothrow) png_bytep[load.height ? load.height : 1]);
+    if (pixelCount) {
+        load.rows = AllocatePixelRows(load.height, static_cast<int64_t>(load.rowBytes));
+        if (load.rows)
+            load.rowPointers.reset(new (std::nothrow) png_bytep[load.height ? load.height : 1]);
     }
     if (load.rows && load.rowPointers)
         image = AppendImage();
     if (image)
-        image->pixels.reset(new (std::nothrow) RgbColor[*pixelCount ? *pixelCount : 1]());
+        image->pixels = AllocatePixels<RgbColor>(load.width, load.height);
     if (!image || !image->pixels)
         return RasterFailure::NoMemory;
     image->width = static_cast<int>(load.width);

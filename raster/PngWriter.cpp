@@ -65,7 +65,7 @@ bool FillPixels(PngSave& save, const RasterImage& image, ColorMode mode)
     const std::optional<size_t> count = RasterByteCount(save.width, save.height);
     if (!count)
         return false;
-    save.pixels.reset(new (std::nothrow) RgbColor[*count + 1]);
+    save.pixels = AllocatePixels<RgbColor>(save.width, save.height);
     save.rows.reset(new (std::nothrow) png_bytep[save.height + 1]);
     if (!save.pixels || !save.rows)
         return false;

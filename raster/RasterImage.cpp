@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <new>
+#include <numbers>
 
 #include "raster/RasterSize.h"
 #include "shell/ErrorReport.h"
@@ -14,7 +14,6 @@ namespace {
 // Sampling step of thick lines: 1/sqrt(2), so that neighbouring samples never
 // leave a pixel gap.
 constexpr double kSampleStep = 0.7071067811865476;
-constexpr double kPi = 3.14159265358979323846;
 
 // The sample sequences step by repeated addition. When the first sample worth
 // taking lies further along than this many steps, the sequence jumps there by
@@ -103,15 +102,11 @@ void RasterImage::CopyRect(const RasterImage& source, int x, int y, int copyWidt
 
     const bool oneBit = !source.pixels && source.bits;
     const int stride = (copyWidth + 7) / 8;
-    const std::optional<size_t> bytes =
-        oneBit ? RasterRowBytes(copyHeight, stride) : RasterByteCount(copyWidth, copyHeight, 3);
-    if (bytes) {
-        if (oneBit)
-            bits.reset(new (std::nothrow) uint8_t[*bytes ? *bytes : 1]());
-        else
-            pixels.reset(new (std::nothrow) RgbColor[*bytes / 3 ? *bytes / 3 : 1]());
-    }
-    if (!bytes || (oneBit ? !bits : !pixels)) {
+    if (oneBit)
+        bits = AllocatePixelRows(copyHeight, stride);
+    else
+        pixels = AllocatePixels<RgbColor>(copyWidth, copyHeight);
+    if (oneBit ? !bits : !pixels) {
         pixels.reset();
         bits.reset();
         ShowError("Not enough memory!");
@@ -417,7 +412,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
     const int w = penWidth;
     const double q = kSampleStep;
     const int64_t k = std::max<int64_t>(int64_t{w} - 1, 2);
-    const double angleStep = (kPi / 2) / static_cast<double>(k);
+    const double angleStep = (std::numbers::pi / 2) / static_cast<double>(k);
     const double radius = w / 2.0 - 1.5 + q - 0.000001;
     const double bx0 = -1.5, by0 = -1.5, bx1 = width + 0.5, by1 = height + 0.5;
 
@@ -438,7 +433,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
 
     if (k <= kRotatedCapSteps) {
         double vx = 0, vy = 1;
-        double remaining = 2 * kPi;
+        double remaining = 2 * std::numbers::pi;
         const double c = std::cos(angleStep), s = std::sin(angleStep);
         do {
             ray(vx, vy);
@@ -465,7 +460,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
 
     // Otherwise only the directions that can reach the box: ray j points at
     // angle pi/2 + j * angleStep.
-    const int64_t lastRay = SaturateToInt64(std::floor(2 * kPi / angleStep));
+    const int64_t lastRay = SaturateToInt64(std::floor(2 * std::numbers::pi / angleStep));
     auto rays = [&](int64_t first, int64_t last) {
         first = std::max<int64_t>(first, 0);
         last = std::min(last, lastRay);
@@ -485,18 +480,18 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
     double spanLo = 0, spanHi = 0;
     for (int i = 0; i < 4; ++i) {
         double off = std::atan2(cornersY[i] - cy, cornersX[i] - cx) - towards;
-        while (off > kPi)
-            off -= 2 * kPi;
-        while (off < -kPi)
-            off += 2 * kPi;
+        while (off > std::numbers::pi)
+            off -= 2 * std::numbers::pi;
+        while (off < -std::numbers::pi)
+            off += 2 * std::numbers::pi;
         spanLo = std::min(spanLo, off);
         spanHi = std::max(spanHi, off);
     }
     // Ray index of an angle, counted from pi/2 and brought into [0, 2 pi).
-    double from = towards + spanLo - kPi / 2;
-    from = std::fmod(from, 2 * kPi);
+    double from = towards + spanLo - std::numbers::pi / 2;
+    from = std::fmod(from, 2 * std::numbers::pi);
     if (from < 0)
-        from += 2 * kPi;
+        from += 2 * std::numbers::pi;
     const double extent = spanHi - spanLo;
     const int64_t first = SaturateToInt64(std::floor(from / angleStep)) - 1;
     const int64_t last = SaturateToInt64(std::ceil((from + extent) / angleStep)) + 1;

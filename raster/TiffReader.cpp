@@ -134,10 +134,9 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, uint64
     uint32_t* raster = nullptr;
     if (bilevel) {
         const size_t stride = (static_cast<size_t>(width) + 7) / 8;
-        const std::optional<size_t> bytes = RasterRowBytes(height, static_cast<int64_t>(stride));
         // Within the pixel limit too, as every image of ours.
-        if (bytes && RasterByteCount(width, height))
-            bits.reset(new (std::nothrow) uint8_t[*bytes]());
+        if (RasterByteCount(width, height))
+            bits = AllocatePixelRows(height, static_cast<int64_t>(stride));
         if (!bits)
             return RasterFailure::NoMemory;
         target.bits = bits.get();
@@ -160,7 +159,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, uint64
         if (bytes && !RasterSizeFitsData(rgbaPixels, FileSizeOf(tif), pixelsPerByte))
             return RasterFailure::EndOfFile;
         if (bytes)
-            pixels.reset(new (std::nothrow) RgbColor[(*bytes + 2) / 3]());
+            pixels = AllocatePixels<RgbColor>(width, height, 4);
         if (!pixels)
             return RasterFailure::NoMemory;
         // new[] gives memory aligned for any type; libtiff writes words into it.

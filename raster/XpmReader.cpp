@@ -287,8 +287,7 @@ RasterFailure XpmScanner::ReadPixmap()
         }
     }
 
-    const size_t count = *RasterByteCount(width_, height_);
-    std::unique_ptr<RgbColor[]> pixels(new (std::nothrow) RgbColor[count]());
+    std::unique_ptr<RgbColor[]> pixels = AllocatePixels<RgbColor>(width_, height_);
     RasterImage* image = pixels ? r_.AppendImage() : nullptr;
     if (!image)
         return RasterFailure::NoMemory;
