@@ -39,11 +39,7 @@ PdfSpoolFile::PdfSpoolFile(std::FILE* file) : file_(file)
     Write("<< /Type /Catalog /Pages " + Reference(pagesObject) + " >>\nendobj\n");
 }
 
-PdfSpoolFile::~PdfSpoolFile()
-{
-    if (file_)
-        std::fclose(file_);
-}
+PdfSpoolFile::~PdfSpoolFile() = default;
 
 int PdfSpoolFile::NewObject()
 {
@@ -61,7 +57,7 @@ void PdfSpoolFile::Write(const void* bytes, std::size_t count)
 {
     if (!file_ || writeFailed_)
         return;
-    if (std::fwrite(bytes, 1, count, file_) != count) {
+    if (std::fwrite(bytes, 1, count, file_.Get()) != count) {
         writeFailed_ = true;
         error_ = std::string("Can't write the spool file: ") + std::strerror(errno);
     }
@@ -164,10 +160,7 @@ bool PdfSpoolFile::Finish()
     }
     Write("trailer\n<< /Size " + std::to_string(objectOffsets_.size() + 1) + " /Root " +
           Reference(catalogObject) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
-    std::FILE* file = file_;
-    file_ = nullptr;
-    const bool closed = std::fclose(file) == 0;
-    if (!closed && !writeFailed_) {
+    if (!file_.Close() && !writeFailed_) {
         writeFailed_ = true;
         error_ = std::string("Can't write the spool file: ") + std::strerror(errno);
     }

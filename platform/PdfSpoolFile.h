@@ -5,6 +5,7 @@
 // the printable area of the media. Pages are written as they end, so only
 // one is ever held in memory.
 
+#include "platform/CheckedFile.h"
 #include "platform/DrawingSurface.h"
 #include "platform/PrinterSettings.h"
 
@@ -38,7 +39,7 @@ private:
     bool WriteImageStream(const DrawingSurface& page);
     bool Failed(const std::string& what);
 
-    std::FILE* file_;
+    CheckedFile file_;
     uint64_t offset_ = 0;
     bool writeFailed_ = false;
     std::vector<uint64_t> objectOffsets_;  // index = object number - 1

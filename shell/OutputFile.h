@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Geometry.h"
+#include "platform/CheckedFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ class OutputFile {
 public:
     OutputFile() = default;
     // A file still open is closed silently.
-    ~OutputFile();
+    ~OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -25,7 +26,7 @@ public:
     // The bytes written so far (CRs included), or -1 with no file open.
     int64_t Tell() const;
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return static_cast<bool>(file_); }
     const std::string& Path() const { return path_; }
 
 protected:
@@ -35,7 +36,7 @@ protected:
     void WriteRaw(const void* data, std::size_t n);
     FILE* RequireFile();
 
-    FILE* file_ = nullptr;
+    CheckedFile file_;
     std::string path_;  // whole, as it was opened
     bool failureShown_ = false;
 };
