@@ -7,6 +7,7 @@
 
 #include "platform/CheckedFile.h"
 #include "platform/DrawingSurface.h"
+#include "platform/PdfObjectTable.h"
 #include "platform/PrinterSettings.h"
 
 #include <cstdint>
@@ -32,7 +33,6 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    int NewObject();
     void BeginObject(int number);
     void Write(const void* bytes, std::size_t count);
     void Write(const std::string& text);
@@ -42,7 +42,7 @@ private:
     CheckedFile file_;
     uint64_t offset_ = 0;
     bool writeFailed_ = false;
-    std::vector<uint64_t> objectOffsets_;  // index = object number - 1
+    PdfObjectTable objects_;
     std::vector<int> pageObjects_;
     std::string error_;
 };
