@@ -8,6 +8,7 @@
 #include "raster/RasterSize.h"
 #include "shell/ErrorReport.h"
 #include "shell/Numeric.h"
+#include "shell/OutputFile.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void RasterImage::CopyRect(const RasterImage& source, int x, int y, int copyWidt
         pixels.reset();
         bits.reset();
         ShowError("Not enough memory!");
-        throw true;
+        throw OutputFailure();
     }
     if (oneBit)
         bitStride = stride;

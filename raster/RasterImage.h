@@ -49,7 +49,7 @@ public:
     // Replaces this image by a copy of the rectangle (x, y, width, height) of
     // source, which must be another image and contain the rectangle. The copy
     // carries no markup. Out of memory: "Not enough memory!" is shown, the image
-    // is left empty and true is thrown.
+    // is left empty and OutputFailure is thrown, as by an output file.
     void CopyRect(const RasterImage& source, int x, int y, int width, int height);
 
     // Reverses the order of the rows.

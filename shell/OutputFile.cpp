@@ -82,7 +82,7 @@ void OutputFile::OpenAs(const std::string& path, const char* mode)
     FILE* file = ZafOpenFile(path.c_str(), mode);
     if (!file) {
         ShowError("Can't open " + path + "!");
-        throw true;
+        throw OutputFailure();
     }
     file_.Reset(file);
     path_ = path;
@@ -92,7 +92,7 @@ void OutputFile::WriteFailed()
 {
     failureShown_ = true;
     ShowError("Can't write to " + path_ + "!");
-    throw true;
+    throw OutputFailure();
 }
 
 FILE* OutputFile::RequireFile()

@@ -6,12 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 
+// Thrown once a failure's message has been shown ("Can't open PATH!", "Can't
+// write to PATH!"): a catcher knows the user has been told, and Main's guard
+// ends the run with no second message.
+class OutputFailure : public std::exception {
+public:
+    const char* what() const noexcept override { return "output failure, already shown"; }
+};
+
 // The file a writer writes through. Every failure shows "Can't open PATH!" or
-// "Can't write to PATH!" and throws the flag true: the message has been
-// shown, and Main's guard ends the run with no second one.
+// "Can't write to PATH!" and throws OutputFailure.
 class OutputFile {
 public:
     OutputFile() = default;
