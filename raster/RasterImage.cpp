@@ -217,25 +217,27 @@ void RasterImage::PlotSample(double px, double py, bool bottomUp)
     PlotPixel(SaturateToInt(px), SaturateToInt(py), bottomUp);
 }
 
-void RasterImage::DrawLine(int x0, int y0, int x1, int y1, bool bottomUp)
+uint64_t RasterImage::DrawLine(int x0, int y0, int x1, int y1, bool bottomUp)
 {
+    uint64_t steps = 0;
     if (width <= 0 || height <= 0)
-        return;
+        return steps;
     // Thick samples stay within half the width (plus rounding) of the line.
     const int64_t grow = penWidth >= 2 ? int64_t{penWidth} + 2 : 0;
     if (int64_t{std::max(x0, x1)} + grow < 0 || int64_t{std::min(x0, x1)} - grow >= width ||
         int64_t{std::max(y0, y1)} + grow < 0 || int64_t{std::min(y0, y1)} - grow >= height)
-        return;
+        return steps;
     if (penWidth >= 2)
-        DrawThickLine(x0, y0, x1, y1, bottomUp);
+        DrawThickLine(x0, y0, x1, y1, bottomUp, steps);
     else
-        DrawThinLine(x0, y0, x1, y1, bottomUp);
+        DrawThinLine(x0, y0, x1, y1, bottomUp, steps);
+    return steps;
 }
 
 // Bresenham with doubled deltas. Only the visible stretch is walked: the
 // state at any step follows in closed form, so a line of 2^32 steps costs no
 // more than the pixels it leaves in the image.
-void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
+void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp, uint64_t& steps)
 {
     const int64_t dx = int64_t{x1} - x0;
     const int64_t dy = int64_t{y1} - y0;
@@ -255,20 +257,21 @@ void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
     const int64_t majorLimit = xMajor ? width : height;
     const int64_t minorLimit = xMajor ? height : width;
     auto plot = [&](int64_t major, int64_t minor) {
+        ++steps;
         if (xMajor)
             PlotPixel(static_cast<int>(major), static_cast<int>(minor), bottomUp);
         else
             PlotPixel(static_cast<int>(minor), static_cast<int>(major), bottomUp);
     };
 
-    const int64_t steps = a / 2;
-    if (steps == 0) {
+    const int64_t length = a / 2;
+    if (length == 0) {
         plot(majorStart, minorStart);
         return;
     }
 
     // Steps whose major coordinate lies in the image.
-    int64_t kLo = 0, kHi = steps;
+    int64_t kLo = 0, kHi = length;
     if (majorStep > 0) {
         kLo = std::max(kLo, -majorStart);
         kHi = std::min(kHi, majorLimit - 1 - majorStart);
@@ -281,8 +284,9 @@ void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
 
     // Minor steps taken before step k. The error term stays in [b - a, b),
     // which pins the count down: m(k) = floor((e0 + (k - 1) b) / a) + 1.
-    const int64_t e0 = b - steps;
+    const int64_t e0 = b - length;
     auto minorSteps = [&](int64_t k) -> int64_t {
+        ++steps;
         return FloorDiv(static_cast<__int128>(e0) + static_cast<__int128>(k - 1) * b, a) + 1;
     };
 
@@ -349,7 +353,7 @@ void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
 
 // A band of samples along the line plus two round caps. Each sequence only
 // visits the samples that can land in the image.
-void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp)
+void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, uint64_t& steps)
 {
     const int w = penWidth;
     const double q = kSampleStep;
@@ -386,6 +390,7 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp)
         const int64_t sFirst = std::max<int64_t>(0, SaturateToInt64(std::floor(sLo / q)) - 1);
         double s = sFirst <= kWalkedSteps ? 0.0 : static_cast<double>(sFirst) * q;
         for (; s < sEnd && s <= sHi + q; s += q) {
+            ++steps;
             if (s < sLo - q)
                 continue;
             const double rowX = startX + s * nx, rowY = startY + s * ny;
@@ -395,20 +400,21 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp)
             const int64_t tFirst = std::max<int64_t>(0, SaturateToInt64(std::floor(tLo / q)) - 1);
             double t = tFirst <= kWalkedSteps ? 0.0 : static_cast<double>(tFirst) * q;
             for (; t < tEnd && t <= tHi + q; t += q) {
+                ++steps;
                 if (t >= tLo - q)
                     PlotSample(rowX + t * dx, rowY + t * dy, bottomUp);
             }
         }
     }
 
-    DrawCap(fx0, fy0, bottomUp);
+    DrawCap(fx0, fy0, bottomUp, steps);
     if (x0 != x1 || y0 != y1)
-        DrawCap(fx1, fy1, bottomUp);
+        DrawCap(fx1, fy1, bottomUp, steps);
 }
 
 // Rays of samples from the centre outwards to the pen's radius, turned in
 // quarter circles of (width - 1) steps.
-void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
+void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
 {
     const int w = penWidth;
     const double q = kSampleStep;
@@ -419,6 +425,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
 
     // Samples of one ray; far-reaching rays jump to the part inside the box.
     auto ray = [&](double vx, double vy) {
+        ++steps;
         if (radius < 0)
             return;
         double rLo = 0, rHi = radius;
@@ -427,6 +434,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
         const int64_t skipped = std::max<int64_t>(0, SaturateToInt64(std::floor((radius - rHi) / q)) - 1);
         double r = skipped <= kWalkedSteps ? radius : radius - static_cast<double>(skipped) * q;
         for (; r >= 0 && r >= rLo - q; r -= q) {
+            ++steps;
             if (r <= rHi + q)
                 PlotSample(cx + r * vx, cy + r * vy, bottomUp);
         }
@@ -456,6 +464,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
         farthest = std::max(farthest, std::hypot(cornersX[i] - cx, cornersY[i] - cy));
     if (farthest <= radius - 1 && farthest * angleStep <= 0.25) {
         FillRect(0, 0, width - 1, height - 1);
+        steps += PixelCount();
         return;
     }
 
