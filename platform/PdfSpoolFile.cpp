@@ -33,35 +33,24 @@ PdfSpoolFile::PdfSpoolFile(std::FILE* file) : file_(file)
 {
     // The binary comment tells transfer programs the file is not text.
     Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-    NewObject();  // the catalog
-    NewObject();  // the page tree, written last
+    objects_.NewObject();  // the catalog
+    objects_.NewObject();  // the page tree, written last
     BeginObject(catalogObject);
     Write("<< /Type /Catalog /Pages " + Reference(pagesObject) + " >>\nendobj\n");
 }
 
-PdfSpoolFile::~PdfSpoolFile()
-{
-    if (file_)
-        std::fclose(file_);
-}
-
-int PdfSpoolFile::NewObject()
-{
-    objectOffsets_.push_back(0);
-    return static_cast<int>(objectOffsets_.size());
-}
+PdfSpoolFile::~PdfSpoolFile() = default;
 
 void PdfSpoolFile::BeginObject(int number)
 {
-    objectOffsets_[static_cast<std::size_t>(number) - 1] = offset_;
-    Write(std::to_string(number) + " 0 obj\n");
+    Write(objects_.Begin(number, offset_));
 }
 
 void PdfSpoolFile::Write(const void* bytes, std::size_t count)
 {
     if (!file_ || writeFailed_)
         return;
-    if (std::fwrite(bytes, 1, count, file_) != count) {
+    if (std::fwrite(bytes, 1, count, file_.Get()) != count) {
         writeFailed_ = true;
         error_ = std::string("Can't write the spool file: ") + std::strerror(errno);
     }
@@ -111,10 +100,10 @@ bool PdfSpoolFile::AddPage(const DrawingSurface& page, const PrinterMedia& media
         return Failed("The spool file is closed");
     if (page.Width() <= 0 || page.Height() <= 0)
         return Failed("The page is empty");
-    const int pageObject = NewObject();
-    const int contentObject = NewObject();
-    const int imageObject = NewObject();
-    const int lengthObject = NewObject();
+    const int pageObject = objects_.NewObject();
+    const int contentObject = objects_.NewObject();
+    const int imageObject = objects_.NewObject();
+    const int lengthObject = objects_.NewObject();
 
     BeginObject(pageObject);
     Write("<< /Type /Page /Parent " + Reference(pagesObject) + " /MediaBox [0 0 " + Points(media.width) + " " +
@@ -156,18 +145,10 @@ bool PdfSpoolFile::Finish()
     Write("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageObjects_.size()) +
           " >>\nendobj\n");
     const uint64_t xref = offset_;
-    Write("xref\n0 " + std::to_string(objectOffsets_.size() + 1) + "\n0000000000 65535 f \n");
-    for (uint64_t at : objectOffsets_) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(at));
-        Write(entry);
-    }
-    Write("trailer\n<< /Size " + std::to_string(objectOffsets_.size() + 1) + " /Root " +
-          Reference(catalogObject) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
-    std::FILE* file = file_;
-    file_ = nullptr;
-    const bool closed = std::fclose(file) == 0;
-    if (!closed && !writeFailed_) {
+    Write(objects_.CrossReference(" \n"));
+    Write("trailer\n<< /Size " + std::to_string(objects_.Size()) + " /Root " + Reference(catalogObject) + " >>\n" +
+          PdfObjectTable::StartXref(xref) + "\n");
+    if (!file_.Close() && !writeFailed_) {
         writeFailed_ = true;
         error_ = std::string("Can't write the spool file: ") + std::strerror(errno);
     }

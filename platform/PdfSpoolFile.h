@@ -5,7 +5,9 @@
 // the printable area of the media. Pages are written as they end, so only
 // one is ever held in memory.
 
+#include "platform/CheckedFile.h"
 #include "platform/DrawingSurface.h"
+#include "platform/PdfObjectTable.h"
 #include "platform/PrinterSettings.h"
 
 #include <cstdint>
@@ -31,17 +33,16 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    int NewObject();
     void BeginObject(int number);
     void Write(const void* bytes, std::size_t count);
     void Write(const std::string& text);
     bool WriteImageStream(const DrawingSurface& page);
     bool Failed(const std::string& what);
 
-    std::FILE* file_;
+    CheckedFile file_;
     uint64_t offset_ = 0;
     bool writeFailed_ = false;
-    std::vector<uint64_t> objectOffsets_;  // index = object number - 1
+    PdfObjectTable objects_;
     std::vector<int> pageObjects_;
     std::string error_;
 };

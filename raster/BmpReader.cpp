@@ -2,6 +2,7 @@
 
 #include "raster/RasterReader.h"
 #include "raster/RasterSize.h"
+#include "shell/FileReader.h"
 
 #include <algorithm>
 #include <array>
@@ -33,20 +34,19 @@ struct BmpInfoHeader {
     uint32_t colorEncoding = 0;
 };
 
-// One bitmap being decoded: the reader's cursor, the header, the palette and
+// One bitmap being decoded: the file's cursor, the header, the palette and
 // the image the pixels go to.
 class BmpDecoder {
 public:
-    explicit BmpDecoder(RasterReader& reader) : r_(reader) {}
+    BmpDecoder(FileReader& file, RasterImage& image) : r_(file), image_(&image) {}
 
-    bool Read();
+    RasterFailure Read();
 
 private:
     bool ReadInfoHeader();
     bool ReadPalette();
-    bool DecodePixels();
-    bool DecodeRle(bool fourBit);
-    bool Refuse(const char* text) { return r_.Error(text); }
+    RasterFailure DecodePixels();
+    RasterFailure DecodeRle(bool fourBit);
 
     // Moves the cursor to a file offset; past the data it rests at the end,
     // so that the next read reports the end of the file.
@@ -63,9 +63,9 @@ private:
         r_.ReportPercent(0, false);
     }
 
-    RasterReader& r_;
+    FileReader& r_;
     BmpInfoHeader info_;
-    RasterImage* image_ = nullptr;
+    RasterImage* image_;
     uint32_t pixelOffset_ = 0;
     uint32_t depth_ = 0;
     int64_t width_ = 0;
@@ -77,7 +77,7 @@ private:
 bool BmpDecoder::ReadInfoHeader()
 {
     const uint64_t start = static_cast<uint64_t>(r_.Offset());
-    if (!r_.Read32LE(info_.size))
+    if (!Take32LE(r_, info_.size))
         return false;
     const uint32_t size = info_.size;
     // A field is read only when it lies whole inside the header; the fields
@@ -87,12 +87,12 @@ bool BmpDecoder::ReadInfoHeader()
     auto field16 = [&](uint16_t& out) {
         inside = inside && offset + 2 <= size;
         offset += 2;
-        return !inside || r_.ReadU16LE(out);
+        return !inside || TakeU16LE(r_, out);
     };
     auto field32 = [&](uint32_t& out) {
         inside = inside && offset + 4 <= size;
         offset += 4;
-        return !inside || r_.Read32LE(out);
+        return !inside || Take32LE(r_, out);
     };
 
     if (size == kCoreHeaderSize) {
@@ -148,14 +148,14 @@ bool BmpDecoder::ReadPalette()
         uint8_t green = 0;
         uint8_t red = 0;
         uint8_t reserved = 0;
-        if (!r_.ReadU8(blue) || !r_.ReadU8(green) || !r_.ReadU8(red) || (quads && !r_.ReadU8(reserved)))
+        if (!TakeU8(r_, blue) || !TakeU8(r_, green) || !TakeU8(r_, red) || (quads && !TakeU8(r_, reserved)))
             return false;
         palette_[i] = {red, green, blue};
     }
     return true;
 }
 
-bool BmpDecoder::DecodePixels()
+RasterFailure BmpDecoder::DecodePixels()
 {
     StartDecoder();
     const int64_t rowBytes = (width_ * info_.bitCount + 7) / 8;
@@ -164,7 +164,7 @@ bool BmpDecoder::DecodePixels()
     for (int64_t row = 0; row < height_; ++row) {
         r_.ReportReadProgress();
         if (r_.Remaining() < rowBytes)
-            return r_.Error(RASTER_END_OF_FILE);
+            return RasterFailure::EndOfFile;
         const uint8_t* in = r_.cursor;
         switch (info_.bitCount) {
         case 1:
@@ -193,10 +193,10 @@ bool BmpDecoder::DecodePixels()
         }
         Skip(static_cast<uint64_t>(rowBytes + padding));
     }
-    return true;
+    return RasterFailure::None;
 }
 
-bool BmpDecoder::DecodeRle(bool fourBit)
+RasterFailure BmpDecoder::DecodeRle(bool fourBit)
 {
     StartDecoder();
     RgbColor* out = image_->pixels.get();
@@ -220,18 +220,17 @@ bool BmpDecoder::DecodeRle(bool fourBit)
     for (;;) {
         r_.ReportReadProgress();
         uint8_t count = 0;
-        // The data may end where a code pair begins: the image read so far
-        // stands (the read has reported the end of the file).
-        if (!r_.ReadU8(count))
-            return true;
+        // The data may end where a code pair begins: the image read so far stands.
+        if (!TakeU8(r_, count))
+            return RasterFailure::CutShort;
         uint8_t value = 0;
-        if (!r_.ReadU8(value))
-            return false;
+        if (!TakeU8(r_, value))
+            return RasterFailure::EndOfFile;
         if (count > 0) {
             for (int i = 0; i < count; ++i) {
                 const uint8_t index = fourBit ? static_cast<uint8_t>(i % 2 ? value & 0x0F : value >> 4) : value;
                 if (!place(index))
-                    return false;
+                    return RasterFailure::BadData;
             }
             continue;
         }
@@ -240,65 +239,61 @@ bool BmpDecoder::DecodeRle(bool fourBit)
             ++row;
             column = 0;
             if (row > height_)
-                return false;
+                return RasterFailure::BadData;
             break;
         case 1:  // end of bitmap
-            return true;
+            return RasterFailure::None;
         case 2: {  // delta
             uint8_t dx = 0;
             uint8_t dy = 0;
-            if (!r_.ReadU8(dx) || !r_.ReadU8(dy))
-                return false;
+            if (!TakeU8(r_, dx) || !TakeU8(r_, dy))
+                return RasterFailure::EndOfFile;
             column += dx;
             row += dy;
             if (column >= width_ || row >= height_)
-                return false;
+                return RasterFailure::BadData;
             break;
         }
         default: {  // absolute run of `value` pixels
             const int bytes = fourBit ? (value + 1) / 2 : value;
             for (int i = 0; i < bytes; ++i) {
                 uint8_t packed = 0;
-                if (!r_.ReadU8(packed))
-                    return false;
+                if (!TakeU8(r_, packed))
+                    return RasterFailure::EndOfFile;
                 if (!fourBit) {
                     if (!place(packed))
-                        return false;
+                        return RasterFailure::BadData;
                     continue;
                 }
                 if (!place(packed >> 4))
-                    return false;
+                    return RasterFailure::BadData;
                 if (2 * i + 1 < value && !place(packed & 0x0F))
-                    return false;
+                    return RasterFailure::BadData;
             }
             uint8_t pad = 0;
-            if (bytes % 2 && !r_.ReadU8(pad))
-                return false;
+            if (bytes % 2 && !TakeU8(r_, pad))
+                return RasterFailure::EndOfFile;
             break;
         }
         }
     }
 }
 
-bool BmpDecoder::Read()
+RasterFailure BmpDecoder::Read()
 {
-    image_ = r_.AppendImage();
-    if (!image_)
-        return Refuse(RASTER_NO_MEMORY);
-
     uint16_t type = 0;
     uint32_t unused32 = 0;
     uint16_t unused16 = 0;
-    if (!r_.ReadU16LE(type) || !r_.Read32LE(unused32) || !r_.ReadU16LE(unused16) || !r_.ReadU16LE(unused16) ||
-        !r_.Read32LE(pixelOffset_))
-        return false;
+    if (!TakeU16LE(r_, type) || !Take32LE(r_, unused32) || !TakeU16LE(r_, unused16) || !TakeU16LE(r_, unused16) ||
+        !Take32LE(r_, pixelOffset_))
+        return RasterFailure::EndOfFile;
     if (!ReadInfoHeader())
-        return false;
+        return RasterFailure::EndOfFile;
 
     depth_ = uint32_t{info_.planes} * info_.bitCount;
     if (depth_ > 32 || info_.compression > 4 || info_.recording != 0 || info_.colorEncoding != 0 || info_.width < 1 ||
         info_.height == 0 || info_.height == INT32_MIN)
-        return Refuse(RASTER_ILLEGAL);
+        return RasterFailure::Illegal;
     const bool topDown = info_.height < 0;
     width_ = info_.width;
     height_ = topDown ? -int64_t{info_.height} : info_.height;
@@ -311,14 +306,14 @@ bool BmpDecoder::Read()
     const uint16_t bits = info_.bitCount;
     if (info_.planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24) ||
         (info_.compression != kNoCompression && info_.compression != kRle8 && info_.compression != kRle4))
-        return Refuse(RASTER_UNSUPPORTED);
+        return RasterFailure::Unsupported;
 
     if (depth_ < 16 && !ReadPalette())
-        return false;
+        return RasterFailure::EndOfFile;
 
     const std::optional<size_t> count = RasterByteCount(width_, height_);
     if (!count)
-        return Refuse(RASTER_NO_MEMORY);
+        return RasterFailure::NoMemory;
     MoveTo(pixelOffset_);
     if (info_.compression == kNoCompression) {
         // Refused before the pixels are allocated: a short file cannot make us
@@ -327,42 +322,36 @@ bool BmpDecoder::Read()
         const int64_t stride = (rowBytes + 3) & ~int64_t{3};
         const std::optional<size_t> rows = RasterRowBytes(height_ - 1, stride);
         if (!rows || static_cast<uint64_t>(r_.Remaining()) < *rows + static_cast<uint64_t>(rowBytes))
-            return Refuse(RASTER_END_OF_FILE);
+            return RasterFailure::EndOfFile;
     } else if (!RasterSizeFitsData(*count, r_.Remaining())) {
         // Run-length codes may leave much of an image to the white fill, but
         // a vast image from a few bytes is refused before it is allocated.
-        return Refuse(RASTER_END_OF_FILE);
+        return RasterFailure::EndOfFile;
     }
-    image_->pixels.reset(new (std::nothrow) RgbColor[*count]());
+    image_->pixels = AllocatePixels<RgbColor>(width_, height_);
     if (!image_->pixels)
-        return Refuse(RASTER_NO_MEMORY);
+        return RasterFailure::NoMemory;
     image_->width = static_cast<int>(width_);
     image_->height = static_cast<int>(height_);
 
-    bool decoded = false;
+    RasterFailure failure = RasterFailure::None;
     if (info_.compression == kRle8) {
         r_.AppendInfo("\r\nCompression: RLE8");
-        decoded = DecodeRle(false);
+        failure = DecodeRle(false);
     } else if (info_.compression == kRle4) {
         r_.AppendInfo("\r\nCompression: RLE4");
-        decoded = DecodeRle(true);
+        failure = DecodeRle(true);
     } else {
-        decoded = DecodePixels();
+        failure = DecodePixels();
     }
-    if (!decoded)
-        return false;
-    if (!topDown)
+    if ((failure == RasterFailure::None || failure == RasterFailure::CutShort) && !topDown)
         image_->FlipRows();
-    return true;
+    return failure;
 }
 
 }  // namespace
 
-bool ReadBmpImage(RasterReader& reader)
+RasterFailure ReadBmpImage(FileReader& file, RasterImage& image)
 {
-    BmpDecoder decoder(reader);
-    if (decoder.Read())
-        return true;
-    reader.FreeImages();
-    return false;
+    return BmpDecoder(file, image).Read();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-class RasterReader;
+class FileReader;
+class RasterImage;
+enum class RasterFailure;
 
-// Decodes the Windows or OS/2 bitmap at the reader's cursor (its file header
-// first) into one image of the reader. Every failure has been reported
-// through the reader, except a decoder meeting bad compressed data, which
-// fails without a message of its own; on failure the reader holds no images.
-bool ReadBmpImage(RasterReader& reader);
+// Decodes the Windows or OS/2 bitmap at the file's cursor (its file header
+// first) into the image, reporting nothing itself: bad compressed data fails
+// as RasterFailure::BadData, and run-length data that end where a code
+// begins leave the image read so far (RasterFailure::CutShort).
+RasterFailure ReadBmpImage(FileReader& file, RasterImage& image);

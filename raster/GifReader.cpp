@@ -2,9 +2,10 @@
 
 #include "raster/RasterSize.h"
 #include "shell/GlobalSettings.h"
-#include "shell/ValueRestorer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -25,201 +26,218 @@ constexpr int kLargestCodeWidth = 12;
 constexpr int kPassStart[4] = {0, 4, 2, 1};
 constexpr int kPassStep[4] = {8, 8, 4, 2};
 
-// A colour table: count entries of red, green and blue bytes.
-void ReadColors(FileReader& reader, RgbColor* colors, int count)
+constexpr int kTableSize = 4096;
+constexpr int kStackSize = 8192;
+constexpr int kCodeBufferSize = 280;
+
+// NextPixel and ReadCode results besides a value.
+constexpr int kEndOfData = -1;
+constexpr int kBadData = -2;
+
+constexpr RasterLoadSteps GIF_STEPS = {.percentFirst = true, .badDataKeepsFrames = true};
+
+// Suffixes reach 4095 in bad data; palette indices of 256 or more show black.
+struct TableEntry {
+    uint16_t prefix;
+    uint16_t suffix;
+};
+
+// One load: the logical screen, the graphic control that holds for the
+// frames after it, and the LZW and code-reader state of the frame being
+// decoded. The reader's parse buffer holds the data.
+class GifDecoder {
+public:
+    explicit GifDecoder(GifReader& reader) : r_(reader) {}
+
+    RasterFailure Read();
+
+private:
+    RasterFailure ReadColors(RgbColor* colors, int count);
+    RasterFailure ReadFrame();
+    RasterFailure ReadExtension();
+    RasterFailure DecodeFrame(int width, int height, const RgbColor* palette, bool interlaced, RgbColor* pixels);
+    bool StartLzw();
+    void EndOfCodes();
+    int NextPixel();
+    int ReadCode(int width);
+    void ResetTable();
+    // Passes over data sub-blocks up to the empty one or the end of the data.
+    void SkipSubBlocks();
+
+    GifReader& r_;
+
+    // Logical screen.
+    uint16_t screenWidth_ = 0;
+    uint16_t screenHeight_ = 0;
+    uint8_t screenFlags_ = 0;
+    uint8_t backgroundIndex_ = 0;
+    uint8_t aspect_ = 0;
+    std::array<RgbColor, 256> globalColors_{};
+
+    // Graphic control: valid for every later frame until the next extension.
+    uint8_t controlFlags_ = 0;
+    uint16_t delay_ = 0;
+    uint8_t transparentIndex_ = 0;
+
+    // LZW.
+    int minimumCodeSize_ = 0;
+    int codeWidth_ = 0;
+    int clearCode_ = 0;
+    int endCode_ = 0;
+    int nextFreeCode_ = 0;
+    int codeLimit_ = 0;
+    int firstCode_ = 0;
+    int previousCode_ = 0;
+    bool freshStart_ = false;
+    std::array<TableEntry, kTableSize> table_{};
+    std::array<uint16_t, kStackSize> stack_{};
+    int stackTop_ = 0;
+
+    // Code reader.
+    std::array<uint8_t, kCodeBufferSize> codeBuffer_{};
+    int bitPosition_ = 0;
+    int validBits_ = 0;
+    bool dataEnded_ = false;
+
+    // Pixels of the frames of this load, held against the file's size.
+    uint64_t framePixels_ = 0;
+};
+
+RasterFailure GifDecoder::ReadColors(RgbColor* colors, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        reader.ReadU8(colors[i].red);
-        reader.ReadU8(colors[i].green);
-        reader.ReadU8(colors[i].blue);
-    }
+    for (int i = 0; i < count; ++i)
+        if (!TakeU8(r_, colors[i].red) || !TakeU8(r_, colors[i].green) || !TakeU8(r_, colors[i].blue))
+            return RasterFailure::EndOfFile;
+    return RasterFailure::None;
 }
 
-}  // namespace
-
-GifReader::GifReader() : RasterReader(FILE_TYPE_GIF) {}
-
-bool GifReader::Load(const std::string& path)
+RasterFailure GifDecoder::Read()
 {
-    bool ok = false;
-    {
-        ValueRestorer restore(throwOnError);
-        BeginLoad();
-        lastPercent = 0;
-        ReportPercent(0, false);
-        // Any error ends the load, "Unexpected end of file!" included.
-        throwOnError = 1;
-        // A reused reader starts without the last file's transparency.
-        controlFlags_ = 0;
-        delay_ = 0;
-        transparentIndex_ = 0;
-        outOfMemory_ = false;
-        framePixels_ = 0;
-        try {
-            ok = ReadFile(path);
-        } catch (const ParserException&) {
-            // Shown by Error.
-            FreeImages();
-            FreeBuffer();
-            return false;
-        } catch (const std::bad_alloc&) {
-            outOfMemory_ = true;
-        }
-    }
-    if (outOfMemory_) {
-        FreeImages();
-        FreeBuffer();
-        Error(RASTER_NO_MEMORY);
-        return false;
-    }
-    if (!ok) {
-        FreeBuffer();
-        return false;
-    }
-    FinishLoad(false);
-    return true;
-}
-
-bool GifReader::ReadFile(const std::string& path)
-{
-    if (!OpenBuffer(path, 0))
-        return false;
-    if (length < 6)
-        return false;
-
-    char signature[7] = {};
-    std::memcpy(signature, cursor, 6);
-    cursor += 6;
-    if (std::memcmp(signature, "GIF", 3) != 0)
-        Error("File is not a valid GIF file!");
-    if (std::memcmp(signature + 3, "87a", 3) != 0 && std::memcmp(signature + 3, "89a", 3) != 0)
-        Error("Bad GIF version!");
-    AppendInfo("\r\nFormat: ");
-    AppendInfo(signature);
-
-    ReadU16LE(screenWidth_);
-    ReadU16LE(screenHeight_);
-    ReadU8(screenFlags_);
-    ReadU8(backgroundIndex_);
-    ReadU8(aspect_);
+    if (!TakeU16LE(r_, screenWidth_) || !TakeU16LE(r_, screenHeight_) || !TakeU8(r_, screenFlags_) ||
+        !TakeU8(r_, backgroundIndex_) || !TakeU8(r_, aspect_))
+        return RasterFailure::EndOfFile;
     const int colorCount = 2 << (screenFlags_ & 7);
     char text[96];
     std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d\r\nNumber of colors: %d", screenWidth_, screenHeight_,
                   colorCount);
-    AppendInfo(text);
+    r_.AppendInfo(text);
 
     globalColors_.fill(RgbColor::Black);
     if (screenFlags_ & 0x80) {
-        ReadColors(*this, globalColors_.data(), colorCount);
+        if (const RasterFailure failure = ReadColors(globalColors_.data(), colorCount); failure != RasterFailure::None)
+            return failure;
     } else {
         globalColors_[1] = RgbColor::White;
     }
 
-    while (Offset() < length) {
-        const uint8_t block = *cursor++;
+    while (r_.Offset() < r_.length) {
+        const uint8_t block = *r_.cursor++;
         if (block == kTrailer)
             break;
+        RasterFailure failure = RasterFailure::None;
         if (block == kExtension)
-            ReadExtension();
-        else if (block == kImageDescriptor && !ReadFrame())
-            return false;
+            failure = ReadExtension();
+        else if (block == kImageDescriptor)
+            failure = ReadFrame();
         // Any other byte is passed over.
+        if (failure != RasterFailure::None)
+            return failure;
     }
-    return true;
+    return RasterFailure::None;
 }
 
-bool GifReader::ReadFrame()
+RasterFailure GifDecoder::ReadFrame()
 {
     uint16_t left = 0;
     uint16_t top = 0;
     uint16_t width = 0;
     uint16_t height = 0;
     uint8_t flags = 0;
-    ReadU16LE(left);
-    ReadU16LE(top);
-    ReadU16LE(width);
-    ReadU16LE(height);
-    ReadU8(flags);
+    if (!TakeU16LE(r_, left) || !TakeU16LE(r_, top) || !TakeU16LE(r_, width) || !TakeU16LE(r_, height) ||
+        !TakeU8(r_, flags))
+        return RasterFailure::EndOfFile;
     const bool hasLocalColors = (flags & 0x80) != 0;
     const int localCount = 2 << (flags & 7);
 
     // Frames outside the screen, and empty ones, are passed over whole.
     if (left + width > screenWidth_ || top + height > screenHeight_ || width == 0 || height == 0) {
         if (hasLocalColors)
-            cursor += std::min<int64_t>(3 * localCount, Remaining());
-        if (Remaining() > 0)
-            ++cursor;  // the minimum code size
+            r_.cursor += std::min<int64_t>(3 * localCount, r_.Remaining());
+        if (r_.Remaining() > 0)
+            ++r_.cursor;  // the minimum code size
         SkipSubBlocks();
-        return true;
+        return RasterFailure::None;
     }
 
     const std::optional<size_t> count = RasterByteCount(width, height);
     if (!count)
-        throw std::bad_alloc();
+        return RasterFailure::NoMemory;
     // LZW codes stand for a few thousand pixels a byte at most: frames far
     // larger than the whole file could hold are refused before allocation.
     framePixels_ += *count;
-    if (!RasterSizeFitsData(framePixels_, length))
-        return Error(RASTER_END_OF_FILE);
-    std::unique_ptr<RgbColor[]> pixels(new RgbColor[*count]());
-    RasterImage* image = AppendImage();
+    if (!RasterSizeFitsData(framePixels_, r_.length))
+        return RasterFailure::EndOfFile;
+    std::unique_ptr<RgbColor[]> pixels = AllocatePixels<RgbColor>(width, height);
+    RasterImage* image = pixels ? r_.AppendImage() : nullptr;
     if (!image)
-        throw std::bad_alloc();
+        return RasterFailure::NoMemory;
     image->pixels = std::move(pixels);
     image->width = width;
     image->height = height;
 
     std::array<RgbColor, 256> localColors{};
     if (hasLocalColors)
-        ReadColors(*this, localColors.data(), localCount);
+        if (const RasterFailure failure = ReadColors(localColors.data(), localCount); failure != RasterFailure::None)
+            return failure;
     return DecodeFrame(width, height, hasLocalColors ? localColors.data() : globalColors_.data(),
                        (flags & 0x40) != 0, image->pixels.get());
 }
 
-void GifReader::ReadExtension()
+RasterFailure GifDecoder::ReadExtension()
 {
     uint8_t label = 0;
-    ReadU8(label);
+    if (!TakeU8(r_, label))
+        return RasterFailure::EndOfFile;
     if (label == kGraphicControl) {
         uint8_t blockSize = 0;
         uint8_t terminator = 0;
-        ReadU8(blockSize);
-        ReadU8(controlFlags_);
-        ReadU16LE(delay_);
-        ReadU8(transparentIndex_);
-        ReadU8(terminator);
-        return;
+        if (!TakeU8(r_, blockSize) || !TakeU8(r_, controlFlags_) || !TakeU16LE(r_, delay_) ||
+            !TakeU8(r_, transparentIndex_) || !TakeU8(r_, terminator))
+            return RasterFailure::EndOfFile;
+        return RasterFailure::None;
     }
     if (label != kComment) {
         SkipSubBlocks();
-        return;
+        return RasterFailure::None;
     }
-    AppendInfo("\r\nComments: ");
+    r_.AppendInfo("\r\nComments: ");
     // A comment cut short by the end of the data just ends.
-    while (Remaining() > 0) {
-        const int size = *cursor++;
+    while (r_.Remaining() > 0) {
+        const int size = *r_.cursor++;
         if (size == 0)
             break;
-        const int64_t n = std::min<int64_t>(size, Remaining());
-        AppendInfo(std::string(reinterpret_cast<const char*>(cursor), static_cast<size_t>(n)));
-        cursor += n;
+        const int64_t n = std::min<int64_t>(size, r_.Remaining());
+        r_.AppendInfo(std::string(reinterpret_cast<const char*>(r_.cursor), static_cast<size_t>(n)));
+        r_.cursor += n;
     }
+    return RasterFailure::None;
 }
 
-void GifReader::SkipSubBlocks()
+void GifDecoder::SkipSubBlocks()
 {
-    while (Remaining() > 0) {
-        const int size = *cursor++;
+    while (r_.Remaining() > 0) {
+        const int size = *r_.cursor++;
         if (size == 0)
             break;
-        cursor += std::min<int64_t>(size, Remaining());
+        r_.cursor += std::min<int64_t>(size, r_.Remaining());
     }
 }
 
-bool GifReader::DecodeFrame(int width, int height, const RgbColor* palette, bool interlaced, RgbColor* pixels)
+RasterFailure GifDecoder::DecodeFrame(int width, int height, const RgbColor* palette, bool interlaced,
+                                      RgbColor* pixels)
 {
     if (!StartLzw())
-        return false;
+        return RasterFailure::BadData;
     const bool transparent = (controlFlags_ & 1) != 0;
     RgbColor background{};
     background.SetFromPalette(globalSettings.backgroundKey);
@@ -228,15 +246,16 @@ bool GifReader::DecodeFrame(int width, int height, const RgbColor* palette, bool
     int row = 0;
     int step = interlaced ? kPassStep[0] : 1;
     for (int done = 0; done < height; ++done) {
-        ReportReadProgress();
+        if (r_.ReadProgressStopped())
+            return RasterFailure::Stopped;
         RgbColor* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
             const int value = NextPixel();
             if (value == kBadData)
-                return false;
+                return RasterFailure::BadData;
             // Data ending early leave the rest of the frame black.
             if (value == kEndOfData)
-                return true;
+                return RasterFailure::None;
             if (transparent && value == transparentIndex_)
                 out[x] = background;
             else
@@ -256,14 +275,14 @@ bool GifReader::DecodeFrame(int width, int height, const RgbColor* palette, bool
     while (value >= 0);
     if (value == kBadData)
         EndOfCodes();
-    return true;
+    return RasterFailure::None;
 }
 
-bool GifReader::StartLzw()
+bool GifDecoder::StartLzw()
 {
-    if (Remaining() < 1)
+    if (r_.Remaining() < 1)
         return false;
-    minimumCodeSize_ = *cursor++;
+    minimumCodeSize_ = *r_.cursor++;
     if (minimumCodeSize_ > kLargestMinimumCodeSize)
         return false;
     clearCode_ = 1 << minimumCodeSize_;
@@ -279,7 +298,7 @@ bool GifReader::StartLzw()
     return true;
 }
 
-void GifReader::ResetTable()
+void GifDecoder::ResetTable()
 {
     codeWidth_ = minimumCodeSize_ + 1;
     nextFreeCode_ = clearCode_ + 2;
@@ -288,7 +307,7 @@ void GifReader::ResetTable()
         table_[i] = {0, 0};
 }
 
-void GifReader::EndOfCodes()
+void GifDecoder::EndOfCodes()
 {
     // The sub-blocks after the end code, unless the empty block has been read.
     if (!dataEnded_)
@@ -296,7 +315,7 @@ void GifReader::EndOfCodes()
     dataEnded_ = true;
 }
 
-int GifReader::NextPixel()
+int GifDecoder::NextPixel()
 {
     if (stackTop_ > 0)
         return stack_[--stackTop_];
@@ -353,7 +372,7 @@ int GifReader::NextPixel()
     return stack_[--stackTop_];
 }
 
-int GifReader::ReadCode(int width)
+int GifDecoder::ReadCode(int width)
 {
     while (bitPosition_ + width > validBits_) {
         if (dataEnded_)
@@ -364,18 +383,18 @@ int GifReader::ReadCode(int width)
         std::memmove(codeBuffer_.data(), codeBuffer_.data() + firstByte, static_cast<size_t>(keptBytes));
         bitPosition_ -= 8 * firstByte;
         validBits_ = 8 * keptBytes;
-        if (Remaining() < 1) {
+        if (r_.Remaining() < 1) {
             dataEnded_ = true;
             continue;
         }
-        const int size = *cursor++;
+        const int size = *r_.cursor++;
         if (size == 0) {
             dataEnded_ = true;
             continue;
         }
-        const int n = static_cast<int>(std::min<int64_t>(size, Remaining()));
-        std::memcpy(codeBuffer_.data() + keptBytes, cursor, static_cast<size_t>(n));
-        cursor += n;
+        const int n = static_cast<int>(std::min<int64_t>(size, r_.Remaining()));
+        std::memcpy(codeBuffer_.data() + keptBytes, r_.cursor, static_cast<size_t>(n));
+        r_.cursor += n;
         validBits_ += 8 * n;
     }
     int code = 0;
@@ -385,4 +404,36 @@ int GifReader::ReadCode(int width)
     }
     bitPosition_ += width;
     return code;
+}
+
+}  // namespace
+
+GifReader::GifReader() : RasterReader(FILE_TYPE_GIF, GIF_STEPS) {}
+
+RasterFailure GifReader::Detect()
+{
+    // Too short for a signature: refused without a message.
+    if (length < 6)
+        return RasterFailure::Unrecognised;
+    char signature[7] = {};
+    std::memcpy(signature, cursor, 6);
+    cursor += 6;
+    if (std::memcmp(signature, "GIF", 3) != 0)
+        return RasterFailure::NotGif;
+    if (std::memcmp(signature + 3, "87a", 3) != 0 && std::memcmp(signature + 3, "89a", 3) != 0)
+        return RasterFailure::BadGifVersion;
+    AppendInfo("\r\nFormat: ");
+    AppendInfo(signature);
+    return RasterFailure::None;
+}
+
+RasterFailure GifReader::Decode(const std::string&)
+{
+    try {
+        // Fresh state for every load: no transparency from the last file.
+        auto decoder = std::make_unique<GifDecoder>(*this);
+        return decoder->Read();
+    } catch (const std::bad_alloc&) {
+        return RasterFailure::NoMemory;
+    }
 }

@@ -1,14 +1,7 @@
 #include "raster/ImageView.h"
 
-#include "raster/BmpWriter.h"
-#include "raster/CArrayWriter.h"
-#include "raster/JpegWriter.h"
-#include "raster/PcxWriter.h"
-#include "raster/PdfImageWriter.h"
-#include "raster/PngWriter.h"
+#include "raster/RasterExportTable.h"
 #include "raster/RasterReader.h"
-#include "raster/TiffWriter.h"
-#include "raster/XpmWriter.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
 #include "shell/ModalDialog.h"
@@ -102,22 +95,7 @@ int ViewLuminance(int red, int green, int blue)
 
 bool IsImageExportCommand(ExportCommand command)
 {
-    switch (command) {
-    case EXPORT_PS:
-    case EXPORT_EPS:
-    case EXPORT_BMP:
-    case EXPORT_PCX:
-    case EXPORT_JPEG:
-    case EXPORT_TIFF:
-    case EXPORT_PNG:
-    case EXPORT_C_ARRAY:
-    case EXPORT_PDF:
-    case EXPORT_XPM:
-    case EXPORT_XPM_LIST:
-        return true;
-    default:
-        return false;
-    }
+    return FindRasterWriter(command) != nullptr;
 }
 
 void ShowNoImageToExport()
@@ -385,49 +363,12 @@ bool ImageView::Draw(const ZafRegion& canvasArea, const ZafRegion& paint)
 
 void ImageView::Export(ExportCommand command, const std::string& path)
 {
-    if (!IsImageExportCommand(command))
+    const RasterWriter write = FindRasterWriter(command);
+    if (!write)
         return;
     if (!dirty || !reader || currentImage < 0 || currentImage >= reader->imageCount) {
         ShowNoImageToExport();
         return;
     }
-    const RasterImage& image = reader->images[currentImage];
-    const ColorMode mode = globalSettings.colorMode;
-    switch (command) {
-    case EXPORT_PS:
-        WritePostScript(image, path, mode);
-        break;
-    case EXPORT_EPS:
-        WriteEps(image, path, mode);
-        break;
-    case EXPORT_BMP:
-        WriteBmp(image, path, mode);
-        break;
-    case EXPORT_PCX:
-        WritePcx(image, path, mode);
-        break;
-    case EXPORT_JPEG:
-        WriteJpeg(image, path, mode);
-        break;
-    case EXPORT_TIFF:
-        WriteTiff(image, path, mode);
-        break;
-    case EXPORT_PNG:
-        WritePng(image, path, mode);
-        break;
-    case EXPORT_C_ARRAY:
-        WriteCArray(image, path, mode);
-        break;
-    case EXPORT_PDF:
-        WritePdf(image, path, mode);
-        break;
-    case EXPORT_XPM:
-        WriteXpm(image, path, mode, XPM_FORM_C);
-        break;
-    case EXPORT_XPM_LIST:
-        WriteXpm(image, path, mode, XPM_FORM_LIST);
-        break;
-    default:
-        break;
-    }
+    write(reader->images[currentImage], path, globalSettings.colorMode);
 }

@@ -130,71 +130,47 @@ void ScanlinesStep(void* data)
     jpeg_finish_decompress(&cinfo);
 }
 
+constexpr RasterLoadSteps JPEG_STEPS = {.percentFirst = true};
+
 }  // namespace
 
-JpegReader::JpegReader() : RasterReader(FILE_TYPE_JPEG) {}
+JpegReader::JpegReader() : RasterReader(FILE_TYPE_JPEG, JPEG_STEPS) {}
 
-bool JpegReader::Load(const std::string& path)
+RasterFailure JpegReader::Decode(const std::string&)
 {
-    if (!BeginBufferedLoad(path))
-        return false;
+    JpegLoad load(*this);
+    load.cinfo.err = JpegBridgeInit(load.bridge, this);
+    if (!JpegBridgeRun(load.bridge, ReadHeaderStep, &load))
+        return LibraryFailure(load.bridge.message);
+    // Refused before libjpeg sizes its buffers for it.
+    if (!RasterByteCount(load.cinfo.image_width, load.cinfo.image_height))
+        return RasterFailure::NoMemory;
+    // Huffman-coded blocks hold a few hundred pixels a byte at most: a vast
+    // image from a few bytes is refused the same way.
+    if (!RasterSizeFitsData(uint64_t{load.cinfo.image_width} * load.cinfo.image_height, length,
+                            load.cinfo.arith_code ? kArithmeticPixelsPerByte : kRasterPixelsPerDataByte))
+        return RasterFailure::EndOfFile;
+    if (!JpegBridgeRun(load.bridge, StartStep, &load))
+        return LibraryFailure(load.bridge.message);
 
-    // Nothing may be thrown through libjpeg; errors are reported below.
-    const uint8_t savedThrow = throwOnError;
-    throwOnError = 0;
-    bool failed = false;
-    bool reported = false;
-    std::string failure;
-    {
-        JpegLoad load(*this);
-        load.cinfo.err = JpegBridgeInit(load.bridge, this);
-        auto fail = [&](const char* text) {
-            failed = true;
-            failure = text;
-        };
-        if (!JpegBridgeRun(load.bridge, ReadHeaderStep, &load)) {
-            fail(load.bridge.message);
-        } else if (!RasterByteCount(load.cinfo.image_width, load.cinfo.image_height)) {
-            // Refused before libjpeg sizes its buffers for it.
-            fail(RASTER_NO_MEMORY);
-        } else if (!RasterSizeFitsData(uint64_t{load.cinfo.image_width} * load.cinfo.image_height, length,
-                                       load.cinfo.arith_code ? kArithmeticPixelsPerByte : kRasterPixelsPerDataByte)) {
-            // Huffman-coded blocks hold a few hundred pixels a byte at most:
-            // a vast image from a few bytes is refused the same way.
-            fail(RASTER_END_OF_FILE);
-        } else if (!JpegBridgeRun(load.bridge, StartStep, &load)) {
-            fail(load.bridge.message);
-        } else {
-            const int width = static_cast<int>(load.cinfo.output_width);
-            const int height = static_cast<int>(load.cinfo.output_height);
-            AppendInfo("\r\nFormat: JPEG");
-            char text[64];
-            std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d", width, height);
-            AppendInfo(text);
-            const std::optional<size_t> count = RasterByteCount(width, height);
-            RasterImage* image = nullptr;
-            if (count && load.cinfo.output_components == 3)
-                image = AppendImage();
-            if (image)
-                image->pixels.reset(new (std::nothrow) RgbColor[*count ? *count : 1]());
-            if (!image || !image->pixels) {
-                fail(RASTER_NO_MEMORY);
-            } else {
-                image->width = width;
-                image->height = height;
-                load.pixels = image->pixels.get();
-                if (!JpegBridgeRun(load.bridge, ScanlinesStep, &load))
-                    fail(load.bridge.message);
-                else if (load.stopped)
-                    fail("");
-            }
-        }
-        reported = load.stopped;
-    }
-    throwOnError = savedThrow;
-
-    if (failed)
-        return AbandonLoad(failure, reported);
-    FinishLoad(false);
-    return true;
+    const int width = static_cast<int>(load.cinfo.output_width);
+    const int height = static_cast<int>(load.cinfo.output_height);
+    AppendInfo("\r\nFormat: JPEG");
+    char text[64];
+    std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d", width, height);
+    AppendInfo(text);
+    const std::optional<size_t> count = RasterByteCount(width, height);
+    RasterImage* image = nullptr;
+    if (count && load.cinfo.output_components == 3)
+        image = AppendImage();
+    if (image)
+        image->pixels = AllocatePixels<RgbColor>(width, height);
+    if (!image || !image->pixels)
+        return RasterFailure::NoMemory;
+    image->width = width;
+    image->height = height;
+    load.pixels = image->pixels.get();
+    if (!JpegBridgeRun(load.bridge, ScanlinesStep, &load))
+        return LibraryFailure(load.bridge.message);
+    return load.stopped ? RasterFailure::Stopped : RasterFailure::None;
 }

@@ -7,5 +7,6 @@ class JpegReader : public RasterReader {
 public:
     JpegReader();
 
-    bool Load(const std::string& path) override;
+protected:
+    RasterFailure Decode(const std::string& path) override;
 };

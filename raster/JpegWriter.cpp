@@ -1,5 +1,6 @@
 #include "raster/JpegWriter.h"
 
+#include "platform/CheckedFile.h"
 #include "platform/MessageQuestion.h"
 #include "platform/ZafDialogWindow.h"
 #include "platform/ZafFile.h"
@@ -72,15 +73,6 @@ void CompressStep(void* data)
     jpeg_finish_compress(&cinfo);
 }
 
-// Closes the file; false when the data did not all reach it.
-bool CloseChecked(FILE* file)
-{
-    bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
-}
-
 }  // namespace
 
 void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode)
@@ -93,7 +85,7 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
         burnMarkup = answer == ZAF_DIALOG_YES;
     }
 
-    FILE* file = ZafOpenFile(path.c_str(), "wb");
+    CheckedFile file(ZafOpenFile(path.c_str(), "wb"));
     if (!file) {
         ShowError("Can't open file!");
         return;
@@ -102,12 +94,12 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
     std::unique_ptr<JSAMPLE[]> row(new (std::nothrow) JSAMPLE[3 * width + 3]);
     auto save = std::unique_ptr<JpegSave>(new (std::nothrow) JpegSave{});
     if (!row || !save) {
-        std::fclose(file);
+        file.Reset();
         ShowError(kCannotSave);
         return;
     }
     save->cinfo.err = JpegBridgeInit(save->bridge, nullptr);
-    save->file = file;
+    save->file = file.Get();
     save->image = &image;
     save->mode = mode;
     save->burnMarkup = burnMarkup;
@@ -116,7 +108,7 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
     const bool written = JpegBridgeRun(save->bridge, CompressStep, save.get());
     // After an error the bridge has destroyed the compressor; again is harmless.
     jpeg_destroy_compress(&save->cinfo);
-    const bool closed = CloseChecked(file);
+    const bool closed = file.Close();
     if (!written)
         ShowError(save->bridge.message);
     else if (!closed)

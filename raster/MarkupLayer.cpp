@@ -1,6 +1,6 @@
 #include "raster/MarkupLayer.h"
 
-#include <new>
+#include "raster/RasterSize.h"
 
 RgbColor EmbedMarkup(const RasterImage& image, size_t index, RgbColor converted)
 {
@@ -39,7 +39,7 @@ void RasterImage::ExtractMarkup()
     if (signature != MarkupSignature)
         return;
     // Without the memory the picture still stands; only its markup is lost.
-    MarkupLayer layer(new (std::nothrow) uint8_t[count]);
+    MarkupLayer layer = AllocatePixels<uint8_t>(width, height);
     if (!layer)
         return;
     for (size_t i = 0; i < count; ++i) {

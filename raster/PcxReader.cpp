@@ -3,6 +3,7 @@
 #include "raster/RasterSize.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +16,8 @@ constexpr int64_t kHeaderSize = 128;
 constexpr int64_t kPaletteBytes = 769;
 constexpr uint8_t kPaletteMarker = 12;
 
+constexpr RasterLoadSteps PCX_STEPS = {.markup = true, .progressAfterFailedDecode = true};
+
 enum class PcxKind { OneBit, Planar4, Packed4, EightBit, TrueColor };
 
 unsigned Get16(const uint8_t* p)
@@ -22,93 +25,134 @@ unsigned Get16(const uint8_t* p)
     return static_cast<unsigned>(p[0] | (p[1] << 8));
 }
 
-}  // namespace
+// The header fields, as read from the first 128 bytes.
+struct PcxHeader {
+    uint8_t manufacturer = 0;
+    uint8_t version = 0;
+    uint8_t encoding = 0;
+    uint8_t bitsPerPixel = 0;
+    uint16_t xMin = 0;
+    uint16_t yMin = 0;
+    uint16_t xMax = 0;
+    uint16_t yMax = 0;
+    uint16_t horizontalResolution = 0;
+    uint16_t verticalResolution = 0;
+    // The header's 16 colours first; an 8-bit file's palette replaces them.
+    std::array<RgbColor, 256> colors{};
+    uint8_t planes = 0;
+    uint16_t bytesPerLine = 0;
+    uint16_t paletteInfo = 0;
+    uint16_t screenWidth = 0;
+    uint16_t screenHeight = 0;
 
-PcxReader::PcxReader() : RasterReader(FILE_TYPE_PCX) {}
-
-bool PcxReader::Load(const std::string& path)
-{
-    BeginLoad();
-    if (!OpenBuffer(path, 0))
-        return false;
-    try {
-        if (!ReadHeader()) {
-            FreeBuffer();
-            Error(RASTER_ILLEGAL);
-            return false;
-        }
-        if (!DecodeImage()) {
-            FreeBuffer();
-            ReportProgress("", true);
-            return false;
-        }
-    } catch (const ParserException&) {
-        // Shown by Error, for a caller that set the reader to throw.
-        FreeImages();
-        FreeBuffer();
-        return false;
+    // The header of a file of at least kHeaderSize bytes.
+    explicit PcxHeader(const uint8_t* h)
+    {
+        manufacturer = h[0];
+        version = h[1];
+        encoding = h[2];
+        bitsPerPixel = h[3];
+        xMin = static_cast<uint16_t>(Get16(h + 4));
+        yMin = static_cast<uint16_t>(Get16(h + 6));
+        xMax = static_cast<uint16_t>(Get16(h + 8));
+        yMax = static_cast<uint16_t>(Get16(h + 10));
+        horizontalResolution = static_cast<uint16_t>(Get16(h + 12));
+        verticalResolution = static_cast<uint16_t>(Get16(h + 14));
+        colors.fill(RgbColor::Black);
+        for (int i = 0; i < 16; ++i)
+            colors[i] = {h[16 + 3 * i], h[17 + 3 * i], h[18 + 3 * i]};
+        planes = h[65];
+        bytesPerLine = static_cast<uint16_t>(Get16(h + 66));
+        paletteInfo = static_cast<uint16_t>(Get16(h + 68));
+        screenWidth = static_cast<uint16_t>(Get16(h + 70));
+        screenHeight = static_cast<uint16_t>(Get16(h + 72));
     }
-    FinishLoad(true);
+
+    bool Valid() const
+    {
+        const bool knownVersion = version == 0 || version == 2 || version == 3 || version == 4 || version == 5;
+        const bool bits = bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || bitsPerPixel == 8;
+        return manufacturer == 10 && knownVersion && encoding == 1 && bits;
+    }
+};
+
+// A run that did not fit into its line goes on in the next one.
+struct RunState {
+    int count = 0;
+    uint8_t value = 0;
+};
+
+// Fills exactly bytes per line bytes from the reader's cursor; false when
+// the data end first.
+bool DecodeLine(PcxReader& r, const PcxHeader& header, uint8_t* line, RunState& run)
+{
+    r.ReportReadProgress();
+    int filled = 0;
+    const int bytes = header.bytesPerLine;
+    for (; run.count > 0 && filled < bytes; --run.count)
+        line[filled++] = run.value;
+    while (filled < bytes) {
+        uint8_t byte = 0;
+        if (!TakeU8(r, byte))
+            return false;
+        if (byte < 0xC0) {
+            line[filled++] = byte;
+            continue;
+        }
+        uint8_t value = 0;
+        if (!TakeU8(r, value))
+            return false;
+        const int count = byte & 0x3F;
+        const int taken = std::min(count, bytes - filled);
+        std::memset(line + filled, value, static_cast<size_t>(taken));
+        filled += taken;
+        run = {count - taken, value};
+    }
     return true;
 }
 
-bool PcxReader::ReadHeader()
+}  // namespace
+
+PcxReader::PcxReader() : RasterReader(FILE_TYPE_PCX, PCX_STEPS) {}
+
+RasterFailure PcxReader::Detect()
 {
     if (length < kHeaderSize)
-        return false;
-    const uint8_t* h = buffer.get();
-    manufacturer_ = h[0];
-    version_ = h[1];
-    encoding_ = h[2];
-    bitsPerPixel_ = h[3];
-    xMin_ = static_cast<uint16_t>(Get16(h + 4));
-    yMin_ = static_cast<uint16_t>(Get16(h + 6));
-    xMax_ = static_cast<uint16_t>(Get16(h + 8));
-    yMax_ = static_cast<uint16_t>(Get16(h + 10));
-    horizontalResolution_ = static_cast<uint16_t>(Get16(h + 12));
-    verticalResolution_ = static_cast<uint16_t>(Get16(h + 14));
-    colors_.fill(RgbColor::Black);
-    for (int i = 0; i < 16; ++i)
-        colors_[i] = {h[16 + 3 * i], h[17 + 3 * i], h[18 + 3 * i]};
-    planes_ = h[65];
-    bytesPerLine_ = static_cast<uint16_t>(Get16(h + 66));
-    paletteInfo_ = static_cast<uint16_t>(Get16(h + 68));
-    screenWidth_ = static_cast<uint16_t>(Get16(h + 70));
-    screenHeight_ = static_cast<uint16_t>(Get16(h + 72));
-
-    const bool version = version_ == 0 || version_ == 2 || version_ == 3 || version_ == 4 || version_ == 5;
-    const bool bits = bitsPerPixel_ == 1 || bitsPerPixel_ == 2 || bitsPerPixel_ == 4 || bitsPerPixel_ == 8;
-    if (manufacturer_ != 10 || !version || encoding_ != 1 || !bits)
-        return false;
+        return RasterFailure::Illegal;
+    const PcxHeader header(buffer.get());
+    if (!header.Valid())
+        return RasterFailure::Illegal;
 
     cursor = buffer.get() + kHeaderSize;
     char text[128];
-    std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d\r\nColor depth: %d bits", xMax_ - xMin_ + 1,
-                  yMax_ - yMin_ + 1, bitsPerPixel_ * planes_);
+    std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d\r\nColor depth: %d bits", header.xMax - header.xMin + 1,
+                  header.yMax - header.yMin + 1, header.bitsPerPixel * header.planes);
     AppendInfo("\r\nFormat: PCX (ZSoft PC Paintbrush)");
     AppendInfo(text);
-    return true;
+    return RasterFailure::None;
 }
 
-bool PcxReader::DecodeImage()
+RasterFailure PcxReader::Decode(const std::string&)
 {
+    PcxHeader header(buffer.get());
     PcxKind kind;
-    if (bitsPerPixel_ == 1 && planes_ == 1)
+    if (header.bitsPerPixel == 1 && header.planes == 1)
         kind = PcxKind::OneBit;
-    else if (bitsPerPixel_ == 1 && planes_ == 4)
+    else if (header.bitsPerPixel == 1 && header.planes == 4)
         kind = PcxKind::Planar4;
-    else if (bitsPerPixel_ == 4 && planes_ == 1)
+    else if (header.bitsPerPixel == 4 && header.planes == 1)
         kind = PcxKind::Packed4;
-    else if (bitsPerPixel_ == 8 && planes_ == 1)
+    else if (header.bitsPerPixel == 8 && header.planes == 1)
         kind = PcxKind::EightBit;
-    else if (bitsPerPixel_ == 8 && planes_ == 3)
+    else if (header.bitsPerPixel == 8 && header.planes == 3)
         kind = PcxKind::TrueColor;
     else
-        return Error(RASTER_UNSUPPORTED);
-    if (xMax_ < xMin_ || yMax_ < yMin_)
-        return Error(RASTER_ILLEGAL);
-    const int width = xMax_ - xMin_ + 1;
-    const int height = yMax_ - yMin_ + 1;
+        return RasterFailure::Unsupported;
+    if (header.xMax < header.xMin || header.yMax < header.yMin)
+        return RasterFailure::Illegal;
+    const int width = header.xMax - header.xMin + 1;
+    const int height = header.yMax - header.yMin + 1;
+    std::array<RgbColor, 256>& colors = header.colors;
 
     if (kind == PcxKind::OneBit) {
         // Black and white, unless the header gives the two colours (as
@@ -116,17 +160,17 @@ bool PcxReader::DecodeImage()
         // palette gives none.
         bool headerColors = false;
         for (int i = 0; i < 16; ++i)
-            headerColors = headerColors || !(colors_[i] == RgbColor::Black);
+            headerColors = headerColors || !(colors[i] == RgbColor::Black);
         if (!headerColors) {
-            colors_[0] = RgbColor::Black;
-            colors_[1] = RgbColor::White;
+            colors[0] = RgbColor::Black;
+            colors[1] = RgbColor::White;
         }
     } else if (kind == PcxKind::EightBit) {
         if (length < kHeaderSize + kPaletteBytes || buffer[length - kPaletteBytes] != kPaletteMarker)
-            return Error(RASTER_ILLEGAL);
+            return RasterFailure::Illegal;
         const uint8_t* palette = buffer.get() + length - kPaletteBytes;
         for (int i = 0; i < 256; ++i)
-            colors_[i] = {palette[1 + 3 * i], palette[2 + 3 * i], palette[3 + 3 * i]};
+            colors[i] = {palette[1 + 3 * i], palette[2 + 3 * i], palette[3 + 3 * i]};
     }
 
     cursor = buffer.get() + kHeaderSize;
@@ -140,26 +184,21 @@ bool PcxReader::DecodeImage()
         needed = (width + 7) / 8;
     else if (kind == PcxKind::Packed4)
         needed = (width + 1) / 2;
-    const size_t lineBytes = static_cast<size_t>(std::max<int>(bytesPerLine_, needed));
+    const size_t lineBytes = static_cast<size_t>(std::max<int>(header.bytesPerLine, needed));
+    const int planes = header.planes;
 
     const std::optional<size_t> count = RasterByteCount(width, height);
     // A run fills at most 63 bytes of a line: a vast image from a few bytes
     // is refused before it is allocated (a file cut short still reads).
     if (count && !RasterSizeFitsData(*count, Remaining()))
-        return Error(RASTER_END_OF_FILE);
-    std::unique_ptr<uint8_t[]> lines;
-    std::unique_ptr<RgbColor[]> pixels;
+        return RasterFailure::EndOfFile;
+    std::unique_ptr<uint8_t[]> lines = AllocatePixelRows(planes, static_cast<int64_t>(lineBytes));
+    std::unique_ptr<RgbColor[]> pixels = AllocatePixels<RgbColor>(width, height);
     RasterImage* image = nullptr;
-    if (count) {
-        lines.reset(new (std::nothrow) uint8_t[lineBytes * planes_]());
-        pixels.reset(new (std::nothrow) RgbColor[*count]());
-    }
     if (lines && pixels)
         image = AppendImage();
-    if (!image) {
-        FreeImages();
-        return Error(RASTER_NO_MEMORY);
-    }
+    if (!image)
+        return RasterFailure::NoMemory;
     image->pixels = std::move(pixels);
     image->width = width;
     image->height = height;
@@ -167,11 +206,12 @@ bool PcxReader::DecodeImage()
     RunState run;
     for (int y = 0; y < height; ++y) {
         bool decoded = true;
-        for (int p = 0; p < planes_ && decoded; ++p)
-            decoded = DecodeLine(lines.get() + static_cast<size_t>(p) * lineBytes, run);
+        for (int p = 0; p < planes && decoded; ++p)
+            decoded = DecodeLine(*this, header, lines.get() + static_cast<size_t>(p) * lineBytes, run);
         if (!decoded) {
             // The rows read so far stand.
-            Error(RASTER_ILLEGAL);
+            ReportFailure(RasterFailure::EndOfFile);
+            ReportFailure(RasterFailure::Illegal);
             break;
         }
         RgbColor* out = image->pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width);
@@ -179,21 +219,21 @@ bool PcxReader::DecodeImage()
         for (int x = 0; x < width; ++x) {
             switch (kind) {
             case PcxKind::OneBit:
-                out[x] = colors_[(line[x / 8] >> (7 - x % 8)) & 1];
+                out[x] = colors[(line[x / 8] >> (7 - x % 8)) & 1];
                 break;
             case PcxKind::Planar4: {
                 int index = 0;
                 for (int k = 0; k < 4; ++k)
                     index |= ((line[static_cast<size_t>(k) * lineBytes + static_cast<size_t>(x / 8)] >>
                                (7 - x % 8)) & 1) << k;
-                out[x] = colors_[index];
+                out[x] = colors[index];
                 break;
             }
             case PcxKind::Packed4:
-                out[x] = colors_[(line[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
+                out[x] = colors[(line[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
                 break;
             case PcxKind::EightBit:
-                out[x] = colors_[line[x]];
+                out[x] = colors[line[x]];
                 break;
             case PcxKind::TrueColor:
                 out[x] = {line[x], line[lineBytes + static_cast<size_t>(x)],
@@ -202,32 +242,5 @@ bool PcxReader::DecodeImage()
             }
         }
     }
-    return true;
-}
-
-bool PcxReader::DecodeLine(uint8_t* line, RunState& run)
-{
-    ReportReadProgress();
-    int filled = 0;
-    const int bytes = bytesPerLine_;
-    for (; run.count > 0 && filled < bytes; --run.count)
-        line[filled++] = run.value;
-    while (filled < bytes) {
-        uint8_t byte = 0;
-        if (!ReadU8(byte))
-            return false;
-        if (byte < 0xC0) {
-            line[filled++] = byte;
-            continue;
-        }
-        uint8_t value = 0;
-        if (!ReadU8(value))
-            return false;
-        const int count = byte & 0x3F;
-        const int taken = std::min(count, bytes - filled);
-        std::memset(line + filled, value, static_cast<size_t>(taken));
-        filled += taken;
-        run = {count - taken, value};
-    }
-    return true;
+    return RasterFailure::None;
 }

@@ -158,92 +158,67 @@ void ConvertRows(const PngLoad& load, RgbColor background, RgbColor* out)
     }
 }
 
+constexpr RasterLoadSteps PNG_STEPS = {.percentFirst = true, .markup = true};
+
 }  // namespace
 
-PngReader::PngReader() : RasterReader(FILE_TYPE_PNG) {}
+PngReader::PngReader() : RasterReader(FILE_TYPE_PNG, PNG_STEPS) {}
 
-bool PngReader::Load(const std::string& path)
+RasterFailure PngReader::Detect()
 {
-    if (!BeginBufferedLoad(path))
-        return false;
-    if (length < kSignatureBytes || png_sig_cmp(buffer.get(), 0, kSignatureBytes) != 0) {
-        FreeBuffer();
-        return false;
-    }
+    // Without the signature the file is refused without a message.
+    if (length < kSignatureBytes || png_sig_cmp(buffer.get(), 0, kSignatureBytes) != 0)
+        return RasterFailure::Unrecognised;
     cursor += kSignatureBytes;
+    return RasterFailure::None;
+}
 
-    // Nothing may be thrown through libpng; errors are reported below.
-    const uint8_t savedThrow = throwOnError;
-    throwOnError = 0;
-    bool failed = false;
-    std::string failure;
-    bool reported = false;
-    {
-        PngLoad load(*this);
-        load.bridge.warnings = this;
-        auto fail = [&](const char* text) {
-            failed = true;
-            failure = text;
-            reported = load.stopped;
-        };
-        load.png = PngBridgeCreateRead(load.bridge);
-        if (load.png)
-            load.info = png_create_info_struct(load.png);
-        if (!load.png || !load.info) {
-            fail(RASTER_NO_MEMORY);
-        } else if (!PngBridgeRun(load.png, ReadHeaderStep, &load)) {
-            fail(load.bridge.message);
-        } else {
-            AppendInfo("\r\nFormat: PNG");
-            char text[96];
-            std::snprintf(text, sizeof text, "\r\nDimensions: %ux%u\r\nBit depth:  %d", load.width, load.height,
-                          load.fileBitDepth);
-            AppendInfo(text);
-            if (!PngBridgeRun(load.png, PrepareStep, &load))
-                fail(load.bridge.message);
-        }
+RasterFailure PngReader::Decode(const std::string&)
+{
+    PngLoad load(*this);
+    load.bridge.warnings = this;
+    // A stop request reported in PngReadData ends the read through png_error.
+    auto libraryFailure = [&] { return load.stopped ? RasterFailure::Stopped : LibraryFailure(load.bridge.message); };
+    load.png = PngBridgeCreateRead(load.bridge);
+    if (load.png)
+        load.info = png_create_info_struct(load.png);
+    if (!load.png || !load.info)
+        return RasterFailure::NoMemory;
+    if (!PngBridgeRun(load.png, ReadHeaderStep, &load))
+        return libraryFailure();
+    AppendInfo("\r\nFormat: PNG");
+    char text[96];
+    std::snprintf(text, sizeof text, "\r\nDimensions: %ux%u\r\nBit depth:  %d", load.width, load.height,
+                  load.fileBitDepth);
+    AppendInfo(text);
+    if (!PngBridgeRun(load.png, PrepareStep, &load))
+        return libraryFailure();
 
-        std::optional<size_t> pixelCount;
-        std::optional<size_t> rowBlock;
-        if (!failed) {
-            pixelCount = RasterByteCount(load.width, load.height);
-            rowBlock = RasterRowBytes(load.height, static_cast<int64_t>(load.rowBytes));
-        }
-        // A vast image from a few bytes is refused before it is allocated.
-        if (!failed && pixelCount &&
-            !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
-            fail(RASTER_END_OF_FILE);
-        if (!failed) {
-            RasterImage* image = nullptr;
-            if (pixelCount && rowBlock) {
-                load.rows.reset(new (std::nothrow) uint8_t[*rowBlock ? *rowBlock : 1]);
-                load.rowPointers.reset(new (std::nothrow) png_bytep[load.height ? load.height : 1]);
-            }
-            if (load.rows && load.rowPointers)
-                image = AppendImage();
-            if (image)
-                image->pixels.reset(new (std::nothrow) RgbColor[*pixelCount ? *pixelCount : 1]());
-            if (!image || !image->pixels) {
-                fail(RASTER_NO_MEMORY);
-            } else {
-                image->width = static_cast<int>(load.width);
-                image->height = static_cast<int>(load.height);
-                for (png_uint_32 y = 0; y < load.height; ++y)
-                    load.rowPointers[y] = load.rows.get() + static_cast<size_t>(y) * load.rowBytes;
-                if (!PngBridgeRun(load.png, ReadImageStep, &load)) {
-                    fail(load.bridge.message);
-                } else {
-                    RgbColor background{};
-                    background.SetFromPalette(globalSettings.backgroundKey);
-                    ConvertRows(load, background, image->pixels.get());
-                }
-            }
-        }
+    const std::optional<size_t> pixelCount = RasterByteCount(load.width, load.height);
+    // A vast image from a few bytes is refused before it is allocated.
+    if (pixelCount &&
+        !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
+        return RasterFailure::EndOfFile;
+    RasterImage* image = nullptr;
+    if (pixelCount) {
+        load.rows = AllocatePixelRows(load.height, static_cast<int64_t>(load.rowBytes));
+        if (load.rows)
+            load.rowPointers.reset(new (std::nothrow) png_bytep[load.height ? load.height : 1]);
     }
-    throwOnError = savedThrow;
-
-    if (failed)
-        return AbandonLoad(failure, reported);
-    FinishLoad(true);
-    return true;
+    if (load.rows && load.rowPointers)
+        image = AppendImage();
+    if (image)
+        image->pixels = AllocatePixels<RgbColor>(load.width, load.height);
+    if (!image || !image->pixels)
+        return RasterFailure::NoMemory;
+    image->width = static_cast<int>(load.width);
+    image->height = static_cast<int>(load.height);
+    for (png_uint_32 y = 0; y < load.height; ++y)
+        load.rowPointers[y] = load.rows.get() + static_cast<size_t>(y) * load.rowBytes;
+    if (!PngBridgeRun(load.png, ReadImageStep, &load))
+        return libraryFailure();
+    RgbColor background{};
+    background.SetFromPalette(globalSettings.backgroundKey);
+    ConvertRows(load, background, image->pixels.get());
+    return RasterFailure::None;
 }

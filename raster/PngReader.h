@@ -9,5 +9,7 @@ class PngReader : public RasterReader {
 public:
     PngReader();
 
-    bool Load(const std::string& path) override;
+protected:
+    RasterFailure Detect() override;
+    RasterFailure Decode(const std::string& path) override;
 };

@@ -1,5 +1,6 @@
 #include "raster/PngWriter.h"
 
+#include "platform/CheckedFile.h"
 #include "platform/ZafFile.h"
 #include "raster/ColorTables.h"
 #include "raster/MarkupLayer.h"
@@ -50,22 +51,13 @@ void WriteStep(png_structp png, void* data)
     png_write_end(png, save->info);
 }
 
-// Closes the file; false when the data did not all reach it.
-bool CloseChecked(FILE* file)
-{
-    bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
-}
-
 // The pixels as stored: grey or colour, then the markup embedding.
 bool FillPixels(PngSave& save, const RasterImage& image, ColorMode mode)
 {
     const std::optional<size_t> count = RasterByteCount(save.width, save.height);
     if (!count)
         return false;
-    save.pixels.reset(new (std::nothrow) RgbColor[*count + 1]);
+    save.pixels = AllocatePixels<RgbColor>(save.width, save.height);
     save.rows.reset(new (std::nothrow) png_bytep[save.height + 1]);
     if (!save.pixels || !save.rows)
         return false;
@@ -89,20 +81,21 @@ bool FillPixels(PngSave& save, const RasterImage& image, ColorMode mode)
 
 void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
 {
-    PngSave save;
-    save.width = static_cast<png_uint_32>(image.width > 0 ? image.width : 0);
-    save.height = static_cast<png_uint_32>(image.height > 0 ? image.height : 0);
-    save.file = ZafOpenFile(path.c_str(), "wb");
-    if (!save.file) {
+    CheckedFile file(ZafOpenFile(path.c_str(), "wb"));
+    if (!file) {
         ShowError("Can't open file!");
         return;
     }
+    PngSave save;
+    save.width = static_cast<png_uint_32>(image.width > 0 ? image.width : 0);
+    save.height = static_cast<png_uint_32>(image.height > 0 ? image.height : 0);
+    save.file = file.Get();
     save.png = PngBridgeCreateWrite(save.bridge);
     if (save.png)
         save.info = png_create_info_struct(save.png);
     if (!save.png || !save.info || !FillPixels(save, image, mode)) {
         save.DestroyStructs();
-        std::fclose(save.file);
+        file.Reset();
         ShowError(kCannotSave);
         return;
     }
@@ -110,7 +103,7 @@ void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
     save.DestroyStructs();
     save.pixels.reset();
     save.rows.reset();
-    const bool closed = CloseChecked(save.file);
+    const bool closed = file.Close();
     if (!written)
         ShowError(save.bridge.message);
     else if (!closed)

@@ -2,7 +2,7 @@
 
 #include "platform/ZafColors.h"
 #include "raster/ImageView.h"
-#include "raster/RasterReader.h"
+#include "raster/RasterReaderTable.h"
 #include "shell/BufferedCanvas.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <new>
+#include <numbers>
 
 #include "raster/RasterSize.h"
 #include "shell/ErrorReport.h"
 #include "shell/Numeric.h"
+#include "shell/OutputFile.h"
 
 namespace {
 
 // Sampling step of thick lines: 1/sqrt(2), so that neighbouring samples never
 // leave a pixel gap.
 constexpr double kSampleStep = 0.7071067811865476;
-constexpr double kPi = 3.14159265358979323846;
 
 // The sample sequences step by repeated addition. When the first sample worth
 // taking lies further along than this many steps, the sequence jumps there by
@@ -103,19 +103,15 @@ void RasterImage::CopyRect(const RasterImage& source, int x, int y, int copyWidt
 
     const bool oneBit = !source.pixels && source.bits;
     const int stride = (copyWidth + 7) / 8;
-    const std::optional<size_t> bytes =
-        oneBit ? RasterRowBytes(copyHeight, stride) : RasterByteCount(copyWidth, copyHeight, 3);
-    if (bytes) {
-        if (oneBit)
-            bits.reset(new (std::nothrow) uint8_t[*bytes ? *bytes : 1]());
-        else
-            pixels.reset(new (std::nothrow) RgbColor[*bytes / 3 ? *bytes / 3 : 1]());
-    }
-    if (!bytes || (oneBit ? !bits : !pixels)) {
+    if (oneBit)
+        bits = AllocatePixelRows(copyHeight, stride);
+    else
+        pixels = AllocatePixels<RgbColor>(copyWidth, copyHeight);
+    if (oneBit ? !bits : !pixels) {
         pixels.reset();
         bits.reset();
         ShowError("Not enough memory!");
-        throw true;
+        throw OutputFailure();
     }
     if (oneBit)
         bitStride = stride;
@@ -221,25 +217,27 @@ void RasterImage::PlotSample(double px, double py, bool bottomUp)
     PlotPixel(SaturateToInt(px), SaturateToInt(py), bottomUp);
 }
 
-void RasterImage::DrawLine(int x0, int y0, int x1, int y1, bool bottomUp)
+uint64_t RasterImage::DrawLine(int x0, int y0, int x1, int y1, bool bottomUp)
 {
+    uint64_t steps = 0;
     if (width <= 0 || height <= 0)
-        return;
+        return steps;
     // Thick samples stay within half the width (plus rounding) of the line.
     const int64_t grow = penWidth >= 2 ? int64_t{penWidth} + 2 : 0;
     if (int64_t{std::max(x0, x1)} + grow < 0 || int64_t{std::min(x0, x1)} - grow >= width ||
         int64_t{std::max(y0, y1)} + grow < 0 || int64_t{std::min(y0, y1)} - grow >= height)
-        return;
+        return steps;
     if (penWidth >= 2)
-        DrawThickLine(x0, y0, x1, y1, bottomUp);
+        DrawThickLine(x0, y0, x1, y1, bottomUp, steps);
     else
-        DrawThinLine(x0, y0, x1, y1, bottomUp);
+        DrawThinLine(x0, y0, x1, y1, bottomUp, steps);
+    return steps;
 }
 
 // Bresenham with doubled deltas. Only the visible stretch is walked: the
 // state at any step follows in closed form, so a line of 2^32 steps costs no
 // more than the pixels it leaves in the image.
-void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
+void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp, uint64_t& steps)
 {
     const int64_t dx = int64_t{x1} - x0;
     const int64_t dy = int64_t{y1} - y0;
@@ -259,20 +257,21 @@ void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
     const int64_t majorLimit = xMajor ? width : height;
     const int64_t minorLimit = xMajor ? height : width;
     auto plot = [&](int64_t major, int64_t minor) {
+        ++steps;
         if (xMajor)
             PlotPixel(static_cast<int>(major), static_cast<int>(minor), bottomUp);
         else
             PlotPixel(static_cast<int>(minor), static_cast<int>(major), bottomUp);
     };
 
-    const int64_t steps = a / 2;
-    if (steps == 0) {
+    const int64_t length = a / 2;
+    if (length == 0) {
         plot(majorStart, minorStart);
         return;
     }
 
     // Steps whose major coordinate lies in the image.
-    int64_t kLo = 0, kHi = steps;
+    int64_t kLo = 0, kHi = length;
     if (majorStep > 0) {
         kLo = std::max(kLo, -majorStart);
         kHi = std::min(kHi, majorLimit - 1 - majorStart);
@@ -285,8 +284,9 @@ void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
 
     // Minor steps taken before step k. The error term stays in [b - a, b),
     // which pins the count down: m(k) = floor((e0 + (k - 1) b) / a) + 1.
-    const int64_t e0 = b - steps;
+    const int64_t e0 = b - length;
     auto minorSteps = [&](int64_t k) -> int64_t {
+        ++steps;
         return FloorDiv(static_cast<__int128>(e0) + static_cast<__int128>(k - 1) * b, a) + 1;
     };
 
@@ -353,7 +353,7 @@ void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp)
 
 // A band of samples along the line plus two round caps. Each sequence only
 // visits the samples that can land in the image.
-void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp)
+void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, uint64_t& steps)
 {
     const int w = penWidth;
     const double q = kSampleStep;
@@ -390,6 +390,7 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp)
         const int64_t sFirst = std::max<int64_t>(0, SaturateToInt64(std::floor(sLo / q)) - 1);
         double s = sFirst <= kWalkedSteps ? 0.0 : static_cast<double>(sFirst) * q;
         for (; s < sEnd && s <= sHi + q; s += q) {
+            ++steps;
             if (s < sLo - q)
                 continue;
             const double rowX = startX + s * nx, rowY = startY + s * ny;
@@ -399,30 +400,32 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp)
             const int64_t tFirst = std::max<int64_t>(0, SaturateToInt64(std::floor(tLo / q)) - 1);
             double t = tFirst <= kWalkedSteps ? 0.0 : static_cast<double>(tFirst) * q;
             for (; t < tEnd && t <= tHi + q; t += q) {
+                ++steps;
                 if (t >= tLo - q)
                     PlotSample(rowX + t * dx, rowY + t * dy, bottomUp);
             }
         }
     }
 
-    DrawCap(fx0, fy0, bottomUp);
+    DrawCap(fx0, fy0, bottomUp, steps);
     if (x0 != x1 || y0 != y1)
-        DrawCap(fx1, fy1, bottomUp);
+        DrawCap(fx1, fy1, bottomUp, steps);
 }
 
 // Rays of samples from the centre outwards to the pen's radius, turned in
 // quarter circles of (width - 1) steps.
-void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
+void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
 {
     const int w = penWidth;
     const double q = kSampleStep;
     const int64_t k = std::max<int64_t>(int64_t{w} - 1, 2);
-    const double angleStep = (kPi / 2) / static_cast<double>(k);
+    const double angleStep = (std::numbers::pi / 2) / static_cast<double>(k);
     const double radius = w / 2.0 - 1.5 + q - 0.000001;
     const double bx0 = -1.5, by0 = -1.5, bx1 = width + 0.5, by1 = height + 0.5;
 
     // Samples of one ray; far-reaching rays jump to the part inside the box.
     auto ray = [&](double vx, double vy) {
+        ++steps;
         if (radius < 0)
             return;
         double rLo = 0, rHi = radius;
@@ -431,6 +434,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
         const int64_t skipped = std::max<int64_t>(0, SaturateToInt64(std::floor((radius - rHi) / q)) - 1);
         double r = skipped <= kWalkedSteps ? radius : radius - static_cast<double>(skipped) * q;
         for (; r >= 0 && r >= rLo - q; r -= q) {
+            ++steps;
             if (r <= rHi + q)
                 PlotSample(cx + r * vx, cy + r * vy, bottomUp);
         }
@@ -438,7 +442,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
 
     if (k <= kRotatedCapSteps) {
         double vx = 0, vy = 1;
-        double remaining = 2 * kPi;
+        double remaining = 2 * std::numbers::pi;
         const double c = std::cos(angleStep), s = std::sin(angleStep);
         do {
             ray(vx, vy);
@@ -460,12 +464,13 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
         farthest = std::max(farthest, std::hypot(cornersX[i] - cx, cornersY[i] - cy));
     if (farthest <= radius - 1 && farthest * angleStep <= 0.25) {
         FillRect(0, 0, width - 1, height - 1);
+        steps += PixelCount();
         return;
     }
 
     // Otherwise only the directions that can reach the box: ray j points at
     // angle pi/2 + j * angleStep.
-    const int64_t lastRay = SaturateToInt64(std::floor(2 * kPi / angleStep));
+    const int64_t lastRay = SaturateToInt64(std::floor(2 * std::numbers::pi / angleStep));
     auto rays = [&](int64_t first, int64_t last) {
         first = std::max<int64_t>(first, 0);
         last = std::min(last, lastRay);
@@ -485,18 +490,18 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp)
     double spanLo = 0, spanHi = 0;
     for (int i = 0; i < 4; ++i) {
         double off = std::atan2(cornersY[i] - cy, cornersX[i] - cx) - towards;
-        while (off > kPi)
-            off -= 2 * kPi;
-        while (off < -kPi)
-            off += 2 * kPi;
+        while (off > std::numbers::pi)
+            off -= 2 * std::numbers::pi;
+        while (off < -std::numbers::pi)
+            off += 2 * std::numbers::pi;
         spanLo = std::min(spanLo, off);
         spanHi = std::max(spanHi, off);
     }
     // Ray index of an angle, counted from pi/2 and brought into [0, 2 pi).
-    double from = towards + spanLo - kPi / 2;
-    from = std::fmod(from, 2 * kPi);
+    double from = towards + spanLo - std::numbers::pi / 2;
+    from = std::fmod(from, 2 * std::numbers::pi);
     if (from < 0)
-        from += 2 * kPi;
+        from += 2 * std::numbers::pi;
     const double extent = spanHi - spanLo;
     const int64_t first = SaturateToInt64(std::floor(from / angleStep)) - 1;
     const int64_t last = SaturateToInt64(std::ceil((from + extent) / angleStep)) + 1;

@@ -49,7 +49,7 @@ public:
     // Replaces this image by a copy of the rectangle (x, y, width, height) of
     // source, which must be another image and contain the rectangle. The copy
     // carries no markup. Out of memory: "Not enough memory!" is shown, the image
-    // is left empty and true is thrown.
+    // is left empty and OutputFailure is thrown, as by an output file.
     void CopyRect(const RasterImage& source, int x, int y, int width, int height);
 
     // Reverses the order of the rows.
@@ -63,8 +63,10 @@ public:
     void FillRect(int x0, int y0, int x1, int y1);
     // bottomUp counts y from the last row upwards.
     void PlotPixel(int x, int y, bool bottomUp);
-    // A line of penWidth pixels, clipped to the image.
-    void DrawLine(int x0, int y0, int x1, int y1, bool bottomUp);
+    // A line of penWidth pixels, clipped to the image. Returns the steps it
+    // took (samples visited, search probes): its work, which stays near the
+    // pixels it leaves in the image however far outside its ends lie.
+    uint64_t DrawLine(int x0, int y0, int x1, int y1, bool bottomUp);
 
     // Rebuilds the markup layer from the pixel low bits when the last 16 pixels
     // carry the markup signature. RGB images only.
@@ -72,8 +74,9 @@ public:
 
 private:
     void WritePixel(size_t index);
-    void DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp);
-    void DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp);
-    void DrawCap(double cx, double cy, bool bottomUp);
+    // Each adds the steps it takes to `steps`.
+    void DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp, uint64_t& steps);
+    void DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, uint64_t& steps);
+    void DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps);
     void PlotSample(double px, double py, bool bottomUp);
 };

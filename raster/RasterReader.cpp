@@ -1,12 +1,6 @@
 #include "raster/RasterReader.h"
 
 #include "raster/BmpReader.h"
-#include "raster/GifReader.h"
-#include "raster/JpegReader.h"
-#include "raster/PcxReader.h"
-#include "raster/PngReader.h"
-#include "raster/TiffReader.h"
-#include "raster/XpmReader.h"
 #include "shell/ValueRestorer.h"
 
 #include <new>
@@ -19,11 +13,37 @@ namespace {
 constexpr uint16_t kOs2Kinds[] = {0x4142, 0x4943, 0x4349, 0x5043, 0x5450};
 constexpr uint16_t kBitmapKind = 0x4D42;  // "BM"
 
+constexpr RasterLoadSteps BITMAP_STEPS = {.markup = true};
+
+// The text shown for a failure kind; null for the silent kinds.
+const char* FailureText(RasterFailure failure)
+{
+    switch (failure) {
+    case RasterFailure::NotBitmap:
+        return "File is not a valid bitmap file!";
+    case RasterFailure::NotGif:
+        return "File is not a valid GIF file!";
+    case RasterFailure::BadGifVersion:
+        return "Bad GIF version!";
+    case RasterFailure::Illegal:
+        return RASTER_ILLEGAL;
+    case RasterFailure::Unsupported:
+        return RASTER_UNSUPPORTED;
+    case RasterFailure::NoMemory:
+        return RASTER_NO_MEMORY;
+    case RasterFailure::EndOfFile:
+    case RasterFailure::CutShort:
+        return RASTER_END_OF_FILE;
+    default:
+        return nullptr;
+    }
+}
+
 }  // namespace
 
-RasterReader::RasterReader() : FileReader(FILE_TYPE_BMP) {}
+RasterReader::RasterReader() : RasterReader(FILE_TYPE_BMP, BITMAP_STEPS) {}
 
-RasterReader::RasterReader(FileType type) : FileReader(type) {}
+RasterReader::RasterReader(FileType type, const RasterLoadSteps& steps) : FileReader(type), steps_(steps) {}
 
 RasterReader::~RasterReader()
 {
@@ -56,13 +76,6 @@ RasterImage* RasterReader::AppendImage()
     return &images[imageCount++];
 }
 
-void RasterReader::BeginLoad()
-{
-    ClearInfo();
-    FreeImages();
-    state = READER_OK;
-}
-
 bool RasterReader::ReadProgressStopped()
 {
     const bool stopPending = stopRequested != 0;
@@ -70,92 +83,106 @@ bool RasterReader::ReadProgressStopped()
     return stopPending && !stopRequested;
 }
 
-bool RasterReader::BeginBufferedLoad(const std::string& path)
+RasterFailure RasterReader::LibraryFailure(const std::string& text)
 {
-    BeginLoad();
-    lastPercent = 0;
-    ReportPercent(0, false);
-    return OpenBuffer(path, 0);
+    libraryText_ = text;
+    return RasterFailure::Library;
 }
 
-bool RasterReader::AbandonLoad(const std::string& failure, bool reported)
+void RasterReader::ReportFailure(RasterFailure failure)
 {
-    FreeImages();
-    FreeBuffer();
-    if (!reported) {
-        ValueRestorer restore(throwOnError);
-        throwOnError = 0;
-        Error(failure);
-    }
-    return false;
-}
-
-void RasterReader::FinishLoad(bool extractMarkup)
-{
-    FreeBuffer();
-    if (extractMarkup)
-        for (int i = imageCount - 1; i >= 0; --i)
-            if (images[i].pixels)
-                images[i].ExtractMarkup();
-    ReportProgress("", true);
+    const char* text = failure == RasterFailure::Library ? libraryText_.c_str() : FailureText(failure);
+    if (text)
+        Error(text);
 }
 
 bool RasterReader::Load(const std::string& path)
 {
-    BeginLoad();
-    if (!OpenBuffer(path, 0))
+    // Failures come back as kinds: nothing is thrown through a decoder (nor
+    // through the library frames under it).
+    ValueRestorer restore(throwOnError);
+    throwOnError = 0;
+
+    ClearInfo();
+    FreeImages();
+    state = READER_OK;
+    if (steps_.percentFirst) {
+        lastPercent = 0;
+        ReportPercent(0, false);
+    }
+    // An open failure has been reported.
+    if (steps_.parseBuffer && !OpenBuffer(path, 0))
         return false;
 
-    bool ok = false;
-    try {
-        uint16_t kind = 0;
-        const uint8_t* start = cursor;
-        if (ReadU16LE(kind)) {
-            cursor = start;
-            AppendInfo("\r\nFormat: ");
-            bool known = false;
-            for (uint16_t os2 : kOs2Kinds)
-                known = known || kind == os2;
-            if (kind == kBitmapKind) {
-                AppendInfo("Bitmap (BMP)");
-                ok = ReadBmpImage(*this);
-            } else if (known) {
-                ok = true;
-            } else {
-                Error("File is not a valid bitmap file!");
-            }
-        }
-    } catch (const ParserException&) {
-        // Reported by Error while the reader was set to throw.
-        ok = false;
+    bool decoding = false;
+    RasterFailure failure = Detect();
+    if (failure == RasterFailure::None) {
+        decoding = true;
+        failure = Decode(path);
     }
-    if (!ok) {
-        FreeImages();
+    if (failure == RasterFailure::CutShort) {
+        ReportFailure(failure);
+        failure = RasterFailure::None;
+    }
+    if (failure == RasterFailure::None) {
         FreeBuffer();
-        return false;
+        if (steps_.markup)
+            for (int i = imageCount - 1; i >= 0; --i)
+                if (images[i].pixels)
+                    images[i].ExtractMarkup();
+        ReportProgress("", true);
+        if (!steps_.imageRequired || imageCount > 0)
+            return true;
+        failure = RasterFailure::Illegal;
     }
-    FinishLoad(true);
-    return true;
+
+    if (!(steps_.badDataKeepsFrames && failure == RasterFailure::BadData))
+        FreeImages();
+    FreeBuffer();
+    ReportFailure(failure);
+    if (decoding && steps_.progressAfterFailedDecode)
+        ReportProgress("", true);
+    return false;
 }
 
-std::unique_ptr<RasterReader> CreateRasterReader(FileType type)
+RasterFailure RasterReader::Detect()
 {
-    switch (type) {
-    case FILE_TYPE_BMP:
-        return std::make_unique<RasterReader>();
-    case FILE_TYPE_GIF:
-        return std::make_unique<GifReader>();
-    case FILE_TYPE_JPEG:
-        return std::make_unique<JpegReader>();
-    case FILE_TYPE_PCX:
-        return std::make_unique<PcxReader>();
-    case FILE_TYPE_PNG:
-        return std::make_unique<PngReader>();
-    case FILE_TYPE_TIFF:
-        return std::make_unique<TiffReader>();
-    case FILE_TYPE_XPM:
-        return std::make_unique<XpmReader>();
-    default:
-        return nullptr;
-    }
+    return RasterFailure::None;
+}
+
+RasterFailure RasterReader::Decode(const std::string&)
+{
+    uint16_t kind = 0;
+    const uint8_t* start = cursor;
+    if (!TakeU16LE(*this, kind))
+        return RasterFailure::EndOfFile;
+    cursor = start;
+    AppendInfo("\r\nFormat: ");
+    bool os2 = false;
+    for (uint16_t other : kOs2Kinds)
+        os2 = os2 || kind == other;
+    if (os2)
+        return RasterFailure::None;
+    if (kind != kBitmapKind)
+        return RasterFailure::NotBitmap;
+    AppendInfo("Bitmap (BMP)");
+    RasterImage* image = AppendImage();
+    if (!image)
+        return RasterFailure::NoMemory;
+    return ReadBmpImage(*this, *image);
+}
+
+bool TakeU8(FileReader& file, uint8_t& out)
+{
+    return file.Remaining() >= 1 && file.ReadU8(out);
+}
+
+bool TakeU16LE(FileReader& file, uint16_t& out)
+{
+    return file.Remaining() >= 2 && file.ReadU16LE(out);
+}
+
+bool Take32LE(FileReader& file, uint32_t& out)
+{
+    return file.Remaining() >= 4 && file.Read32LE(out);
 }

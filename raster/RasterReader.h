@@ -12,21 +12,60 @@ inline constexpr const char* RASTER_UNSUPPORTED = "Legal information in an image
 inline constexpr const char* RASTER_NO_MEMORY = "Not enough memory for parsing!";
 inline constexpr const char* RASTER_END_OF_FILE = "Unexpected end of file!";
 
-// The reader that owns the images of one raster file. Its own Load reads
+// What ended a raster decode. RasterReader::ReportFailure turns a kind into
+// the message shown; the silent kinds show nothing.
+enum class RasterFailure {
+    None,
+    NotBitmap,      // "File is not a valid bitmap file!"
+    NotGif,         // "File is not a valid GIF file!"
+    BadGifVersion,  // "Bad GIF version!"
+    Illegal,        // RASTER_ILLEGAL
+    Unsupported,    // RASTER_UNSUPPORTED
+    NoMemory,       // RASTER_NO_MEMORY
+    EndOfFile,      // RASTER_END_OF_FILE
+    Library,        // the library's own text, kept by LibraryFailure
+    Unrecognised,   // silent: the file does not start as the format does
+    BadData,        // silent: compressed data that cannot be decoded
+    Stopped,        // silent: a stop request, reported by the progress report
+    // Not a failure: the data end where a code begins, which shows
+    // RASTER_END_OF_FILE, and the image decoded so far stands.
+    CutShort,
+};
+
+// How one format's load differs within the one load sequence.
+struct RasterLoadSteps {
+    // "Reading file... 0%" before the file is opened (the other formats show
+    // their percentage from the start of the pixels).
+    bool percentFirst = false;
+    // The file is read whole into the parse buffer; libtiff opens TIFF itself.
+    bool parseBuffer = true;
+    // The markup comes back from the pixel low bits of every RGB image.
+    bool markup = false;
+    // A file in which no image was found is refused as illegal.
+    bool imageRequired = false;
+    // The frames decoded before bad compressed data stay in the images.
+    bool badDataKeepsFrames = false;
+    // A decode that fails still reports the end of the load to the progress report.
+    bool progressAfterFailedDecode = false;
+};
+
+// The reader that owns the images of one raster file. Its own decoder reads
 // Windows and OS/2 bitmaps; the readers of the other raster formats derive
-// from it and replace only Load.
+// from it and supply only their decoder.
 //
-// Every raster load follows one frame: BeginLoad, OpenBuffer, decode into
-// images (AppendImage), then FinishLoad.
+// Load runs the same sequence for every format: a clear log and no images,
+// the file opened (into the parse buffer), Detect and Decode into images
+// (AppendImage), and then either the end of a good load (the parse buffer
+// freed, the markup rebuilt from the pixels, the progress report forced) or
+// the end of a failed one (no images, no buffer, the failure's message).
+// Nothing is thrown out of it: errors during the load are never thrown.
 class RasterReader : public FileReader {
 public:
     RasterReader();  // a bitmap reader
-    explicit RasterReader(FileType type);
+    RasterReader(FileType type, const RasterLoadSteps& steps);
     ~RasterReader() override;
 
-    // Windows and OS/2 bitmaps ("BM"); the OS/2 array and icon kinds ("BA",
-    // "CI", "CP", "IC", "PT") load with no image.
-    bool Load(const std::string& path) override;
+    bool Load(const std::string& path) final;
 
     // Destroys every image and frees the array.
     void FreeImages();
@@ -46,24 +85,30 @@ public:
     int imageCount = 0;
 
 protected:
-    // Frame step 1: a clear log, no images, state READER_OK.
-    void BeginLoad();
-    // Frame steps 1 and 2 for a format decoded from the parse buffer:
-    // BeginLoad, the percentage read from 0, and the whole file loaded.
-    bool BeginBufferedLoad(const std::string& path);
-    // Frame step 5: frees the parse buffer, rebuilds the markup of each image
-    // from its pixel low bits (when the format can carry it), last to first,
-    // and reports the end of the load.
-    void FinishLoad(bool extractMarkup);
-    // The end of a failed load that a library decoded: no images and no
-    // buffer left, and the failure shown, never thrown, unless a stop
-    // request has reported itself already. Returns false.
-    bool AbandonLoad(const std::string& failure, bool reported);
+    // Checks that the file starts as the format does, before anything is
+    // decoded; the cursor is at the start of the data.
+    virtual RasterFailure Detect();
+    // Decodes the file into images. Windows and OS/2 bitmaps ("BM"); the OS/2
+    // array and icon kinds ("BA", "CI", "CP", "IC", "PT") hold no image.
+    virtual RasterFailure Decode(const std::string& path);
+
+    // RasterFailure::Library, with the library's text for the message.
+    RasterFailure LibraryFailure(const std::string& text);
+
+    // The one place a failure kind becomes the message shown, logged and
+    // shown through Error (never thrown during a load): for the failure that
+    // ends a load, and for damage that a decoder reports and reads on past.
+    void ReportFailure(RasterFailure failure);
 
 private:
+    RasterLoadSteps steps_;
+    std::string libraryText_;
     int capacity_ = 0;
 };
 
-// A new reader for a raster file type: 17 bitmaps, 19 GIF, 20 JPEG, 21 PCX,
-// 22 PNG, 24 TIFF, 25 XPM; null for any other type.
-std::unique_ptr<RasterReader> CreateRasterReader(FileType type);
+// The parse buffer's reads for a decoder that reports a short file as
+// RasterFailure::EndOfFile: false, with nothing shown, when too few bytes
+// remain (the cursor is then unmoved).
+bool TakeU8(FileReader& file, uint8_t& out);
+bool TakeU16LE(FileReader& file, uint16_t& out);
+bool Take32LE(FileReader& file, uint32_t& out);

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 
 // 2^28 pixels: 768 MB of RGB, far beyond any image this program prints.
@@ -64,3 +66,52 @@ inline bool RasterSizeFitsData(uint64_t pixels, int64_t dataBytes,
         return true;
     return dataBytes > 0 && pixelsPerByte > 0 && pixels / pixelsPerByte <= static_cast<uint64_t>(dataBytes);
 }
+
+// A block of bytes for an image-sized array, asked for by AllocatePixels:
+// false when a PixelAllocationCap refuses it.
+bool RasterBlockAllowed(size_t bytes);
+
+// The one allocation of image-sized arrays: the size is checked and the block
+// allocated in one call, so that no path allocates pixels unchecked. width x
+// height pixels of bytesPerPixel bytes each (RasterByteCount) as whole
+// elements of T, zero-filled (black), at least one element. Null when the
+// size is refused or memory runs out.
+template <class T>
+std::unique_ptr<T[]> AllocatePixels(int64_t width, int64_t height, int bytesPerPixel = sizeof(T))
+{
+    const std::optional<size_t> bytes = RasterByteCount(width, height, bytesPerPixel);
+    if (!bytes)
+        return nullptr;
+    const size_t elements = *bytes / sizeof(T) + (*bytes % sizeof(T) != 0);
+    if (!RasterBlockAllowed(elements * sizeof(T)))
+        return nullptr;
+    return std::unique_ptr<T[]>(new (std::nothrow) T[elements > 0 ? elements : 1]());
+}
+
+// rows x stride bytes (RasterRowBytes), zero-filled, at least one: 1-bit
+// rows, a decoder's file rows. Null when refused or out of memory.
+std::unique_ptr<uint8_t[]> AllocatePixelRows(int64_t rows, int64_t stride);
+
+// While one lives, AllocatePixels and AllocatePixelRows refuse any block
+// above its cap as if memory had run out, and count the refusals: the memory
+// limit under which a vast size claim must be refused before anything is
+// allocated for it. Caps nest; the innermost one holds.
+class PixelAllocationCap {
+public:
+    explicit PixelAllocationCap(uint64_t bytes);
+    ~PixelAllocationCap();
+    PixelAllocationCap(const PixelAllocationCap&) = delete;
+    PixelAllocationCap& operator=(const PixelAllocationCap&) = delete;
+
+    // Blocks refused so far, and the largest one granted.
+    int Refusals() const { return refusals_; }
+    uint64_t LargestGranted() const { return largest_; }
+
+private:
+    friend bool RasterBlockAllowed(size_t bytes);
+
+    uint64_t cap_;
+    int refusals_ = 0;
+    uint64_t largest_ = 0;
+    PixelAllocationCap* outer_;
+};

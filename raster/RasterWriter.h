@@ -31,11 +31,11 @@ bool WriteOutputFile(File& file, Body&& body)
         body();
         file.Close();
         return true;
-    } catch (bool) {
-        // The flag of an output file: the message has been shown.
+    } catch (const OutputFailure&) {
+        // The message has been shown.
         try {
             file.Close();
-        } catch (bool) {
+        } catch (const OutputFailure&) {
         }
         return false;
     }

@@ -1,6 +1,6 @@
 #include "raster/TextureLoader.h"
 
-#include "raster/RasterReader.h"
+#include "raster/RasterReaderTable.h"
 #include "shell/FileReader.h"
 #include "shell/FileTypeDetector.h"
 

@@ -13,6 +13,6 @@ class Reader;
 // it is) with its rows reversed, bottom row first, as the renderers expect.
 // Null when it cannot be found or read; the search and its outcome go to the
 // caller's information log, and nothing is shown. Only running out of memory
-// while copying shows "Not enough memory!" and throws true.
+// while copying shows "Not enough memory!" and throws OutputFailure.
 std::unique_ptr<RasterImage> LoadTexture(Reader& caller, const std::string& modelPath,
                                          const std::string& textureName);

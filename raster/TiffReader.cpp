@@ -14,8 +14,6 @@
 
 namespace {
 
-enum class PageResult { Read, Failed, Stopped };
-
 // libtiff hands its put routine the address of the image state; the 1-bit
 // target follows it.
 struct BilevelTarget {
@@ -84,30 +82,27 @@ private:
     TIFFRGBAImage& image_;
 };
 
-}  // namespace
-
-TiffReader::TiffReader() : RasterReader(FILE_TYPE_TIFF) {}
-
-namespace {
+constexpr RasterLoadSteps TIFF_STEPS = {.parseBuffer = false, .markup = true};
 
 // One directory of the file into a new image of the reader (or none, for a
-// page that is skipped).
-PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& outOfMemory, uint64_t& rgbaPixels)
+// page that is skipped). RasterFailure::Library stands for libtiff's error,
+// whose text is in the bridge.
+RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, uint64_t& rgbaPixels)
 {
     uint32_t width = 0;
     uint32_t height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     if (bridge.failed)
-        return PageResult::Failed;
+        return RasterFailure::Library;
     char text[64];
     std::snprintf(text, sizeof text, "\r\nDimensions: %ux%u", width, height);
     reader.AppendInfo(text);
     if (!reader.ReportProgress("Reading file...", true))
-        return PageResult::Stopped;
+        return RasterFailure::Stopped;
     // Empty pages are passed over like pages that cannot be read.
     if (width == 0 || height == 0)
-        return PageResult::Read;
+        return RasterFailure::None;
 
     BilevelTarget target;
     std::memset(&target, 0, sizeof target);
@@ -115,13 +110,13 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
     if (!TIFFRGBAImageBegin(&target.image, tif, 0, reason)) {
         TIFFErrorExtR(tif, TIFFFileName(tif), "%s", reason);
         TiffBridgeFail(bridge, reason);
-        return PageResult::Failed;
+        return RasterFailure::Library;
     }
     RgbaImageEnd end(target.image);
     if (bridge.failed)
-        return PageResult::Failed;
+        return RasterFailure::Library;
     if (!reader.ReportProgress("Processing image...", true))
-        return PageResult::Stopped;
+        return RasterFailure::Stopped;
 
     // The 1-bit path needs rows delivered top down, one sample a pixel;
     // anything else goes through libtiff's RGBA raster.
@@ -139,14 +134,11 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
     uint32_t* raster = nullptr;
     if (bilevel) {
         const size_t stride = (static_cast<size_t>(width) + 7) / 8;
-        const std::optional<size_t> bytes = RasterRowBytes(height, static_cast<int64_t>(stride));
         // Within the pixel limit too, as every image of ours.
-        if (bytes && RasterByteCount(width, height))
-            bits.reset(new (std::nothrow) uint8_t[*bytes]());
-        if (!bits) {
-            outOfMemory = true;
-            return PageResult::Failed;
-        }
+        if (RasterByteCount(width, height))
+            bits = AllocatePixelRows(height, static_cast<int64_t>(stride));
+        if (!bits)
+            return RasterFailure::NoMemory;
         target.bits = bits.get();
         target.stride = stride;
         target.width = width;
@@ -164,16 +156,12 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
         const uint64_t pixelsPerByte = std::max<uint64_t>(1, kRasterPixelsPerDataByte * 8 / bitsPerPixel);
         const std::optional<size_t> bytes = RasterByteCount(width, height, 4);
         rgbaPixels += uint64_t{width} * height;
-        if (bytes && !RasterSizeFitsData(rgbaPixels, FileSizeOf(tif), pixelsPerByte)) {
-            TiffBridgeFail(bridge, RASTER_END_OF_FILE);
-            return PageResult::Failed;
-        }
+        if (bytes && !RasterSizeFitsData(rgbaPixels, FileSizeOf(tif), pixelsPerByte))
+            return RasterFailure::EndOfFile;
         if (bytes)
-            pixels.reset(new (std::nothrow) RgbColor[(*bytes + 2) / 3]());
-        if (!pixels) {
-            outOfMemory = true;
-            return PageResult::Failed;
-        }
+            pixels = AllocatePixels<RgbColor>(width, height, 4);
+        if (!pixels)
+            return RasterFailure::NoMemory;
         // new[] gives memory aligned for any type; libtiff writes words into it.
         raster = reinterpret_cast<uint32_t*>(pixels.get());
     }
@@ -181,9 +169,9 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
     uint32_t unusedWord = 0;
     const int got = TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : raster, width, height);
     if (bridge.failed)
-        return PageResult::Failed;
+        return RasterFailure::Library;
     if (!got)
-        return PageResult::Read;  // the page is skipped
+        return RasterFailure::None;  // the page is skipped
 
     if (!bilevel) {
         RgbColor background{};
@@ -197,7 +185,7 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
         for (uint32_t row = 0; row < height; ++row) {
             std::snprintf(text, sizeof text, "Processing %u line", height - row);
             if (!reader.ReportProgress(text, false))
-                return PageResult::Stopped;
+                return RasterFailure::Stopped;
             for (size_t x = 0; x < w; ++x, words += 4) {
                 uint32_t v = 0;
                 std::memcpy(&v, words, sizeof v);
@@ -214,10 +202,8 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
     }
 
     RasterImage* image = reader.AppendImage();
-    if (!image) {
-        outOfMemory = true;
-        return PageResult::Failed;
-    }
+    if (!image)
+        return RasterFailure::NoMemory;
     image->width = static_cast<int>(width);
     image->height = static_cast<int>(height);
     if (bilevel) {
@@ -229,38 +215,30 @@ PageResult ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, bool& out
         // libtiff's raster starts at the bottom row.
         image->FlipRows();
     }
-    return PageResult::Read;
+    return RasterFailure::None;
 }
 
 }  // namespace
 
-bool TiffReader::Load(const std::string& path)
-{
-    BeginLoad();
-    const uint8_t savedThrow = throwOnError;
-    throwOnError = 0;
+TiffReader::TiffReader() : RasterReader(FILE_TYPE_TIFF, TIFF_STEPS) {}
 
+RasterFailure TiffReader::Decode(const std::string& path)
+{
     TiffBridge bridge;
     bridge.warnings = this;
-    bool outOfMemory = false;
-    PageResult result = PageResult::Read;
+    RasterFailure failure = RasterFailure::None;
     {
         std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpen(path, "r", bridge));
         if (tif) {
             AppendInfo("\r\nFormat: TIFF");
             uint64_t rgbaPixels = 0;
             do {
-                result = ReadPage(*this, tif.get(), bridge, outOfMemory, rgbaPixels);
-            } while (result == PageResult::Read && TIFFReadDirectory(tif.get()));
+                failure = ReadPage(*this, tif.get(), bridge, rgbaPixels);
+            } while (failure == RasterFailure::None && TIFFReadDirectory(tif.get()));
         }
-        if (result == PageResult::Read && bridge.failed)
-            result = PageResult::Failed;
+        // The open, or the last directory read, may have failed too.
+        if (failure == RasterFailure::None && bridge.failed)
+            failure = RasterFailure::Library;
     }
-
-    throwOnError = savedThrow;
-    // A stop request has been reported by the progress report.
-    if (result != PageResult::Read)
-        return AbandonLoad(outOfMemory ? RASTER_NO_MEMORY : bridge.message, result == PageResult::Stopped);
-    FinishLoad(true);
-    return true;
+    return failure == RasterFailure::Library ? LibraryFailure(bridge.message) : failure;
 }

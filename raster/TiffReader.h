@@ -9,5 +9,6 @@ class TiffReader : public RasterReader {
 public:
     TiffReader();
 
-    bool Load(const std::string& path) override;
+protected:
+    RasterFailure Decode(const std::string& path) override;
 };

@@ -96,9 +96,9 @@ class XpmScanner {
 public:
     explicit XpmScanner(XpmReader& reader) : r_(reader) { background_.SetFromPalette(globalSettings.backgroundKey); }
 
-    // Reads every pixmap of the data into images of the reader. False when a
-    // stop request ended it (reported by the progress report).
-    bool Run();
+    // Reads every pixmap of the data into images of the reader; Stopped when
+    // a stop request ended it (reported by the progress report).
+    RasterFailure Run();
 
 private:
     bool AtEnd() const { return r_.Offset() >= r_.length; }
@@ -118,7 +118,9 @@ private:
     size_t ReadKey();
     bool Progress();
 
-    void ReadPixmap();
+    // A pixmap that cannot be read is passed over; only the memory for its
+    // pixels, or a stop request, ends the scan.
+    RasterFailure ReadPixmap();
     bool ReadColorLine();
     RgbColor ReadColorValue();
     void ReadRows(RasterImage& image);
@@ -144,11 +146,12 @@ bool XpmScanner::Progress()
     return !stopped_;
 }
 
-bool XpmScanner::Run()
+RasterFailure XpmScanner::Run()
 {
     while (!stopped_ && FindValueBlock())
-        ReadPixmap();
-    return !stopped_;
+        if (const RasterFailure failure = ReadPixmap(); failure != RasterFailure::None)
+            return failure;
+    return stopped_ ? RasterFailure::Stopped : RasterFailure::None;
 }
 
 bool XpmScanner::FindValueBlock()
@@ -243,25 +246,29 @@ size_t XpmScanner::ReadKey()
     return n;
 }
 
-void XpmScanner::ReadPixmap()
+RasterFailure XpmScanner::ReadPixmap()
 {
     // The value string: width, height, colours, characters per pixel.
     if (!SkipComments() || !SkipTo('"'))
-        return;
+        return RasterFailure::None;
     Advance();
-    if (!r_.ReadInt(width_) || !r_.ReadInt(height_) || !r_.ReadInt(colorCount_) || !r_.ReadInt(charsPerPixel_))
-        return;
+    {
+        // The number readers fail silently here, and leave no error state behind.
+        ErrorReportingOff silent(r_);
+        if (!r_.ReadInt(width_) || !r_.ReadInt(height_) || !r_.ReadInt(colorCount_) || !r_.ReadInt(charsPerPixel_))
+            return RasterFailure::None;
+    }
     SkipPastQuote();
     if (!NextIsSeparator())
-        return;
+        return RasterFailure::None;
     // A broken header makes no pixmap; the search goes on after it.
     if (width_ <= 0 || height_ <= 0 || colorCount_ < 0 || charsPerPixel_ < 0 ||
         charsPerPixel_ > kLargestCharsPerPixel || !RasterByteCount(width_, height_, 3))
-        return;
+        return RasterFailure::None;
     // So does one far larger than the whole file could spell out.
     const uint64_t claimed = uint64_t{static_cast<uint32_t>(width_)} * static_cast<uint32_t>(height_);
     if (!RasterSizeFitsData(pixmapPixels_ + claimed, r_.length))
-        return;
+        return RasterFailure::None;
     pixmapPixels_ += claimed;
 
     char text[192];
@@ -273,23 +280,23 @@ void XpmScanner::ReadPixmap()
     table_.Clear();
     for (int i = 0; i < colorCount_; ++i) {
         if (!Progress())
-            return;
+            return RasterFailure::Stopped;
         if (!ReadColorLine() || (i + 1 < colorCount_ && !NextIsSeparator())) {
             table_.Clear();
-            return;
+            return RasterFailure::None;
         }
     }
 
-    const size_t count = *RasterByteCount(width_, height_);
-    std::unique_ptr<RgbColor[]> pixels(new RgbColor[count]());
-    RasterImage* image = r_.AppendImage();
+    std::unique_ptr<RgbColor[]> pixels = AllocatePixels<RgbColor>(width_, height_);
+    RasterImage* image = pixels ? r_.AppendImage() : nullptr;
     if (!image)
-        throw std::bad_alloc();
+        return RasterFailure::NoMemory;
     image->pixels = std::move(pixels);
     image->width = width_;
     image->height = height_;
     ReadRows(*image);
     table_.Clear();
+    return stopped_ ? RasterFailure::Stopped : RasterFailure::None;
 }
 
 bool XpmScanner::ReadColorLine()
@@ -393,35 +400,18 @@ void XpmScanner::ReadRows(RasterImage& image)
     }
 }
 
+constexpr RasterLoadSteps XPM_STEPS = {.percentFirst = true, .markup = true, .imageRequired = true};
+
 }  // namespace
 
-XpmReader::XpmReader() : RasterReader(FILE_TYPE_XPM) {}
+XpmReader::XpmReader() : RasterReader(FILE_TYPE_XPM, XPM_STEPS) {}
 
-bool XpmReader::Load(const std::string& path)
+RasterFailure XpmReader::Decode(const std::string&)
 {
-    if (!BeginBufferedLoad(path))
-        return false;
-
-    bool finished = false;
-    bool outOfMemory = false;
-    {
-        // The number readers fail silently during the scan, and leave no error state behind.
-        ErrorReportingOff silent(*this);
-        try {
-            XpmScanner scanner(*this);
-            finished = scanner.Run();
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-        }
+    try {
+        XpmScanner scanner(*this);
+        return scanner.Run();
+    } catch (const std::bad_alloc&) {
+        return RasterFailure::NoMemory;
     }
-    if (outOfMemory || !finished) {
-        FreeImages();
-        FreeBuffer();
-        Error(outOfMemory ? RASTER_NO_MEMORY : "File parsing was stopped!");
-        return false;
-    }
-    FinishLoad(true);
-    if (imageCount == 0)
-        return Error(RASTER_ILLEGAL);
-    return true;
 }

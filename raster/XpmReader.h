@@ -9,5 +9,6 @@ class XpmReader : public RasterReader {
 public:
     XpmReader();
 
-    bool Load(const std::string& path) override;
+protected:
+    RasterFailure Decode(const std::string& path) override;
 };

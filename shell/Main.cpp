@@ -5,6 +5,7 @@
 #include "shell/GlobalSettings.h"
 #include "shell/HostWindow.h"
 #include "shell/Numeric.h"
+#include "shell/OutputFile.h"
 #include "shell/PrintDocument.h"
 
 #include <cstdint>
@@ -82,9 +83,11 @@ int RunGuarded(const std::function<int()>& body)
 {
     try {
         return body();
-    } catch (bool alreadyShown) {
-        if (!alreadyShown)
-            ShowError("Internal error! Please, contact to developer!");
+    } catch (const OutputFailure&) {
+        // Shown where it happened.
+    } catch (bool) {
+        // A library failure's flag that no handler caught.
+        ShowError("Internal error! Please, contact to developer!");
     } catch (...) {
         ShowError("Unknown internal error! Please, contact to developer!");
     }

@@ -58,34 +58,20 @@ bool FormatText(std::vector<char>& out, const char* format, va_list args)
 
 }  // namespace
 
-OutputFile::~OutputFile()
-{
-    if (file_)
-        std::fclose(file_);
-}
-
 int OutputFile::Close()
 {
-    if (!file_)
-        return 0;
-    FILE* file = file_;
-    file_ = nullptr;
-    bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
-    int result = std::fclose(file);
-    if (result != 0)
-        failed = true;
-    if (!failed)
+    if (file_.Close())
         return 0;
     if (!failureShown_)
         WriteFailed();
-    return result != 0 ? result : EOF;
+    return EOF;
 }
 
 int64_t OutputFile::Tell() const
 {
     if (!file_)
         return -1;
-    return ftello(file_);
+    return ftello(file_.Get());
 }
 
 void OutputFile::OpenAs(const std::string& path, const char* mode)
@@ -96,9 +82,9 @@ void OutputFile::OpenAs(const std::string& path, const char* mode)
     FILE* file = ZafOpenFile(path.c_str(), mode);
     if (!file) {
         ShowError("Can't open " + path + "!");
-        throw true;
+        throw OutputFailure();
     }
-    file_ = file;
+    file_.Reset(file);
     path_ = path;
 }
 
@@ -106,14 +92,14 @@ void OutputFile::WriteFailed()
 {
     failureShown_ = true;
     ShowError("Can't write to " + path_ + "!");
-    throw true;
+    throw OutputFailure();
 }
 
 FILE* OutputFile::RequireFile()
 {
     if (!file_)
         WriteFailed();
-    return file_;
+    return file_.Get();
 }
 
 void OutputFile::WriteRaw(const void* data, std::size_t n)
@@ -231,7 +217,7 @@ void BinaryOutputFile::Open(const std::string& path)
 void BinaryOutputFile::Seek(int64_t offset)
 {
     if (file_)
-        fseeko(file_, static_cast<off_t>(offset), SEEK_SET);
+        fseeko(file_.Get(), static_cast<off_t>(offset), SEEK_SET);
 }
 
 void BinaryOutputFile::PutU8(uint32_t n)

@@ -1,21 +1,30 @@
 #pragma once
 
 #include "model/Geometry.h"
+#include "platform/CheckedFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 
+// Thrown once a failure's message has been shown ("Can't open PATH!", "Can't
+// write to PATH!"): a catcher knows the user has been told, and Main's guard
+// ends the run with no second message.
+class OutputFailure : public std::exception {
+public:
+    const char* what() const noexcept override { return "output failure, already shown"; }
+};
+
 // The file a writer writes through. Every failure shows "Can't open PATH!" or
-// "Can't write to PATH!" and throws the flag true: the message has been
-// shown, and Main's guard ends the run with no second one.
+// "Can't write to PATH!" and throws OutputFailure.
 class OutputFile {
 public:
     OutputFile() = default;
     // A file still open is closed silently.
-    ~OutputFile();
+    ~OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -25,7 +34,7 @@ public:
     // The bytes written so far (CRs included), or -1 with no file open.
     int64_t Tell() const;
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return static_cast<bool>(file_); }
     const std::string& Path() const { return path_; }
 
 protected:
@@ -35,7 +44,7 @@ protected:
     void WriteRaw(const void* data, std::size_t n);
     FILE* RequireFile();
 
-    FILE* file_ = nullptr;
+    CheckedFile file_;
     std::string path_;  // whole, as it was opened
     bool failureShown_ = false;
 };

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -280,6 +279,9 @@ TEST_F(BmpReaderTest, PaletteCountIsBoundedByTheDepth)
 
 TEST_F(BmpReaderTest, ShortAndHugeFilesRefusedBeforeAllocation)
 {
+    // Under the memory limit: a claim allocated before it is refused fails
+    // with the wrong message, and is counted.
+    const PixelAllocationCap cap(TEST_PIXEL_CAP);
     BmpLayout layout;
     layout.width = 4;
     layout.height = 4;
@@ -305,12 +307,11 @@ TEST_F(BmpReaderTest, ShortAndHugeFilesRefusedBeforeAllocation)
     // The largest permitted image, but its data missing: refused at once.
     layout.width = 16384;
     layout.height = 16384;
-    const auto start = std::chrono::steady_clock::now();
     ExpectRefused(BuildBmp(layout), kEndOfFile, "2^28 pixels, no data");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     // RLE8 30000 x 30000 holding only the end of the bitmap.
     ExpectRefused(BuildBmp(Rle8Layout(30000, 30000, {0, 1})), kNoMemory, "huge RLE8");
+    EXPECT_EQ(cap.Refusals(), 0);
 }
 
 TEST_F(BmpReaderTest, CutFilesAndOffsetsPastTheData)

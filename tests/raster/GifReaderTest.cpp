@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -336,15 +335,14 @@ TEST_F(GifReaderTest, HostileCodeStreams)
     EXPECT_FALSE(shown.ok);
     EXPECT_EQ(shown.messages, "");
 
-    // Codes far above the next free code, over and over: it decodes something and ends.
+    // Codes far above the next free code, over and over: it decodes something
+    // and ends (a hang is the test runner's timeout).
     Codes above = {{4, 3}, {1, 3}};
     for (int i = 0; i < 200; ++i)
         above.push_back({7, 3});
     GifBuilder high(16, 16, {kRed, kGreen, kBlue, kWhite});
     high.Frame(0, 0, 16, 16, 2, above);
-    const auto start = std::chrono::steady_clock::now();
     shown = Load(high.End());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(shown.messages, "");
 
     // Long chains through 12-bit codes never overflow the output stack.

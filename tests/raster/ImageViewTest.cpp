@@ -514,4 +514,38 @@ TEST_F(ImageViewTest, ExportCommandsOfTheView)
                                                    10069, 10070}));
 }
 
+// Each writer command reaches its own writer: the file starts as that format does.
+TEST_F(ImageViewTest, EachExportCommandWritesItsFormat)
+{
+    Add(MakeRgbImage(3, 2, [](int x, int y) {
+        return RgbColor{static_cast<uint8_t>(40 * x), 90, static_cast<uint8_t>(70 * y)};
+    }));
+    view.MarkDirty();
+    const struct {
+        ExportCommand command;
+        std::string start;
+    } cases[] = {
+        {EXPORT_PS, "%!PS-Adobe-2.0 PSF-2.0\r\n"},
+        {EXPORT_EPS, "%!PS-Adobe-2.0 EPSF-2.0\r\n"},
+        {EXPORT_BMP, "BM"},
+        {EXPORT_PCX, std::string("\x0A\x05\x01\x08", 4)},
+        {EXPORT_JPEG, "\xFF\xD8\xFF"},
+        {EXPORT_TIFF, "MM"},
+        {EXPORT_PNG, "\x89PNG\r\n"},
+        {EXPORT_C_ARRAY, "COLORREF bitmap[2][3] =\r\n"},
+        {EXPORT_PDF, "%PDF-1.0\r\n"},
+        {EXPORT_XPM, "/* XPM */\r\n"},
+        {EXPORT_XPM_LIST, "# XPM\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = TempPath("each." + std::to_string(c.command));
+        const Shown shown = Capture([&] {
+            view.Export(c.command, path);
+            return true;
+        });
+        EXPECT_EQ(shown.messages, "") << c.command;
+        EXPECT_EQ(ReadFile(path).substr(0, c.start.size()), c.start) << c.command;
+    }
+}
+
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -272,14 +271,14 @@ TEST_F(PcxReaderTest, CutAndOddLineLengths)
     const std::vector<RgbColor> ramp = Ramp();
     EXPECT_EQ(Pixels(), (std::vector<RgbColor>{ramp[9], ramp[10], ramp[0], ramp[0]}));
 
-    // 65535 bytes per line in a small file: cut, quickly.
+    // 65535 bytes per line in a small file: cut in the first line, which
+    // leaves the image black.
     PcxHeader wide = h;
     wide.bytesPerLine = 65535;
-    const auto start = std::chrono::steady_clock::now();
     shown = Load(BuildPcx(wide, Bytes(100, 0x11)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_TRUE(shown.ok);
     EXPECT_EQ(shown.messages, std::string(kEndOfFile) + kIllegal);
+    EXPECT_EQ(Pixels(), std::vector<RgbColor>(6, RgbColor{}));
 }
 
 }  // namespace

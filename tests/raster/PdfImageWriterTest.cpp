@@ -4,7 +4,9 @@
 // every width boundary and table reset.
 #include "raster/PdfImageWriter.h"
 #include "raster/MarkupLayer.h"
+#include "shell/Ascii85.h"
 #include "shell/ErrorReport.h"
+#include "shell/LzwEncoder.h"
 
 #include <gtest/gtest.h>
 

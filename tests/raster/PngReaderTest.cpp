@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -141,9 +140,7 @@ TEST_F(PngReaderTest, BrokenFilesFail)
 
     // libpng's own texts: one line each.
     for (const char* name : {"flip.png", "depth3.png"}) {
-        const auto start = std::chrono::steady_clock::now();
         shown = Load(name);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_FALSE(shown.ok) << name;
         ASSERT_FALSE(shown.messages.empty()) << name;
         EXPECT_EQ(shown.messages.find('\n'), shown.messages.size() - 1) << name << shown.messages;

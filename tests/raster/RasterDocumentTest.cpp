@@ -35,25 +35,20 @@ struct ImageShape {
 class TestReader : public RasterReader {
 public:
     TestReader(FileType type, std::vector<ImageShape> shapes, bool fails = false)
-        : RasterReader(type), shapes_(std::move(shapes)), fails_(fails)
+        : RasterReader(type, {.parseBuffer = false}), shapes_(std::move(shapes)), fails_(fails)
     {
     }
     ~TestReader() override { ++readersDestroyed; }
 
-    bool Load(const std::string& path) override
+    RasterFailure Decode(const std::string& path) override
     {
         ++loads;
-        BeginLoad();
         AppendInfo("\r\nTest load: " + path);
-        if (fails_) {
-            Error("Test reader refused " + path);
-            FreeImages();
-            return false;
-        }
+        if (fails_)
+            return LibraryFailure("Test reader refused " + path);
         for (const ImageShape& shape : shapes_)
             *AppendImage() = MakeRgbImage(shape.width, shape.height, [&](int, int) { return shape.color; });
-        FinishLoad(false);
-        return true;
+        return RasterFailure::None;
     }
 
     int loads = 0;

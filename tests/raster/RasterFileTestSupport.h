@@ -6,6 +6,7 @@
 #include "harness/TestSupport.h"
 #include "raster/RasterImage.h"
 #include "raster/RasterReader.h"
+#include "raster/RasterSize.h"
 #include "shell/GlobalSettings.h"
 
 #include <cstdint>
@@ -16,6 +17,12 @@
 namespace rastertest {
 
 using Bytes = std::vector<uint8_t>;
+
+// The memory limit under which a vast size claim must be refused
+// (PixelAllocationCap): no array the tests' real files need comes near it,
+// and one that a claim asks for is refused, as if memory had run out, and
+// counted.
+inline constexpr uint64_t TEST_PIXEL_CAP = uint64_t{64} << 20;
 
 // The readers' messages as ShowError prints them.
 constexpr const char* kIllegal = "Illegal information in an image!\n";

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -68,6 +67,21 @@ PixelSet Drawn(int width, int height, int penWidth, int x0, int y0, int x1, int 
     image.DrawLine(x0, y0, x1, y1, bottomUp);
     return PixelsOf(image, RgbColor::White);
 }
+
+// The steps the same line takes: its work.
+uint64_t StepsOf(int width, int height, int penWidth, int x0, int y0, int x1, int y1)
+{
+    RasterImage image = MakeRgb(width, height);
+    image.SetPenColor(RgbColor::White);
+    image.penWidth = penWidth;
+    return image.DrawLine(x0, y0, x1, y1, false);
+}
+
+// A thin line walks its pixels in the image plus two searches of at most 64
+// probes; walking the int range would take billions of steps.
+constexpr uint64_t THIN_LINE_STEPS = 200;
+// A thick line or cap on a 40 x 20 image: a few thousand samples at most.
+constexpr uint64_t THICK_LINE_STEPS = 10000;
 
 // The drawing rules taken literally: every step walked, every sample taken.
 void ReferencePlot(PixelSet& set, int width, int height, int64_t x, int64_t y, bool bottomUp)
@@ -398,7 +412,6 @@ TEST(RasterImageThinLine, SameAsEveryStepWalked)
 
 TEST(RasterImageThinLine, FullIntRangeAtOnce)
 {
-    const auto start = std::chrono::steady_clock::now();
     PixelSet row;
     for (int x = 0; x < 50; ++x)
         row.insert({x, 5});
@@ -420,7 +433,15 @@ TEST(RasterImageThinLine, FullIntRangeAtOnce)
 
     EXPECT_TRUE(Drawn(50, 20, 0, INT_MIN, 25, INT_MAX, 25).empty());
     EXPECT_TRUE(Drawn(50, 20, 0, INT_MIN, INT_MIN, INT_MIN, INT_MAX).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    // Without walking the whole range.
+    const int lines[][5] = {
+        {0, INT_MIN, 5, INT_MAX, 5}, {1, INT_MAX, 5, INT_MIN, 5},   {0, INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {0, INT_MIN, 3, INT_MAX, 4}, {0, INT_MIN, 25, INT_MAX, 25}, {0, INT_MIN, INT_MIN, INT_MIN, INT_MAX},
+    };
+    for (const auto& l : lines)
+        EXPECT_LE(StepsOf(50, 20, l[0], l[1], l[2], l[3], l[4]), THIN_LINE_STEPS)
+            << l[1] << " " << l[2] << " " << l[3] << " " << l[4];
 }
 
 // ---- Thick lines ----
@@ -566,7 +587,6 @@ TEST(RasterImageThickLine, SameAsEverySampleTaken)
 
 TEST(RasterImageThickLine, FarAndWideStayQuick)
 {
-    const auto start = std::chrono::steady_clock::now();
     // A band across the full int range: rows 5 to 9 of width 5 through y = 7.5.
     PixelSet rows;
     for (int x = 0; x < 40; ++x)
@@ -588,7 +608,17 @@ TEST(RasterImageThickLine, FarAndWideStayQuick)
     const PixelSet rim = Drawn(40, 20, 70000, -34990, 10, -34990, 10);
     EXPECT_FALSE(rim.empty());
     EXPECT_LT(rim.size(), 800u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // Quick: the work of each of these stays near the image's pixels.
+    const int lines[][5] = {
+        {5, INT_MIN, 7, INT_MAX, 7},     {5, INT_MAX, 7, INT_MIN, 7},     {6, INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {5, -100, -100, -8, 50},         {5, -3, -100, -3, 50},           {INT_MAX, INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+        {INT_MAX, 10, 10, 10, 10},       {1000000, 10, 10, 30000, 10},    {70000, -30000, 10, -30000, 10},
+        {70000, -34990, 10, -34990, 10},
+    };
+    for (const auto& l : lines)
+        EXPECT_LE(StepsOf(40, 20, l[0], l[1], l[2], l[3], l[4]), THICK_LINE_STEPS)
+            << "width " << l[0] << " (" << l[1] << ", " << l[2] << ") to (" << l[3] << ", " << l[4] << ")";
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,7 +67,7 @@ TEST_F(RasterRegress, VastClaimsAreRefusedBeforeAllocation)
     };
     for (const Reproducer& c : cases) {
         std::unique_ptr<RasterReader> reader = c.make();
-        const auto start = std::chrono::steady_clock::now();
+        const PixelAllocationCap cap(TEST_PIXEL_CAP);
         const Shown shown = Capture([&] { return reader->Load(Regress(c.file)); });
         EXPECT_FALSE(shown.ok) << c.what;
         if (c.message)
@@ -77,7 +76,7 @@ TEST_F(RasterRegress, VastClaimsAreRefusedBeforeAllocation)
             EXPECT_FALSE(shown.messages.empty()) << c.what;
         EXPECT_EQ(reader->imageCount, 0) << c.what;
         EXPECT_EQ(reader->buffer, nullptr) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+        EXPECT_EQ(cap.Refusals(), 0) << c.what;
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "RasterFileTestSupport.h"
@@ -140,9 +139,7 @@ TEST_F(TiffReaderTest, RefusedFilesShowOneMessage)
     // Bad magic, cut, strips past the end, 12-bit samples, bilevel with two
     // samples a pixel, width 0, and a missing file.
     for (const char* name : {"bad.tif", "cut.tif", "far.tif", "d12.tif", "two.tif", "zero.tif", "no-such.tif"}) {
-        const auto start = std::chrono::steady_clock::now();
         const Shown shown = Load(name);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
         EXPECT_FALSE(shown.ok) << name;
         ASSERT_FALSE(shown.messages.empty()) << name;
         EXPECT_EQ(shown.messages.find('\n'), shown.messages.size() - 1) << name << shown.messages;

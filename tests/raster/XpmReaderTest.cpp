@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -166,9 +165,10 @@ TEST_F(XpmReaderTest, BrokenHeadersMakeNoPixmap)
         {"100000 nested comments", "x = {" + nested + "\"1 1 1 1\"};", false},
     };
     for (const Case& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        // "too many pixels" must be passed over before anything is allocated for it.
+        const PixelAllocationCap cap(TEST_PIXEL_CAP);
         const Shown shown = Load(c.text);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.label;
+        EXPECT_EQ(cap.Refusals(), 0) << c.label;
         EXPECT_FALSE(shown.ok) << c.label;
         EXPECT_EQ(shown.messages, kIllegal) << c.label;
         EXPECT_EQ(reader.imageCount, 0) << c.label;

@@ -9,6 +9,7 @@
 #include "shell/HexDocument.h"
 #include "shell/HostWindow.h"
 #include "shell/Main.h"
+#include "shell/OutputFile.h"
 #include "shell/ProgramDocuments.h"
 #include "shell/TextDocument.h"
 #include "view3d/ModelDocument.h"
@@ -38,10 +39,10 @@ TEST_F(MainGuard, ThrownFalseIsAnInternalError)
     EXPECT_EQ(ExitStatusFor(result), 255);
 }
 
-TEST_F(MainGuard, ThrownTrueHasBeenReported)
+TEST_F(MainGuard, OutputFailureHasBeenReported)
 {
     testing::internal::CaptureStdout();
-    int result = RunGuarded([]() -> int { throw true; });
+    int result = RunGuarded([]() -> int { throw OutputFailure(); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(ErrorWasShown());
     EXPECT_EQ(result, -1);

@@ -135,14 +135,13 @@ TEST_F(OutputFileTest, PutAfterCloseShowsTheWriteFailure)
     try {
         text.PutInt(1);
         ADD_FAILURE() << "no throw";
-    } catch (bool shown) {
-        EXPECT_TRUE(shown);
+    } catch (const OutputFailure&) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to " + path + "!\n");
 
     BinaryOutputFile binary;
     testing::internal::CaptureStdout();
-    EXPECT_THROW(binary.PutU8(1), bool);
+    EXPECT_THROW(binary.PutU8(1), OutputFailure);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to !\n");
     EXPECT_EQ(binary.Tell(), -1);
 }
@@ -153,7 +152,7 @@ TEST_F(OutputFileTest, OpenFailures)
     for (const std::string& path : {PathOf("no/such/dir/x.txt"), PathOf("folder")}) {
         TextOutputFile file;
         testing::internal::CaptureStdout();
-        EXPECT_THROW(file.Open(path), bool);
+        EXPECT_THROW(file.Open(path), OutputFailure);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open " + path + "!\n");
         EXPECT_FALSE(file.IsOpen());
     }
@@ -190,7 +189,7 @@ TEST_F(OutputFileTest, AFailureIsShownOnce)
     file.Open("/dev/full");
     const std::string block(1 << 16, 'x');
     testing::internal::CaptureStdout();
-    EXPECT_THROW(file.PutBytes(block.data(), block.size()), bool);
+    EXPECT_THROW(file.PutBytes(block.data(), block.size()), OutputFailure);
     EXPECT_NO_THROW(file.Close());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to /dev/full!\n");
 

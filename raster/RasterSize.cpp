@@ -1,0 +1,40 @@
+#include "raster/RasterSize.h"
+
+namespace {
+
+// The innermost cap in force; none while nothing limits the blocks.
+PixelAllocationCap* currentCap = nullptr;
+
+}  // namespace
+
+PixelAllocationCap::PixelAllocationCap(uint64_t bytes) : cap_(bytes), outer_(currentCap)
+{
+    currentCap = this;
+}
+
+PixelAllocationCap::~PixelAllocationCap()
+{
+    currentCap = outer_;
+}
+
+bool RasterBlockAllowed(size_t bytes)
+{
+    PixelAllocationCap* cap = currentCap;
+    if (!cap)
+        return true;
+    if (bytes > cap->cap_) {
+        ++cap->refusals_;
+        return false;
+    }
+    if (bytes > cap->largest_)
+        cap->largest_ = bytes;
+    return true;
+}
+
+std::unique_ptr<uint8_t[]> AllocatePixelRows(int64_t rows, int64_t stride)
+{
+    const std::optional<size_t> bytes = RasterRowBytes(rows, stride);
+    if (!bytes || !RasterBlockAllowed(*bytes))
+        return nullptr;
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[*bytes > 0 ? *bytes : 1]());
+}
