@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr uint32_t kHighHalf = 0xffff0000u;
+constexpr uint32_t HIGH_HALF = 0xffff0000u;
 
 // Every child of a finished node is to be visited again by the next query.
 uint32_t Restored(uint32_t slots)
 {
-    return (slots & kHighHalf) | (slots >> 16);
+    return (slots & HIGH_HALF) | (slots >> 16);
 }
 
 bool HasNaNInXY(const Box3f& box)
@@ -23,7 +23,7 @@ bool HasNaNInXY(const Box3f& box)
     return std::isnan(box.xmin) || std::isnan(box.xmax) || std::isnan(box.ymin) || std::isnan(box.ymax);
 }
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float FLOAT_INFINITY = std::numeric_limits<float>::infinity();
 
 } // namespace
 
@@ -109,7 +109,7 @@ void BoxTree::SetPathStep(int index, BoxTreeNode* node, int code)
     BoxTreePathStep& step = path.GrowToIndex(index);
     step.node = node;
     step.code = code;
-    float bound[8] = {-kInfinity, kInfinity, -kInfinity, kInfinity, kInfinity, -kInfinity, kInfinity, -kInfinity};
+    float bound[8] = {-FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY, FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY};
     if (index > 0)
         std::copy(std::begin(path[index - 1].bound), std::end(path[index - 1].bound), bound);
     const Box3f& b = node->box;
@@ -220,7 +220,7 @@ void* BoxTree::Next()
         CountWork();
         BoxTreeNode* p = current;
         bool overlaps = false;
-        const uint32_t m = p->slots & (kHighHalf | BoxChildPruneMask(queryBox, p->box, overlaps));
+        const uint32_t m = p->slots & (HIGH_HALF | BoxChildPruneMask(queryBox, p->box, overlaps));
 
         // Pre-order: the first child still to visit, else back up the stack.
         BoxTreeNode* next = nullptr;

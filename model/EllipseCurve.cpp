@@ -11,7 +11,7 @@ namespace {
 constexpr double TWO_PI = 2 * std::numbers::pi;
 
 // Newton steps accepted before ParameterOf settles for what it has.
-constexpr int kMaxRefinements = 100;
+constexpr int MAX_REFINEMENTS = 100;
 
 double DistanceSquared(const Vec3d& a, const Vec3d& b)
 {
@@ -101,7 +101,7 @@ double EllipseCurve::ParameterOf(const Vec3d& point) const
     Vec3d at;
     PointAt(at, angle);
     double best = DistanceSquared(point, at);
-    for (int accepted = 0; accepted < kMaxRefinements; ++accepted) {
+    for (int accepted = 0; accepted < MAX_REFINEMENTS; ++accepted) {
         CountWork();
         Vec3d tangent;
         TangentAt(tangent, angle);

@@ -19,7 +19,7 @@ Interpolant Interpolant::Divided(double divisor) const
 Interpolant Interpolant::Plus(const Interpolant& other) const
 {
     Interpolant result = *this;
-    for (int i = 0; i < kValueCount; ++i)
+    for (int i = 0; i < VALUE_COUNT; ++i)
         result.values[i] += other.values[i];
     return result;
 }
@@ -27,7 +27,7 @@ Interpolant Interpolant::Plus(const Interpolant& other) const
 Interpolant Interpolant::Difference(const Interpolant& other) const
 {
     Interpolant result = *this;
-    for (int i = 0; i < kValueCount; ++i)
+    for (int i = 0; i < VALUE_COUNT; ++i)
         result.values[i] -= other.values[i];
     return result;
 }

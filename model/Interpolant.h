@@ -6,11 +6,11 @@
 // in and out by it, never punned.
 
 struct Interpolant {
-    static constexpr int kValueCount = 17;
-    static constexpr int kTagCount = 4;
+    static constexpr int VALUE_COUNT = 17;
+    static constexpr int TAG_COUNT = 4;
 
-    double values[kValueCount] = {};
-    int tags[kTagCount] = {};
+    double values[VALUE_COUNT] = {};
+    int tags[TAG_COUNT] = {};
 
     // Element by element; the ints come from this (the left) operand.
     Interpolant Scaled(double factor) const;

@@ -4,8 +4,8 @@
 
 bool DrawingSurface::SizeAllowed(int width, int height)
 {
-    return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
-           int64_t{width} * height <= maxPixels;
+    return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE &&
+           int64_t{width} * height <= MAX_PIXELS;
 }
 
 bool DrawingSurface::Allocate(int width, int height)

@@ -9,8 +9,8 @@
 class DrawingSurface {
 public:
     // Largest surface in pixels (192 MiB of RGB); a side may not pass 32767.
-    static constexpr int64_t maxPixels = int64_t{1} << 26;
-    static constexpr int maxSide = 32767;
+    static constexpr int64_t MAX_PIXELS = int64_t{1} << 26;
+    static constexpr int MAX_SIDE = 32767;
 
     DrawingSurface() = default;
     DrawingSurface(const DrawingSurface&) = delete;

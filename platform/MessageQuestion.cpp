@@ -11,7 +11,7 @@ namespace {
 
 // Given as the window's default, so that its run returns it only when no
 // answer was preset.
-constexpr int kNotAnswered = 0;
+constexpr int NOT_ANSWERED = 0;
 
 // One line from standard input without its line end; false at the end of input.
 bool ReadLine(std::string& line)
@@ -32,7 +32,7 @@ bool ReadLine(std::string& line)
     }
 }
 
-// The answer a typed line gives, or kNotAnswered.
+// The answer a typed line gives, or NOT_ANSWERED.
 int AnswerOf(const std::string& line)
 {
     size_t begin = 0;
@@ -42,7 +42,7 @@ int AnswerOf(const std::string& line)
     while (end > begin && std::isspace(static_cast<unsigned char>(line[end - 1])))
         --end;
     if (end - begin != 1)
-        return kNotAnswered;
+        return NOT_ANSWERED;
     switch (std::tolower(static_cast<unsigned char>(line[begin]))) {
     case 'y':
         return ZAF_DIALOG_YES;
@@ -51,7 +51,7 @@ int AnswerOf(const std::string& line)
     case 'c':
         return ZAF_DIALOG_CANCEL;
     default:
-        return kNotAnswered;
+        return NOT_ANSWERED;
     }
 }
 
@@ -68,7 +68,7 @@ int AskTerminal()
             return ZAF_DIALOG_YES;
         }
         const int answer = AnswerOf(line);
-        if (answer != kNotAnswered)
+        if (answer != NOT_ANSWERED)
             return answer;
     }
 }
@@ -77,9 +77,9 @@ int AskTerminal()
 
 int AskYesNoCancel(const std::string& caption, const std::string& text)
 {
-    ZafMessageWindow window(caption, text, ZAF_MESSAGE_YES_NO_CANCEL, kNotAnswered);
+    ZafMessageWindow window(caption, text, ZAF_MESSAGE_YES_NO_CANCEL, NOT_ANSWERED);
     const int answer = window.RunModal();
-    if (answer != kNotAnswered)
+    if (answer != NOT_ANSWERED)
         return answer;
     if (!isatty(STDIN_FILENO))
         return ZAF_DIALOG_YES;

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int catalogObject = 1;
-constexpr int pagesObject = 2;
+constexpr int CATALOG_OBJECT = 1;
+constexpr int PAGES_OBJECT = 2;
 
 // 1/100 mm to points, as PDF numbers.
 std::string Points(int hundredthsOfMm)
@@ -35,8 +35,8 @@ PdfSpoolFile::PdfSpoolFile(std::FILE* file) : file_(file)
     Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     objects_.NewObject();  // the catalog
     objects_.NewObject();  // the page tree, written last
-    BeginObject(catalogObject);
-    Write("<< /Type /Catalog /Pages " + Reference(pagesObject) + " >>\nendobj\n");
+    BeginObject(CATALOG_OBJECT);
+    Write("<< /Type /Catalog /Pages " + Reference(PAGES_OBJECT) + " >>\nendobj\n");
 }
 
 PdfSpoolFile::~PdfSpoolFile() = default;
@@ -106,7 +106,7 @@ bool PdfSpoolFile::AddPage(const DrawingSurface& page, const PrinterMedia& media
     const int lengthObject = objects_.NewObject();
 
     BeginObject(pageObject);
-    Write("<< /Type /Page /Parent " + Reference(pagesObject) + " /MediaBox [0 0 " + Points(media.width) + " " +
+    Write("<< /Type /Page /Parent " + Reference(PAGES_OBJECT) + " /MediaBox [0 0 " + Points(media.width) + " " +
           Points(media.length) + "] /Resources << /XObject << /Im0 " + Reference(imageObject) +
           " >> >> /Contents " + Reference(contentObject) + " >>\nendobj\n");
 
@@ -138,7 +138,7 @@ bool PdfSpoolFile::Finish()
 {
     if (!file_)
         return Failed("The spool file is closed");
-    BeginObject(pagesObject);
+    BeginObject(PAGES_OBJECT);
     std::string kids;
     for (int page : pageObjects_)
         kids += (kids.empty() ? "" : " ") + Reference(page);
@@ -146,7 +146,7 @@ bool PdfSpoolFile::Finish()
           " >>\nendobj\n");
     const uint64_t xref = offset_;
     Write(objects_.CrossReference(" \n"));
-    Write("trailer\n<< /Size " + std::to_string(objects_.Size()) + " /Root " + Reference(catalogObject) + " >>\n" +
+    Write("trailer\n<< /Size " + std::to_string(objects_.Size()) + " /Root " + Reference(CATALOG_OBJECT) + " >>\n" +
           PdfObjectTable::StartXref(xref) + "\n");
     if (!file_.Close() && !writeFailed_) {
         writeFailed_ = true;

@@ -8,11 +8,11 @@
 namespace {
 
 // 100 m: no media is longer, and sizes stay far from int overflow.
-constexpr int maxMediaLength = 10000000;
+constexpr int MAX_MEDIA_LENGTH = 10000000;
 
 int ClampDpi(long value)
 {
-    return static_cast<int>(std::clamp<long>(value, minPrinterDpi, maxPrinterDpi));
+    return static_cast<int>(std::clamp<long>(value, MIN_PRINTER_DPI, MAX_PRINTER_DPI));
 }
 
 // Per centimetre to per inch, rounded; inputs are clamped first, so no overflow.
@@ -26,7 +26,7 @@ long PerInch(long value, bool perCentimetre)
 
 bool Usable(const PrinterMedia& m)
 {
-    return m.width > 0 && m.length > 0 && m.width <= maxMediaLength && m.length <= maxMediaLength &&
+    return m.width > 0 && m.length > 0 && m.width <= MAX_MEDIA_LENGTH && m.length <= MAX_MEDIA_LENGTH &&
            m.left >= 0 && m.right >= 0 && m.top >= 0 && m.bottom >= 0 &&
            int64_t{m.left} + m.right < m.width && int64_t{m.top} + m.bottom < m.length;
 }
@@ -78,7 +78,7 @@ std::optional<PrinterResolution> ParseResolutionOption(const std::string& text)
 void ResolutionToDpi(const std::optional<PrinterResolution>& resolution, int& dpiX, int& dpiY)
 {
     if (!resolution || resolution->x <= 0 || resolution->y <= 0) {
-        dpiX = dpiY = defaultPrinterDpi;
+        dpiX = dpiY = DEFAULT_PRINTER_DPI;
         return;
     }
     dpiX = ClampDpi(PerInch(resolution->x, resolution->perCentimetre));
@@ -117,7 +117,7 @@ PrinterMedia MediaOf(const DEVMODEA& mode)
 void DpiOf(const DEVMODEA& mode, int& dpiX, int& dpiY)
 {
     if (!(mode.fields & DM_PRINTQUALITY)) {
-        dpiX = dpiY = defaultPrinterDpi;
+        dpiX = dpiY = DEFAULT_PRINTER_DPI;
         return;
     }
     dpiX = ClampDpi(QualityToDpi(mode.printQuality));

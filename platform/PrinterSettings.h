@@ -25,10 +25,10 @@ struct PrinterMedia {
 };
 
 // Without a resolution from the printer.
-constexpr int defaultPrinterDpi = 300;
+constexpr int DEFAULT_PRINTER_DPI = 300;
 // Pages are drawn in memory: 600 dpi keeps an A4 page near 104 MB.
-constexpr int minPrinterDpi = 72;
-constexpr int maxPrinterDpi = 600;
+constexpr int MIN_PRINTER_DPI = 72;
+constexpr int MAX_PRINTER_DPI = 600;
 
 // A4 without margins, for a printer that names no media we know.
 PrinterMedia DefaultPrinterMedia();

@@ -19,7 +19,7 @@ constexpr int ZAF_CLR_WHITE = 15;
 constexpr int ZAF_COLOR_COUNT = 16;
 
 // The half level is 127, the light grey 192.
-inline constexpr ZafRgb zafColorTable[ZAF_COLOR_COUNT] = {
+inline constexpr ZafRgb ZAF_COLOR_TABLE[ZAF_COLOR_COUNT] = {
     {0, 0, 0},       {0, 0, 127},   {0, 127, 0},   {0, 127, 127}, {127, 0, 0},   {127, 0, 127},
     {127, 127, 0},   {192, 192, 192}, {127, 127, 127}, {0, 0, 255}, {0, 255, 0},  {0, 255, 255},
     {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
@@ -30,5 +30,5 @@ inline constexpr ZafRgb zafColorTable[ZAF_COLOR_COUNT] = {
 constexpr ZafRgb ZafColor(int index)
 {
     const int low = index & 0xFF;
-    return low < ZAF_COLOR_COUNT ? zafColorTable[low] : ZafRgb{0, 0, 0};
+    return low < ZAF_COLOR_COUNT ? ZAF_COLOR_TABLE[low] : ZafRgb{0, 0, 0};
 }

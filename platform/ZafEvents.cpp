@@ -91,7 +91,7 @@ int ZafLogicalCode(const ZafEventStruct& event)
 
 bool ZafEventManager::Put(ZafEventStruct event)
 {
-    if (Queue().size() >= queueCapacity)
+    if (Queue().size() >= QUEUE_CAPACITY)
         return false;
     Queue().push_back(std::move(event));
     return true;

@@ -96,7 +96,7 @@ int ZafLogicalCode(const ZafEventStruct& event);
 class ZafEventManager {
 public:
     // The kit's queue holds 100 events.
-    static constexpr std::size_t queueCapacity = 100;
+    static constexpr std::size_t QUEUE_CAPACITY = 100;
 
     // False when the queue is full.
     static bool Put(ZafEventStruct event);

@@ -17,7 +17,7 @@ struct CommandEntry {
 };
 
 // In the order of the enumerators, one row per line.
-constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> kCommands = {{
+constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"AA", HpglCommand::AA, SkipCommand},
     {"AC", HpglCommand::AC, SkipCommand},
     {"AD", HpglCommand::AD, SkipCommand},
@@ -94,8 +94,8 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> kCommands = {{
 // The enumerators follow the table, so a command indexes its own entry.
 constexpr bool TableMatchesEnum()
 {
-    for (std::size_t i = 0; i < kCommands.size(); ++i)
-        if (static_cast<std::size_t>(kCommands[i].command) != i + 1)
+    for (std::size_t i = 0; i < COMMANDS.size(); ++i)
+        if (static_cast<std::size_t>(COMMANDS[i].command) != i + 1)
             return false;
     return true;
 }
@@ -110,9 +110,9 @@ constexpr int EntryMnemonic(const CommandEntry& entry)
 const CommandEntry* EntryOf(HpglCommand command)
 {
     const auto index = static_cast<std::size_t>(command);
-    if (index == 0 || index > kCommands.size())
+    if (index == 0 || index > COMMANDS.size())
         return nullptr;
-    return &kCommands[index - 1];
+    return &COMMANDS[index - 1];
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ const CommandEntry* EntryOf(HpglCommand command)
 HpglCommand FindHpglCommand(int mnemonic)
 {
     // 71 entries cost little next to reading a command's parameters.
-    for (const CommandEntry& entry : kCommands)
+    for (const CommandEntry& entry : COMMANDS)
         if (EntryMnemonic(entry) == mnemonic)
             return entry.command;
     return HpglCommand::Unknown;

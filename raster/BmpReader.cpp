@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr uint32_t kCoreHeaderSize = 12;   // OS/2 1.x
-constexpr uint32_t kV4HeaderSize = 108;    // from here on 40..55 hold colour masks
-constexpr uint32_t kColorSpaceSrgb = 0x73524742;     // 'sRGB'
-constexpr uint32_t kColorSpaceWindows = 0x57696E20;  // 'Win '
+constexpr uint32_t CORE_HEADER_SIZE = 12;   // OS/2 1.x
+constexpr uint32_t V4_HEADER_SIZE = 108;    // from here on 40..55 hold colour masks
+constexpr uint32_t COLOR_SPACE_SRGB = 0x73524742;     // 'sRGB'
+constexpr uint32_t COLOR_SPACE_WINDOWS = 0x57696E20;  // 'Win '
 
-constexpr uint32_t kNoCompression = 0;
-constexpr uint32_t kRle8 = 1;
-constexpr uint32_t kRle4 = 2;
+constexpr uint32_t NO_COMPRESSION = 0;
+constexpr uint32_t RLE8 = 1;
+constexpr uint32_t RLE4 = 2;
 
 struct BmpInfoHeader {
     uint32_t size = 0;
@@ -95,7 +95,7 @@ bool BmpDecoder::ReadInfoHeader()
         return !inside || Take32LE(r_, out);
     };
 
-    if (size == kCoreHeaderSize) {
+    if (size == CORE_HEADER_SIZE) {
         uint16_t width = 0;
         uint16_t height = 0;
         if (!field16(width) || !field16(height) || !field16(info_.planes) || !field16(info_.bitCount))
@@ -113,7 +113,7 @@ bool BmpDecoder::ReadInfoHeader()
             return false;
         info_.width = static_cast<int32_t>(width);
         info_.height = static_cast<int32_t>(height);
-        if (size >= kV4HeaderSize) {
+        if (size >= V4_HEADER_SIZE) {
             // Windows V4 and V5: four colour masks, then the colour-space type.
             // The calibrated spaces read as none; a linked or embedded
             // profile is refused.
@@ -123,7 +123,7 @@ bool BmpDecoder::ReadInfoHeader()
                     return false;
             if (!field32(colorSpace))
                 return false;
-            if (colorSpace != kColorSpaceSrgb && colorSpace != kColorSpaceWindows)
+            if (colorSpace != COLOR_SPACE_SRGB && colorSpace != COLOR_SPACE_WINDOWS)
                 info_.colorEncoding = colorSpace;
         } else {
             // OS/2 2.x: units, reserved, recording, rendering, two sizes,
@@ -142,7 +142,7 @@ bool BmpDecoder::ReadPalette()
 {
     const uint32_t entries = 1u << depth_;
     const uint32_t count = info_.colorsUsed != 0 && info_.colorsUsed < entries ? info_.colorsUsed : entries;
-    const bool quads = info_.size > kCoreHeaderSize;
+    const bool quads = info_.size > CORE_HEADER_SIZE;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t blue = 0;
         uint8_t green = 0;
@@ -305,7 +305,7 @@ RasterFailure BmpDecoder::Read()
 
     const uint16_t bits = info_.bitCount;
     if (info_.planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24) ||
-        (info_.compression != kNoCompression && info_.compression != kRle8 && info_.compression != kRle4))
+        (info_.compression != NO_COMPRESSION && info_.compression != RLE8 && info_.compression != RLE4))
         return RasterFailure::Unsupported;
 
     if (depth_ < 16 && !ReadPalette())
@@ -315,7 +315,7 @@ RasterFailure BmpDecoder::Read()
     if (!count)
         return RasterFailure::NoMemory;
     MoveTo(pixelOffset_);
-    if (info_.compression == kNoCompression) {
+    if (info_.compression == NO_COMPRESSION) {
         // Refused before the pixels are allocated: a short file cannot make us
         // allocate for rows it does not hold. The last row's padding may be missing.
         const int64_t rowBytes = (width_ * bits + 7) / 8;
@@ -335,10 +335,10 @@ RasterFailure BmpDecoder::Read()
     image_->height = static_cast<int>(height_);
 
     RasterFailure failure = RasterFailure::None;
-    if (info_.compression == kRle8) {
+    if (info_.compression == RLE8) {
         r_.AppendInfo("\r\nCompression: RLE8");
         failure = DecodeRle(false);
-    } else if (info_.compression == kRle4) {
+    } else if (info_.compression == RLE4) {
         r_.AppendInfo("\r\nCompression: RLE4");
         failure = DecodeRle(true);
     } else {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kHeadersSize = 54;  // file header 14, info header 40
+constexpr uint32_t HEADERS_SIZE = 54;  // file header 14, info header 40
 
 }  // namespace
 
@@ -21,7 +21,7 @@ void WriteBmp(const RasterImage& image, const std::string& path, ColorMode mode)
     const int64_t stride = 3 * w + padding;
     // The sizes are 32-bit fields: an image they cannot describe is not written.
     const std::optional<size_t> imageBytes = RasterRowBytes(h, stride);
-    if (!RasterByteCount(w, h) || !imageBytes || *imageBytes > UINT32_MAX - kHeadersSize) {
+    if (!RasterByteCount(w, h) || !imageBytes || *imageBytes > UINT32_MAX - HEADERS_SIZE) {
         ShowCannotWrite(path);
         return;
     }
@@ -30,10 +30,10 @@ void WriteBmp(const RasterImage& image, const std::string& path, ColorMode mode)
     WriteOutputFile(file, [&] {
         file.Open(path);
         file.PutU16LE(0x4D42);  // "BM"
-        file.PutU32LE(static_cast<uint32_t>(*imageBytes + kHeadersSize));
+        file.PutU32LE(static_cast<uint32_t>(*imageBytes + HEADERS_SIZE));
         file.PutU16LE(0);
         file.PutU16LE(0);
-        file.PutU32LE(kHeadersSize);
+        file.PutU32LE(HEADERS_SIZE);
         file.PutU32LE(40);
         file.PutU32LE(static_cast<uint32_t>(w));
         file.PutU32LE(static_cast<uint32_t>(h));  // positive: bottom to top

@@ -11,19 +11,19 @@ namespace {
 // The pen palette holds the GUI kit's colour indices: one table for both.
 constexpr PenPaletteEntry KitEntry(uint8_t key)
 {
-    return {key, zafColorTable[key].red, zafColorTable[key].green, zafColorTable[key].blue};
+    return {key, ZAF_COLOR_TABLE[key].red, ZAF_COLOR_TABLE[key].green, ZAF_COLOR_TABLE[key].blue};
 }
 
 }  // namespace
 
-const PenPaletteEntry PenPalette[kPenPaletteSize] = {
+const PenPaletteEntry PenPalette[PEN_PALETTE_SIZE] = {
     KitEntry(0),  KitEntry(1),  KitEntry(2),  KitEntry(3),  KitEntry(4),  KitEntry(5),  KitEntry(6),  KitEntry(8),
     KitEntry(7),  KitEntry(9),  KitEntry(10), KitEntry(11), KitEntry(12), KitEntry(13), KitEntry(14), KitEntry(15),
 };
 
 namespace {
 
-constexpr double kFarAway = 1e38;
+constexpr double FAR_AWAY = 1e38;
 
 struct UnitColor {
     double r, g, b;
@@ -94,11 +94,11 @@ const std::array<UnitColor, 256>& DxfTable()
 }
 
 // IGES colour numbers 1 to 8, at index number - 1.
-constexpr UnitColor kIgesColors[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+constexpr UnitColor IGES_COLORS[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
                                       {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
 
 // What a pen becomes on a background of each palette index when it would vanish.
-constexpr RgbColor kContrastReplacement[16] = {
+constexpr RgbColor CONTRAST_REPLACEMENT[16] = {
     {255, 255, 255}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255}, {255, 0, 0},     {255, 0, 255},
     {255, 255, 0},   {127, 127, 127}, {192, 192, 192}, {0, 0, 127}, {0, 127, 0},   {0, 127, 127},
     {127, 0, 0},     {127, 0, 127}, {127, 127, 0}, {0, 0, 0},
@@ -114,7 +114,7 @@ uint8_t ClampToByte(int value)
 void RgbColor::SetFromPalette(uint8_t key)
 {
     *this = Black;
-    for (int position = kPenPaletteSize - 1; position >= 0; --position) {
+    for (int position = PEN_PALETTE_SIZE - 1; position >= 0; --position) {
         const PenPaletteEntry& entry = PenPalette[position];
         if (entry.key == key) {
             *this = {entry.red, entry.green, entry.blue};
@@ -143,15 +143,15 @@ RgbColor ContrastingPenColor(int backgroundIndex, int red, int green, int blue)
     const RgbColor background = PaletteColor(index);
     if (std::abs(red - background.red) <= 23 && std::abs(green - background.green) <= 23 &&
         std::abs(blue - background.blue) <= 23)
-        return index < 16 ? kContrastReplacement[index] : kContrastReplacement[0];
+        return index < 16 ? CONTRAST_REPLACEMENT[index] : CONTRAST_REPLACEMENT[0];
     return {ClampToByte(red), ClampToByte(green), ClampToByte(blue)};
 }
 
 uint8_t NearestPaletteIndex(double r, double g, double b)
 {
-    double best = kFarAway;
-    uint8_t key = PenPalette[kPenPaletteSize - 1].key;
-    for (int row = kPenPaletteSize - 1; row >= 0; --row) {
+    double best = FAR_AWAY;
+    uint8_t key = PenPalette[PEN_PALETTE_SIZE - 1].key;
+    for (int row = PEN_PALETTE_SIZE - 1; row >= 0; --row) {
         const PenPaletteEntry& entry = PenPalette[row];
         const UnitColor c{UnitLevel(entry.red), UnitLevel(entry.green), UnitLevel(entry.blue)};
         const double d = Distance(c, r, g, b);
@@ -166,7 +166,7 @@ uint8_t NearestPaletteIndex(double r, double g, double b)
 int NearestDxfColor(double r, double g, double b)
 {
     const auto& table = DxfTable();
-    double best = kFarAway;
+    double best = FAR_AWAY;
     int number = 255;
     for (int row = 0; row < 256; ++row) {
         const double d = Distance(table[row], r, g, b);
@@ -180,10 +180,10 @@ int NearestDxfColor(double r, double g, double b)
 
 int NearestIgesColor(double r, double g, double b)
 {
-    double best = kFarAway;
+    double best = FAR_AWAY;
     int number = 8;
     for (int colorNumber = 8; colorNumber >= 1; --colorNumber) {
-        const double d = Distance(kIgesColors[colorNumber - 1], r, g, b);
+        const double d = Distance(IGES_COLORS[colorNumber - 1], r, g, b);
         if (d < best) {
             best = d;
             number = colorNumber;

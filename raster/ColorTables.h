@@ -31,8 +31,8 @@ struct PenPaletteEntry {
 
 // The 16 pen colours. Keys are looked up by value: the two greys are stored
 // key 8 before key 7, and the half level is 127.
-inline constexpr int kPenPaletteSize = 16;
-extern const PenPaletteEntry PenPalette[kPenPaletteSize];
+inline constexpr int PEN_PALETTE_SIZE = 16;
+extern const PenPaletteEntry PenPalette[PEN_PALETTE_SIZE];
 
 // Colour of palette key `index` (only its low 8 bits count); black above 15.
 RgbColor PaletteColor(int index);

@@ -13,26 +13,26 @@
 
 namespace {
 
-constexpr uint8_t kTrailer = 0x3B;
-constexpr uint8_t kExtension = 0x21;
-constexpr uint8_t kImageDescriptor = 0x2C;
-constexpr uint8_t kGraphicControl = 0xF9;
-constexpr uint8_t kComment = 0xFE;
+constexpr uint8_t TRAILER = 0x3B;
+constexpr uint8_t EXTENSION = 0x21;
+constexpr uint8_t IMAGE_DESCRIPTOR = 0x2C;
+constexpr uint8_t GRAPHIC_CONTROL = 0xF9;
+constexpr uint8_t COMMENT = 0xFE;
 
 // 13-bit codes would be needed past 11: the table has 4096 entries.
-constexpr int kLargestMinimumCodeSize = 11;
-constexpr int kLargestCodeWidth = 12;
+constexpr int LARGEST_MINIMUM_CODE_SIZE = 11;
+constexpr int LARGEST_CODE_WIDTH = 12;
 
-constexpr int kPassStart[4] = {0, 4, 2, 1};
-constexpr int kPassStep[4] = {8, 8, 4, 2};
+constexpr int PASS_START[4] = {0, 4, 2, 1};
+constexpr int PASS_STEP[4] = {8, 8, 4, 2};
 
-constexpr int kTableSize = 4096;
-constexpr int kStackSize = 8192;
-constexpr int kCodeBufferSize = 280;
+constexpr int TABLE_SIZE = 4096;
+constexpr int STACK_SIZE = 8192;
+constexpr int CODE_BUFFER_SIZE = 280;
 
 // NextPixel and ReadCode results besides a value.
-constexpr int kEndOfData = -1;
-constexpr int kBadData = -2;
+constexpr int END_OF_DATA = -1;
+constexpr int BAD_DATA = -2;
 
 constexpr RasterLoadSteps GIF_STEPS = {.percentFirst = true, .badDataKeepsFrames = true};
 
@@ -89,12 +89,12 @@ private:
     int firstCode_ = 0;
     int previousCode_ = 0;
     bool freshStart_ = false;
-    std::array<TableEntry, kTableSize> table_{};
-    std::array<uint16_t, kStackSize> stack_{};
+    std::array<TableEntry, TABLE_SIZE> table_{};
+    std::array<uint16_t, STACK_SIZE> stack_{};
     int stackTop_ = 0;
 
     // Code reader.
-    std::array<uint8_t, kCodeBufferSize> codeBuffer_{};
+    std::array<uint8_t, CODE_BUFFER_SIZE> codeBuffer_{};
     int bitPosition_ = 0;
     int validBits_ = 0;
     bool dataEnded_ = false;
@@ -132,12 +132,12 @@ RasterFailure GifDecoder::Read()
 
     while (r_.Offset() < r_.length) {
         const uint8_t block = *r_.cursor++;
-        if (block == kTrailer)
+        if (block == TRAILER)
             break;
         RasterFailure failure = RasterFailure::None;
-        if (block == kExtension)
+        if (block == EXTENSION)
             failure = ReadExtension();
-        else if (block == kImageDescriptor)
+        else if (block == IMAGE_DESCRIPTOR)
             failure = ReadFrame();
         // Any other byte is passed over.
         if (failure != RasterFailure::None)
@@ -198,7 +198,7 @@ RasterFailure GifDecoder::ReadExtension()
     uint8_t label = 0;
     if (!TakeU8(r_, label))
         return RasterFailure::EndOfFile;
-    if (label == kGraphicControl) {
+    if (label == GRAPHIC_CONTROL) {
         uint8_t blockSize = 0;
         uint8_t terminator = 0;
         if (!TakeU8(r_, blockSize) || !TakeU8(r_, controlFlags_) || !TakeU16LE(r_, delay_) ||
@@ -206,7 +206,7 @@ RasterFailure GifDecoder::ReadExtension()
             return RasterFailure::EndOfFile;
         return RasterFailure::None;
     }
-    if (label != kComment) {
+    if (label != COMMENT) {
         SkipSubBlocks();
         return RasterFailure::None;
     }
@@ -244,17 +244,17 @@ RasterFailure GifDecoder::DecodeFrame(int width, int height, const RgbColor* pal
 
     int pass = 0;
     int row = 0;
-    int step = interlaced ? kPassStep[0] : 1;
+    int step = interlaced ? PASS_STEP[0] : 1;
     for (int done = 0; done < height; ++done) {
         if (r_.ReadProgressStopped())
             return RasterFailure::Stopped;
         RgbColor* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
         for (int x = 0; x < width; ++x) {
             const int value = NextPixel();
-            if (value == kBadData)
+            if (value == BAD_DATA)
                 return RasterFailure::BadData;
             // Data ending early leave the rest of the frame black.
-            if (value == kEndOfData)
+            if (value == END_OF_DATA)
                 return RasterFailure::None;
             if (transparent && value == transparentIndex_)
                 out[x] = background;
@@ -264,8 +264,8 @@ RasterFailure GifDecoder::DecodeFrame(int width, int height, const RgbColor* pal
         row += step;
         while (interlaced && row >= height && pass < 3) {
             ++pass;
-            row = kPassStart[pass];
-            step = kPassStep[pass];
+            row = PASS_START[pass];
+            step = PASS_STEP[pass];
         }
     }
     // The codes after the last pixel, up to the end code.
@@ -273,7 +273,7 @@ RasterFailure GifDecoder::DecodeFrame(int width, int height, const RgbColor* pal
     do
         value = NextPixel();
     while (value >= 0);
-    if (value == kBadData)
+    if (value == BAD_DATA)
         EndOfCodes();
     return RasterFailure::None;
 }
@@ -283,11 +283,11 @@ bool GifDecoder::StartLzw()
     if (r_.Remaining() < 1)
         return false;
     minimumCodeSize_ = *r_.cursor++;
-    if (minimumCodeSize_ > kLargestMinimumCodeSize)
+    if (minimumCodeSize_ > LARGEST_MINIMUM_CODE_SIZE)
         return false;
     clearCode_ = 1 << minimumCodeSize_;
     endCode_ = clearCode_ + 1;
-    for (int i = 0; i < kTableSize; ++i)
+    for (int i = 0; i < TABLE_SIZE; ++i)
         table_[i] = {0, static_cast<uint16_t>(i < clearCode_ ? i : 0)};
     ResetTable();
     freshStart_ = true;
@@ -303,7 +303,7 @@ void GifDecoder::ResetTable()
     codeWidth_ = minimumCodeSize_ + 1;
     nextFreeCode_ = clearCode_ + 2;
     codeLimit_ = 2 * clearCode_;
-    for (int i = clearCode_; i < kTableSize; ++i)
+    for (int i = clearCode_; i < TABLE_SIZE; ++i)
         table_[i] = {0, 0};
 }
 
@@ -322,7 +322,7 @@ int GifDecoder::NextPixel()
 
     int code = ReadCode(codeWidth_);
     if (code < 0)
-        return kEndOfData;
+        return END_OF_DATA;
     if (freshStart_ || code == clearCode_) {
         if (!freshStart_)
             ResetTable();
@@ -330,10 +330,10 @@ int GifDecoder::NextPixel()
         while (code == clearCode_)
             code = ReadCode(codeWidth_);
         if (code < 0)
-            return kEndOfData;
+            return END_OF_DATA;
         if (code == endCode_) {
             EndOfCodes();
-            return kEndOfData;
+            return END_OF_DATA;
         }
         firstCode_ = code;
         previousCode_ = code;
@@ -341,7 +341,7 @@ int GifDecoder::NextPixel()
     }
     if (code == endCode_) {
         EndOfCodes();
-        return kEndOfData;
+        return END_OF_DATA;
     }
 
     const int incoming = code;
@@ -352,18 +352,18 @@ int GifDecoder::NextPixel()
     }
     while (code >= clearCode_) {
         const TableEntry entry = table_[code];
-        if (entry.prefix == code || stackTop_ >= kStackSize - 1)
-            return kBadData;
+        if (entry.prefix == code || stackTop_ >= STACK_SIZE - 1)
+            return BAD_DATA;
         stack_[stackTop_++] = entry.suffix;
         code = entry.prefix;
     }
     firstCode_ = table_[code].suffix;
     stack_[stackTop_++] = static_cast<uint16_t>(firstCode_);
 
-    if (nextFreeCode_ < kTableSize) {
+    if (nextFreeCode_ < TABLE_SIZE) {
         table_[nextFreeCode_] = {static_cast<uint16_t>(previousCode_), static_cast<uint16_t>(firstCode_)};
         ++nextFreeCode_;
-        if (nextFreeCode_ >= codeLimit_ && codeLimit_ < kTableSize && codeWidth_ < kLargestCodeWidth) {
+        if (nextFreeCode_ >= codeLimit_ && codeLimit_ < TABLE_SIZE && codeWidth_ < LARGEST_CODE_WIDTH) {
             codeLimit_ *= 2;
             ++codeWidth_;
         }
@@ -376,7 +376,7 @@ int GifDecoder::ReadCode(int width)
 {
     while (bitPosition_ + width > validBits_) {
         if (dataEnded_)
-            return kEndOfData;
+            return END_OF_DATA;
         // Keep the bytes that hold unread bits, then append the next sub-block.
         const int firstByte = bitPosition_ / 8;
         const int keptBytes = validBits_ / 8 - firstByte;

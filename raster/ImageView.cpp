@@ -16,7 +16,7 @@
 namespace {
 
 // Device coordinates of mapped points stay within what drawing code takes.
-constexpr int64_t kScreenLimit = 16000;
+constexpr int64_t SCREEN_LIMIT = 16000;
 
 int NormalRotation(int rotation)
 {
@@ -25,11 +25,11 @@ int NormalRotation(int rotation)
 
 // Offsets from a double are held far inside int64_t, so that adding an int
 // coordinate cannot overflow whatever the rectangle or the scale.
-constexpr int64_t kOffsetLimit = int64_t{1} << 40;
+constexpr int64_t OFFSET_LIMIT = int64_t{1} << 40;
 
 int64_t Offset(double value)
 {
-    return std::clamp<int64_t>(SaturateToInt64(value), -kOffsetLimit, kOffsetLimit);
+    return std::clamp<int64_t>(SaturateToInt64(value), -OFFSET_LIMIT, OFFSET_LIMIT);
 }
 
 // Half away from zero.
@@ -40,7 +40,7 @@ int64_t RoundHalfAway(double value)
 
 int ClampToScreen(int64_t value)
 {
-    return static_cast<int>(std::clamp<int64_t>(value, -kScreenLimit, kScreenLimit));
+    return static_cast<int>(std::clamp<int64_t>(value, -SCREEN_LIMIT, SCREEN_LIMIT));
 }
 
 bool Overlap(const Box2i& a, const Box2i& b)

@@ -10,7 +10,7 @@
 namespace {
 
 // Arithmetic coding packs a blank page near a hundred thousand pixels a byte.
-constexpr uint64_t kArithmeticPixelsPerByte = uint64_t{1} << 18;
+constexpr uint64_t ARITHMETIC_PIXELS_PER_BYTE = uint64_t{1} << 18;
 
 // libjpeg reads the reader's parse buffer; nothing past its end is ever supplied.
 struct JpegMemorySource {
@@ -148,7 +148,7 @@ RasterFailure JpegReader::Decode(const std::string&)
     // Huffman-coded blocks hold a few hundred pixels a byte at most: a vast
     // image from a few bytes is refused the same way.
     if (!RasterSizeFitsData(uint64_t{load.cinfo.image_width} * load.cinfo.image_height, length,
-                            load.cinfo.arith_code ? kArithmeticPixelsPerByte : kRasterPixelsPerDataByte))
+                            load.cinfo.arith_code ? ARITHMETIC_PIXELS_PER_BYTE : RASTER_PIXELS_PER_DATA_BYTE))
         return RasterFailure::EndOfFile;
     if (!JpegBridgeRun(load.bridge, StartStep, &load))
         return LibraryFailure(load.bridge.message);

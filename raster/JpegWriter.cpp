@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr const char* kCannotSave = "Can't save file!";
+constexpr const char* CANNOT_SAVE = "Can't save file!";
 
-constexpr const char* kMarkupCaption = "Mark up warning";
-constexpr const char* kMarkupQuestion =
+constexpr const char* MARKUP_CAPTION = "Mark up warning";
+constexpr const char* MARKUP_QUESTION =
     "You have made some mark up on the drawing.\n\n"
     "Due to information lossy nature of JPEG format\n"
     "it is only possible to save mark up as a part of a drawing.\n"
@@ -60,7 +60,7 @@ void CompressStep(void* data)
         JSAMPLE* out = save->row;
         for (size_t x = 0; x < width; ++x) {
             RgbColor c = image.GetPixel(first + x);
-            if (save->burnMarkup && image.markup[first + x] != kNoMarkup)
+            if (save->burnMarkup && image.markup[first + x] != NO_MARKUP)
                 c.SetFromPalette(image.markup[first + x]);
             *out++ = c.red;
             *out++ = c.green;
@@ -79,7 +79,7 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
 {
     bool burnMarkup = false;
     if (image.markup) {
-        const int answer = AskYesNoCancel(kMarkupCaption, kMarkupQuestion);
+        const int answer = AskYesNoCancel(MARKUP_CAPTION, MARKUP_QUESTION);
         if (answer != ZAF_DIALOG_YES && answer != ZAF_DIALOG_NO)
             return;  // cancelled: the user's choice, nothing to report
         burnMarkup = answer == ZAF_DIALOG_YES;
@@ -95,7 +95,7 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
     auto save = std::unique_ptr<JpegSave>(new (std::nothrow) JpegSave{});
     if (!row || !save) {
         file.Reset();
-        ShowError(kCannotSave);
+        ShowError(CANNOT_SAVE);
         return;
     }
     save->cinfo.err = JpegBridgeInit(save->bridge, nullptr);
@@ -112,5 +112,5 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
     if (!written)
         ShowError(save->bridge.message);
     else if (!closed)
-        ShowError(kCannotSave);
+        ShowError(CANNOT_SAVE);
 }

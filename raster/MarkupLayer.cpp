@@ -8,7 +8,7 @@ RgbColor EmbedMarkup(const RasterImage& image, size_t index, RgbColor converted)
     RgbColor c = converted;
     // The last 16 pixels are counted over the whole image: in an image
     // narrower than 16 they reach back into earlier rows.
-    const bool signaturePixel = index + kMarkupSignaturePixels >= count;
+    const bool signaturePixel = index + MARKUP_SIGNATURE_PIXELS >= count;
     if (signaturePixel) {
         const size_t bit = count - 1 - index;
         const uint8_t signatureBit = image.markup ? static_cast<uint8_t>((MarkupSignature >> bit) & 1) : 0;
@@ -18,7 +18,7 @@ RgbColor EmbedMarkup(const RasterImage& image, size_t index, RgbColor converted)
     if (!image.markup)
         return c;
     const uint8_t key = image.markup[index];
-    if (key == kNoMarkup) {
+    if (key == NO_MARKUP) {
         c.green |= 1;
     } else {
         c.red = static_cast<uint8_t>((c.red & 0xFC) | ((key >> 2) & 3));
@@ -31,10 +31,10 @@ RgbColor EmbedMarkup(const RasterImage& image, size_t index, RgbColor converted)
 void RasterImage::ExtractMarkup()
 {
     const size_t count = PixelCount();
-    if (markup || !pixels || count <= kMarkupSignaturePixels)
+    if (markup || !pixels || count <= MARKUP_SIGNATURE_PIXELS)
         return;
     unsigned signature = 0;
-    for (size_t i = count - kMarkupSignaturePixels; i < count; ++i)
+    for (size_t i = count - MARKUP_SIGNATURE_PIXELS; i < count; ++i)
         signature = (signature << 1) | (pixels[i].green & 1u);
     if (signature != MarkupSignature)
         return;
@@ -44,8 +44,8 @@ void RasterImage::ExtractMarkup()
         return;
     for (size_t i = 0; i < count; ++i) {
         const RgbColor& p = pixels[i];
-        if (i >= count - kMarkupSignaturePixels || (p.green & 1))
-            layer[i] = kNoMarkup;
+        if (i >= count - MARKUP_SIGNATURE_PIXELS || (p.green & 1))
+            layer[i] = NO_MARKUP;
         else
             layer[i] = static_cast<uint8_t>(((p.red & 3) << 2) | (p.blue & 3));
     }

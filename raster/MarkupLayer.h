@@ -11,10 +11,10 @@
 
 // "TN", stored most significant bit first over the last 16 pixels.
 inline constexpr uint16_t MarkupSignature = 0x544E;
-inline constexpr int kMarkupSignaturePixels = 16;
+inline constexpr int MARKUP_SIGNATURE_PIXELS = 16;
 
 // Markup byte of an unmarked pixel.
-inline constexpr uint8_t kNoMarkup = 0xFF;
+inline constexpr uint8_t NO_MARKUP = 0xFF;
 
 // The bytes a writer stores for pixel number index, given the pixel already
 // converted by the colour mode. With a markup layer the pixel carries its key

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int64_t kHeaderSize = 128;
+constexpr int64_t HEADER_SIZE = 128;
 // The 8-bit palette: a marker byte and 256 colours at the end of the file.
-constexpr int64_t kPaletteBytes = 769;
-constexpr uint8_t kPaletteMarker = 12;
+constexpr int64_t PALETTE_BYTES = 769;
+constexpr uint8_t PALETTE_MARKER = 12;
 
 constexpr RasterLoadSteps PCX_STEPS = {.markup = true, .progressAfterFailedDecode = true};
 
@@ -45,7 +45,7 @@ struct PcxHeader {
     uint16_t screenWidth = 0;
     uint16_t screenHeight = 0;
 
-    // The header of a file of at least kHeaderSize bytes.
+    // The header of a file of at least HEADER_SIZE bytes.
     explicit PcxHeader(const uint8_t* h)
     {
         manufacturer = h[0];
@@ -117,13 +117,13 @@ PcxReader::PcxReader() : RasterReader(FILE_TYPE_PCX, PCX_STEPS) {}
 
 RasterFailure PcxReader::Detect()
 {
-    if (length < kHeaderSize)
+    if (length < HEADER_SIZE)
         return RasterFailure::Illegal;
     const PcxHeader header(buffer.get());
     if (!header.Valid())
         return RasterFailure::Illegal;
 
-    cursor = buffer.get() + kHeaderSize;
+    cursor = buffer.get() + HEADER_SIZE;
     char text[128];
     std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d\r\nColor depth: %d bits", header.xMax - header.xMin + 1,
                   header.yMax - header.yMin + 1, header.bitsPerPixel * header.planes);
@@ -166,14 +166,14 @@ RasterFailure PcxReader::Decode(const std::string&)
             colors[1] = RgbColor::White;
         }
     } else if (kind == PcxKind::EightBit) {
-        if (length < kHeaderSize + kPaletteBytes || buffer[length - kPaletteBytes] != kPaletteMarker)
+        if (length < HEADER_SIZE + PALETTE_BYTES || buffer[length - PALETTE_BYTES] != PALETTE_MARKER)
             return RasterFailure::Illegal;
-        const uint8_t* palette = buffer.get() + length - kPaletteBytes;
+        const uint8_t* palette = buffer.get() + length - PALETTE_BYTES;
         for (int i = 0; i < 256; ++i)
             colors[i] = {palette[1 + 3 * i], palette[2 + 3 * i], palette[3 + 3 * i]};
     }
 
-    cursor = buffer.get() + kHeaderSize;
+    cursor = buffer.get() + HEADER_SIZE;
     lastPercent = 0;
     ReportPercent(0, false);
 

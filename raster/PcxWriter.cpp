@@ -10,8 +10,8 @@ namespace {
 
 // x max, y max and the even bytes per line are 16-bit fields: the width's
 // bytes per line round up, so 65535 pixels do not fit in a line.
-constexpr int kMaxPcxExtent = 65535;
-constexpr size_t kMaxRun = 63;
+constexpr int MAX_PCX_EXTENT = 65535;
+constexpr size_t MAX_RUN = 63;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ void EncodePcxLine(const uint8_t* line, size_t n, std::vector<uint8_t>& out)
     while (i < n) {
         const uint8_t value = line[i];
         size_t run = 1;
-        while (run < kMaxRun && i + run < n && line[i + run] == value)
+        while (run < MAX_RUN && i + run < n && line[i + run] == value)
             ++run;
         out.push_back(static_cast<uint8_t>(0xC0 | run));
         out.push_back(value);
@@ -33,7 +33,7 @@ void WritePcx(const RasterImage& image, const std::string& path, ColorMode mode)
 {
     const int w = image.width;
     const int h = image.height;
-    if (w < 1 || h < 1 || w >= kMaxPcxExtent || h > kMaxPcxExtent) {
+    if (w < 1 || h < 1 || w >= MAX_PCX_EXTENT || h > MAX_PCX_EXTENT) {
         ShowCannotWrite(path);
         return;
     }

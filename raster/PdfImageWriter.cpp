@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kCreator = "Vantoric V3.20";
+constexpr const char* CREATOR = "Vantoric V3.20";
 
 int Extent(int n)
 {
@@ -81,7 +81,7 @@ void PutHeadLines(TextOutputFile& file, const char* firstLine, const RasterImage
 {
     file.PutString(firstLine);
     file.PutString("\n%%Creator:\t  ");
-    file.PutString(kCreator);
+    file.PutString(CREATOR);
     file.PutString("\n");
     if (boundingBox)
         file.PutString("%%BoundingBox:  0 0 " + Decimal(Extent(image.width)) + " " + Decimal(Extent(image.height)) +
@@ -145,7 +145,7 @@ void WritePdf(const RasterImage& image, const std::string& path, ColorMode mode)
         file.PutString("endstream\nendobj\n\n");
         file.PutString(begin(8) + Decimal(contentLength) + "\nendobj\n\n");
         file.PutString(begin(9) + "[\n/PDF\n]\nendobj\n\n");
-        file.PutString(begin(10) + "<<\n/Creator (" + kCreator + ")\n>>\nendobj\n\n");
+        file.PutString(begin(10) + "<<\n/Creator (" + CREATOR + ")\n>>\nendobj\n\n");
 
         // The text file's CR LF line ends make every entry 20 bytes.
         const int64_t xref = file.Tell();

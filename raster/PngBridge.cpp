@@ -37,11 +37,11 @@ void PngWarningHandler(png_structp png, png_const_charp text)
 // No block libpng needs for a real file comes near this (its largest are two
 // rows of a million 16-bit RGBA pixels and ancillary chunks of 8 MB), while a
 // forged chunk length would have it take gigabytes before the read fails.
-constexpr png_alloc_size_t kLargestReadBlock = png_alloc_size_t{64} << 20;
+constexpr png_alloc_size_t LARGEST_READ_BLOCK = png_alloc_size_t{64} << 20;
 
 png_voidp PngReadAllocate(png_structp, png_alloc_size_t size)
 {
-    return size <= kLargestReadBlock ? std::malloc(size) : nullptr;
+    return size <= LARGEST_READ_BLOCK ? std::malloc(size) : nullptr;
 }
 
 void PngReadFree(png_structp, png_voidp block)

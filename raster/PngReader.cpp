@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int64_t kSignatureBytes = 8;
+constexpr int64_t SIGNATURE_BYTES = 8;
 
 // Everything one load holds; the libpng steps reach it through their data
 // pointer, and it outlives any error jump.
@@ -83,7 +83,7 @@ void ReadHeaderStep(png_structp png, void* data)
 {
     auto* load = static_cast<PngLoad*>(data);
     png_set_read_fn(png, load, PngReadData);
-    png_set_sig_bytes(png, kSignatureBytes);
+    png_set_sig_bytes(png, SIGNATURE_BYTES);
     png_read_info(png, load->info);
     png_get_IHDR(png, load->info, &load->width, &load->height, &load->fileBitDepth, &load->fileColorType, nullptr,
                  nullptr, nullptr);
@@ -167,9 +167,9 @@ PngReader::PngReader() : RasterReader(FILE_TYPE_PNG, PNG_STEPS) {}
 RasterFailure PngReader::Detect()
 {
     // Without the signature the file is refused without a message.
-    if (length < kSignatureBytes || png_sig_cmp(buffer.get(), 0, kSignatureBytes) != 0)
+    if (length < SIGNATURE_BYTES || png_sig_cmp(buffer.get(), 0, SIGNATURE_BYTES) != 0)
         return RasterFailure::Unrecognised;
-    cursor += kSignatureBytes;
+    cursor += SIGNATURE_BYTES;
     return RasterFailure::None;
 }
 

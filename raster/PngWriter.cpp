@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kCannotSave = "Can't save file!";
+constexpr const char* CANNOT_SAVE = "Can't save file!";
 
 // What one write holds; the libpng step reaches it through its data pointer,
 // and it outlives any error jump.
@@ -96,7 +96,7 @@ void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
     if (!save.png || !save.info || !FillPixels(save, image, mode)) {
         save.DestroyStructs();
         file.Reset();
-        ShowError(kCannotSave);
+        ShowError(CANNOT_SAVE);
         return;
     }
     const bool written = PngBridgeRun(save.png, WriteStep, &save);
@@ -107,5 +107,5 @@ void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
     if (!written)
         ShowError(save.bridge.message);
     else if (!closed)
-        ShowError(kCannotSave);
+        ShowError(CANNOT_SAVE);
 }

@@ -14,20 +14,20 @@ namespace {
 
 // Sampling step of thick lines: 1/sqrt(2), so that neighbouring samples never
 // leave a pixel gap.
-constexpr double kSampleStep = 0.7071067811865476;
+constexpr double SAMPLE_STEP = 0.7071067811865476;
 
 // The sample sequences step by repeated addition. When the first sample worth
 // taking lies further along than this many steps, the sequence jumps there by
 // one multiplication instead of walking (a line or cap reaching far outside
 // the image); nearer starts walk, so ordinary lines keep their exact samples.
-constexpr int64_t kWalkedSteps = 4096;
+constexpr int64_t WALKED_STEPS = 4096;
 
 // Caps with more angle steps than this turn by direct angles over the part
 // of the circle that can reach the image, instead of by repeated rotation.
-constexpr int64_t kRotatedCapSteps = 65536;
+constexpr int64_t ROTATED_CAP_STEPS = 65536;
 
 // The byte of 1/255 that callers holding 0 to 255 scale by.
-constexpr double kByteToUnit = 0.00392156862745098;
+constexpr double BYTE_TO_UNIT = 0.00392156862745098;
 
 uint8_t UnitToByte(double value)
 {
@@ -158,7 +158,7 @@ void RasterImage::FlipRows()
 void RasterImage::SetPenColor(RgbColor color)
 {
     penColor = color;
-    penKey = NearestPaletteIndex(color.red * kByteToUnit, color.green * kByteToUnit, color.blue * kByteToUnit);
+    penKey = NearestPaletteIndex(color.red * BYTE_TO_UNIT, color.green * BYTE_TO_UNIT, color.blue * BYTE_TO_UNIT);
 }
 
 void RasterImage::SetPenColorUnit(double red, double green, double blue)
@@ -356,7 +356,7 @@ void RasterImage::DrawThinLine(int x0, int y0, int x1, int y1, bool bottomUp, ui
 void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, uint64_t& steps)
 {
     const int w = penWidth;
-    const double q = kSampleStep;
+    const double q = SAMPLE_STEP;
     double fx0 = x0, fy0 = y0, fx1 = x1, fy1 = y1;
     if (w % 2 != 0) {
         // Odd widths run through pixel centres.
@@ -388,7 +388,7 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, u
         const double sEnd = w - q;
         const double tEnd = length - q;
         const int64_t sFirst = std::max<int64_t>(0, SaturateToInt64(std::floor(sLo / q)) - 1);
-        double s = sFirst <= kWalkedSteps ? 0.0 : static_cast<double>(sFirst) * q;
+        double s = sFirst <= WALKED_STEPS ? 0.0 : static_cast<double>(sFirst) * q;
         for (; s < sEnd && s <= sHi + q; s += q) {
             ++steps;
             if (s < sLo - q)
@@ -398,7 +398,7 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, u
             if (!ClipParameter(rowX, rowY, dx, dy, bx0, by0, bx1, by1, tLo, tHi))
                 continue;
             const int64_t tFirst = std::max<int64_t>(0, SaturateToInt64(std::floor(tLo / q)) - 1);
-            double t = tFirst <= kWalkedSteps ? 0.0 : static_cast<double>(tFirst) * q;
+            double t = tFirst <= WALKED_STEPS ? 0.0 : static_cast<double>(tFirst) * q;
             for (; t < tEnd && t <= tHi + q; t += q) {
                 ++steps;
                 if (t >= tLo - q)
@@ -417,7 +417,7 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, u
 void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
 {
     const int w = penWidth;
-    const double q = kSampleStep;
+    const double q = SAMPLE_STEP;
     const int64_t k = std::max<int64_t>(int64_t{w} - 1, 2);
     const double angleStep = (std::numbers::pi / 2) / static_cast<double>(k);
     const double radius = w / 2.0 - 1.5 + q - 0.000001;
@@ -432,7 +432,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
         if (!ClipParameter(cx, cy, vx, vy, bx0, by0, bx1, by1, rLo, rHi))
             return;
         const int64_t skipped = std::max<int64_t>(0, SaturateToInt64(std::floor((radius - rHi) / q)) - 1);
-        double r = skipped <= kWalkedSteps ? radius : radius - static_cast<double>(skipped) * q;
+        double r = skipped <= WALKED_STEPS ? radius : radius - static_cast<double>(skipped) * q;
         for (; r >= 0 && r >= rLo - q; r -= q) {
             ++steps;
             if (r <= rHi + q)
@@ -440,7 +440,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
         }
     };
 
-    if (k <= kRotatedCapSteps) {
+    if (k <= ROTATED_CAP_STEPS) {
         double vx = 0, vy = 1;
         double remaining = 2 * std::numbers::pi;
         const double c = std::cos(angleStep), s = std::sin(angleStep);

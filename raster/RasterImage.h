@@ -6,7 +6,7 @@
 
 #include "raster/ColorTables.h"
 
-// One byte per pixel in pixel order, naming a pen palette key; kNoMarkup where
+// One byte per pixel in pixel order, naming a pen palette key; NO_MARKUP where
 // nothing is marked.
 using MarkupLayer = std::unique_ptr<uint8_t[]>;
 

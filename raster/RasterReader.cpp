@@ -10,8 +10,8 @@ namespace {
 
 // The first 16-bit value of the OS/2 bitmap array, colour icon, colour
 // pointer, icon and pointer files: accepted, but they hold no image we read.
-constexpr uint16_t kOs2Kinds[] = {0x4142, 0x4943, 0x4349, 0x5043, 0x5450};
-constexpr uint16_t kBitmapKind = 0x4D42;  // "BM"
+constexpr uint16_t OS2_KINDS[] = {0x4142, 0x4943, 0x4349, 0x5043, 0x5450};
+constexpr uint16_t BITMAP_KIND = 0x4D42;  // "BM"
 
 constexpr RasterLoadSteps BITMAP_STEPS = {.markup = true};
 
@@ -159,11 +159,11 @@ RasterFailure RasterReader::Decode(const std::string&)
     cursor = start;
     AppendInfo("\r\nFormat: ");
     bool os2 = false;
-    for (uint16_t other : kOs2Kinds)
+    for (uint16_t other : OS2_KINDS)
         os2 = os2 || kind == other;
     if (os2)
         return RasterFailure::None;
-    if (kind != kBitmapKind)
+    if (kind != BITMAP_KIND)
         return RasterFailure::NotBitmap;
     AppendInfo("Bitmap (BMP)");
     RasterImage* image = AppendImage();

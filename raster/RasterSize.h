@@ -2,7 +2,7 @@
 
 // The one checked size helper for raster arrays. Every product of image
 // dimensions goes through it, in size_t, refusing negative extents, overflow
-// and images above kMaxRasterPixels pixels, so that no file can make us
+// and images above MAX_RASTER_PIXELS pixels, so that no file can make us
 // allocate an absurd block or wrap an index. An empty result means "too big":
 // readers then report "Not enough memory for parsing!", writers fail their output.
 
@@ -13,10 +13,10 @@
 #include <optional>
 
 // 2^28 pixels: 768 MB of RGB, far beyond any image this program prints.
-inline constexpr uint64_t kMaxRasterPixels = uint64_t{1} << 28;
+inline constexpr uint64_t MAX_RASTER_PIXELS = uint64_t{1} << 28;
 
 // The largest block of packed rows a permitted image can need: 32 bits a pixel.
-inline constexpr uint64_t kMaxRasterRowBytes = 4 * kMaxRasterPixels;
+inline constexpr uint64_t MAX_RASTER_ROW_BYTES = 4 * MAX_RASTER_PIXELS;
 
 // a x b when both are non-negative and the product stays within limit.
 inline std::optional<uint64_t> CheckedRasterProduct(int64_t a, int64_t b, uint64_t limit)
@@ -34,7 +34,7 @@ inline std::optional<size_t> RasterByteCount(int64_t width, int64_t height, int 
 {
     if (bytesPerPixel < 1 || bytesPerPixel > 4)
         return std::nullopt;
-    const std::optional<uint64_t> pixels = CheckedRasterProduct(width, height, kMaxRasterPixels);
+    const std::optional<uint64_t> pixels = CheckedRasterProduct(width, height, MAX_RASTER_PIXELS);
     if (!pixels || *pixels * static_cast<uint64_t>(bytesPerPixel) > SIZE_MAX)
         return std::nullopt;
     return static_cast<size_t>(*pixels * static_cast<uint64_t>(bytesPerPixel));
@@ -44,25 +44,25 @@ inline std::optional<size_t> RasterByteCount(int64_t width, int64_t height, int 
 // stride may exceed the width, so the limit is on bytes.
 inline std::optional<size_t> RasterRowBytes(int64_t rows, int64_t stride)
 {
-    const std::optional<uint64_t> bytes = CheckedRasterProduct(rows, stride, kMaxRasterRowBytes);
+    const std::optional<uint64_t> bytes = CheckedRasterProduct(rows, stride, MAX_RASTER_ROW_BYTES);
     if (!bytes || *bytes > SIZE_MAX)
         return std::nullopt;
     return static_cast<size_t>(*bytes);
 }
 
 // Compressed data can stand for a large image, but not for any size. Up to
-// kRasterPixelsWithoutData pixels (in all the images of a load) a reader
+// RASTER_PIXELS_WITHOUT_DATA pixels (in all the images of a load) a reader
 // allocates whatever data follows; beyond, it asks for one byte of data per
 // pixelsPerByte pixels first, the format's densest coding with room for the
 // files cut short that it still reads, so that a few hostile bytes cannot
 // claim hundreds of megabytes.
-inline constexpr uint64_t kRasterPixelsWithoutData = uint64_t{1} << 20;
-inline constexpr uint64_t kRasterPixelsPerDataByte = 4096;
+inline constexpr uint64_t RASTER_PIXELS_WITHOUT_DATA = uint64_t{1} << 20;
+inline constexpr uint64_t RASTER_PIXELS_PER_DATA_BYTE = 4096;
 
 inline bool RasterSizeFitsData(uint64_t pixels, int64_t dataBytes,
-                               uint64_t pixelsPerByte = kRasterPixelsPerDataByte)
+                               uint64_t pixelsPerByte = RASTER_PIXELS_PER_DATA_BYTE)
 {
-    if (pixels <= kRasterPixelsWithoutData)
+    if (pixels <= RASTER_PIXELS_WITHOUT_DATA)
         return true;
     return dataBytes > 0 && pixelsPerByte > 0 && pixels / pixelsPerByte <= static_cast<uint64_t>(dataBytes);
 }

@@ -59,7 +59,7 @@ TIFF* TiffBridgeOpen(const std::string& path, const char* mode, TiffBridge& brid
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, &bridge);
     // No single block libtiff takes for a file may exceed what an image of
     // ours may hold: a forged strip size cannot make it allocate more.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxRasterRowBytes));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MAX_RASTER_ROW_BYTES));
     TIFF* tif = TIFFOpenExt(path.c_str(), mode, options.get());
     if (!tif)
         TiffBridgeFail(bridge, ("Cannot open " + path).c_str());

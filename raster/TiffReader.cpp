@@ -153,7 +153,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, uint64
         // packs blank pages tighter than any such bound.)
         const uint64_t bitsPerPixel =
             std::max(1, static_cast<int>(target.image.bitspersample) * target.image.samplesperpixel);
-        const uint64_t pixelsPerByte = std::max<uint64_t>(1, kRasterPixelsPerDataByte * 8 / bitsPerPixel);
+        const uint64_t pixelsPerByte = std::max<uint64_t>(1, RASTER_PIXELS_PER_DATA_BYTE * 8 / bitsPerPixel);
         const std::optional<size_t> bytes = RasterByteCount(width, height, 4);
         rgbaPixels += uint64_t{width} * height;
         if (bytes && !RasterSizeFitsData(rgbaPixels, FileSizeOf(tif), pixelsPerByte))

@@ -16,8 +16,8 @@
 namespace {
 
 // Longer keys are refused: no real pixmap needs them.
-constexpr int kLargestCharsPerPixel = 31;
-constexpr int kLargestColorName = 80;
+constexpr int LARGEST_CHARS_PER_PIXEL = 31;
+constexpr int LARGEST_COLOR_NAME = 80;
 
 struct NamedColor {
     const char* name;
@@ -25,7 +25,7 @@ struct NamedColor {
 };
 
 // Compared exactly: "Red" is not red.
-constexpr NamedColor kNamedColors[] = {
+constexpr NamedColor NAMED_COLORS[] = {
     {"black", 0}, {"blue", 1},     {"green", 2},   {"cyan", 3},   {"red", 4},
     {"magenta", 5}, {"brown", 6}, {"yellow", 14}, {"white", 15},
 };
@@ -132,7 +132,7 @@ private:
     int colorCount_ = 0;
     int charsPerPixel_ = 0;
     XpmColorTable table_;
-    char keyBuffer_[kLargestCharsPerPixel + 1] = {};
+    char keyBuffer_[LARGEST_CHARS_PER_PIXEL + 1] = {};
     OwnedString lookup_;
     bool stopped_ = false;
     // Pixels of the pixmaps read so far, held against the file's size.
@@ -263,7 +263,7 @@ RasterFailure XpmScanner::ReadPixmap()
         return RasterFailure::None;
     // A broken header makes no pixmap; the search goes on after it.
     if (width_ <= 0 || height_ <= 0 || colorCount_ < 0 || charsPerPixel_ < 0 ||
-        charsPerPixel_ > kLargestCharsPerPixel || !RasterByteCount(width_, height_, 3))
+        charsPerPixel_ > LARGEST_CHARS_PER_PIXEL || !RasterByteCount(width_, height_, 3))
         return RasterFailure::None;
     // So does one far larger than the whole file could spell out.
     const uint64_t claimed = uint64_t{static_cast<uint32_t>(width_)} * static_cast<uint32_t>(height_);
@@ -353,14 +353,14 @@ RgbColor XpmScanner::ReadColorValue()
         }
         return {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
     }
-    char name[kLargestColorName + 1] = {};
+    char name[LARGEST_COLOR_NAME + 1] = {};
     int n = 0;
     while (!AtEnd() && !IsBlank(Peek()) && Peek() != '"') {
-        if (n < kLargestColorName)
+        if (n < LARGEST_COLOR_NAME)
             name[n++] = static_cast<char>(Peek());
         Advance();
     }
-    for (const NamedColor& named : kNamedColors)
+    for (const NamedColor& named : NAMED_COLORS)
         if (std::strcmp(name, named.name) == 0)
             return PaletteColor(named.key);
     return background_;

@@ -12,13 +12,13 @@
 namespace {
 
 // The code alphabet: 29 signs, the digits, the small and the capital letters.
-constexpr char kAlphabet[] =
+constexpr char ALPHABET[] =
     " .,`-_~^=+:;/![]()<>{}*#%@$&?"
     "0123456789"
     "abcdefghijklmnopqrstuvwxyz"
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr uint32_t kBase = sizeof kAlphabet - 1;
-static_assert(kBase == 91, "91 code characters");
+constexpr uint32_t BASE = sizeof ALPHABET - 1;
+static_assert(BASE == 91, "91 code characters");
 
 struct FormTexts {
     const char* head;
@@ -27,14 +27,14 @@ struct FormTexts {
     const char* end;
 };
 
-constexpr FormTexts kCForm = {
+constexpr FormTexts C_FORM = {
     "/* XPM */\nstatic char* image_Xpm[] = {\n/* width height ncolors chars_per_pixel */\n\"",
     ",\n/* colors */\n",
     "/* pixels */\n",
     "\n};\n",
 };
 
-constexpr FormTexts kListForm = {
+constexpr FormTexts LIST_FORM = {
     "# XPM\nimage_Xpm = [\n# width height ncolors chars_per_pixel\n\"",
     ",\n# colors\n",
     "# pixels\n",
@@ -50,10 +50,10 @@ void AppendCode(std::string& out, uint32_t number, int charsPerPixel)
 {
     // Most significant digit first, so fill from the right.
     const size_t start = out.size();
-    out.append(static_cast<size_t>(charsPerPixel), kAlphabet[0]);
+    out.append(static_cast<size_t>(charsPerPixel), ALPHABET[0]);
     for (size_t i = out.size(); i > start && number > 0; --i) {
-        out[i - 1] = kAlphabet[number % kBase];
-        number /= kBase;
+        out[i - 1] = ALPHABET[number % BASE];
+        number /= BASE;
     }
 }
 
@@ -64,7 +64,7 @@ int XpmCharsPerPixel(uint32_t colorCount)
     // ln 1 is 0 and ln 0 is minus infinity: a single colour (or none) needs no code.
     if (colorCount <= 1)
         return 0;
-    return SaturateToInt(std::log(static_cast<double>(colorCount)) / std::log(static_cast<double>(kBase)) + 1.0 -
+    return SaturateToInt(std::log(static_cast<double>(colorCount)) / std::log(static_cast<double>(BASE)) + 1.0 -
                          0.000000001);
 }
 
@@ -77,7 +77,7 @@ std::string XpmColorCode(uint32_t number, int charsPerPixel)
 
 void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode, int form)
 {
-    const FormTexts& texts = form == XPM_FORM_LIST ? kListForm : kCForm;
+    const FormTexts& texts = form == XPM_FORM_LIST ? LIST_FORM : C_FORM;
     const int w = image.width > 0 ? image.width : 0;
     const int h = image.height > 0 ? image.height : 0;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);

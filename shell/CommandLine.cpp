@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::string_view usageText = R"(
+constexpr std::string_view USAGE_TEXT = R"(
 Vantoric V3.20 (www.vantoric.example)
 
  vantoric -p input_name[,format[,view]]
@@ -73,7 +73,7 @@ struct ViewWord {
     ViewKeyword view;
 };
 
-constexpr ViewWord viewWords[] = {
+constexpr ViewWord VIEW_WORDS[] = {
     {"iso", VIEW_ISO},     {"left", VIEW_LEFT},   {"right", VIEW_RIGHT}, {"top", VIEW_TOP},
     {"bottom", VIEW_BOTTOM}, {"front", VIEW_FRONT}, {"rear", VIEW_REAR},
 };
@@ -269,7 +269,7 @@ CommandLine ParseConvertRoad(const std::string& inputArgument, const std::string
 
 ViewKeyword ParseViewWord(std::string_view word)
 {
-    for (const ViewWord& v : viewWords)
+    for (const ViewWord& v : VIEW_WORDS)
         if (v.word == word)
             return v.view;
     return VIEW_NONE;
@@ -336,5 +336,5 @@ void ApplyCommandLineSettings(const CommandLine& commandLine, GlobalSettings& se
 
 std::string_view UsageText()
 {
-    return usageText;
+    return USAGE_TEXT;
 }

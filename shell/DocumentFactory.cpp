@@ -14,7 +14,7 @@ struct FactoryEntry {
 };
 
 // Every type not listed opens as a hex dump.
-constexpr FactoryEntry factoryTable[] = {
+constexpr FactoryEntry FACTORY_TABLE[] = {
     {FILE_TYPE_TEXT, DocumentKind::Text},       {FILE_TYPE_HTML, DocumentKind::Text},
     {FILE_TYPE_PS, DocumentKind::Text},         {FILE_TYPE_RTF, DocumentKind::Text},
     {FILE_TYPE_SAT, DocumentKind::Text},        {FILE_TYPE_IGES, DocumentKind::Text},
@@ -35,7 +35,7 @@ constexpr FactoryEntry factoryTable[] = {
 
 DocumentKind DocumentKindFor(FileType fileType)
 {
-    for (const FactoryEntry& e : factoryTable)
+    for (const FactoryEntry& e : FACTORY_TABLE)
         if (e.type == fileType)
             return e.kind;
     return DocumentKind::Hex;

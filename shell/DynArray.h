@@ -41,7 +41,7 @@ class DynArray {
 public:
     // Largest element count whose block size stays below PTRDIFF_MAX bytes;
     // beyond it the throw is ours, before the allocator is asked.
-    static constexpr int64_t kMaxCount =
+    static constexpr int64_t MAX_COUNT =
         static_cast<int64_t>(PTRDIFF_MAX / sizeof(T)) < INT_MAX
             ? static_cast<int64_t>(PTRDIFF_MAX / sizeof(T))
             : INT_MAX;
@@ -173,7 +173,7 @@ public:
 private:
     static std::unique_ptr<T[]> Allocate(int n)
     {
-        if (n > kMaxCount)
+        if (n > MAX_COUNT)
             throw std::bad_alloc();
         return std::make_unique<T[]>(static_cast<size_t>(n));
     }

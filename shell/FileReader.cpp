@@ -14,7 +14,7 @@ namespace {
 constexpr uint8_t END_BYTE = 0xFF;
 
 // Where the cursor rests while no buffer is held.
-const uint8_t noData[1] = {END_BYTE};
+const uint8_t NO_DATA[1] = {END_BYTE};
 
 bool IsDelimiter(uint8_t c, const char* delimiters)
 {
@@ -55,9 +55,9 @@ using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 }  // namespace
 
-FileReader::FileReader() : cursor(noData) {}
+FileReader::FileReader() : cursor(NO_DATA) {}
 
-FileReader::FileReader(FileType type) : Reader(type), cursor(noData) {}
+FileReader::FileReader(FileType type) : Reader(type), cursor(NO_DATA) {}
 
 FileReader::~FileReader()
 {
@@ -71,7 +71,7 @@ bool FileReader::Load(const std::string&)
 
 const uint8_t* FileReader::Start() const
 {
-    return buffer ? buffer.get() : noData;
+    return buffer ? buffer.get() : NO_DATA;
 }
 
 bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
@@ -112,7 +112,7 @@ void FileReader::FreeBuffer()
 {
     buffer.reset();
     length = 0;
-    cursor = noData;
+    cursor = NO_DATA;
 }
 
 char* FileReader::ReadLine(char* destination, int size)

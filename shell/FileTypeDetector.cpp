@@ -10,11 +10,11 @@
 namespace {
 
 // GiD's first line holds at most 255 characters, so no word can overrun these.
-constexpr int gidLineSize = 256;
-constexpr int tokenSize = 256;
-constexpr int64_t stlTokenWindow = 1024;
-constexpr int64_t objWindow = 10240;
-constexpr int64_t hpglWindow = 1024;
+constexpr int GID_LINE_SIZE = 256;
+constexpr int TOKEN_SIZE = 256;
+constexpr int64_t STL_TOKEN_WINDOW = 1024;
+constexpr int64_t OBJ_WINDOW = 10240;
+constexpr int64_t HPGL_WINDOW = 1024;
 
 void Rewind(FileReader& r)
 {
@@ -39,9 +39,9 @@ bool LineBeginsWith(FileReader& r, const char* literal, bool afterBlanks, bool u
 {
     if (afterBlanks)
         r.SkipBlanks();
-    char line[gidLineSize];
-    if (lineChars >= gidLineSize)
-        lineChars = gidLineSize - 1;
+    char line[GID_LINE_SIZE];
+    if (lineChars >= GID_LINE_SIZE)
+        lineChars = GID_LINE_SIZE - 1;
     if (!r.ReadLine(line, lineChars + 1))
         return false;
     if (upper)
@@ -56,8 +56,8 @@ bool LineBeginsWith(FileReader& r, const char* literal, bool afterBlanks, bool u
 
 bool TokenBeginsWith(FileReader& r, const char* prefix)
 {
-    char token[tokenSize];
-    if (!r.ReadToken(token, tokenSize, nullptr))
+    char token[TOKEN_SIZE];
+    if (!r.ReadToken(token, TOKEN_SIZE, nullptr))
         return false;
     return std::strncmp(token, prefix, std::strlen(prefix)) == 0;
 }
@@ -132,7 +132,7 @@ bool IsPcx(FileReader& r)
 
 bool IsDxf(FileReader& r)
 {
-    char line[gidLineSize];
+    char line[GID_LINE_SIZE];
     int code = 0;
     if (!r.ReadInt(code))
         code = 0;
@@ -171,11 +171,11 @@ bool IsGid(FileReader& r)
         "%255s %*s %255s %*d %255s %*s %255s = %*d",     "%255s %*s %255s %*d %255s %*s %255s %*d",
     };
     r.SkipBlanks();
-    char line[gidLineSize];
+    char line[GID_LINE_SIZE];
     if (!r.ReadLine(line, sizeof line))
         return false;
     UpperCase(line);
-    char words[4][gidLineSize];
+    char words[4][GID_LINE_SIZE];
     for (const char* pattern : patterns) {
         if (std::sscanf(line, pattern, words[0], words[1], words[2], words[3]) != 4)
             continue;
@@ -243,7 +243,7 @@ bool IsSat(FileReader& r)
         return false;
     if (header[0] < 200)
         return true;
-    char text[tokenSize];
+    char text[TOKEN_SIZE];
     for (int i = 0; i < 3; ++i)
         if (!r.ReadAcisString(text, sizeof text))
             return false;
@@ -286,14 +286,14 @@ bool IsBinaryStl(FileReader& r)
 bool IsTextStl(FileReader& r)
 {
     r.ReadLine(nullptr, 0);
-    char token[tokenSize];
+    char token[TOKEN_SIZE];
     while (true) {
         const uint8_t* before = r.cursor;
         if (!r.ReadToken(token, sizeof token, nullptr))
             return false;
         if (std::strncmp(token, "outer", 5) == 0)
             break;
-        if (r.Offset() > stlTokenWindow || r.cursor == before)
+        if (r.Offset() > STL_TOKEN_WINDOW || r.cursor == before)
             return false;
     }
     if (!TokenBeginsWith(r, "loop"))
@@ -318,7 +318,7 @@ bool IsObj(FileReader& r)
 {
     if (r.length <= 0)
         return false;
-    const int64_t limit = r.length < objWindow ? r.length : objWindow;
+    const int64_t limit = r.length < OBJ_WINDOW ? r.length : OBJ_WINDOW;
     while (true) {
         int c = r.SkipBlanks();
         if (r.Offset() >= limit)
@@ -379,7 +379,7 @@ HpglParameters ParametersOf(uint8_t first, uint8_t second)
         char name[3];
         HpglParameters parameters;
     };
-    static constexpr Mnemonic mnemonics[] = {
+    static constexpr Mnemonic MNEMONICS[] = {
         {"PD", HpglParameters::OneReal},    {"PU", HpglParameters::OneReal},    {"PA", HpglParameters::OneReal},
         {"PR", HpglParameters::OneReal},    {"PW", HpglParameters::OneReal},    {"DI", HpglParameters::OneReal},
         {"DR", HpglParameters::OneReal},    {"CI", HpglParameters::OneReal},    {"SI", HpglParameters::OneReal},
@@ -388,7 +388,7 @@ HpglParameters ParametersOf(uint8_t first, uint8_t second)
         {"EA", HpglParameters::TwoReals},   {"ER", HpglParameters::TwoReals},   {"RA", HpglParameters::TwoReals},
         {"RR", HpglParameters::TwoReals},   {"AR", HpglParameters::ThreeReals}, {"PE", HpglParameters::Encoded},
     };
-    for (const Mnemonic& m : mnemonics)
+    for (const Mnemonic& m : MNEMONICS)
         if (static_cast<uint8_t>(m.name[0]) == first && static_cast<uint8_t>(m.name[1]) == second)
             return m.parameters;
     return HpglParameters::None;
@@ -398,7 +398,7 @@ bool IsHpgl(FileReader& r)
 {
     r.SkipEntrustHeader();
     r.SkipBlanks();
-    const int64_t end = r.Offset() + hpglWindow < r.length ? r.Offset() + hpglWindow : r.length;
+    const int64_t end = r.Offset() + HPGL_WINDOW < r.length ? r.Offset() + HPGL_WINDOW : r.length;
     int commands = 0;
     while (r.Offset() < end) {
         const uint8_t* at = r.cursor;
@@ -471,7 +471,7 @@ struct DetectionTest {
 };
 
 // In this order: some formats would also pass later, looser tests.
-constexpr DetectionTest detectionTests[] = {
+constexpr DetectionTest DETECTION_TESTS[] = {
     {FILE_TYPE_BMP, 2, IsBmp},
     {FILE_TYPE_HTML, 6, IsHtml},
     {FILE_TYPE_TIFF, 4, IsTiff},
@@ -518,7 +518,7 @@ FileType DetectFileType(const std::string& path, bool quiet)
         return FILE_TYPE_NONE;
     // The tests' own scan failures are expected and show nothing.
     reader.quiet = 1;
-    for (const DetectionTest& test : detectionTests) {
+    for (const DetectionTest& test : DETECTION_TESTS) {
         if (reader.fileSize < test.minimumSize)
             continue;
         Rewind(reader);

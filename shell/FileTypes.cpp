@@ -11,7 +11,7 @@ struct Keyword {
     FileType type;
 };
 
-constexpr Keyword keywords[] = {
+constexpr Keyword KEYWORDS[] = {
     {"BMP", FILE_TYPE_BMP},
     {"DIB", FILE_TYPE_BMP},
     {"GID", FILE_TYPE_GID},
@@ -49,24 +49,24 @@ constexpr Keyword keywords[] = {
 };
 
 // The conversion table: each row lists input kinds and the outputs they may take.
-constexpr FileType hpglInputs[] = {FILE_TYPE_HPGL};
-constexpr FileType hpglOutputs[] = {
+constexpr FileType HPGL_INPUTS[] = {FILE_TYPE_HPGL};
+constexpr FileType HPGL_OUTPUTS[] = {
     FILE_TYPE_EPS, FILE_TYPE_PDF,  FILE_TYPE_PS,   FILE_TYPE_HPGL, FILE_TYPE_HPGL2,
     FILE_TYPE_BMP, FILE_TYPE_CGM,  FILE_TYPE_JPEG, FILE_TYPE_PCX,  FILE_TYPE_PNG,
     FILE_TYPE_TIFF, FILE_TYPE_XPM, FILE_TYPE_DXF,  FILE_TYPE_IGES,
 };
-constexpr FileType rasterInputs[] = {
+constexpr FileType RASTER_INPUTS[] = {
     FILE_TYPE_BMP, FILE_TYPE_GIF, FILE_TYPE_JPEG, FILE_TYPE_PCX, FILE_TYPE_PNG, FILE_TYPE_TIFF, FILE_TYPE_XPM,
 };
-constexpr FileType rasterOutputs[] = {
+constexpr FileType RASTER_OUTPUTS[] = {
     FILE_TYPE_EPS, FILE_TYPE_PDF, FILE_TYPE_PS,   FILE_TYPE_BMP, FILE_TYPE_JPEG,
     FILE_TYPE_PCX, FILE_TYPE_PNG, FILE_TYPE_TIFF, FILE_TYPE_XPM,
 };
-constexpr FileType modelInputs[] = {
+constexpr FileType MODEL_INPUTS[] = {
     FILE_TYPE_AC3D, FILE_TYPE_3DS,        FILE_TYPE_SURF,     FILE_TYPE_GID,  FILE_TYPE_LWO,
     FILE_TYPE_OBJ,  FILE_TYPE_STL_BINARY, FILE_TYPE_STL_TEXT, FILE_TYPE_PLS, FILE_TYPE_VRML,
 };
-constexpr FileType modelOutputs[] = {
+constexpr FileType MODEL_OUTPUTS[] = {
     FILE_TYPE_EPS,  FILE_TYPE_PDF,  FILE_TYPE_PS,         FILE_TYPE_BMP,      FILE_TYPE_JPEG, FILE_TYPE_PCX,
     FILE_TYPE_PNG,  FILE_TYPE_TIFF, FILE_TYPE_XPM,        FILE_TYPE_SWF,      FILE_TYPE_GID,  FILE_TYPE_LWO,
     FILE_TYPE_OBJ,  FILE_TYPE_STL_BINARY, FILE_TYPE_STL_TEXT, FILE_TYPE_DXF, FILE_TYPE_IGES, FILE_TYPE_VRML2,
@@ -77,10 +77,10 @@ struct ConversionRow {
     std::span<const FileType> outputs;
 };
 
-constexpr ConversionRow conversionTable[] = {
-    {hpglInputs, hpglOutputs},
-    {rasterInputs, rasterOutputs},
-    {modelInputs, modelOutputs},
+constexpr ConversionRow CONVERSION_TABLE[] = {
+    {HPGL_INPUTS, HPGL_OUTPUTS},
+    {RASTER_INPUTS, RASTER_OUTPUTS},
+    {MODEL_INPUTS, MODEL_OUTPUTS},
 };
 
 struct ExportEntry {
@@ -88,7 +88,7 @@ struct ExportEntry {
     ExportCommand command;
 };
 
-constexpr ExportEntry exportCommands[] = {
+constexpr ExportEntry EXPORT_COMMANDS[] = {
     {FILE_TYPE_EPS, EXPORT_EPS},
     {FILE_TYPE_PDF, EXPORT_PDF},
     {FILE_TYPE_PS, EXPORT_PS},
@@ -140,7 +140,7 @@ bool EqualsUpperCased(std::string_view word, std::string_view keyword)
 
 FileType ParseFormatKeyword(std::string_view word)
 {
-    for (const Keyword& k : keywords)
+    for (const Keyword& k : KEYWORDS)
         if (EqualsUpperCased(word, k.word))
             return k.type;
     return FILE_TYPE_NONE;
@@ -148,7 +148,7 @@ FileType ParseFormatKeyword(std::string_view word)
 
 bool IsConversionAvailable(FileType inputType, FileType outputType, bool quiet)
 {
-    for (const ConversionRow& row : conversionTable)
+    for (const ConversionRow& row : CONVERSION_TABLE)
         if (Contains(row.inputs, inputType))
             if (Contains(row.outputs, outputType))
                 return true;
@@ -159,7 +159,7 @@ bool IsConversionAvailable(FileType inputType, FileType outputType, bool quiet)
 
 ExportCommand ExportCommandFor(FileType outputType)
 {
-    for (const ExportEntry& e : exportCommands)
+    for (const ExportEntry& e : EXPORT_COMMANDS)
         if (e.outputType == outputType)
             return e.command;
     return EXPORT_NONE;
@@ -172,5 +172,5 @@ bool IsHpglType(FileType type)
 
 bool TakesViewWord(FileType type)
 {
-    return Contains(modelInputs, type);
+    return Contains(MODEL_INPUTS, type);
 }

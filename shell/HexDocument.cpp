@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -65,8 +65,8 @@ char* HexDocument::FormatLine(HexLineBuffer& buffer, int64_t index)
     char* p = buffer.data() + n;
     for (std::size_t i = 0; i < 16; ++i) {
         if (i < got) {
-            *p++ = hexDigits[bytes[i] >> 4];
-            *p++ = hexDigits[bytes[i] & 0x0F];
+            *p++ = HEX_DIGITS[bytes[i] >> 4];
+            *p++ = HEX_DIGITS[bytes[i] & 0x0F];
         } else {
             *p++ = ' ';
             *p++ = ' ';

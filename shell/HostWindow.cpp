@@ -8,7 +8,7 @@ DocumentMakers HostWindow::documentMakers;
 
 namespace {
 
-constexpr size_t maxPathLength = 255;
+constexpr size_t MAX_PATH_LENGTH = 255;
 
 // Clears busy however the open ends.
 class BusyScope {
@@ -66,7 +66,7 @@ void HostWindow::OpenDocument(const std::string& filePath, FileType type)
             return;
     }
     BusyScope scope(busy);
-    path = filePath.substr(0, maxPathLength);
+    path = filePath.substr(0, MAX_PATH_LENGTH);
     if (!document || document->replaceFlag || !document->AcceptsType(type)) {
         SetAutomaticUpdate(false);
         if (document) {

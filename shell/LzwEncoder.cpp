@@ -7,24 +7,24 @@
 namespace {
 
 // LZW as PostScript's LZWDecode reads it.
-constexpr int kClearCode = 256;
-constexpr int kEndCode = 257;
-constexpr int kFirstFreeCode = 258;
-constexpr int kMinWidth = 9;
-constexpr int kMaxWidth = 12;
-constexpr int kFirstLimit = 511;
+constexpr int CLEAR_CODE = 256;
+constexpr int END_CODE = 257;
+constexpr int FIRST_FREE_CODE = 258;
+constexpr int MIN_WIDTH = 9;
+constexpr int MAX_WIDTH = 12;
+constexpr int FIRST_LIMIT = 511;
 // A fixed open-addressed table: at most 4096 codes live in it, so it never fills.
-constexpr int kHashSlots = 9001;
+constexpr int HASH_SLOTS = 9001;
 // Clearing after this many input bytes keeps the table fresh on large images.
-constexpr uint64_t kBytesBetweenClears = 256000;
+constexpr uint64_t BYTES_BETWEEN_CLEARS = 256000;
 
 }  // namespace
 
 void LzwBitPacker::PutByte(uint8_t byte)
 {
     block_[used_++] = byte;
-    if (used_ == kBlockSize) {
-        WriteAscii85(file_, kBlockSize, block_);
+    if (used_ == BLOCK_SIZE) {
+        WriteAscii85(file_, BLOCK_SIZE, block_);
         used_ = 0;
     }
 }
@@ -44,7 +44,7 @@ void LzwBitPacker::Pack(int code, int width)
         PutByte(static_cast<uint8_t>(bits_ >> bitCount_));
     }
     bits_ &= (1u << bitCount_) - 1;
-    if (code == kEndCode) {
+    if (code == END_CODE) {
         if (bitCount_ > 0)
             PutByte(static_cast<uint8_t>(bits_ << (8 - bitCount_)));
         if (used_ > 0)
@@ -62,22 +62,22 @@ void EncodeLzw(TextOutputFile& file, size_t n, const uint8_t* bytes)
     LzwBitPacker packer(file);
     packer.Pack(-1, 0);
 
-    std::array<int32_t, kHashSlots> keys;
-    std::array<int16_t, kHashSlots> codes;
+    std::array<int32_t, HASH_SLOTS> keys;
+    std::array<int16_t, HASH_SLOTS> codes;
     int next = 0;
     int width = 0;
     int limit = 0;
     uint64_t sinceClear = 0;
     auto reset = [&] {
         keys.fill(-1);
-        next = kFirstFreeCode;
-        width = kMinWidth;
-        limit = kFirstLimit;
+        next = FIRST_FREE_CODE;
+        width = MIN_WIDTH;
+        limit = FIRST_LIMIT;
         sinceClear = 0;
     };
     reset();
 
-    packer.Pack(kClearCode, width);
+    packer.Pack(CLEAR_CODE, width);
     int w = bytes[0];
     for (size_t i = 1; i < n; ++i) {
         const int c = bytes[i];
@@ -85,11 +85,11 @@ void EncodeLzw(TextOutputFile& file, size_t n, const uint8_t* bytes)
         const int32_t key = (c << 12) + w;
         int h = w ^ (c << 5);
         if (keys[h] != key && keys[h] != -1) {
-            const int step = h == 0 ? 1 : kHashSlots - h;
+            const int step = h == 0 ? 1 : HASH_SLOTS - h;
             do {
                 h -= step;
                 if (h < 0)
-                    h += kHashSlots;
+                    h += HASH_SLOTS;
             } while (keys[h] != key && keys[h] != -1);
         }
         if (keys[h] == key) {
@@ -104,19 +104,19 @@ void EncodeLzw(TextOutputFile& file, size_t n, const uint8_t* bytes)
             limit = 2 * limit + 1;
             ++width;
         }
-        if (width > kMaxWidth) {
-            width = kMaxWidth;
-            packer.Pack(kClearCode, width);
+        if (width > MAX_WIDTH) {
+            width = MAX_WIDTH;
+            packer.Pack(CLEAR_CODE, width);
             reset();
-        } else if (sinceClear <= kBytesBetweenClears) {
+        } else if (sinceClear <= BYTES_BETWEEN_CLEARS) {
             keys[h] = key;
             codes[h] = static_cast<int16_t>(next++);
         } else {
-            packer.Pack(kClearCode, width);
+            packer.Pack(CLEAR_CODE, width);
             reset();
         }
     }
     packer.Pack(w, width);
     // The decoder widens as it adds the entry for the last code.
-    packer.Pack(kEndCode, next == limit && width < kMaxWidth ? width + 1 : width);
+    packer.Pack(END_CODE, next == limit && width < MAX_WIDTH ? width + 1 : width);
 }

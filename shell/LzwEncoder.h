@@ -18,12 +18,12 @@ public:
     void Pack(int code, int width);
 
 private:
-    static constexpr size_t kBlockSize = 56;
+    static constexpr size_t BLOCK_SIZE = 56;
 
     void PutByte(uint8_t byte);
 
     TextOutputFile& file_;
-    uint8_t block_[kBlockSize] = {};
+    uint8_t block_[BLOCK_SIZE] = {};
     size_t used_ = 0;
     uint32_t bits_ = 0;
     int bitCount_ = 0;

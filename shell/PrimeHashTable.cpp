@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kPrimeLadder[] = {
+constexpr uint32_t PRIME_LADDER[] = {
     11, 31, 101, 307, 1009, 3001, 10007, 30011, 100003, 300007, 1000003,
 };
 
@@ -13,11 +13,11 @@ constexpr uint32_t kPrimeLadder[] = {
 
 uint32_t PrimeHashCore::LadderPrime(uint32_t wanted)
 {
-    for (uint32_t prime : kPrimeLadder) {
+    for (uint32_t prime : PRIME_LADDER) {
         if (prime >= wanted)
             return prime;
     }
-    return kPrimeLadder[std::size(kPrimeLadder) - 1];
+    return PRIME_LADDER[std::size(PRIME_LADDER) - 1];
 }
 
 PrimeHashCore::PrimeHashCore()

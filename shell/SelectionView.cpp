@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-const ZafMouseImage selectionHandleImages[8] = {
+const ZafMouseImage SELECTION_HANDLE_IMAGES[8] = {
     ZAF_MOUSE_CORNER_LOWER_LEFT, ZAF_MOUSE_EDGE_BOTTOM, ZAF_MOUSE_CORNER_LOWER_RIGHT, ZAF_MOUSE_EDGE_RIGHT,
     ZAF_MOUSE_CORNER_UPPER_RIGHT, ZAF_MOUSE_EDGE_TOP, ZAF_MOUSE_CORNER_UPPER_LEFT, ZAF_MOUSE_EDGE_LEFT,
 };
@@ -16,7 +16,7 @@ const ZafMouseImage selectionHandleImages[8] = {
 namespace {
 
 // Long dashed lines are cut into at most this many dashes.
-constexpr int64_t maxDashes = 65536;
+constexpr int64_t MAX_DASHES = 65536;
 
 ColorRef KitColor(int index)
 {
@@ -221,7 +221,7 @@ void SelectionView::DrawDashedLine(const IntPoint& from, const IntPoint& to, int
     HDC dc = canvas->deviceContext;
     const double dx = static_cast<double>(from.x) - to.x;
     const double dy = static_cast<double>(from.y) - to.y;
-    const int64_t n = std::min<int64_t>(static_cast<int64_t>(std::sqrt(dx * dx + dy * dy) / 10.0), maxDashes);
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(std::sqrt(dx * dx + dy * dy) / 10.0), MAX_DASHES);
     const int64_t dashes = n + 1;
     XorPens pens(dc, lineWidth, colorA, colorB);
     auto at = [&](int64_t k) {
@@ -331,7 +331,7 @@ void SelectionView::SetCursor(const ZafEventStruct& event)
         grabbedHandle = HandleAt(p);
     ZafMouseImage image = ZAF_MOUSE_POINTER;
     if (grabbedHandle >= 0 && grabbedHandle < 8)
-        image = selectionHandleImages[grabbedHandle];
+        image = SELECTION_HANDLE_IMAGES[grabbedHandle];
     else if (InsideBand(p))
         image = ZAF_MOUSE_MOVE;
     ZafMouse::SetImage(image);

@@ -97,7 +97,7 @@ inline const std::string& InputPath(const uint8_t* data, size_t size)
 
 // Exporting is linear in the pixels; above this many the round is skipped so
 // that one large (legal) image does not spend the fuzzer's time limit.
-inline constexpr size_t kExportPixelBudget = size_t{1} << 18;
+inline constexpr size_t EXPORT_PIXEL_BUDGET = size_t{1} << 18;
 
 // The loaded images as every raster reader must leave them. Some formats keep
 // the frames read before a failure; the others leave no image.
@@ -124,7 +124,7 @@ inline void CheckImages(const RasterReader& reader, bool loaded, bool failureLea
 // and every pixel as the writer stores it.
 inline void ExportRound(const RasterImage& image, MemoryFile& output, ColorMode mode)
 {
-    if (image.PixelCount() == 0 || image.PixelCount() > kExportPixelBudget)
+    if (image.PixelCount() == 0 || image.PixelCount() > EXPORT_PIXEL_BUDGET)
         return;
     output.Clear();
     ResetErrorShown();

@@ -1,6 +1,7 @@
 #include "harness/BitmapFixtures.h"
 
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 
 namespace harness {
 
@@ -38,20 +39,11 @@ std::string Rgb16Pixels()
                        18);
 }
 
-namespace {
-
-const std::string illegal = "Illegal information in an image!\n";
-const std::string unsupported = "Legal information in an image that isn't supported yet.\n";
-const std::string noMemory = "Not enough memory for parsing!\n";
-const std::string endOfFile = "Unexpected end of file!\n";
-
-}  // namespace
-
 std::vector<RefusedBitmap> RefusedBitmaps()
 {
     return {
-        {"a.bmp", false, {unsupported, false, false}},
-        {"b.bmp", false, {unsupported, false, false}},
+        {"a.bmp", false, {UNSUPPORTED, false, false}},
+        {"b.bmp", false, {UNSUPPORTED, false, false}},
         // ImageMagick's RLE8 of an odd width: its padding pixels wrap, and the
         // last row's overflows the image. The decode fails without a message.
         {"r97.bmp", false, {"", false, false}},
@@ -72,10 +64,10 @@ std::vector<BrokenBitmap> BrokenBitmaps(const std::string& folder)
     auto rle = [&](const char* stream) {
         return "head -c 1078 " + folder + "r8.bmp > x.bmp && printf '" + stream + "' >> x.bmp";
     };
-    const ReaderOutcome isIllegal = {illegal, false, false};
-    const ReaderOutcome isUnsupported = {unsupported, false, false};
-    const ReaderOutcome tooBig = {noMemory, false, false};
-    const ReaderOutcome endsEarly = {endOfFile, false, false};
+    const ReaderOutcome isIllegal = {ILLEGAL, false, false};
+    const ReaderOutcome isUnsupported = {UNSUPPORTED, false, false};
+    const ReaderOutcome tooBig = {NO_MEMORY, false, false};
+    const ReaderOutcome endsEarly = {END_OF_FILE, false, false};
     const ReaderOutcome loads = {"", true, true};
     const ReaderOutcome nothing = {"", false, false};  // fails without a word of its own
     return {
@@ -124,7 +116,7 @@ std::vector<BrokenBitmap> BrokenBitmaps(const std::string& folder)
          nothing},
         // Ends after its last end of line, without the end of bitmap: the
         // image loads after the message.
-        {"RLE8 without its end", "head -c -2 " + folder + "r8.bmp > x.bmp", {endOfFile, true, true}},
+        {"RLE8 without its end", "head -c -2 " + folder + "r8.bmp > x.bmp", {END_OF_FILE, true, true}},
     };
 }
 

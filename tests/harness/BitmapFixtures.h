@@ -22,10 +22,10 @@ struct TrueColourBmp {
     int headerSize;
     int bitsPerPixel;
 };
-inline constexpr TrueColourBmp kTrueColourBmp = {17866, 40, 24};
+inline constexpr TrueColourBmp TRUE_COLOUR_BMP = {17866, 40, 24};
 
 // The fixtures of every depth and header, each read and written cleanly.
-inline constexpr const char* kEveryDepthAndHeader[] = {"p8.bmp", "p4.bmp",  "b1.bmp", "v5.bmp",
+inline constexpr const char* EVERY_DEPTH_AND_HEADER[] = {"p8.bmp", "p4.bmp",  "b1.bmp", "v5.bmp",
                                                        "r8.bmp", "n4.bmp", "os2.bmp", "os2p8.bmp"};
 
 // The formats the bitmaps are written to, each with the netpbm reader that judges it.
@@ -33,7 +33,7 @@ struct BitmapOutput {
     const char* format;
     const char* judge;
 };
-inline constexpr BitmapOutput kBitmapOutputs[] = {{"bmp", "bmptopnm"}, {"pcx", "pcxtoppm"}};
+inline constexpr BitmapOutput BITMAP_OUTPUTS[] = {{"bmp", "bmptopnm"}, {"pcx", "pcxtoppm"}};
 
 // rgb16.bmp's 3x2 pixels as raw RGB, top row first: 5-5-5 channels widen by
 // a shift, so 0x7FFF is (248, 248, 248).
@@ -69,7 +69,7 @@ struct FailingOutput {
     const char* format;
     const char* failure;
 };
-inline constexpr FailingOutput kFailingOutputs[] = {
+inline constexpr FailingOutput FAILING_OUTPUTS[] = {
     {"no/such/o.bmp", "bmp", "Can't open "},
     {"/dev/full", "pcx", "Can't write to "},
     {"/dev/full", "bmp", "Can't write to "},

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string refusal = "Selected output format is unavailable for this file type.\n";
+const std::string REFUSAL = "Selected output format is unavailable for this file type.\n";
 
 // Every table runs in a fresh, empty folder.
 void RunRows(const std::vector<harness::ExpectedRun>& rows)
@@ -61,7 +61,7 @@ TEST(VantoricCommandLine, CommandLinesThatDoNotParse)
 
 TEST(VantoricCommandLine, RefusedPairs)
 {
-    const std::string out = refusal + harness::UsageText();
+    const std::string out = REFUSAL + harness::UsageText();
     RunRows({
         {{"m.dxf,dxf", "o.stl,stlt"}, out, 1},
         {{"i.gif,gif", "o.gif,gif"}, out, 1},

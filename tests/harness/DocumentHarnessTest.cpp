@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string cannotPrint = "Can't print this file type!\n";
+const std::string CANNOT_PRINT = "Can't print this file type!\n";
 
 // Each row under a 10 s limit with standard input from /dev/null; no row may
 // create a file.
@@ -32,17 +32,17 @@ TEST(VantoricDocuments, TextAndHexDumpsDoNotPrint)
                             "printf '{\\\\rtf1 x}' > r.rtf && cp blob.bin '100%.bin'"),
               0);
     RunRows(sandbox, {
-        {{"-p", "blob.bin"}, cannotPrint, 1},
-        {{"-p", "hello.txt"}, cannotPrint, 1},
-        {{"-p", "page.html"}, cannotPrint, 1},
-        {{"-p", "doc.pdf"}, cannotPrint, 1},   // a hex dump
-        {{"-p1", "doc.pdf"}, cannotPrint, 1},
-        {{"-p", "empty.bin"}, cannotPrint, 1},
-        {{"-p", "line.txt"}, cannotPrint, 1},  // one 10 MB line
-        {{"-p", "r.rtf"}, cannotPrint, 1},
-        {{"-p", "blob.bin,ps"}, cannotPrint, 1},  // binary named as PostScript: a text document
-        {{"-p", "100%.bin"}, cannotPrint, 1},
-        {{"-p", "hello.txt,iges"}, cannotPrint, 1},
+        {{"-p", "blob.bin"}, CANNOT_PRINT, 1},
+        {{"-p", "hello.txt"}, CANNOT_PRINT, 1},
+        {{"-p", "page.html"}, CANNOT_PRINT, 1},
+        {{"-p", "doc.pdf"}, CANNOT_PRINT, 1},   // a hex dump
+        {{"-p1", "doc.pdf"}, CANNOT_PRINT, 1},
+        {{"-p", "empty.bin"}, CANNOT_PRINT, 1},
+        {{"-p", "line.txt"}, CANNOT_PRINT, 1},  // one 10 MB line
+        {{"-p", "r.rtf"}, CANNOT_PRINT, 1},
+        {{"-p", "blob.bin,ps"}, CANNOT_PRINT, 1},  // binary named as PostScript: a text document
+        {{"-p", "100%.bin"}, CANNOT_PRINT, 1},
+        {{"-p", "hello.txt,iges"}, CANNOT_PRINT, 1},
     });
 }
 
@@ -52,13 +52,13 @@ TEST(VantoricDocuments, WhatCannotBeOpenedSaysSo)
     ASSERT_EQ(sandbox.Shell("mkdir somedir && mkfifo fifo"), 0);
     const std::string longName(300, 'n');
     RunRows(sandbox, {
-        {{"-p", "nosuch.bin,pdf"}, "Error opening file nosuch.bin\n" + cannotPrint, 1},
-        {{"-p", "somedir,pdf"}, "Error opening file somedir\n" + cannotPrint, 1},
-        {{"-p", "fifo,pdf"}, "Error opening file fifo\n" + cannotPrint, 1},
-        {{"-p", "/dev/zero,pdf"}, "Error opening file /dev/zero\n" + cannotPrint, 1},
-        {{"-p", "100%s.bin,swf"}, "Error opening file 100%s.bin\n" + cannotPrint, 1},
-        {{"-p", longName + ",pdf"}, "Error opening file " + longName + "\n" + cannotPrint, 1},
-        {{"-p", "nosuch.txt,ps"}, "Error opening file nosuch.txt\n" + cannotPrint, 1},
+        {{"-p", "nosuch.bin,pdf"}, "Error opening file nosuch.bin\n" + CANNOT_PRINT, 1},
+        {{"-p", "somedir,pdf"}, "Error opening file somedir\n" + CANNOT_PRINT, 1},
+        {{"-p", "fifo,pdf"}, "Error opening file fifo\n" + CANNOT_PRINT, 1},
+        {{"-p", "/dev/zero,pdf"}, "Error opening file /dev/zero\n" + CANNOT_PRINT, 1},
+        {{"-p", "100%s.bin,swf"}, "Error opening file 100%s.bin\n" + CANNOT_PRINT, 1},
+        {{"-p", longName + ",pdf"}, "Error opening file " + longName + "\n" + CANNOT_PRINT, 1},
+        {{"-p", "nosuch.txt,ps"}, "Error opening file nosuch.txt\n" + CANNOT_PRINT, 1},
     });
 }
 
@@ -74,11 +74,11 @@ TEST(VantoricDocuments, BigSparseFileOpensAsAHexDump)
     harness::RunResult r = sandbox.Run({"-p", "big.bin"}, options);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, cannotPrint);
+    EXPECT_EQ(r.out, CANNOT_PRINT);
     r = sandbox.Run({"-p", "big.bin,ps"}, options);  // as text it is too large to load
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Not enough memory for buffer!\n" + cannotPrint);
+    EXPECT_EQ(r.out, "Not enough memory for buffer!\n" + CANNOT_PRINT);
 }
 
 TEST(VantoricDocuments, TextAndBinaryFilesDoNotConvert)

@@ -59,19 +59,19 @@ TEST_F(RasterConversionHarness, TrueColourBitmapToBmp)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.created, (std::vector<std::string>{"out/o.bmp"}));
     const std::string out = box_->Read("out/o.bmp");
-    ASSERT_EQ(out.size(), harness::kTrueColourBmp.size);
-    EXPECT_EQ(static_cast<uint8_t>(out[14]), harness::kTrueColourBmp.headerSize);
-    EXPECT_EQ(static_cast<uint8_t>(out[28]), harness::kTrueColourBmp.bitsPerPixel);
+    ASSERT_EQ(out.size(), harness::TRUE_COLOUR_BMP.size);
+    EXPECT_EQ(static_cast<uint8_t>(out[14]), harness::TRUE_COLOUR_BMP.headerSize);
+    EXPECT_EQ(static_cast<uint8_t>(out[28]), harness::TRUE_COLOUR_BMP.bitsPerPixel);
     EXPECT_TRUE(Judge("bmptopnm", "out/o.bmp") == WithoutSignature(Decode(In("t24.bmp"))));
 }
 
 TEST_F(RasterConversionHarness, EveryDepthAndHeaderToBmpAndPcx)
 {
-    for (const char* name : harness::kEveryDepthAndHeader) {
+    for (const char* name : harness::EVERY_DEPTH_AND_HEADER) {
         SCOPED_TRACE(name);
         const std::string expected = WithoutSignature(Decode(In(name)));
         ASSERT_GT(expected.size(), 16u * 3u);
-        for (const harness::BitmapOutput& output : harness::kBitmapOutputs) {
+        for (const harness::BitmapOutput& output : harness::BITMAP_OUTPUTS) {
             SCOPED_TRACE(output.format);
             const std::string out = std::string("out/o.") + output.format;
             const harness::RunResult r = Convert({In(name), out + "," + output.format});
@@ -99,7 +99,7 @@ TEST_F(RasterConversionHarness, GeneratedRle4AndSixteenBitFiles)
 TEST_F(RasterConversionHarness, RefusedAndEmptyInputs)
 {
     for (const harness::RefusedBitmap& c : harness::RefusedBitmaps()) {
-        for (const harness::BitmapOutput& output : harness::kBitmapOutputs) {
+        for (const harness::BitmapOutput& output : harness::BITMAP_OUTPUTS) {
             const std::string out = std::string("out/o.") + output.format;
             const Args args = {In(c.name) + (c.typed ? ",bmp" : ""), out + "," + output.format};
             SCOPED_TRACE(harness::DescribeArgs(args));
@@ -113,7 +113,7 @@ TEST_F(RasterConversionHarness, RefusedAndEmptyInputs)
 
 TEST_F(RasterConversionHarness, OutputFailures)
 {
-    for (const harness::FailingOutput& c : harness::kFailingOutputs) {
+    for (const harness::FailingOutput& c : harness::FAILING_OUTPUTS) {
         const Args args = {In("t24.bmp"), std::string(c.path) + "," + c.format};
         SCOPED_TRACE(harness::DescribeArgs(args));
         const harness::RunResult r = Convert(args);
@@ -132,7 +132,7 @@ TEST_F(RasterConversionHarness, MarkupTravelsFromInputToOutput)
 {
     const std::string original = box_->Read(In("m.rgb"));
     ASSERT_EQ(original.size(), 32u * 24u * 3u);
-    for (const harness::BitmapOutput& output : harness::kBitmapOutputs) {
+    for (const harness::BitmapOutput& output : harness::BITMAP_OUTPUTS) {
         SCOPED_TRACE(output.format);
         const std::string out = std::string("out/o.") + output.format;
         const harness::RunResult r = Convert({In("m.bmp"), out + "," + output.format});
@@ -146,7 +146,7 @@ TEST_F(RasterConversionHarness, BrokenAndHostileBitmaps)
 {
     for (const harness::BrokenBitmap& c : harness::BrokenBitmaps("fixtures/")) {
         SCOPED_TRACE(c.label);
-        for (const harness::BitmapOutput& output : harness::kBitmapOutputs) {
+        for (const harness::BitmapOutput& output : harness::BITMAP_OUTPUTS) {
             SCOPED_TRACE(output.format);
             const std::string out = std::string("out/o.") + output.format;
             box_->Shell("rm -rf out x.bmp && mkdir out");

@@ -14,6 +14,12 @@
 #include <string>
 #include <unistd.h>
 
+// The raster readers' messages as ShowError prints them.
+inline constexpr const char* ILLEGAL = "Illegal information in an image!\n";
+inline constexpr const char* UNSUPPORTED = "Legal information in an image that isn't supported yet.\n";
+inline constexpr const char* NO_MEMORY = "Not enough memory for parsing!\n";
+inline constexpr const char* END_OF_FILE = "Unexpected end of file!\n";
+
 namespace harness {
 
 // Default settings in command-line mode, so ShowError writes to standard

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr float NaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float NOT_A_NUMBER_F = std::numeric_limits<float>::quiet_NaN();
 
 Box3f B(float xmin, float xmax, float ymin, float ymax, float zmin = 0, float zmax = 0)
 {
@@ -96,7 +96,7 @@ std::vector<Box3f> RandomBoxes(std::mt19937& random, int n, bool withNaN)
         Box3f b = B(x, x + static_cast<float>(size(random)), y, y + static_cast<float>(size(random)), z,
                     z + static_cast<float>(size(random)));
         if (withNaN && nan(random) == 0)
-            (nan(random) < 20 ? b.xmin : b.ymax) = NaNf;
+            (nan(random) < 20 ? b.xmin : b.ymax) = NOT_A_NUMBER_F;
         boxes.push_back(b);
     }
     return boxes;
@@ -364,7 +364,7 @@ TEST(BoxTreeInsert, SameShapeAsAPlainDescent)
     // A sorted run interrupted by NaN boxes and jumps back.
     std::vector<Box3f> interrupted = sorted;
     for (size_t i = 0; i < interrupted.size(); i += 97)
-        interrupted[i].xmax = NaNf;
+        interrupted[i].xmax = NOT_A_NUMBER_F;
     for (size_t i = 50; i < interrupted.size(); i += 131)
         interrupted[i] = B(0.5f, 0.75f, 0, 1);
     sequences.push_back(interrupted);

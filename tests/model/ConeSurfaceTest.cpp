@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <cmath>
 #include <limits>
 
@@ -16,12 +17,11 @@ using modeltest::DEFAULT_STEP;
 
 using surfacetest::Centroid;
 using surfacetest::FaceNormal;
-using surfacetest::kPi;
 using surfacetest::VrmlCone;
 using surfacetest::VrmlCylinder;
 using surfacetest::Widen;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 void ExpectTriangle(const Triangle& t, int v0, int v1, int v2, int n0, int n1, int n2)
 {
@@ -46,8 +46,8 @@ TEST(ConeSurfaceState, StartsAsTheConeRecordDoes)
     const ConeSurface cone;
     EXPECT_EQ(cone.kind, SURFACE_CONE);
     EXPECT_EQ(cone.base.kind, CURVE_ELLIPSE);
-    EXPECT_EQ(cone.base.startAngle, -kPi);
-    EXPECT_EQ(cone.base.endAngle, kPi);
+    EXPECT_EQ(cone.base.startAngle, -std::numbers::pi);
+    EXPECT_EQ(cone.base.endAngle, std::numbers::pi);
     EXPECT_VEC_NEAR(cone.base.normal, Vec3d(0, 0, 1), 0.0);
     EXPECT_VEC_NEAR(cone.base.majorAxis, Vec3d(1, 0, 0), 0.0);
     EXPECT_VEC_NEAR(cone.base.minorAxis, Vec3d(0, 1, 0), 0.0);
@@ -217,7 +217,7 @@ TEST(ConeSurfaceGeometry, NormalsAtTheApexAndOnTheSide)
 
     // A cylinder's normal is the radial one.
     const ConeSurface cylinder = VrmlCylinder(2.0, 2.0);
-    const double quarter[2] = {kPi / 2, 0.7};
+    const double quarter[2] = {std::numbers::pi / 2, 0.7};
     cylinder.NormalAt(n, quarter, false);
     EXPECT_VEC_NEAR(n, Vec3d(1, 0, 0), 1e-15);
     cylinder.NormalAt(n, quarter, true);  // flip: the angle is negated and the normal turned
@@ -245,7 +245,7 @@ TEST(ConeSurfaceGeometry, ParameterOfInvertsPointAt)
     }
     // The cone's radius runs from 1 at the bottom to 0 at the apex.
     Vec3d p;
-    const double bottom[2] = {kPi / 2, -1.0};
+    const double bottom[2] = {std::numbers::pi / 2, -1.0};
     cone.PointAt(p, bottom, false);
     EXPECT_VEC_NEAR(p, Vec3d(1, -1, 0), 1e-15);
 }
@@ -261,16 +261,16 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
     ConeSurface cosineZero = VrmlCone(1.0, 2.0);
     cosineZero.cosHalfAngle = 0.0;
     ConeSurface nanBase = VrmlCylinder(1.0, 2.0);
-    nanBase.base.startAngle = NaN;
+    nanBase.base.startAngle = NOT_A_NUMBER;
     const Case cases[] = {
         {"cylinder of radius 0", VrmlCylinder(0.0, 2.0), 37, 36},
         {"cylinder of height 0", VrmlCylinder(1.0, 0.0), 72, 72},
         {"cylinder of both 0", VrmlCylinder(0.0, 0.0), 37, 36},
         {"cone of radius 0", VrmlCone(0.0, 2.0), 37, 36},
         {"cone of height 0", VrmlCone(1.0, 0.0), 72, 72},
-        {"cone of both 0: a NaN half angle", VrmlCone(0.0, 0.0), 72, 72},
+        {"cone of both 0: a NOT_A_NUMBER half angle", VrmlCone(0.0, 0.0), 72, 72},
         {"cosine 0", cosineZero, 72, 72},
-        {"NaN start angle", nanBase, 72, 72},
+        {"NOT_A_NUMBER start angle", nanBase, 72, 72},
     };
     for (const Case& c : cases) {
         for (bool reversed : {false, true}) {
@@ -297,7 +297,7 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
             c.surface.NormalAt(n, uv, reversed);
             double back[2];
             c.surface.ParameterOf(back, p, reversed);
-            c.surface.ParameterOf(back, Vec3d(NaN, 1, 1), reversed);
+            c.surface.ParameterOf(back, Vec3d(NOT_A_NUMBER, 1, 1), reversed);
             // A few steps a column and a short point search: no pass over the
             // columns per column.
             EXPECT_LE(work.Steps(), 10 * columns) << c.what;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -18,13 +19,12 @@ namespace {
 
 using modeltest::DEFAULT_STEP;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITE_VALUE = std::numeric_limits<double>::infinity();
 
 
 // A circle of radius 1 about +Z at the origin.
-EllipseCurve UnitCircle(double start = -kPi, double end = kPi)
+EllipseCurve UnitCircle(double start = -std::numbers::pi, double end = std::numbers::pi)
 {
     EllipseCurve circle;
     circle.Set(Vec3d(0, 0, 0), Vec3d(0, 0, 1), Vec3d(1, 0, 0), 1.0);
@@ -38,8 +38,8 @@ EllipseCurve CylinderCap(double r, double y)
 {
     EllipseCurve cap;
     cap.Set(Vec3d(0, y, 0), Vec3d(0, 1, 0), Vec3d(0, 0, r), 1.0);
-    cap.startAngle = -kPi;
-    cap.endAngle = kPi;
+    cap.startAngle = -std::numbers::pi;
+    cap.endAngle = std::numbers::pi;
     return cap;
 }
 
@@ -73,7 +73,7 @@ TEST(CurveAngularStep, SettingAndChordTolerance)
         {"a negative tolerance counts as none", -1.0, 10.0, tenDegrees},
         {"below 1e-9 counts as none", 1e-10, 10.0, tenDegrees},
         {"a negative radius never refines", 0.01, -10.0, tenDegrees},
-        {"a NaN radius never refines", 0.01, NaN, tenDegrees},
+        {"a NOT_A_NUMBER radius never refines", 0.01, NOT_A_NUMBER, tenDegrees},
         {"a tolerance far below the radius stops at the floor", 1e-9, 1e300, MIN_ANGULAR_STEP},
     };
     for (const Case& c : cases)
@@ -82,8 +82,8 @@ TEST(CurveAngularStep, SettingAndChordTolerance)
 
 TEST(CurveAngularStep, FollowsTheSettingWithAFloor)
 {
-    EXPECT_DOUBLE_EQ(AngularStep(0.0, 1.0, 45.0), kPi / 4);
-    for (double broken : {0.0, -10.0, NaN}) {
+    EXPECT_DOUBLE_EQ(AngularStep(0.0, 1.0, 45.0), std::numbers::pi / 4);
+    for (double broken : {0.0, -10.0, NOT_A_NUMBER}) {
         EXPECT_EQ(AngularStep(0.0, 1.0, broken), MIN_ANGULAR_STEP) << broken;
         DynArray<Vec3d> points;
         UnitCircle().Tessellate(points, 0.0, false, broken);
@@ -104,15 +104,15 @@ TEST(CurveEllipseTessellation, SegmentCounts)
     const Case cases[] = {
         {"t0 = t1 is the full turn", 0.0, 0.0, false, 36},
         {"t0 = t1 elsewhere", 2.5, 2.5, false, 36},
-        {"-pi .. pi", -kPi, kPi, false, 36},
-        {"-pi .. pi reversed loses the turn: one segment", -kPi, kPi, true, 1},
-        {"pi .. -pi reversed", kPi, -kPi, true, 36},
-        {"a quarter forward", 0.0, kPi / 2, false, 9},
-        {"a quarter reversed goes the long way", 0.0, kPi / 2, true, 27},
-        {"a backward range forward is the complement", kPi / 2, 0.0, false, 27},
-        {"exactly two turns", 0.0, 4 * kPi, false, 36},
-        {"two turns reversed", 4 * kPi, 0.0, true, 36},
-        {"one and a quarter turns become a quarter", 0.0, 2 * kPi + kPi / 2, false, 9},
+        {"-pi .. pi", -std::numbers::pi, std::numbers::pi, false, 36},
+        {"-pi .. pi reversed loses the turn: one segment", -std::numbers::pi, std::numbers::pi, true, 1},
+        {"pi .. -pi reversed", std::numbers::pi, -std::numbers::pi, true, 36},
+        {"a quarter forward", 0.0, std::numbers::pi / 2, false, 9},
+        {"a quarter reversed goes the long way", 0.0, std::numbers::pi / 2, true, 27},
+        {"a backward range forward is the complement", std::numbers::pi / 2, 0.0, false, 27},
+        {"exactly two turns", 0.0, 4 * std::numbers::pi, false, 36},
+        {"two turns reversed", 4 * std::numbers::pi, 0.0, true, 36},
+        {"one and a quarter turns become a quarter", 0.0, 2 * std::numbers::pi + std::numbers::pi / 2, false, 9},
     };
     for (const Case& c : cases) {
         DynArray<Vec3d> points;
@@ -131,23 +131,23 @@ TEST(CurveEllipseTessellation, RunsThroughTheRightAngles)
     circle.TessellateRange(points, 0.0, 0.0, 0.0, false, DEFAULT_STEP);
     ASSERT_EQ(points.Count(), 37);
     EXPECT_VEC_EQ(points[36], points[0]);
-    EXPECT_VEC_NEAR(points[9], At(circle, kPi / 2), 1e-12);  // counter-clockwise about the normal
+    EXPECT_VEC_NEAR(points[9], At(circle, std::numbers::pi / 2), 1e-12);  // counter-clockwise about the normal
 
-    circle.TessellateRange(points, -kPi, kPi, 0.0, true, DEFAULT_STEP);
+    circle.TessellateRange(points, -std::numbers::pi, std::numbers::pi, 0.0, true, DEFAULT_STEP);
     ASSERT_EQ(points.Count(), 2);
     EXPECT_VEC_NEAR(points[0], points[1], 1e-12);
 
-    circle.TessellateRange(points, 0.0, kPi / 2, 0.0, true, DEFAULT_STEP);
+    circle.TessellateRange(points, 0.0, std::numbers::pi / 2, 0.0, true, DEFAULT_STEP);
     ASSERT_EQ(points.Count(), 28);
-    EXPECT_VEC_NEAR(points[9], At(circle, -kPi / 2), 1e-12);
-    EXPECT_VEC_NEAR(points[18], At(circle, -kPi), 1e-12);
-    EXPECT_VEC_EQ(points[27], At(circle, kPi / 2));
+    EXPECT_VEC_NEAR(points[9], At(circle, -std::numbers::pi / 2), 1e-12);
+    EXPECT_VEC_NEAR(points[18], At(circle, -std::numbers::pi), 1e-12);
+    EXPECT_VEC_EQ(points[27], At(circle, std::numbers::pi / 2));
 
     // The curve's own range with Tessellate.
-    EllipseCurve arc = UnitCircle(0.0, kPi);
+    EllipseCurve arc = UnitCircle(0.0, std::numbers::pi);
     arc.Tessellate(points, 0.0, false, DEFAULT_STEP);
     EXPECT_EQ(points.Count(), 19);
-    EXPECT_VEC_EQ(points[18], At(arc, kPi));
+    EXPECT_VEC_EQ(points[18], At(arc, std::numbers::pi));
 }
 
 TEST(CurveEllipseTessellation, ChordToleranceOnAMajorAxisOfTen)
@@ -193,13 +193,13 @@ TEST(CurveEllipseTessellation, BadAnglesGiveBoundedPolylines)
         double t0, t1;
     };
     const Case cases[] = {
-        {"NaN start", NaN, 1.0},         {"NaN end", 0.0, NaN},           {"infinite end", 0.0, Inf},
-        {"minus infinity", -Inf, 0.0},   {"both infinite", Inf, Inf},     {"1e12", 0.0, 1e12},
+        {"NOT_A_NUMBER start", NOT_A_NUMBER, 1.0},         {"NOT_A_NUMBER end", 0.0, NOT_A_NUMBER},           {"infinite end", 0.0, INFINITE_VALUE},
+        {"minus infinity", -INFINITE_VALUE, 0.0},   {"both infinite", INFINITE_VALUE, INFINITE_VALUE},     {"1e12", 0.0, 1e12},
         {"-1e12", 0.0, -1e12},           {"1e12 both", 1e12, 1e12},       {"1e12 apart", -1e12, 1e12},
-        {"end = start + 2 pi * 1000", 1.0, 1.0 + 2000 * kPi},
-        {"end = start - 2 pi * 1000", 1.0, 1.0 - 2000 * kPi},
-        {"end = start - 2 pi * 3", 0.5, 0.5 - 6 * kPi},
-        {"just beyond a backward turn", 0.0, -2 * kPi - 0.3},
+        {"end = start + 2 pi * 1000", 1.0, 1.0 + 2000 * std::numbers::pi},
+        {"end = start - 2 pi * 1000", 1.0, 1.0 - 2000 * std::numbers::pi},
+        {"end = start - 2 pi * 3", 0.5, 0.5 - 6 * std::numbers::pi},
+        {"just beyond a backward turn", 0.0, -2 * std::numbers::pi - 0.3},
     };
     const EllipseCurve circle = UnitCircle();
     for (const Case& c : cases) {
@@ -229,7 +229,7 @@ TEST(CurveEllipseTessellation, WholeTurnsInEitherDirection)
         for (double sign : {1.0, -1.0}) {
             for (bool reversed : {false, true}) {
                 DynArray<Vec3d> points;
-                circle.TessellateRange(points, 0.25, 0.25 + sign * 2 * kPi * k, 0.0, reversed, DEFAULT_STEP);
+                circle.TessellateRange(points, 0.25, 0.25 + sign * 2 * std::numbers::pi * k, 0.0, reversed, DEFAULT_STEP);
                 const bool againstDirection = (sign > 0) == reversed;
                 // Only a single backward turn keeps the lone segment the Part's adjustment gives.
                 const int expected = againstDirection && k == 1 ? 2 : 37;
@@ -251,17 +251,17 @@ TEST(CurveEllipseTessellation, DegenerateEllipses)
         {"zero major axis", Vec3d(1, 2, 3), Vec3d(0, 0, 0), 1.0},
         {"ratio 0", Vec3d(0, 0, 0), Vec3d(2, 0, 0), 0.0},
         {"ratio 1e300", Vec3d(0, 0, 0), Vec3d(2, 0, 0), 1e300},
-        {"NaN centre", Vec3d(NaN, 0, 0), Vec3d(2, 0, 0), 1.0},
-        {"NaN major axis", Vec3d(0, 0, 0), Vec3d(NaN, 0, 0), 1.0},
+        {"NOT_A_NUMBER centre", Vec3d(NOT_A_NUMBER, 0, 0), Vec3d(2, 0, 0), 1.0},
+        {"NOT_A_NUMBER major axis", Vec3d(0, 0, 0), Vec3d(NOT_A_NUMBER, 0, 0), 1.0},
         {"huge major axis", Vec3d(0, 0, 0), Vec3d(1e300, 0, 0), 1.0},
     };
-    const Vec3d probes[] = {{0, 0, 0}, {1, 1, 0}, {NaN, 0, 0}, {Inf, 0, 0}, {-Inf, Inf, 0}, {1e300, 1e300, 0}};
+    const Vec3d probes[] = {{0, 0, 0}, {1, 1, 0}, {NOT_A_NUMBER, 0, 0}, {INFINITE_VALUE, 0, 0}, {-INFINITE_VALUE, INFINITE_VALUE, 0}, {1e300, 1e300, 0}};
     for (const Case& c : cases) {
         const modeltest::WorkScope work;
         EllipseCurve ellipse;
         ellipse.Set(c.centre, Vec3d(0, 0, 1), c.major, c.ratio);
         DynArray<Vec3d> points;
-        ellipse.TessellateRange(points, -kPi, kPi, 0.0, false, DEFAULT_STEP);
+        ellipse.TessellateRange(points, -std::numbers::pi, std::numbers::pi, 0.0, false, DEFAULT_STEP);
         EXPECT_EQ(points.Count(), 37) << c.what;
         int produced = points.Count();
         ellipse.TessellateRange(points, 0.0, 0.0, 0.01, false, DEFAULT_STEP);  // a tolerance on a degenerate radius
@@ -283,7 +283,7 @@ TEST(CurveEllipseTessellation, DegenerateEllipses)
     // The centre of a zero-major ellipse stays the one point of it.
     EllipseCurve point;
     point.Set(Vec3d(1, 2, 3), Vec3d(0, 0, 1), Vec3d(0, 0, 0), 1.0);
-    EXPECT_EQ(point.ParameterOf(Vec3d(5, 5, 5)), kPi);
+    EXPECT_EQ(point.ParameterOf(Vec3d(5, 5, 5)), std::numbers::pi);
 }
 
 // ---- Ellipse geometry ----
@@ -302,16 +302,16 @@ TEST(CurveEllipse, PointTangentNormal)
 {
     EllipseCurve e;
     e.Set(Vec3d(1, 2, 3), Vec3d(0, 0, 1), Vec3d(2, 0, 0), 0.5);  // minor (0, 1, 0)
-    EXPECT_VEC_NEAR(At(e, kPi / 2), Vec3d(1, 3, 3), 1e-15);
+    EXPECT_VEC_NEAR(At(e, std::numbers::pi / 2), Vec3d(1, 3, 3), 1e-15);
     Vec3d v;
     e.TangentAt(v, 0.0);
     EXPECT_VEC_NEAR(v, Vec3d(0, 1, 0), 1e-15);
-    e.TangentAt(v, kPi / 2);
+    e.TangentAt(v, std::numbers::pi / 2);
     EXPECT_VEC_NEAR(v, Vec3d(-2, 0, 0), 1e-15);
     // Outward in the plane: at angle 0 along +X, at pi/2 along +Y.
     e.NormalAt(v, 0.0);
     EXPECT_VEC_NEAR(v, Vec3d(1, 0, 0), 1e-15);
-    e.NormalAt(v, kPi / 2);
+    e.NormalAt(v, std::numbers::pi / 2);
     EXPECT_VEC_NEAR(v, Vec3d(0, 1, 0), 1e-15);
     // Perpendicular to the tangent on a real ellipse.
     for (double t : {0.3, 1.1, 2.5, -2.0}) {

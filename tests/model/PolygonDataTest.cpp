@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 // A curve through fixed points; reversed gives them backwards.
 class PointListCurve : public Curve {
@@ -235,14 +235,14 @@ TEST(PolygonDataMaterials, FindSearchesFromTheLastAndAppendSetsDisplay)
     Material transparent = a;
     transparent.transparency = 0.5;
     Material nan = a;
-    nan.specular.x = NaN;
+    nan.specular.x = NOT_A_NUMBER;
     const Case cases[] = {
         {"within 1e-6", nearA, 5},
         {"display, repeat and glTexture do not count", otherDisplay, 5},
         {"a channel 1.1e-6 off is another material", farA, 6},
         {"the flag counts", oneSided, 7},
         {"transparency counts", transparent, 8},
-        {"NaN never matches", nan, 9},
+        {"NOT_A_NUMBER never matches", nan, 9},
     };
     for (const Case& c : cases)
         EXPECT_EQ(model.FindOrAddMaterial(c.m), c.found) << c.what;
@@ -306,7 +306,7 @@ TEST(PolygonDataNormals, DegenerateNormalsGetNumbersButNoNormal)
     const double inf = INFINITY;
     const struct {
         double x, y, z;
-    } bad[] = {{0, 0, 0}, {1e-7, 0, 0}, {NaN, 0, 1}, {1e200, 1e200, 0}, {inf, 0, 0}, {0, -inf, 0}, {1e308, 1e308, 1e308}};
+    } bad[] = {{0, 0, 0}, {1e-7, 0, 0}, {NOT_A_NUMBER, 0, 1}, {1e200, 1e200, 0}, {inf, 0, 0}, {0, -inf, 0}, {1e308, 1e308, 1e308}};
     for (int binning = 0; binning < 2; ++binning) {
         PolygonData model;
         model.BeginLoad();
@@ -364,7 +364,7 @@ TEST(PolygonDataVertices, WeldingInTheBuilder)
 TEST(PolygonDataVertices, NonFiniteValuesWithAndWithoutWelding)
 {
     const double inf = INFINITY;
-    const double values[] = {NaN, inf, -inf, 1e308, -1e308};
+    const double values[] = {NOT_A_NUMBER, inf, -inf, 1e308, -1e308};
     for (int weld = 0; weld < 2; ++weld) {
         PolygonData model;
         model.BeginLoad();
@@ -386,7 +386,7 @@ TEST(PolygonDataVertices, NonFiniteValuesWithAndWithoutWelding)
         for (int i = 0; i < n; ++i)
             all.push_back(i);
         model.AddPolygon(all, all, 1, all);
-        model.AddPolyline(all, 1, NaN, 0);
+        model.AddPolyline(all, 1, NOT_A_NUMBER, 0);
         model.EndLoad();
         ASSERT_EQ(model.Objects().Count(), 1);
         const ModelObject& object = *model.Objects().First();

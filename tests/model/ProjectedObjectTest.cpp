@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 // One triangle (0, 0), (10, 0), (0, 10) at the given depths.
 struct TriangleObject {
@@ -92,7 +92,7 @@ TEST(ProjectedObjectPointTest, InsideBoundsIncluded)
     };
     const Case cases[] = {
         {{1, 1}, true},   {{5, 5}, true},   {{0, 5}, true},    {{6, 5}, false}, {{-0.001, 5}, false},
-        {{0, 10}, true},  {{5, 0}, false},  {{-1, -1}, false}, {{9, 0.5}, true}, {{NaN, 1}, false},
+        {{0, 10}, true},  {{5, 0}, false},  {{-1, -1}, false}, {{9, 0.5}, true}, {{NOT_A_NUMBER, 1}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PointInProjectedTriangle(t.object, c.point, t.Link()), c.inside) << c.point.x << ", " << c.point.y;
@@ -158,31 +158,31 @@ TEST(ProjectedObjectSpans, RowsThroughVertices)
     ASSERT_TRUE(IntersectTrianglePlane(ends, upright.object, upright.Link(), Row(5, -100, 100)));
     EXPECT_EQ(ends[0].x, 3.0);
     EXPECT_EQ(ends[1].x, 3.0);
-    TriangleObject nan(Vec3d(NaN, 0, 0), Vec3d(3, 10, 0), Vec3d(3, 4, 0));
+    TriangleObject nan(Vec3d(NOT_A_NUMBER, 0, 0), Vec3d(3, 10, 0), Vec3d(3, 4, 0));
     IntersectTrianglePlane(ends, nan.object, nan.Link(), Row(5, -100, 100));
 }
 
 TEST(InterpolantArithmetic, ElementByElementIntsFromTheLeft)
 {
     Interpolant a, b;
-    for (int i = 0; i < Interpolant::kValueCount; ++i) {
+    for (int i = 0; i < Interpolant::VALUE_COUNT; ++i) {
         a.values[i] = i + 1.0;
         b.values[i] = 0.5 * i;
     }
-    for (int i = 0; i < Interpolant::kTagCount; ++i) {
+    for (int i = 0; i < Interpolant::TAG_COUNT; ++i) {
         a.tags[i] = 10 + i;
         b.tags[i] = -1 - i;
     }
     const Interpolant scaled = a.Scaled(2.0), divided = a.Divided(4.0), sum = a.Plus(b), difference = a.Difference(b);
     const Interpolant reverse = b.Plus(a);
-    for (int i = 0; i < Interpolant::kValueCount; ++i) {
+    for (int i = 0; i < Interpolant::VALUE_COUNT; ++i) {
         EXPECT_EQ(scaled.values[i], 2.0 * (i + 1.0));
         EXPECT_EQ(divided.values[i], (i + 1.0) / 4.0);
         EXPECT_EQ(sum.values[i], (i + 1.0) + 0.5 * i);
         EXPECT_EQ(difference.values[i], (i + 1.0) - 0.5 * i);
         EXPECT_EQ(reverse.values[i], sum.values[i]);
     }
-    for (int i = 0; i < Interpolant::kTagCount; ++i) {
+    for (int i = 0; i < Interpolant::TAG_COUNT; ++i) {
         EXPECT_EQ(scaled.tags[i], 10 + i);
         EXPECT_EQ(divided.tags[i], 10 + i);
         EXPECT_EQ(sum.tags[i], 10 + i);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -18,7 +19,6 @@ using modeltest::DEFAULT_STEP;
 
 using surfacetest::Centroid;
 using surfacetest::FaceNormal;
-using surfacetest::kPi;
 using surfacetest::Minus;
 using surfacetest::VrmlSphere;
 using surfacetest::Widen;
@@ -169,11 +169,11 @@ TEST(SphereSurfaceTessellation, TextureCoordinatesFollowLongitudeAndLatitude)
             d.Normalize();
             const Vec2f& tex = mesh.texCoords[tt.TexCoord(corner)];
             const double latitude = std::asin(d.Dot(sphere.poleAxis));
-            EXPECT_NEAR(tex.v, 0.5 + latitude / kPi, 1e-6) << i;
+            EXPECT_NEAR(tex.v, 0.5 + latitude / std::numbers::pi, 1e-6) << i;
             if (std::fabs(d.Dot(sphere.poleAxis)) > 0.999999)
                 continue;  // pole corners take their quadrant's coordinate
             // u runs from 0 at longitude 180 degrees round to 1 at the seam.
-            double u = (std::atan2(d.Dot(y), d.Dot(sphere.xAxis)) + kPi) / (2 * kPi);
+            double u = (std::atan2(d.Dot(y), d.Dot(sphere.xAxis)) + std::numbers::pi) / (2 * std::numbers::pi);
             if (u > 1.0 - 1e-6)
                 u -= 1.0;
             const double given = tex.u;
@@ -190,14 +190,14 @@ TEST(SphereSurfaceGeometry, PointNormalAndParameter)
     const SphereSurface sphere = VrmlSphere(1.0);
     double uv[2];
     sphere.ParameterOf(uv, Vec3d(0, 0, 0), false);
-    EXPECT_DOUBLE_EQ(uv[0], kPi / 2);
+    EXPECT_DOUBLE_EQ(uv[0], std::numbers::pi / 2);
     EXPECT_EQ(uv[1], 0.0);
     sphere.ParameterOf(uv, Vec3d(0, 2, 0), false);
     EXPECT_EQ(uv[0], 0.0);
-    EXPECT_DOUBLE_EQ(uv[1], kPi / 2);
+    EXPECT_DOUBLE_EQ(uv[1], std::numbers::pi / 2);
     sphere.ParameterOf(uv, Vec3d(0, -5, 0), true);
     EXPECT_EQ(uv[0], 0.0);
-    EXPECT_DOUBLE_EQ(uv[1], -kPi / 2);
+    EXPECT_DOUBLE_EQ(uv[1], -std::numbers::pi / 2);
 
     for (const SphereSurface& s : {TiltedSphere(2.0), TiltedSphere(-2.0)}) {
         for (bool reversed : {false, true}) {
@@ -222,7 +222,7 @@ TEST(SphereSurfaceGeometry, PointNormalAndParameter)
         }
     }
     // Longitude 0 lies along the x axis, pi/2 along pole x x.
-    const double quarter[2] = {kPi / 2, 0.0};
+    const double quarter[2] = {std::numbers::pi / 2, 0.0};
     Vec3d p;
     sphere.PointAt(p, quarter, false);
     EXPECT_VEC_NEAR(p, Vec3d(1, 0, 0), 1e-15);
@@ -245,7 +245,7 @@ TEST(SphereSurfaceBadInput, ZeroAndNegativeRadius)
         }
         double uv[2];
         point.ParameterOf(uv, Vec3d(0, 0, 0), false);
-        EXPECT_DOUBLE_EQ(uv[0], kPi / 2);
+        EXPECT_DOUBLE_EQ(uv[0], std::numbers::pi / 2);
     }
     {
         // Inward normals over a mesh reflected through the centre.

@@ -3,6 +3,7 @@
 // The surfaces the VRML reader builds for its Cylinder, Cone and Sphere
 // nodes, and mesh checks shared by the surface tests.
 
+#include <numbers>
 #include <cmath>
 
 #include "model/ConeSurface.h"
@@ -11,14 +12,13 @@
 
 namespace surfacetest {
 
-constexpr double kPi = 3.141592653589793;
 
 inline ConeSurface VrmlCylinder(double radius, double height)
 {
     ConeSurface cylinder;
     cylinder.base.Set(Vec3d(0, 0, 0), Vec3d(0, 1, 0), Vec3d(0, 0, radius), 1.0);
-    cylinder.base.startAngle = -kPi;
-    cylinder.base.endAngle = kPi;
+    cylinder.base.startAngle = -std::numbers::pi;
+    cylinder.base.endAngle = std::numbers::pi;
     cylinder.height0 = height / 2;
     cylinder.height1 = -height / 2;
     cylinder.sinHalfAngle = -0.0;

@@ -53,13 +53,13 @@ private:
     int saved_ = -1;
 };
 
-constexpr const char* kPrompt = "(y)es / (n)o / (c)ancel? ";
+constexpr const char* PROMPT = "(y)es / (n)o / (c)ancel? ";
 
 std::string Prompts(int n)
 {
     std::string out;
     for (int i = 0; i < n; ++i)
-        out += kPrompt;
+        out += PROMPT;
     return out;
 }
 

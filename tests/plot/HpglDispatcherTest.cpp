@@ -21,7 +21,7 @@ using hpgltest::Interpreter;
 using hpgltest::Rest;
 using hpgltest::RunAll;
 
-const std::vector<std::string> kAllMnemonics = {
+const std::vector<std::string> ALL_MNEMONICS = {
     "AA", "AC", "AD", "AF", "AR", "AT", "BL", "BP", "CA", "CI", "CM", "CP", "CS", "CT", "DF", "DI", "DL", "DR",
     "DT", "DV", "EA", "EP", "ER", "ES", "EW", "FP", "FT", "IN", "IP", "IR", "IW", "LB", "LO", "LT", "MC", "MG",
     "NP", "PA", "PB", "PC", "PD", "PE", "PG", "PM", "PR", "PT", "PU", "PW", "RA", "RF", "RO", "RR", "RT", "SA",
@@ -29,7 +29,7 @@ const std::vector<std::string> kAllMnemonics = {
 };
 
 // The commands that run now or consume their own bytes; the rest are skipped.
-const std::vector<std::string> kActive = {"AF", "BL", "BP", "DF", "DT", "IN", "IP", "IR", "IW", "LB", "MG",
+const std::vector<std::string> ACTIVE = {"AF", "BL", "BP", "DF", "DT", "IN", "IP", "IR", "IW", "LB", "MG",
                                           "PA", "PD", "PE", "PG", "PR", "PU", "RO", "SC", "SM", "SP", "WD"};
 
 std::string Lower(std::string text)
@@ -46,8 +46,8 @@ uint8_t Byte(const std::string& s, int i)
 
 TEST(HpglDispatcherMnemonics, AllSeventyOneInBothCases)
 {
-    ASSERT_EQ(kAllMnemonics.size(), 71u);
-    for (const std::string& m : kAllMnemonics) {
+    ASSERT_EQ(ALL_MNEMONICS.size(), 71u);
+    for (const std::string& m : ALL_MNEMONICS) {
         const HpglCommand command = FindHpglCommand(HpglMnemonic(Byte(m, 0), Byte(m, 1)));
         ASSERT_NE(command, HpglCommand::Unknown) << m;
         EXPECT_EQ(HpglCommandName(command), m);
@@ -64,8 +64,8 @@ TEST(HpglDispatcherMnemonics, AllSeventyOneInBothCases)
 
 TEST(HpglDispatcherMnemonics, SkippedCommandsStopBeforeTheNext)
 {
-    for (const std::string& m : kAllMnemonics) {
-        if (std::find(kActive.begin(), kActive.end(), m) != kActive.end())
+    for (const std::string& m : ALL_MNEMONICS) {
+        if (std::find(ACTIVE.begin(), ACTIVE.end(), m) != ACTIVE.end())
             continue;
         for (const std::string& spelled : {m, Lower(m)}) {
             auto ctx = Interpreter(spelled + "1,2.5 -3;PA5,5;");

@@ -80,8 +80,8 @@ std::string Printf(const std::string& format)
     return "printf " + Quoted(format) + " > f.plt";
 }
 
-const std::string kEntrustHeader = "printf '[ENTRUST SIGNED FILE]\\nPD5,5;\\n[ENTRUST HEADER END]\\n'";
-const std::string kEntrustTrailer = "printf '[ENTRUST ARCHIVE START]\\nPD9,9;\\001\\n[ENTRUST ARCHIVE END]\\n'";
+const std::string ENTRUST_HEADER = "printf '[ENTRUST SIGNED FILE]\\nPD5,5;\\n[ENTRUST HEADER END]\\n'";
+const std::string ENTRUST_TRAILER = "printf '[ENTRUST ARCHIVE START]\\nPD9,9;\\001\\n[ENTRUST ARCHIVE END]\\n'";
 
 void RunRows(const std::vector<FixtureRow>& rows)
 {
@@ -130,7 +130,7 @@ TEST(PlotDumpFixtures, Table)
         {Printf("IN;SP1;P"), "page 1 box -40 40 -40 40\npen 1 0\nend\n", {"\nIN;SP1;P<Error>\nUnexpected end of file!"},
          {}, 1, "Unexpected end of file!\n"},
         {Printf(entrustLabel), labelPages},
-        {"{ " + kEntrustHeader + "; printf " + Quoted(entrustLabel) + "; " + kEntrustTrailer + "; } > f.plt",
+        {"{ " + ENTRUST_HEADER + "; printf " + Quoted(entrustLabel) + "; " + ENTRUST_TRAILER + "; } > f.plt",
          labelPages},
         {Printf("IN;SP1;PA0,0;PD400,0;PG;SP2;"),
          "page 1 box -6 406 -6 6\npen 1 0\npolyline 0,0 400,0 box -6 406 -6 6\nend\n"

@@ -77,9 +77,9 @@ TEST_F(BmpConversionTest, TrueColourToBmp)
     EXPECT_EQ(WriteImage(WriteBmp, "o.bmp"), "");
     EXPECT_FALSE(ErrorWasShown());
     const std::string out = box_->Read("o.bmp");
-    ASSERT_EQ(out.size(), harness::kTrueColourBmp.size);
-    EXPECT_EQ(static_cast<uint8_t>(out[14]), harness::kTrueColourBmp.headerSize);
-    EXPECT_EQ(static_cast<uint8_t>(out[28]), harness::kTrueColourBmp.bitsPerPixel);
+    ASSERT_EQ(out.size(), harness::TRUE_COLOUR_BMP.size);
+    EXPECT_EQ(static_cast<uint8_t>(out[14]), harness::TRUE_COLOUR_BMP.headerSize);
+    EXPECT_EQ(static_cast<uint8_t>(out[28]), harness::TRUE_COLOUR_BMP.bitsPerPixel);
     const std::string expected = WithoutSignature(Decode("t24.bmp"));
     EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("t24.bmp"));
     EXPECT_TRUE(DecodeWithNetpbm("bmptopnm", "o.bmp") == expected);
@@ -88,7 +88,7 @@ TEST_F(BmpConversionTest, TrueColourToBmp)
 
 TEST_F(BmpConversionTest, EveryDepthAndHeaderToBmpAndPcx)
 {
-    for (const char* name : harness::kEveryDepthAndHeader) {
+    for (const char* name : harness::EVERY_DEPTH_AND_HEADER) {
         SCOPED_TRACE(name);
         const Loaded loaded = Load(name);
         ASSERT_TRUE(loaded.shown.ok) << loaded.shown.messages;
@@ -97,7 +97,7 @@ TEST_F(BmpConversionTest, EveryDepthAndHeaderToBmpAndPcx)
         const std::string decoded = Decode(name);
         EXPECT_TRUE(RawRgb(reader.images[0]) == decoded);
         EXPECT_EQ(reader.images[0].markup, nullptr);
-        for (const harness::BitmapOutput& output : harness::kBitmapOutputs) {
+        for (const harness::BitmapOutput& output : harness::BITMAP_OUTPUTS) {
             const std::string out = std::string("o.") + output.format;
             EXPECT_EQ(WriteImage(WriterFor(output.format), out), "");
             EXPECT_TRUE(DecodeWithNetpbm(output.judge, out) == WithoutSignature(decoded)) << output.format;
@@ -133,7 +133,7 @@ TEST_F(BmpConversionTest, RefusedAndEmptyInputs)
 TEST_F(BmpConversionTest, OutputFailures)
 {
     ASSERT_TRUE(Load("t24.bmp").shown.ok);
-    for (const harness::FailingOutput& c : harness::kFailingOutputs) {
+    for (const harness::FailingOutput& c : harness::FAILING_OUTPUTS) {
         SCOPED_TRACE(c.path);
         const std::string path = c.path[0] == '/' ? c.path : In(c.path);
         EXPECT_EQ(WriteImage(WriterFor(c.format), path), std::string(c.failure) + path + "!\n") << c.format;
@@ -149,12 +149,12 @@ TEST_F(BmpConversionTest, MarkupTravelsThroughBmpAndPcx)
     ASSERT_NE(image.markup, nullptr);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(image.markup[static_cast<size_t>(y * 32 + x)], x < 16 && y < 16 ? 12 : kNoMarkup)
+            ASSERT_EQ(image.markup[static_cast<size_t>(y * 32 + x)], x < 16 && y < 16 ? 12 : NO_MARKUP)
                 << x << "," << y;
 
     const std::string original = box_->Read("m.rgb");
     ASSERT_EQ(original.size(), 32u * 24u * 3u);
-    for (const harness::BitmapOutput& output : harness::kBitmapOutputs) {
+    for (const harness::BitmapOutput& output : harness::BITMAP_OUTPUTS) {
         const std::string out = std::string("o.") + output.format;
         EXPECT_EQ(WriteImage(WriterFor(output.format), out), "");
         EXPECT_TRUE(DecodeWithNetpbm(output.judge, out) == original) << output.format;

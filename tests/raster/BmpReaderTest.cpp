@@ -17,8 +17,8 @@ namespace {
 
 using namespace rastertest;
 
-const RgbColor kWhite = RgbColor::White;
-const RgbColor kBlack = RgbColor::Black;
+const RgbColor WHITE = RgbColor::White;
+const RgbColor BLACK = RgbColor::Black;
 
 class BmpReaderTest : public harness::CommandLineModeTest {
 protected:
@@ -182,29 +182,29 @@ TEST_F(BmpReaderTest, HeaderRefusals)
     auto none = [](Bytes&) {};
     auto keep = [](BmpLayout&) {};
     const Case cases[] = {
-        {"32 bits", [](BmpLayout& s) { s.bitCount = 32; }, none, kUnsupported},
-        {"planes 2, 24 bits: depth 48", [](BmpLayout& s) { s.planes = 2; }, none, kIllegal},
-        {"planes 2, 8 bits", [](BmpLayout& s) { s.planes = 2, s.bitCount = 8; }, none, kUnsupported},
-        {"planes 0", [](BmpLayout& s) { s.planes = 0; }, none, kUnsupported},
-        {"bit count 0", [](BmpLayout& s) { s.bitCount = 0; }, none, kUnsupported},
-        {"bit count 7", [](BmpLayout& s) { s.bitCount = 7; }, none, kUnsupported},
-        {"bit fields", [](BmpLayout& s) { s.compression = 3; }, none, kUnsupported},
-        {"compression 5", [](BmpLayout& s) { s.compression = 5; }, none, kIllegal},
-        {"width 0", [](BmpLayout& s) { s.width = 0; }, none, kIllegal},
-        {"width -1", [](BmpLayout& s) { s.width = -1; }, none, kIllegal},
-        {"height 0", [](BmpLayout& s) { s.height = 0; }, none, kIllegal},
-        {"height -2^31", [](BmpLayout& s) { s.height = INT32_MIN; }, none, kIllegal},
-        {"header size 0", keep, [](Bytes& b) { Patch32(b, 14, 0); }, kIllegal},
+        {"32 bits", [](BmpLayout& s) { s.bitCount = 32; }, none, UNSUPPORTED},
+        {"planes 2, 24 bits: depth 48", [](BmpLayout& s) { s.planes = 2; }, none, ILLEGAL},
+        {"planes 2, 8 bits", [](BmpLayout& s) { s.planes = 2, s.bitCount = 8; }, none, UNSUPPORTED},
+        {"planes 0", [](BmpLayout& s) { s.planes = 0; }, none, UNSUPPORTED},
+        {"bit count 0", [](BmpLayout& s) { s.bitCount = 0; }, none, UNSUPPORTED},
+        {"bit count 7", [](BmpLayout& s) { s.bitCount = 7; }, none, UNSUPPORTED},
+        {"bit fields", [](BmpLayout& s) { s.compression = 3; }, none, UNSUPPORTED},
+        {"compression 5", [](BmpLayout& s) { s.compression = 5; }, none, ILLEGAL},
+        {"width 0", [](BmpLayout& s) { s.width = 0; }, none, ILLEGAL},
+        {"width -1", [](BmpLayout& s) { s.width = -1; }, none, ILLEGAL},
+        {"height 0", [](BmpLayout& s) { s.height = 0; }, none, ILLEGAL},
+        {"height -2^31", [](BmpLayout& s) { s.height = INT32_MIN; }, none, ILLEGAL},
+        {"header size 0", keep, [](Bytes& b) { Patch32(b, 14, 0); }, ILLEGAL},
         // The planes field would straddle the header's end: not read, so 0.
-        {"header size 13", keep, [](Bytes& b) { Patch32(b, 14, 13); }, kUnsupported},
+        {"header size 13", keep, [](Bytes& b) { Patch32(b, 14, 13); }, UNSUPPORTED},
         {"OS/2 2.x recording", [](BmpLayout& s) { s.headerSize = 64; }, [](Bytes& b) { Patch16(b, 14 + 44, 1); },
-         kIllegal},
+         ILLEGAL},
         {"OS/2 2.x colour encoding", [](BmpLayout& s) { s.headerSize = 64; },
-         [](Bytes& b) { Patch32(b, 14 + 56, 1); }, kIllegal},
+         [](Bytes& b) { Patch32(b, 14 + 56, 1); }, ILLEGAL},
         {"linked profile", [](BmpLayout& s) { s.headerSize = 124; },
-         [](Bytes& b) { Patch32(b, 14 + 56, 0x4C494E4B); }, kIllegal},
+         [](Bytes& b) { Patch32(b, 14 + 56, 0x4C494E4B); }, ILLEGAL},
         {"embedded profile", [](BmpLayout& s) { s.headerSize = 108; },
-         [](Bytes& b) { Patch32(b, 14 + 56, 0x4D424544); }, kIllegal},
+         [](Bytes& b) { Patch32(b, 14 + 56, 0x4D424544); }, ILLEGAL},
     };
     for (const Case& c : cases) {
         BmpLayout layout;
@@ -246,8 +246,8 @@ TEST_F(BmpReaderTest, FileKinds)
         EXPECT_NE(std::string(reader.InfoText()).find("\r\nFormat: "), std::string::npos);
     }
     ExpectRefused({'G', 'I', 'F', '8'}, "File is not a valid bitmap file!\n", "GIF");
-    ExpectRefused({'B'}, kEndOfFile, "one byte");
-    ExpectRefused({}, kEndOfFile, "empty");
+    ExpectRefused({'B'}, END_OF_FILE, "one byte");
+    ExpectRefused({}, END_OF_FILE, "empty");
 
     const std::string missing = TempPath("missing.bmp");
     const Shown shown = LoadBmp(reader, missing);
@@ -274,7 +274,7 @@ TEST_F(BmpReaderTest, PaletteCountIsBoundedByTheDepth)
     layout.width = 4;
     layout.data = {1, 0, 2, 200};
     ASSERT_TRUE(Load(BuildBmp(layout)).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{{20, 20, 20}, {10, 10, 10}, kBlack, kBlack}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{{20, 20, 20}, {10, 10, 10}, BLACK, BLACK}));
 }
 
 TEST_F(BmpReaderTest, ShortAndHugeFilesRefusedBeforeAllocation)
@@ -286,7 +286,7 @@ TEST_F(BmpReaderTest, ShortAndHugeFilesRefusedBeforeAllocation)
     layout.width = 4;
     layout.height = 4;
     layout.data.assign(2 * 12, 0x55);  // two of four rows
-    ExpectRefused(BuildBmp(layout), kEndOfFile, "two rows of four");
+    ExpectRefused(BuildBmp(layout), END_OF_FILE, "two rows of four");
 
     // Only the last row's padding missing: the pixels are all there.
     layout.width = 1;
@@ -302,15 +302,15 @@ TEST_F(BmpReaderTest, ShortAndHugeFilesRefusedBeforeAllocation)
     layout.data = {0, 0, 0, 0, 0, 0};
     const Bytes huge = BuildBmp(layout);
     ASSERT_EQ(huge.size(), 60u);
-    ExpectRefused(huge, kNoMemory, "huge");
+    ExpectRefused(huge, NO_MEMORY, "huge");
 
     // The largest permitted image, but its data missing: refused at once.
     layout.width = 16384;
     layout.height = 16384;
-    ExpectRefused(BuildBmp(layout), kEndOfFile, "2^28 pixels, no data");
+    ExpectRefused(BuildBmp(layout), END_OF_FILE, "2^28 pixels, no data");
 
     // RLE8 30000 x 30000 holding only the end of the bitmap.
-    ExpectRefused(BuildBmp(Rle8Layout(30000, 30000, {0, 1})), kNoMemory, "huge RLE8");
+    ExpectRefused(BuildBmp(Rle8Layout(30000, 30000, {0, 1})), NO_MEMORY, "huge RLE8");
     EXPECT_EQ(cap.Refusals(), 0);
 }
 
@@ -327,12 +327,12 @@ TEST_F(BmpReaderTest, CutFilesAndOffsetsPastTheData)
     ASSERT_TRUE(Load(file).ok);
     for (size_t cut : {size_t{20}, size_t{60}, size_t{14 + 40 + 30}, file.size() - 5}) {
         const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
-        ExpectRefused(part, kEndOfFile, "cut after " + std::to_string(cut));
+        ExpectRefused(part, END_OF_FILE, "cut after " + std::to_string(cut));
     }
 
     Bytes far = file;
     Patch32(far, 10, 0xFFFFFFFF);
-    ExpectRefused(far, kEndOfFile, "pixel offset 0xFFFFFFFF");
+    ExpectRefused(far, END_OF_FILE, "pixel offset 0xFFFFFFFF");
 
     // A header that claims 4 GB: the palette would lie past the data.
     Bytes longHeader = file;
@@ -348,7 +348,7 @@ TEST_F(BmpReaderTest, Rle8RunsAndCodes)
     // A run of three of entry 5 on a 4x1 image; the fourth stays white.
     Shown shown = Load(BuildBmp(Rle8Layout(4, 1, {0x03, 0x05, 0x00, 0x01})));
     ASSERT_TRUE(shown.ok) << shown.messages;
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{palette[5], palette[5], palette[5], kWhite}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{palette[5], palette[5], palette[5], WHITE}));
     EXPECT_NE(std::string(reader.InfoText()).find("\r\nCompression: RLE8"), std::string::npos);
 
     // 3x3, stored bottom row first: a run wrapping into the next row, an end
@@ -367,7 +367,7 @@ TEST_F(BmpReaderTest, Rle8RunsAndCodes)
     // Same stream on a 3x4 image: the wrap lands on the fourth stored row.
     shown = Load(BuildBmp(Rle8Layout(3, 4, stream)));
     ASSERT_TRUE(shown.ok) << shown.messages;
-    const RgbColor w = kWhite;
+    const RgbColor w = WHITE;
     const RgbColor* p = palette.data();
     // Image rows top first: stored rows 3, 2, 1, 0.
     EXPECT_EQ(Pixels(), (std::vector<RgbColor>{p[9], w, w, w, p[7], p[8], p[1], w, w, p[1], p[1], p[1]}));
@@ -379,14 +379,14 @@ TEST_F(BmpReaderTest, Rle4RunsAndCodes)
     const RgbColor* p = palette.data();
     Shown shown = Load(BuildBmp(Rle4Layout(6, 1, {0x05, 0x12, 0x00, 0x01})));
     ASSERT_TRUE(shown.ok) << shown.messages;
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{p[1], p[2], p[1], p[2], p[1], kWhite}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{p[1], p[2], p[1], p[2], p[1], WHITE}));
     EXPECT_NE(std::string(reader.InfoText()).find("\r\nCompression: RLE4"), std::string::npos);
 
     // 4x2: a run of six drops the two beyond the width instead of wrapping;
     // an absolute run of three takes two bytes (even: no pad byte).
     shown = Load(BuildBmp(Rle4Layout(4, 2, {0x06, 0x34, 0x00, 0x00, 0x00, 0x03, 0x9A, 0xB0, 0x00, 0x01})));
     ASSERT_TRUE(shown.ok) << shown.messages;
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{p[9], p[10], p[11], kWhite, p[3], p[4], p[3], p[4]}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{p[9], p[10], p[11], WHITE, p[3], p[4], p[3], p[4]}));
 
     // An absolute run of five: three bytes and a pad byte.
     shown = Load(BuildBmp(Rle4Layout(5, 1, {0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x00, 0x01})));
@@ -399,14 +399,14 @@ TEST_F(BmpReaderTest, RleIndexBeyondThePaletteIsBlack)
     BmpLayout layout = Rle8Layout(3, 1, {0x01, 0x02, 0x02, 0xF0, 0x00, 0x01});
     layout.bitCount = 4;  // an RLE8 stream in a 4-bit file: 16 entries
     ASSERT_TRUE(Load(BuildBmp(layout)).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{SixteenColours()[2], kBlack, kBlack}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{SixteenColours()[2], BLACK, BLACK}));
 }
 
 TEST_F(BmpReaderTest, RleTruncatedAfterEndOfLineLoads)
 {
     const Shown shown = Load(BuildBmp(Rle8Layout(2, 2, {0x02, 0x01, 0x00, 0x00, 0x02, 0x03, 0x00, 0x00})));
     EXPECT_TRUE(shown.ok);
-    EXPECT_EQ(shown.messages, kEndOfFile);
+    EXPECT_EQ(shown.messages, END_OF_FILE);
     EXPECT_TRUE(ErrorWasShown());
     ASSERT_EQ(reader.imageCount, 1);
     EXPECT_EQ(Pixels()[0], SixteenColours()[3]);
@@ -431,9 +431,9 @@ TEST_F(BmpReaderTest, BadRleStreamsFailWithoutAMessageOfTheirOwn)
          {0x00, 0x03, 0x01, 0x01, 0x01, 0x00, 0x00, 0x03, 0x01, 0x01, 0x01, 0x00},
          ""},
         {"RLE4 run after the last row", true, {0x00, 0x00, 0x00, 0x00, 0x01, 0x11, 0x00, 0x01}, ""},
-        {"cut inside a pair", false, {0x02, 0x01, 0x00}, kEndOfFile},
-        {"cut inside a delta", false, {0x00, 0x02, 0x01}, kEndOfFile},
-        {"cut inside an absolute run", true, {0x00, 0x04, 0x12}, kEndOfFile},
+        {"cut inside a pair", false, {0x02, 0x01, 0x00}, END_OF_FILE},
+        {"cut inside a delta", false, {0x00, 0x02, 0x01}, END_OF_FILE},
+        {"cut inside an absolute run", true, {0x00, 0x04, 0x12}, END_OF_FILE},
     };
     for (const Case& c : cases) {
         const BmpLayout layout = c.fourBit ? Rle4Layout(2, 2, c.data) : Rle8Layout(2, 2, c.data);
@@ -465,7 +465,7 @@ TEST_F(BmpReaderTest, MarkupComesBackFromTheLowBits)
     ASSERT_NE(image.markup, nullptr);
     EXPECT_EQ(image.markup[0], 6);
     for (size_t i = 1; i < 20; ++i)
-        EXPECT_EQ(image.markup[i], kNoMarkup) << i;
+        EXPECT_EQ(image.markup[i], NO_MARKUP) << i;
     EXPECT_EQ(image.pixels[0], (RgbColor{101, 100, 102}));  // the colours stay as read
 }
 
@@ -481,7 +481,7 @@ TEST_F(BmpReaderTest, ReloadReplacesAndFailureClears)
     EXPECT_EQ(reader.images[0].width, 2);
     EXPECT_EQ(std::string(reader.InfoText()).find("Dimensions: 1x1"), std::string::npos);
 
-    ExpectRefused({'B', 'M', 0}, kEndOfFile, "cut header");
+    ExpectRefused({'B', 'M', 0}, END_OF_FILE, "cut header");
     EXPECT_EQ(reader.state, READER_ERROR);
 
     // A reader set to throw still fails cleanly.

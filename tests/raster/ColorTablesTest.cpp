@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kUnit = 0.00392156862745098;
+constexpr double UNIT = 0.00392156862745098;
 
 TEST(ColorTablesPalette, ColoursByIndexAndKey)
 {
@@ -79,7 +79,7 @@ TEST(ColorTablesNearest, PaletteKeys)
     EXPECT_EQ(NearestPaletteIndex(0, 0, 0), 0);
     // Every palette colour, scaled from bytes, finds its own key.
     for (const PenPaletteEntry& e : PenPalette)
-        EXPECT_EQ(NearestPaletteIndex(e.red * kUnit, e.green * kUnit, e.blue * kUnit), e.key) << int{e.key};
+        EXPECT_EQ(NearestPaletteIndex(e.red * UNIT, e.green * UNIT, e.blue * UNIT), e.key) << int{e.key};
     // A tie between rows goes to the higher row: 0.25 lies halfway between
     // black (row 0) and the 0.5 red of row 4.
     EXPECT_EQ(NearestPaletteIndex(0.25, 0, 0), 4);

@@ -22,8 +22,8 @@ using namespace rastertest;
 const RgbColor kRed{255, 0, 0};
 const RgbColor kGreen{0, 255, 0};
 const RgbColor kBlue{0, 0, 255};
-const RgbColor kBlack = RgbColor::Black;
-const RgbColor kWhite = RgbColor::White;
+const RgbColor BLACK = RgbColor::Black;
+const RgbColor WHITE = RgbColor::White;
 const RgbColor kGrey{127, 127, 127};
 
 using Codes = std::vector<std::pair<int, int>>;  // code, width in bits
@@ -100,7 +100,7 @@ struct GifBuilder {
             return;
         const size_t n = size_t{2} << TableBits(colors.size());
         for (size_t i = 0; i < n; ++i) {
-            const RgbColor c = i < colors.size() ? colors[i] : kBlack;
+            const RgbColor c = i < colors.size() ? colors[i] : BLACK;
             bytes.insert(bytes.end(), {c.red, c.green, c.blue});
         }
     }
@@ -162,18 +162,18 @@ protected:
 
 TEST_F(GifReaderTest, UncompressedFrameWithGlobalAndLocalTables)
 {
-    GifBuilder gif(3, 2, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder gif(3, 2, {kRed, kGreen, kBlue, WHITE});
     gif.Frame(0, 0, 3, 2, 2, Uncompressed({0, 1, 2, 3, 2, 1}, 2));
-    gif.Frame(1, 1, 2, 1, 2, Uncompressed({1, 0}, 2), false, {kWhite, kBlack});
+    gif.Frame(1, 1, 2, 1, 2, Uncompressed({1, 0}, 2), false, {WHITE, BLACK});
     const Shown shown = Load(gif.End());
     ASSERT_TRUE(shown.ok) << shown.messages;
     EXPECT_EQ(shown.messages, "");
     ASSERT_EQ(reader.imageCount, 2);
-    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{kRed, kGreen, kBlue, kWhite, kBlue, kGreen}));
+    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{kRed, kGreen, kBlue, WHITE, kBlue, kGreen}));
     // Each frame keeps its own size and takes its local table.
     EXPECT_EQ(reader.images[1].width, 2);
     EXPECT_EQ(reader.images[1].height, 1);
-    EXPECT_EQ(Pixels(1), (std::vector<RgbColor>{kBlack, kWhite}));
+    EXPECT_EQ(Pixels(1), (std::vector<RgbColor>{BLACK, WHITE}));
     EXPECT_EQ(reader.images[0].markup, nullptr);
     EXPECT_EQ(reader.buffer, nullptr);
     const std::string info = reader.InfoText();
@@ -185,7 +185,7 @@ TEST_F(GifReaderTest, RealLzwStreamWithGrowingCodes)
     // 0 1 2 0 1 2 ...: the table grows and the width steps from 3 to 4 bits.
     // Codes as an encoder makes them, worked out by hand.
     const Codes codes = {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {6, 4}, {8, 4}, {7, 4}, {5, 4}};
-    GifBuilder gif(9, 1, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder gif(9, 1, {kRed, kGreen, kBlue, WHITE});
     gif.Frame(0, 0, 9, 1, 2, codes);
     const Shown shown = Load(gif.End());
     ASSERT_TRUE(shown.ok);
@@ -194,7 +194,7 @@ TEST_F(GifReaderTest, RealLzwStreamWithGrowingCodes)
 
 TEST_F(GifReaderTest, InterlacedHeightThreeFillsRowsZeroTwoOne)
 {
-    GifBuilder gif(1, 3, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder gif(1, 3, {kRed, kGreen, kBlue, WHITE});
     gif.Frame(0, 0, 1, 3, 2, Uncompressed({0, 1, 2}, 2), true);
     ASSERT_TRUE(Load(gif.End()).ok);
     EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kRed, kBlue, kGreen}));
@@ -220,7 +220,7 @@ TEST_F(GifReaderTest, TransparencyShowsTheBackgroundAndEndsWithTheFile)
 
     globalSettings.backgroundKey = 15;
     ASSERT_TRUE(Load(gif.End()).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kRed, kWhite}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kRed, WHITE}));
     globalSettings.backgroundKey = 8;
 
     // The same reader on a file without a graphic control: nothing is transparent.
@@ -243,18 +243,18 @@ TEST_F(GifReaderTest, WithoutTablesIndexZeroIsBlackAndOneWhite)
     GifBuilder gif(2, 1, {});
     gif.Frame(0, 0, 2, 1, 2, Uncompressed({1, 0}, 2));
     ASSERT_TRUE(Load(gif.End()).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kWhite, kBlack}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{WHITE, BLACK}));
 }
 
 TEST_F(GifReaderTest, FramesOutsideTheScreenOrEmptyAreSkipped)
 {
-    GifBuilder gif(4, 4, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder gif(4, 4, {kRed, kGreen, kBlue, WHITE});
     gif.Frame(3, 0, 2, 1, 2, Uncompressed({0, 0}, 2));                       // one column too far right
-    gif.Frame(0, 0, 0, 0, 2, Uncompressed({}, 2), false, {kBlack, kBlack});  // empty, with a local table
+    gif.Frame(0, 0, 0, 0, 2, Uncompressed({}, 2), false, {BLACK, BLACK});  // empty, with a local table
     gif.Frame(0, 2, 1, 2, 2, Uncompressed({2, 3}, 2));
     ASSERT_TRUE(Load(gif.End()).ok);
     ASSERT_EQ(reader.imageCount, 1);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kBlue, kWhite}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kBlue, WHITE}));
 
     // Only an empty frame: the load succeeds with no image.
     GifBuilder empty(4, 4, {kRed, kGreen});
@@ -276,27 +276,27 @@ TEST_F(GifReaderTest, CommentsGoToTheLog)
 
 TEST_F(GifReaderTest, EarlyEndsLoadWithTheRestBlack)
 {
-    GifBuilder gif(4, 1, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder gif(4, 1, {kRed, kGreen, kBlue, WHITE});
     gif.Frame(0, 0, 4, 1, 2, Uncompressed({1, 2, 3, 3}, 2));
     Bytes full = gif.bytes;  // no trailer: loads all the same
     ASSERT_TRUE(Load(full).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, kBlue, kWhite, kWhite}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, kBlue, WHITE, WHITE}));
 
     // Cut in the code stream: the pixels decoded so far stand.
     Bytes cut(full.begin(), full.begin() + static_cast<long>(full.size() - 3));
     const Shown shown = Load(cut);
     EXPECT_TRUE(shown.ok);
     EXPECT_EQ(shown.messages, "");
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, kBlue, kBlack, kBlack}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, kBlue, BLACK, BLACK}));
 
     // An end code before the last pixel, then a second frame that still reads.
-    GifBuilder early(2, 1, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder early(2, 1, {kRed, kGreen, kBlue, WHITE});
     early.Frame(0, 0, 2, 1, 2, {{4, 3}, {2, 3}, {5, 3}});
     early.Frame(0, 0, 2, 1, 2, Uncompressed({3, 3}, 2));
     ASSERT_TRUE(Load(early.End()).ok);
     ASSERT_EQ(reader.imageCount, 2);
-    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{kBlue, kBlack}));
-    EXPECT_EQ(Pixels(1), (std::vector<RgbColor>{kWhite, kWhite}));
+    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{kBlue, BLACK}));
+    EXPECT_EQ(Pixels(1), (std::vector<RgbColor>{WHITE, WHITE}));
 }
 
 TEST_F(GifReaderTest, MinimumCodeSizes)
@@ -305,7 +305,7 @@ TEST_F(GifReaderTest, MinimumCodeSizes)
     GifBuilder wide(3, 1, {kRed, kGreen});
     wide.Frame(0, 0, 3, 1, 11, Uncompressed({1, 300, 0}, 11));
     ASSERT_TRUE(Load(wide.End()).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, kBlack, kRed}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, BLACK, kRed}));
 
     // Size 0: one-bit codes at first; loads without harm.
     GifBuilder tiny(2, 1, {kRed, kGreen});
@@ -329,7 +329,7 @@ TEST_F(GifReaderTest, HostileCodeStreams)
 {
     // Clear, 0, then 7 above the next free code 6: entry 7 is made linking
     // to itself, and using it is bad data.
-    GifBuilder self(4, 4, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder self(4, 4, {kRed, kGreen, kBlue, WHITE});
     self.Frame(0, 0, 4, 4, 2, {{4, 3}, {0, 3}, {7, 3}, {0, 3}, {7, 4}, {5, 4}});
     Shown shown = Load(self.End());
     EXPECT_FALSE(shown.ok);
@@ -340,7 +340,7 @@ TEST_F(GifReaderTest, HostileCodeStreams)
     Codes above = {{4, 3}, {1, 3}};
     for (int i = 0; i < 200; ++i)
         above.push_back({7, 3});
-    GifBuilder high(16, 16, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder high(16, 16, {kRed, kGreen, kBlue, WHITE});
     high.Frame(0, 0, 16, 16, 2, above);
     shown = Load(high.End());
     EXPECT_EQ(shown.messages, "");
@@ -367,7 +367,7 @@ TEST_F(GifReaderTest, BrokenFilesAreRefused)
         Bytes bytes;
         const char* message;
     };
-    GifBuilder good(2, 1, {kRed, kGreen, kBlue, kWhite});
+    GifBuilder good(2, 1, {kRed, kGreen, kBlue, WHITE});
     good.Frame(0, 0, 2, 1, 2, Uncompressed({0, 1}, 2));
     const Bytes full = good.End();
     Bytes notGif = full;

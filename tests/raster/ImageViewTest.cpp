@@ -335,7 +335,7 @@ TEST_F(ImageViewTest, MarkupShowsInPenColoursUnlessHidden)
     RasterImage& image = Add(MakeRgbImage(3, 1, [](int, int) { return RgbColor{200, 200, 200}; }));
     image.markup = std::make_unique<uint8_t[]>(3);
     image.markup[0] = 5;   // (127, 0, 127)
-    image.markup[1] = kNoMarkup;
+    image.markup[1] = NO_MARKUP;
     image.markup[2] = 15;  // white
     struct Case {
         ColorMode mode;

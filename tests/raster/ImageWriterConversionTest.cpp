@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kBase = "-size 97x61 gradient:navy-gold -swirl 90 -depth 8";
+constexpr const char* BASE = "-size 97x61 gradient:navy-gold -swirl 90 -depth 8";
 
 struct Picture {
     int width = 0;
@@ -59,7 +59,7 @@ protected:
     static void SetUpTestSuite()
     {
         const std::string script = std::string("set -e\n") +
-                                   "convert-im6.q16 " + kBase + " base.png\n"
+                                   "convert-im6.q16 " + BASE + " base.png\n"
                                    "convert-im6.q16 base.png -type truecolor BMP3:t24.bmp\n"
                                    "convert-im6.q16 -size 600x500 xc: +noise Random -depth 8 BMP3:n.bmp\n"
                                    "convert-im6.q16 -size 1000x1000 xc:'#336699' -type truecolor BMP3:f.bmp\n"
@@ -288,7 +288,7 @@ TEST_F(ImageWriterConversion, JpegMarkupQuestion)
     // Without a terminal: the question is shown and answered yes.
     harness::RunResult r = Convert("m.bmp", "o.jpg,jpg");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, rastertest::kJpegMarkupQuestion);
+    EXPECT_EQ(r.out, rastertest::JPEG_MARKUP_QUESTION);
     Picture p = ParsePpm(Out("djpeg -pnm o.jpg"));
     EXPECT_TRUE(Near(PixelAt(p, 7, 7), 255, 0, 0));
     EXPECT_TRUE(Near(PixelAt(p, 24, 20), 200, 201, 200));
@@ -320,7 +320,7 @@ TEST_F(ImageWriterConversion, FailuresOfEveryFormat)
     const Case cases[] = {
         {"png", "Can't open file!\n", "Can't open file!\n", "Can't save file!\n"},
         {"jpg", "Can't open file!\n", "Can't open file!\n",
-         std::string(rastertest::kJpegMarkupQuestion) + "Output file write error --- out of disk space?\n"},
+         std::string(rastertest::JPEG_MARKUP_QUESTION) + "Output file write error --- out of disk space?\n"},
         {"tiff", "no/such/o.x: No such file or directory\n", "adir: Is a directory\n", "Error writing TIFF header\n"},
         {"xpm", "Can't open no/such/o.x!\n", "Can't open adir!\n", "Can't write to /dev/full!\n"},
         {"pdf", "Can't open no/such/o.x!\n", "Can't open adir!\n", "Can't write to /dev/full!\n"},

@@ -117,7 +117,7 @@ RasterImage MarkedImage()
     image.markup = std::make_unique<uint8_t[]>(image.PixelCount());
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 32; ++x)
-            image.markup[static_cast<size_t>(y * 32 + x)] = (x < 16 && y < 16) ? 12 : kNoMarkup;
+            image.markup[static_cast<size_t>(y * 32 + x)] = (x < 16 && y < 16) ? 12 : NO_MARKUP;
     return image;
 }
 
@@ -143,7 +143,7 @@ TEST_F(JpegWriterTest, MarkupQuestionAndItsAnswers)
     for (const Case& c : cases) {
         const std::string path = TempPath("m" + std::to_string(c.answer) + ".jpg");
         ZafMessageWindow::SetPresetAnswer(c.answer);
-        EXPECT_EQ(Write(image, path), kJpegMarkupQuestion);
+        EXPECT_EQ(Write(image, path), JPEG_MARKUP_QUESTION);
         EXPECT_FALSE(ErrorWasShown());
         ASSERT_EQ(std::filesystem::exists(path), c.written) << c.answer;
         if (!c.written)

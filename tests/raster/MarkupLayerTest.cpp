@@ -21,7 +21,7 @@ RasterImage MakeImage(int width, int height)
 void AddEmptyMarkup(RasterImage& image)
 {
     image.markup = std::make_unique<uint8_t[]>(image.PixelCount());
-    std::memset(image.markup.get(), kNoMarkup, image.PixelCount());
+    std::memset(image.markup.get(), NO_MARKUP, image.PixelCount());
 }
 
 // What a writer stores, in the given colour mode, read back as a picture.
@@ -55,7 +55,7 @@ TEST(MarkupLayerRoundTrip, KeyTwelveInColour)
     EXPECT_EQ(read.markup[0], 12);
     size_t marked = 0;
     for (size_t i = 0; i < read.PixelCount(); ++i)
-        marked += read.markup[i] != kNoMarkup;
+        marked += read.markup[i] != NO_MARKUP;
     EXPECT_EQ(marked, 1u);
     EXPECT_EQ(read.pixels[0], (RgbColor{(201 & 0xFC) | 3, 99 & 0xFE, 55 & 0xFC}));
     // Unmarked pixels keep red and blue and only gain the green flag bit.
@@ -82,7 +82,7 @@ TEST(MarkupLayerRoundTrip, MonochromeKeys)
     EXPECT_EQ(read.pixels[2], (RgbColor{3, 0, 3}));
     EXPECT_EQ(read.pixels[3], RgbColor::White);
     ASSERT_NE(read.markup, nullptr);
-    EXPECT_EQ(read.markup[0], kNoMarkup);
+    EXPECT_EQ(read.markup[0], NO_MARKUP);
     EXPECT_EQ(read.markup[1], 0);
     EXPECT_EQ(read.markup[2], 15);
 }
@@ -97,7 +97,7 @@ TEST(MarkupLayerRoundTrip, NarrowImageAndSmallImages)
     const RasterImage read = WriteAndRead(narrow, 2);
     ASSERT_NE(read.markup, nullptr);
     for (size_t i = 0; i < 50; ++i)
-        EXPECT_EQ(read.markup[i], i == 0 ? 3 : i == 33 ? 9 : kNoMarkup) << i;
+        EXPECT_EQ(read.markup[i], i == 0 ? 3 : i == 33 ? 9 : NO_MARKUP) << i;
 
     // 17 pixels is the smallest image that carries markup; 16 never does,
     // whatever its pixels hold.
@@ -163,7 +163,7 @@ TEST(MarkupLayerExtract, FixtureBytesRoundTrip)
     ASSERT_NE(image.markup, nullptr);
     for (size_t i = 0; i < n; ++i) {
         const bool block = i % 32 < 16 && i / 32 < 16;
-        ASSERT_EQ(image.markup[i], block ? 12 : kNoMarkup) << i;
+        ASSERT_EQ(image.markup[i], block ? 12 : NO_MARKUP) << i;
         ASSERT_EQ(image.pixels[i], original[i]) << "reading keeps the colours";
     }
     for (size_t i = 0; i < n; ++i)

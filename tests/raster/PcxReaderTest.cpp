@@ -206,15 +206,15 @@ TEST_F(PcxReaderTest, RefusedHeaders)
         return h;
     };
     const Case cases[] = {
-        {"manufacturer 11", with([](PcxHeader& h) { h.manufacturer = 11; }), kIllegal},
-        {"version 1", with([](PcxHeader& h) { h.version = 1; }), kIllegal},
-        {"encoding 0", with([](PcxHeader& h) { h.encoding = 0; }), kIllegal},
-        {"3 bits", with([](PcxHeader& h) { h.bitsPerPixel = 3; }), kIllegal},
-        {"2 bits, 1 plane", with([](PcxHeader& h) { h.bitsPerPixel = 2; }), kUnsupported},
-        {"8 bits, 2 planes", with([](PcxHeader& h) { h.planes = 2; }), kUnsupported},
-        {"x max below x min", with([](PcxHeader& h) { h.xMin = 5; h.xMax = 4; }), kIllegal},
-        {"y max below y min", with([](PcxHeader& h) { h.yMin = 1; }), kIllegal},
-        {"65535x65535", with([](PcxHeader& h) { h.xMax = 65534; h.yMax = 65534; }), kNoMemory},
+        {"manufacturer 11", with([](PcxHeader& h) { h.manufacturer = 11; }), ILLEGAL},
+        {"version 1", with([](PcxHeader& h) { h.version = 1; }), ILLEGAL},
+        {"encoding 0", with([](PcxHeader& h) { h.encoding = 0; }), ILLEGAL},
+        {"3 bits", with([](PcxHeader& h) { h.bitsPerPixel = 3; }), ILLEGAL},
+        {"2 bits, 1 plane", with([](PcxHeader& h) { h.bitsPerPixel = 2; }), UNSUPPORTED},
+        {"8 bits, 2 planes", with([](PcxHeader& h) { h.planes = 2; }), UNSUPPORTED},
+        {"x max below x min", with([](PcxHeader& h) { h.xMin = 5; h.xMax = 4; }), ILLEGAL},
+        {"y max below y min", with([](PcxHeader& h) { h.yMin = 1; }), ILLEGAL},
+        {"65535x65535", with([](PcxHeader& h) { h.xMax = 65534; h.yMax = 65534; }), NO_MEMORY},
     };
     for (const Case& c : cases) {
         const Shown shown = Load(BuildPcx(c.header, data, Ramp()));
@@ -229,14 +229,14 @@ TEST_F(PcxReaderTest, RefusedHeaders)
     shortFile.resize(127);
     Shown shown = Load(shortFile);
     EXPECT_FALSE(shown.ok);
-    EXPECT_EQ(shown.messages, kIllegal);
+    EXPECT_EQ(shown.messages, ILLEGAL);
     shown = Load(BuildPcx(good, data, Ramp(), 11));
     EXPECT_FALSE(shown.ok);
-    EXPECT_EQ(shown.messages, kIllegal);
+    EXPECT_EQ(shown.messages, ILLEGAL);
     // Without a palette the file is too short for one.
     shown = Load(BuildPcx(good, data));
     EXPECT_FALSE(shown.ok);
-    EXPECT_EQ(shown.messages, kIllegal);
+    EXPECT_EQ(shown.messages, ILLEGAL);
 }
 
 TEST_F(PcxReaderTest, CutAndOddLineLengths)
@@ -249,7 +249,7 @@ TEST_F(PcxReaderTest, CutAndOddLineLengths)
     h.bytesPerLine = 2;
     const Shown cut = Load(BuildPcx(h, {1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(cut.ok);
-    EXPECT_EQ(cut.messages, std::string(kEndOfFile) + kIllegal);
+    EXPECT_EQ(cut.messages, std::string(END_OF_FILE) + ILLEGAL);
     EXPECT_EQ(Pixels(), (std::vector<RgbColor>{{1, 3, 5}, {2, 4, 6}, {}, {}, {}, {}}));
 
     // No bytes per line: nothing is read, the image is black.
@@ -277,7 +277,7 @@ TEST_F(PcxReaderTest, CutAndOddLineLengths)
     wide.bytesPerLine = 65535;
     shown = Load(BuildPcx(wide, Bytes(100, 0x11)));
     EXPECT_TRUE(shown.ok);
-    EXPECT_EQ(shown.messages, std::string(kEndOfFile) + kIllegal);
+    EXPECT_EQ(shown.messages, std::string(END_OF_FILE) + ILLEGAL);
     EXPECT_EQ(Pixels(), std::vector<RgbColor>(6, RgbColor{}));
 }
 

@@ -74,7 +74,7 @@ TEST_F(PngWriterTest, MarkupAndOneBitImagesReadBack)
         return RgbColor{Byte(x * 25), Byte(y * 30), Byte(x * y)};
     });
     image.markup = std::make_unique<uint8_t[]>(image.PixelCount());
-    std::memset(image.markup.get(), kNoMarkup, image.PixelCount());
+    std::memset(image.markup.get(), NO_MARKUP, image.PixelCount());
     image.markup[0] = 12;
     image.markup[11] = 0;
     image.markup[53] = 15;

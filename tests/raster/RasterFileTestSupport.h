@@ -24,14 +24,8 @@ using Bytes = std::vector<uint8_t>;
 // counted.
 inline constexpr uint64_t TEST_PIXEL_CAP = uint64_t{64} << 20;
 
-// The readers' messages as ShowError prints them.
-constexpr const char* kIllegal = "Illegal information in an image!\n";
-constexpr const char* kUnsupported = "Legal information in an image that isn't supported yet.\n";
-constexpr const char* kNoMemory = "Not enough memory for parsing!\n";
-constexpr const char* kEndOfFile = "Unexpected end of file!\n";
-
 // The JPEG writer's question before it flattens the markup into the pixels.
-constexpr const char* kJpegMarkupQuestion =
+constexpr const char* JPEG_MARKUP_QUESTION =
     "Mark up warning\n"
     "You have made some mark up on the drawing.\n\n"
     "Due to information lossy nature of JPEG format\n"

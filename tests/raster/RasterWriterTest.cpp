@@ -178,7 +178,7 @@ TEST_F(RasterWriterTest, MarkupSurvivesBmp)
         return (x + y) % 2 ? RgbColor::White : RgbColor{201, 99, 55};
     });
     image.markup = std::make_unique<uint8_t[]>(image.PixelCount());
-    std::memset(image.markup.get(), kNoMarkup, image.PixelCount());
+    std::memset(image.markup.get(), NO_MARKUP, image.PixelCount());
     image.markup[0] = 12;
     image.markup[1] = 0;  // white, key 0
     image.markup[640] = 15;  // white at (0, 1)
@@ -193,7 +193,7 @@ TEST_F(RasterWriterTest, MarkupSurvivesBmp)
         ASSERT_NE(read.markup, nullptr) << mode;
         size_t marked = 0;
         for (size_t i = 0; i < read.PixelCount(); ++i)
-            marked += read.markup[i] != kNoMarkup;
+            marked += read.markup[i] != NO_MARKUP;
         EXPECT_EQ(marked, 3u);
         EXPECT_EQ(read.markup[0], 12);
         EXPECT_EQ(read.markup[1], 0);
@@ -210,7 +210,7 @@ TEST_F(RasterWriterTest, MarkupSurvivesBmp)
     // 10 wide: the signature spans the last two rows.
     RasterImage narrow = MakeRgbImage(10, 3, [](int x, int) { return RgbColor{static_cast<uint8_t>(x * 20), 60, 70}; });
     narrow.markup = std::make_unique<uint8_t[]>(30);
-    std::memset(narrow.markup.get(), kNoMarkup, 30);
+    std::memset(narrow.markup.get(), NO_MARKUP, 30);
     narrow.markup[5] = 9;
     const std::string path = TempPath("narrow.bmp");
     EXPECT_EQ(Write(WriteBmp, narrow, path), "");

@@ -20,14 +20,14 @@ namespace {
 
 using namespace rastertest;
 
-const RgbColor kColors[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+const RgbColor COLORS[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 
 // A 1x2 bitmap: colour n on top, black below.
 Bytes Bitmap(int n)
 {
     BmpLayout layout;
     layout.height = 2;
-    const RgbColor c = kColors[n];
+    const RgbColor c = COLORS[n];
     // Rows bottom first, each padded to 4 bytes.
     layout.data = {0, 0, 0, 0, c.blue, c.green, c.red, 0};
     return BuildBmp(layout);
@@ -67,7 +67,7 @@ protected:
         if (!image || image->height != 2)
             return -1;
         for (int n = 0; n < 6; ++n)
-            if (image->GetPixel(1) == kColors[n] && image->GetPixel(0) == RgbColor::Black)
+            if (image->GetPixel(1) == COLORS[n] && image->GetPixel(0) == RgbColor::Black)
                 return n;
         return -1;
     }

@@ -109,7 +109,7 @@ TEST_F(TiffWriterTest, ColourModesAndMarkupReadBack)
         return x + y == 0 ? RgbColor{200, 100, 50} : RgbColor{Byte(x * 25), Byte(y * 30), Byte(x * y)};
     });
     image.markup = std::make_unique<uint8_t[]>(image.PixelCount());
-    std::memset(image.markup.get(), kNoMarkup, image.PixelCount());
+    std::memset(image.markup.get(), NO_MARKUP, image.PixelCount());
     image.markup[1] = 12;
     image.markup[11] = 0;
     image.markup[53] = 15;

@@ -170,7 +170,7 @@ TEST_F(XpmReaderTest, BrokenHeadersMakeNoPixmap)
         const Shown shown = Load(c.text);
         EXPECT_EQ(cap.Refusals(), 0) << c.label;
         EXPECT_FALSE(shown.ok) << c.label;
-        EXPECT_EQ(shown.messages, kIllegal) << c.label;
+        EXPECT_EQ(shown.messages, ILLEGAL) << c.label;
         EXPECT_EQ(reader.imageCount, 0) << c.label;
         EXPECT_EQ(reader.buffer, nullptr) << c.label;
         EXPECT_EQ(reader.quiet, 0);

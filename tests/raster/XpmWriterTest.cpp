@@ -123,7 +123,7 @@ TEST_F(XpmWriterTest, MarkupReadsBackFromBothForms)
         return RgbColor{Byte(x * 25), Byte(y * 30), Byte(x * y)};
     });
     image.markup = std::make_unique<uint8_t[]>(image.PixelCount());
-    std::memset(image.markup.get(), kNoMarkup, image.PixelCount());
+    std::memset(image.markup.get(), NO_MARKUP, image.PixelCount());
     image.markup[0] = 12;
     image.markup[13] = 0;
     image.markup[53] = 15;
@@ -148,7 +148,7 @@ TEST_F(XpmWriterTest, MonochromeAndGrey)
         return RgbColor{Byte(x * 16), Byte(y * 32), Byte(x * y)};
     });
     image.markup = std::make_unique<uint8_t[]>(image.PixelCount());
-    std::memset(image.markup.get(), kNoMarkup, image.PixelCount());
+    std::memset(image.markup.get(), NO_MARKUP, image.PixelCount());
     image.markup[3] = 5;
     image.markup[40] = 10;
 

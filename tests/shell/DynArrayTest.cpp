@@ -120,7 +120,7 @@ TEST(DynArrayGrowth, IndexNoCountCanHoldThrows)
 
 TEST(DynArrayGrowth, BlockBeyondByteLimitThrowsBeforeAllocating)
 {
-    EXPECT_EQ(DynArray<Enormous>::kMaxCount, 7);
+    EXPECT_EQ(DynArray<Enormous>::MAX_COUNT, 7);
     DynArray<Enormous> huge;
     EXPECT_THROW(huge.SetSize(8), std::bad_alloc);
     EXPECT_THROW(huge.Resize(8), std::bad_alloc);

@@ -19,7 +19,7 @@ struct KeywordCase {
     FileType type;
 };
 
-const KeywordCase keywordCases[] = {
+const KeywordCase KEYWORD_CASES[] = {
     {"BMP", 17},  {"DIB", 17},   {"GID", 30},   {"GIF", 19},        {"JPG", 20},    {"JPEG", 20},
     {"PCX", 21},  {"PLS", 35},   {"PNG", 22},   {"TIFF", 24},       {"PS", 12},     {"EPS", 8},
     {"DXF", 37},  {"CGM", 18},   {"HPGL2", 16}, {"HP-GL/2", 16},    {"HPGL", 15},   {"HP-GL", 15},
@@ -46,7 +46,7 @@ std::string Mixed(std::string s)
 
 TEST_F(FileTypesTest, EveryKeywordInThreeCases)
 {
-    for (const KeywordCase& k : keywordCases) {
+    for (const KeywordCase& k : KEYWORD_CASES) {
         SCOPED_TRACE(k.word);
         EXPECT_EQ(ParseFormatKeyword(k.word), k.type);
         EXPECT_EQ(ParseFormatKeyword(Lower(k.word)), k.type);

@@ -21,7 +21,7 @@
 namespace {
 
 // No test of this binary, nor a program it runs, may reach a real printer.
-const bool noMachinePrinter = [] {
+const bool NO_MACHINE_PRINTER = [] {
     setenv("CUPS_SERVER", "/nonexistent/vantoric-no-cups.sock", 1);
     return true;
 }();
