@@ -1,5 +1,6 @@
 #pragma once
 
+// Value types that every layer may include; they live in model/ with the geometry.
 // Plain geometry values: points, vectors and axis-aligned boxes, copied by value
 // (and by block: every type here is standard layout and trivially copyable).
 

@@ -1,5 +1,6 @@
 #pragma once
 
+// Value types that every layer may include; they live in model/ with the geometry.
 // Affine transforms, stored as the translation followed by the images of the unit
 // axes. Composition applies the receiver's own transform first.
 
