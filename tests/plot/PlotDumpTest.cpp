@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -58,6 +59,16 @@ std::string Quoted(const std::string& text)
             quoted += c;
     }
     return quoted + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
 }
 
 struct FixtureRow {
@@ -157,45 +168,104 @@ TEST(PlotDumpFixtures, MissingFile)
 }
 
 struct BadRow {
-    std::string command;  // writes f.plt
+    std::string command;   // writes f.plt
     int status;
     std::string shown;
-    std::string infoHas;
+    std::string pages;     // every page, as plotdump prints them
+    std::string messages;  // the info text from the line after "Display messages:" on
 };
+
+// The messages part of the info text: the warnings, the format and the sizes.
+std::string Messages(const std::string& info)
+{
+    const std::string head = "Display messages:\n";
+    const std::size_t at = info.find(head);
+    return at == std::string::npos ? "(no messages line)\n" + info : info.substr(at + head.size());
+}
+
+// Empty when equal, else the first line where they part (whole texts can be megabytes).
+std::string FirstDifference(const std::string& got, const std::string& want)
+{
+    const std::vector<std::string> a = Lines(got);
+    const std::vector<std::string> b = Lines(want);
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "(none)";
+        const std::string y = i < b.size() ? b[i] : "(none)";
+        if (x != y)
+            return "line " + std::to_string(i + 1) + ": got \"" + x + "\", want \"" + y + "\"";
+    }
+    return got == want ? "" : "line ends differ";
+}
+
+// A dot at the origin on each of count pages: without a pen its box is only the degenerate margin.
+std::string DotPages(int count)
+{
+    std::string pages;
+    for (int i = 1; i <= count; ++i)
+        pages += "page " + std::to_string(i) + " box -40 40 -40 40\npoints 0,0\nend\n";
+    return pages;
+}
 
 TEST(PlotDumpBadInput, EndsInTimeAndCleanly)
 {
     const std::string million = "$(head -c 1000000 /dev/zero | tr '\\0' 7)";
+    const std::string eof = "Unexpected end of file!\n";
+    const std::string sc = "Illegal parameters for SC command.\n\n";
+    const std::string oneDot = "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 60 bytes\n";
+    const std::string limit = "1073741824";  // coordinates stop at 2^30
     const std::vector<BadRow> rows = {
-        {Printf("PA1e38,-1e38;PD;PU;"), 0, "", "Format: HP-GL"},
-        {Printf("IN;PA1e99999999999,1e-99999999999;PD;PU;"), 0, "", ""},
-        {"printf 'PA%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
-        {"printf 'PA0.%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
-        {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
-        {Printf("IN;P"), 1, "Unexpected end of file!\n", ""},
-        {Printf("IN;LBabc"), 1, "Unexpected end of file!\n", ""},
-        {Printf("IN;DT"), 1, "Unexpected end of file!\n", ""},
-        {Printf("IN;\\033."), 1, "Unexpected end of file!\n", ""},
-        {Printf("IN;SC0,100"), 0, "", "Illegal parameters for SC command."},
-        {Printf("BP1,\"abc"), 0, "", ""},
-        {Printf("IN;PE<=ab"), 0, "", ""},
-        {Printf("IN;IP0,0,0,0;SC0,10,0,10;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "", ""},
-        {Printf("SC10,10,0,100;"), 0, "", "Illegal parameters for SC command."},
-        {Printf("SC1,0,1,0,2;PR1,1;"), 0, "", ""},
-        {Printf("BP;IP0,0,10280,0;SC0,10,0,10,1;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "", ""},
-        {"yes 'PG;' | head -n 1000000 | tr -d '\\n' > f.plt", 0, "", ""},
-        {"yes 'PD;PU;PG;' | head -n 100000 | tr -d '\\n' > f.plt", 0, "", "Size in memory: 6000000 bytes"},
+        // The pen margin cannot push a box past the bound either.
+        {Printf("PA1e38,-1e38;PD;PU;"), 0, "",
+         "page 1 box 1073741784 " + limit + " -" + limit + " -1073741784\npoints " + limit + ",-" + limit + "\nend\n",
+         oneDot},
+        // The exponents are clamped to 38 and -38.
+        {Printf("IN;PA1e99999999999,1e-99999999999;PD;PU;"), 0, "",
+         "page 1 box 1073741784 " + limit + " -40 40\npoints " + limit + ",0\nend\n", oneDot},
+        // A million integer digits overflow to infinity, which stops at the bound.
+        {"printf 'PA%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "",
+         "page 1 box 1073741784 " + limit + " -39 41\npoints " + limit + ",1\nend\n", oneDot},
+        // Only 38 fraction digits count: 0.777... rounds to 1.
+        {"printf 'PA0.%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "",
+         "page 1 box -39 41 -39 41\npoints 1,1\nend\n", oneDot},
+        // The pen number wraps to 1908874353, out of range: no pen is selected.
+        {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", DotPages(1), oneDot},
+        {Printf("IN;P"), 1, eof, "", "\nIN;P<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        {Printf("IN;LBabc"), 1, eof, "", "\nIN;LBabc<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        {Printf("IN;DT"), 1, eof, "", "\nIN;DT<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        {Printf("IN;\\033."), 1, eof, "", "\nIN;..<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        {Printf("IN;SC0,100"), 0, "", "", "\nIN;SC0,100<Error>\n" + sc + "\nFormat: HP-GL\n"},
+        // The picture name runs to the end; the empty page is dropped.
+        {Printf("BP1,\"abc"), 0, "", "", "\nFormat: HP-GL/2\n"},
+        // The x of the pair has no final digit: nothing is added, silently.
+        {Printf("IN;PE<=ab"), 0, "", "", "\nFormat: HP-GL\n"},
+        // P1 = P2 gives zero factors; the moves stay finite at the origin.
+        {Printf("IN;IP0,0,0,0;SC0,10,0,10;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "",
+         "page 1 box -40 40 -40 40\npolyline 0,0 0,0 0,0 box 0 0 0 0\nend\n",
+         "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 92 bytes\n"},
+        {Printf("SC10,10,0,100;"), 0, "", "", "\nSC10,10,0,100;<Error>\n" + sc + "\nFormat: HP-GL\n"},
+        // Point factors of 0 are taken as they are; a pen-up move draws nothing.
+        {Printf("SC1,0,1,0,2;PR1,1;"), 0, "", "", "\nFormat: HP-GL\n"},
+        // A flat P1-P2 under isotropic scaling squeezes the area to x 5140.
+        {Printf("BP;IP0,0,10280,0;SC0,10,0,10,1;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "",
+         "page 1 box 0 5140 -40 40\npolyline 0,0 5140,0 5140,0 box 0 5140 0 0\nend\n",
+         "\nFormat: HP-GL/2\nDrawing dimensions: 128.5 x 0.0 mm\nSize in memory: 92 bytes\n"},
+        // Each PG takes the empty page again, and the last one is dropped.
+        {"yes 'PG;' | head -n 1000000 | tr -d '\\n' > f.plt", 0, "", "", "\nFormat: HP-GL\n"},
+        {"yes 'PD;PU;PG;' | head -n 100000 | tr -d '\\n' > f.plt", 0, "", DotPages(100000),
+         "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 6000000 bytes\n"},
     };
     harness::Sandbox sandbox;
     for (const BadRow& row : rows) {
         ASSERT_EQ(sandbox.Shell(row.command), 0) << row.command;
         const Dump d = RunDump(sandbox, "f.plt");
-        EXPECT_FALSE(d.run.timedOut) << row.command;
-        EXPECT_EQ(d.run.signal, 0) << row.command;
-        EXPECT_EQ(d.run.status, row.status) << row.command;
-        EXPECT_EQ(d.run.err, "") << row.command;
-        EXPECT_EQ(d.shown, row.shown) << row.command;
-        EXPECT_NE(d.info.find(row.infoHas), std::string::npos) << row.command << "\n" << d.info;
+        const std::string& where = row.command;
+        EXPECT_FALSE(d.run.timedOut) << where;
+        EXPECT_EQ(d.run.signal, 0) << where;
+        EXPECT_EQ(d.run.status, row.status) << where;
+        EXPECT_EQ(d.run.err, "") << where;
+        EXPECT_EQ(d.shown, row.shown) << where;
+        EXPECT_EQ(FirstDifference(d.pages, row.pages), "") << where;
+        EXPECT_EQ(Messages(d.info), row.messages) << where;
     }
 }
 
@@ -209,16 +279,6 @@ TEST(PlotDumpBadInput, NulBytesInsideACommand)
 }
 
 // ---- Files written by outside producers ----
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
 
 struct PageBox {
     int xmin = 0, xmax = 0, ymin = 0, ymax = 0;
