@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -395,27 +396,147 @@ TEST(PlotDumpProducers, GnuplotPcl)
     EXPECT_NE(d.info.find("Format: HP-GL/2"), std::string::npos) << d.info;
 }
 
+// One drawn segment, in plotter units.
+struct Segment {
+    double x0, y0, x1, y1;
+};
+
+// The segments of hp2xx's own HP-GL: each PU starts a path, each PD draws to its point.
+std::vector<Segment> Hp2xxSegments(const std::string& text)
+{
+    std::vector<Segment> segments;
+    std::istringstream in(text);
+    std::string token;
+    double x = 0, y = 0;
+    while (std::getline(in, token, ';')) {
+        double nx = 0, ny = 0;
+        if (std::sscanf(token.c_str(), " PU%lf,%lf", &nx, &ny) == 2) {
+            x = nx;
+            y = ny;
+        } else if (std::sscanf(token.c_str(), " PD%lf,%lf", &nx, &ny) == 2) {
+            segments.push_back({x, y, nx, ny});
+            x = nx;
+            y = ny;
+        }
+    }
+    return segments;
+}
+
+// The segments of plotdump's polyline records, in page order.
+std::vector<Segment> PolylineSegments(const std::string& pages)
+{
+    std::vector<Segment> segments;
+    for (const std::string& line : Lines(pages)) {
+        if (line.rfind("polyline ", 0) != 0)
+            continue;
+        std::istringstream in(line.substr(9, line.find(" box") - 9));
+        std::string vertex;
+        bool first = true;
+        double x = 0, y = 0;
+        while (in >> vertex) {
+            int vx = 0, vy = 0;
+            if (std::sscanf(vertex.c_str(), "%d,%d", &vx, &vy) != 2)
+                break;
+            if (!first)
+                segments.push_back({x, y, double(vx), double(vy)});
+            first = false;
+            x = vx;
+            y = vy;
+        }
+    }
+    return segments;
+}
+
+// Segments of at least half a unit. Dots are read apart: hp2xx strokes one 0.01
+// unit long at each PD and drops repeated vertices, where the reader keeps
+// zero-length segments and leaves a dot record when SP comes with the pen down.
+std::vector<Segment> Strokes(const std::vector<Segment>& segments)
+{
+    std::vector<Segment> strokes;
+    for (const Segment& s : segments)
+        if (std::hypot(s.x1 - s.x0, s.y1 - s.y0) >= 0.5)
+            strokes.push_back(s);
+    return strokes;
+}
+
+// Copies an hp2xx sample into the sandbox, unpacking it; returns its name there.
+std::string CopySample(const harness::Sandbox& sandbox, const std::string& path)
+{
+    std::string name = std::filesystem::path(path).filename().string();
+    std::string command = "cp '" + path + "' '" + name + "'";
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) {
+        name.resize(name.size() - 3);
+        command = "zcat '" + path + "' > '" + name + "'";
+    }
+    EXPECT_EQ(sandbox.Shell(command), 0) << command;
+    return name;
+}
+
+const std::filesystem::path HP2XX_SAMPLES = "/usr/share/doc/hp2xx/hp-tests";
+
 TEST(PlotDumpProducers, Hp2xxSamples)
 {
-    const std::filesystem::path folder = "/usr/share/doc/hp2xx/hp-tests";
-    if (!std::filesystem::is_directory(folder))
+    if (!std::filesystem::is_directory(HP2XX_SAMPLES))
         GTEST_SKIP() << "hp2xx's sample folder is not installed";
     harness::Sandbox sandbox;
     const std::string list = sandbox.ShellOutput(
         "dpkg -L hp2xx | grep '/hp-tests/' | grep -E '\\.(hp|hpg|plt)(\\.gz)?$'");
     int files = 0;
     for (const std::string& path : Lines(list)) {
-        std::string name = std::filesystem::path(path).filename().string();
-        std::string command = "cp '" + path + "' '" + name + "'";
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) {
-            name.resize(name.size() - 3);
-            command = "zcat '" + path + "' > '" + name + "'";
-        }
-        ASSERT_EQ(sandbox.Shell(command), 0) << command;
+        const std::string name = CopySample(sandbox, path);
         ExpectClean(RunDump(sandbox, name), name, false);
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+// The samples hp2xx and the reader read alike (solid lines only: no line types,
+// arcs or labels). hp2xx -t writes plotter units with the drawing's lower-left
+// corner moved to the origin; the corner is the least x and y the file draws to.
+TEST(PlotDumpProducers, Hp2xxSamplesMatchHp2xx)
+{
+    if (!std::filesystem::is_directory(HP2XX_SAMPLES))
+        GTEST_SKIP() << "hp2xx's sample folder is not installed";
+    struct Sample {
+        std::string file;
+        double cornerX, cornerY;
+    };
+    const std::vector<Sample> samples = {
+        {"acad.hp.gz", 3046, 2520},
+        {"la.hp", 0, 0},
+        {"miter.hp", 2500, 1900},
+        {"colors.hp", -700, -700},
+    };
+    harness::Sandbox sandbox;
+    for (const Sample& sample : samples) {
+        const std::string name = CopySample(sandbox, (HP2XX_SAMPLES / sample.file).string());
+        int status = 0;
+        const std::vector<Segment> theirs =
+            Strokes(Hp2xxSegments(sandbox.ShellOutput("hp2xx -q -t -m hpgl -f - '" + name + "' < /dev/null", &status)));
+        ASSERT_EQ(status, 0) << name;
+        const Dump d = RunDump(sandbox, name);
+        ExpectClean(d, name, true);
+        // Records split at pen changes and at 200 vertices, so segments are compared, not records.
+        const std::vector<Segment> ours = Strokes(PolylineSegments(d.pages));
+        ASSERT_FALSE(theirs.empty()) << name;
+        ASSERT_EQ(ours.size(), theirs.size()) << name;
+        // Back in plotter units, rounded as the reader rounds a vertex (so -100 gives -99).
+        auto unit = [](double v, double corner) { return std::trunc(v + corner + 0.5); };
+        double leastX = theirs[0].x0, leastY = theirs[0].y0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const Segment& t = theirs[i];
+            const Segment& o = ours[i];
+            leastX = std::min({leastX, t.x0, t.x1});
+            leastY = std::min({leastY, t.y0, t.y1});
+            const Segment want = {unit(t.x0, sample.cornerX), unit(t.y0, sample.cornerY), unit(t.x1, sample.cornerX),
+                                  unit(t.y1, sample.cornerY)};
+            EXPECT_TRUE(o.x0 == want.x0 && o.y0 == want.y0 && o.x1 == want.x1 && o.y1 == want.y1)
+                << name << " segment " << i << ": ours " << o.x0 << "," << o.y0 << " " << o.x1 << "," << o.y1
+                << ", hp2xx's " << want.x0 << "," << want.y0 << " " << want.x1 << "," << want.y1;
+        }
+        EXPECT_EQ(leastX, 0) << name;
+        EXPECT_EQ(leastY, 0) << name;
+    }
 }
 
 }  // namespace
