@@ -234,12 +234,17 @@ TEST(HpglDispatcherSteps, SelectedPenIsRecorded)
 
 TEST(HpglDispatcherSteps, PenSelectionContinuesARun)
 {
-    auto ctx = Interpreter("BP;PD100,0;SP2;PD200,0;PU;");
+    auto ctx = Interpreter("BP;");
+    RunAll(*ctx);
+    // No width command runs yet: pen 1 gets 0.25 mm (margin 5), pen 2 gets 1 mm (margin 20).
+    ctx->pens.penWidths[1] = 0.25;
+    ctx->pens.penWidths[2] = 1.0;
+    hpgltest::SetText(*ctx, "SP1;PD100,0;SP2;PD200,0;PU;");
     RunAll(*ctx);
     // The run so far is closed after the pen changed, so it takes the new pen's margin.
     EXPECT_EQ(hpgltest::OpenPageRecords(*ctx),
-              (std::vector<std::string>{"polyline 0,0 100,0 box -7 107 -7 7", "pen 2 3500",
-                                        "polyline 100,0 200,0 box 93 207 -7 7"}));
+              (std::vector<std::string>{"pen 1 2500", "polyline 0,0 100,0 box -20 120 -20 20", "pen 2 10000",
+                                        "polyline 100,0 200,0 box 80 220 -20 20"}));
 }
 
 TEST(HpglDispatcherEscapes, Table)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -58,6 +60,16 @@ std::string Quoted(const std::string& text)
             quoted += c;
     }
     return quoted + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
 }
 
 struct FixtureRow {
@@ -157,45 +169,104 @@ TEST(PlotDumpFixtures, MissingFile)
 }
 
 struct BadRow {
-    std::string command;  // writes f.plt
+    std::string command;   // writes f.plt
     int status;
     std::string shown;
-    std::string infoHas;
+    std::string pages;     // every page, as plotdump prints them
+    std::string messages;  // the info text from the line after "Display messages:" on
 };
+
+// The messages part of the info text: the warnings, the format and the sizes.
+std::string Messages(const std::string& info)
+{
+    const std::string head = "Display messages:\n";
+    const std::size_t at = info.find(head);
+    return at == std::string::npos ? "(no messages line)\n" + info : info.substr(at + head.size());
+}
+
+// Empty when equal, else the first line where they part (whole texts can be megabytes).
+std::string FirstDifference(const std::string& got, const std::string& want)
+{
+    const std::vector<std::string> a = Lines(got);
+    const std::vector<std::string> b = Lines(want);
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "(none)";
+        const std::string y = i < b.size() ? b[i] : "(none)";
+        if (x != y)
+            return "line " + std::to_string(i + 1) + ": got \"" + x + "\", want \"" + y + "\"";
+    }
+    return got == want ? "" : "line ends differ";
+}
+
+// A dot at the origin on each of count pages: without a pen its box is only the degenerate margin.
+std::string DotPages(int count)
+{
+    std::string pages;
+    for (int i = 1; i <= count; ++i)
+        pages += "page " + std::to_string(i) + " box -40 40 -40 40\npoints 0,0\nend\n";
+    return pages;
+}
 
 TEST(PlotDumpBadInput, EndsInTimeAndCleanly)
 {
     const std::string million = "$(head -c 1000000 /dev/zero | tr '\\0' 7)";
+    const std::string eof = "Unexpected end of file!\n";
+    const std::string sc = "Illegal parameters for SC command.\n\n";
+    const std::string oneDot = "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 60 bytes\n";
+    const std::string limit = "1073741824";  // coordinates stop at 2^30
     const std::vector<BadRow> rows = {
-        {Printf("PA1e38,-1e38;PD;PU;"), 0, "", "Format: HP-GL"},
-        {Printf("IN;PA1e99999999999,1e-99999999999;PD;PU;"), 0, "", ""},
-        {"printf 'PA%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
-        {"printf 'PA0.%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
-        {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", ""},
-        {Printf("IN;P"), 1, "Unexpected end of file!\n", ""},
-        {Printf("IN;LBabc"), 1, "Unexpected end of file!\n", ""},
-        {Printf("IN;DT"), 1, "Unexpected end of file!\n", ""},
-        {Printf("IN;\\033."), 1, "Unexpected end of file!\n", ""},
-        {Printf("IN;SC0,100"), 0, "", "Illegal parameters for SC command."},
-        {Printf("BP1,\"abc"), 0, "", ""},
-        {Printf("IN;PE<=ab"), 0, "", ""},
-        {Printf("IN;IP0,0,0,0;SC0,10,0,10;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "", ""},
-        {Printf("SC10,10,0,100;"), 0, "", "Illegal parameters for SC command."},
-        {Printf("SC1,0,1,0,2;PR1,1;"), 0, "", ""},
-        {Printf("BP;IP0,0,10280,0;SC0,10,0,10,1;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "", ""},
-        {"yes 'PG;' | head -n 1000000 | tr -d '\\n' > f.plt", 0, "", ""},
-        {"yes 'PD;PU;PG;' | head -n 100000 | tr -d '\\n' > f.plt", 0, "", "Size in memory: 6000000 bytes"},
+        // The pen margin cannot push a box past the bound either.
+        {Printf("PA1e38,-1e38;PD;PU;"), 0, "",
+         "page 1 box 1073741784 " + limit + " -" + limit + " -1073741784\npoints " + limit + ",-" + limit + "\nend\n",
+         oneDot},
+        // The exponents are clamped to 38 and -38.
+        {Printf("IN;PA1e99999999999,1e-99999999999;PD;PU;"), 0, "",
+         "page 1 box 1073741784 " + limit + " -40 40\npoints " + limit + ",0\nend\n", oneDot},
+        // A million integer digits overflow to infinity, which stops at the bound.
+        {"printf 'PA%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "",
+         "page 1 box 1073741784 " + limit + " -39 41\npoints " + limit + ",1\nend\n", oneDot},
+        // Only 38 fraction digits count: 0.777... rounds to 1.
+        {"printf 'PA0.%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "",
+         "page 1 box -39 41 -39 41\npoints 1,1\nend\n", oneDot},
+        // The pen number wraps to 1908874353, out of range: no pen is selected.
+        {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", DotPages(1), oneDot},
+        {Printf("IN;P"), 1, eof, "", "\nIN;P<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        {Printf("IN;LBabc"), 1, eof, "", "\nIN;LBabc<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        {Printf("IN;DT"), 1, eof, "", "\nIN;DT<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        {Printf("IN;\\033."), 1, eof, "", "\nIN;..<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        {Printf("IN;SC0,100"), 0, "", "", "\nIN;SC0,100<Error>\n" + sc + "\nFormat: HP-GL\n"},
+        // The picture name runs to the end; the empty page is dropped.
+        {Printf("BP1,\"abc"), 0, "", "", "\nFormat: HP-GL/2\n"},
+        // The x of the pair has no final digit: nothing is added, silently.
+        {Printf("IN;PE<=ab"), 0, "", "", "\nFormat: HP-GL\n"},
+        // P1 = P2 gives zero factors; the moves stay finite at the origin.
+        {Printf("IN;IP0,0,0,0;SC0,10,0,10;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "",
+         "page 1 box -40 40 -40 40\npolyline 0,0 0,0 0,0 box 0 0 0 0\nend\n",
+         "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 92 bytes\n"},
+        {Printf("SC10,10,0,100;"), 0, "", "", "\nSC10,10,0,100;<Error>\n" + sc + "\nFormat: HP-GL\n"},
+        // Point factors of 0 are taken as they are; a pen-up move draws nothing.
+        {Printf("SC1,0,1,0,2;PR1,1;"), 0, "", "", "\nFormat: HP-GL\n"},
+        // A flat P1-P2 under isotropic scaling squeezes the area to x 5140.
+        {Printf("BP;IP0,0,10280,0;SC0,10,0,10,1;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "",
+         "page 1 box 0 5140 -40 40\npolyline 0,0 5140,0 5140,0 box 0 5140 0 0\nend\n",
+         "\nFormat: HP-GL/2\nDrawing dimensions: 128.5 x 0.0 mm\nSize in memory: 92 bytes\n"},
+        // Each PG takes the empty page again, and the last one is dropped.
+        {"yes 'PG;' | head -n 1000000 | tr -d '\\n' > f.plt", 0, "", "", "\nFormat: HP-GL\n"},
+        {"yes 'PD;PU;PG;' | head -n 100000 | tr -d '\\n' > f.plt", 0, "", DotPages(100000),
+         "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 6000000 bytes\n"},
     };
     harness::Sandbox sandbox;
     for (const BadRow& row : rows) {
         ASSERT_EQ(sandbox.Shell(row.command), 0) << row.command;
         const Dump d = RunDump(sandbox, "f.plt");
-        EXPECT_FALSE(d.run.timedOut) << row.command;
-        EXPECT_EQ(d.run.signal, 0) << row.command;
-        EXPECT_EQ(d.run.status, row.status) << row.command;
-        EXPECT_EQ(d.run.err, "") << row.command;
-        EXPECT_EQ(d.shown, row.shown) << row.command;
-        EXPECT_NE(d.info.find(row.infoHas), std::string::npos) << row.command << "\n" << d.info;
+        const std::string& where = row.command;
+        EXPECT_FALSE(d.run.timedOut) << where;
+        EXPECT_EQ(d.run.signal, 0) << where;
+        EXPECT_EQ(d.run.status, row.status) << where;
+        EXPECT_EQ(d.run.err, "") << where;
+        EXPECT_EQ(d.shown, row.shown) << where;
+        EXPECT_EQ(FirstDifference(d.pages, row.pages), "") << where;
+        EXPECT_EQ(Messages(d.info), row.messages) << where;
     }
 }
 
@@ -209,16 +280,6 @@ TEST(PlotDumpBadInput, NulBytesInsideACommand)
 }
 
 // ---- Files written by outside producers ----
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
 
 struct PageBox {
     int xmin = 0, xmax = 0, ymin = 0, ymax = 0;
@@ -335,27 +396,147 @@ TEST(PlotDumpProducers, GnuplotPcl)
     EXPECT_NE(d.info.find("Format: HP-GL/2"), std::string::npos) << d.info;
 }
 
+// One drawn segment, in plotter units.
+struct Segment {
+    double x0, y0, x1, y1;
+};
+
+// The segments of hp2xx's own HP-GL: each PU starts a path, each PD draws to its point.
+std::vector<Segment> Hp2xxSegments(const std::string& text)
+{
+    std::vector<Segment> segments;
+    std::istringstream in(text);
+    std::string token;
+    double x = 0, y = 0;
+    while (std::getline(in, token, ';')) {
+        double nx = 0, ny = 0;
+        if (std::sscanf(token.c_str(), " PU%lf,%lf", &nx, &ny) == 2) {
+            x = nx;
+            y = ny;
+        } else if (std::sscanf(token.c_str(), " PD%lf,%lf", &nx, &ny) == 2) {
+            segments.push_back({x, y, nx, ny});
+            x = nx;
+            y = ny;
+        }
+    }
+    return segments;
+}
+
+// The segments of plotdump's polyline records, in page order.
+std::vector<Segment> PolylineSegments(const std::string& pages)
+{
+    std::vector<Segment> segments;
+    for (const std::string& line : Lines(pages)) {
+        if (line.rfind("polyline ", 0) != 0)
+            continue;
+        std::istringstream in(line.substr(9, line.find(" box") - 9));
+        std::string vertex;
+        bool first = true;
+        double x = 0, y = 0;
+        while (in >> vertex) {
+            int vx = 0, vy = 0;
+            if (std::sscanf(vertex.c_str(), "%d,%d", &vx, &vy) != 2)
+                break;
+            if (!first)
+                segments.push_back({x, y, double(vx), double(vy)});
+            first = false;
+            x = vx;
+            y = vy;
+        }
+    }
+    return segments;
+}
+
+// Segments of at least half a unit. Dots are read apart: hp2xx strokes one 0.01
+// unit long at each PD and drops repeated vertices, where the reader keeps
+// zero-length segments and leaves a dot record when SP comes with the pen down.
+std::vector<Segment> Strokes(const std::vector<Segment>& segments)
+{
+    std::vector<Segment> strokes;
+    for (const Segment& s : segments)
+        if (std::hypot(s.x1 - s.x0, s.y1 - s.y0) >= 0.5)
+            strokes.push_back(s);
+    return strokes;
+}
+
+// Copies an hp2xx sample into the sandbox, unpacking it; returns its name there.
+std::string CopySample(const harness::Sandbox& sandbox, const std::string& path)
+{
+    std::string name = std::filesystem::path(path).filename().string();
+    std::string command = "cp '" + path + "' '" + name + "'";
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) {
+        name.resize(name.size() - 3);
+        command = "zcat '" + path + "' > '" + name + "'";
+    }
+    EXPECT_EQ(sandbox.Shell(command), 0) << command;
+    return name;
+}
+
+const std::filesystem::path HP2XX_SAMPLES = "/usr/share/doc/hp2xx/hp-tests";
+
 TEST(PlotDumpProducers, Hp2xxSamples)
 {
-    const std::filesystem::path folder = "/usr/share/doc/hp2xx/hp-tests";
-    if (!std::filesystem::is_directory(folder))
+    if (!std::filesystem::is_directory(HP2XX_SAMPLES))
         GTEST_SKIP() << "hp2xx's sample folder is not installed";
     harness::Sandbox sandbox;
     const std::string list = sandbox.ShellOutput(
         "dpkg -L hp2xx | grep '/hp-tests/' | grep -E '\\.(hp|hpg|plt)(\\.gz)?$'");
     int files = 0;
     for (const std::string& path : Lines(list)) {
-        std::string name = std::filesystem::path(path).filename().string();
-        std::string command = "cp '" + path + "' '" + name + "'";
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) {
-            name.resize(name.size() - 3);
-            command = "zcat '" + path + "' > '" + name + "'";
-        }
-        ASSERT_EQ(sandbox.Shell(command), 0) << command;
+        const std::string name = CopySample(sandbox, path);
         ExpectClean(RunDump(sandbox, name), name, false);
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+// The samples hp2xx and the reader read alike (solid lines only: no line types,
+// arcs or labels). hp2xx -t writes plotter units with the drawing's lower-left
+// corner moved to the origin; the corner is the least x and y the file draws to.
+TEST(PlotDumpProducers, Hp2xxSamplesMatchHp2xx)
+{
+    if (!std::filesystem::is_directory(HP2XX_SAMPLES))
+        GTEST_SKIP() << "hp2xx's sample folder is not installed";
+    struct Sample {
+        std::string file;
+        double cornerX, cornerY;
+    };
+    const std::vector<Sample> samples = {
+        {"acad.hp.gz", 3046, 2520},
+        {"la.hp", 0, 0},
+        {"miter.hp", 2500, 1900},
+        {"colors.hp", -700, -700},
+    };
+    harness::Sandbox sandbox;
+    for (const Sample& sample : samples) {
+        const std::string name = CopySample(sandbox, (HP2XX_SAMPLES / sample.file).string());
+        int status = 0;
+        const std::vector<Segment> theirs =
+            Strokes(Hp2xxSegments(sandbox.ShellOutput("hp2xx -q -t -m hpgl -f - '" + name + "' < /dev/null", &status)));
+        ASSERT_EQ(status, 0) << name;
+        const Dump d = RunDump(sandbox, name);
+        ExpectClean(d, name, true);
+        // Records split at pen changes and at 200 vertices, so segments are compared, not records.
+        const std::vector<Segment> ours = Strokes(PolylineSegments(d.pages));
+        ASSERT_FALSE(theirs.empty()) << name;
+        ASSERT_EQ(ours.size(), theirs.size()) << name;
+        // Back in plotter units, rounded as the reader rounds a vertex (so -100 gives -99).
+        auto unit = [](double v, double corner) { return std::trunc(v + corner + 0.5); };
+        double leastX = theirs[0].x0, leastY = theirs[0].y0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const Segment& t = theirs[i];
+            const Segment& o = ours[i];
+            leastX = std::min({leastX, t.x0, t.x1});
+            leastY = std::min({leastY, t.y0, t.y1});
+            const Segment want = {unit(t.x0, sample.cornerX), unit(t.y0, sample.cornerY), unit(t.x1, sample.cornerX),
+                                  unit(t.y1, sample.cornerY)};
+            EXPECT_TRUE(o.x0 == want.x0 && o.y0 == want.y0 && o.x1 == want.x1 && o.y1 == want.y1)
+                << name << " segment " << i << ": ours " << o.x0 << "," << o.y0 << " " << o.x1 << "," << o.y1
+                << ", hp2xx's " << want.x0 << "," << want.y0 << " " << want.x1 << "," << want.y1;
+        }
+        EXPECT_EQ(leastX, 0) << name;
+        EXPECT_EQ(leastY, 0) << name;
+    }
 }
 
 }  // namespace
