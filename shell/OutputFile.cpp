@@ -218,8 +218,11 @@ void BinaryOutputFile::Open(const std::string& path)
 
 void BinaryOutputFile::Seek(int64_t offset)
 {
-    if (file_ && fseeko(file_.Get(), static_cast<off_t>(offset), SEEK_SET) == 0)
-        position_ = offset;
+    if (!file_)
+        return;
+    if (offset < 0 || fseeko(file_.Get(), static_cast<off_t>(offset), SEEK_SET) != 0)
+        WriteFailed();
+    position_ = offset;
 }
 
 void BinaryOutputFile::PutU8(uint32_t n)

@@ -80,7 +80,9 @@ private:
 class BinaryOutputFile : public OutputFile {
 public:
     void Open(const std::string& path);
-    // Moves to the offset from the start, to patch sizes afterwards; reports nothing.
+    // Moves to the offset from the start, to patch sizes afterwards. A file
+    // that cannot seek (a pipe) shows "Can't write to PATH!" and throws: the
+    // patch would otherwise land at the end.
     void Seek(int64_t offset);
 
     void PutU8(uint32_t n);

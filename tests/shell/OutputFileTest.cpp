@@ -181,6 +181,19 @@ TEST_F(OutputFileTest, TellOnAPipeCountsTheBytesWritten)
     EXPECT_EQ(binary.Drain().size(), 7u);
 }
 
+TEST_F(OutputFileTest, SeekOnAPipeIsAWriteFailure)
+{
+    // The patch would land at the end of what was written: a wrong file.
+    PipeEnds pipeEnds;
+    ASSERT_TRUE(pipeEnds.Ok());
+    BinaryOutputFile file;
+    file.Open(pipeEnds.WritePath());
+    file.PutU32LE(0);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(file.Seek(0), OutputFailure);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to " + pipeEnds.WritePath() + "!\n");
+}
+
 TEST_F(OutputFileTest, OpenTruncates)
 {
     sandbox.Write("old.txt", "longer old content");
