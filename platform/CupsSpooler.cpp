@@ -52,17 +52,9 @@ std::optional<PrinterResolution> ResolutionOf(cups_dest_t* dest, cups_dinfo_t* i
     return resolution;
 }
 
-// The printer's own default media, not the first one CUPS would offer.
-std::optional<PrinterMedia> DefaultMediaOf(cups_dest_t* dest, cups_dinfo_t* info)
+// The media of that name, when the printer offers it.
+std::optional<PrinterMedia> OfferedMedia(cups_dest_t* dest, cups_dinfo_t* info, const char* name)
 {
-    if (!info)
-        return std::nullopt;
-    const char* name = cupsGetOption("media", dest->num_options, dest->options);
-    if (!name) {
-        ipp_attribute_t* attribute = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
-        if (attribute && ippGetCount(attribute) > 0)
-            name = ippGetString(attribute, 0, nullptr);
-    }
     cups_size_t size{};
     if (!name || !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size))
         return std::nullopt;
@@ -74,6 +66,21 @@ std::optional<PrinterMedia> DefaultMediaOf(cups_dest_t* dest, cups_dinfo_t* info
     media.right = size.right;
     media.bottom = size.bottom;
     return media;
+}
+
+// The media chosen for the destination (lpoptions), else the printer's own
+// default, not the first one CUPS would offer. Nothing when the printer
+// offers neither.
+std::optional<PrinterMedia> DefaultMediaOf(cups_dest_t* dest, cups_dinfo_t* info)
+{
+    if (!info)
+        return std::nullopt;
+    if (auto chosen = OfferedMedia(dest, info, cupsGetOption("media", dest->num_options, dest->options)))
+        return chosen;
+    ipp_attribute_t* attribute = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+    if (!attribute || ippGetCount(attribute) < 1)
+        return std::nullopt;
+    return OfferedMedia(dest, info, ippGetString(attribute, 0, nullptr));
 }
 
 DEVMODEA DevModeOf(cups_dest_t* dest)

@@ -2,6 +2,7 @@
 # Printing on the default printer of a private CUPS server whose one queue
 # writes each job's PDF to a file: the pages are read back with qpdf, pdfinfo
 # and pdfimages and compared pixel for pixel with pictures made by netpbm.
+# A second queue whose default media is Letter shows which media a job takes.
 # Also: no default printer, no print service, a queue that refuses jobs and a
 # spool folder that cannot be written, each one clear line and exit 1.
 # Usage: bash Printing.test.sh <vantoric> <build-dir>; status 77 (skipped)
@@ -76,13 +77,14 @@ if [ "$up" != yes ]; then
     exit 1
 fi
 
-add_printer() {
+add_printer() {  # [queue ppd]: a queue whose jobs land in out/job.pdf
+    local queue=${1:-capture} ppd=${2:-$PPD}
     # A loaded machine's cupsd may not have settled the new queue at once: try again.
     for _ in 1 2 3 4 5; do
-        lpadmin -p capture -E -v "file://$T/out/job.pdf" -P "$PPD" 2> /dev/null && return 0
+        lpadmin -p "$queue" -E -v "file://$T/out/job.pdf" -P "$ppd" 2> /dev/null && return 0
         sleep 1
     done
-    fail "lpadmin -p capture"
+    fail "lpadmin -p $queue"
 }
 add_printer
 set_default() {
@@ -243,6 +245,28 @@ status=$?
 wait_idle
 [ "$(jobs_done)" = "$before" ] || fail "-p hello.txt: a job was made"
 checked "-p hello.txt"
+
+# A printer whose default media is Letter: the media chosen for the queue
+# (lpoptions) when the printer offers it, else the printer's default, not A4.
+add_printer letter "$HERE/../capture-letter.ppd"
+mkdir -p "$HOME/.cups"
+for row in "-:letter" "iso_a4_210x297mm:A4" "iso_a3_297x420mm:letter"; do
+    media=${row%%:*} expected=${row#*:}
+    name="-p red.bmp on letter, media $media"
+    # Written here: lpoptions itself would also pin the default printer.
+    if [ "$media" = - ]; then
+        rm -f "$HOME/.cups/lpoptions"
+    else
+        printf 'Dest letter media=%s\n' "$media" > "$HOME/.cups/lpoptions"
+    fi
+    if PRINTER=letter print_job "$name" -p red.bmp; then
+        size=$(pdfinfo "$T/out/job.pdf" | awk '/^Page size:/ {print tolower($0)}')
+        [[ "$size" == *"($(printf %s "$expected" | tr A-Z a-z))"* ]] || fail "$name: $size"
+    fi
+    checked "$name"
+done
+rm -f "$HOME/.cups/lpoptions"
+lpadmin -x letter
 
 # Failures of the printer: one line, exit 1, no spool file left; a client
 # that keeps retrying is ended by the timeout (status 124).
