@@ -1,6 +1,7 @@
 #include "platform/CupsSpooler.h"
 
 #include <cups/cups.h>
+#include <cups/pwg.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,12 +53,19 @@ std::optional<PrinterResolution> ResolutionOf(cups_dest_t* dest, cups_dinfo_t* i
     return resolution;
 }
 
-// The media of that name, when the printer offers it.
+// The media of that name, when the printer offers it. CUPS looks up PWG
+// names only, but users write the PPD names lp takes ("A4", "Letter").
 std::optional<PrinterMedia> OfferedMedia(cups_dest_t* dest, cups_dinfo_t* info, const char* name)
 {
-    cups_size_t size{};
-    if (!name || !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+    if (!name)
         return std::nullopt;
+    cups_size_t size{};
+    if (!cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        const pwg_media_t* pwg = pwgMediaForPPD(name);
+        if (!pwg || !pwg->pwg ||
+            !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, pwg->pwg, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            return std::nullopt;
+    }
     PrinterMedia media;
     media.width = size.width;
     media.length = size.length;

@@ -250,7 +250,7 @@ checked "-p hello.txt"
 # (lpoptions) when the printer offers it, else the printer's default, not A4.
 add_printer letter "$HERE/../capture-letter.ppd"
 mkdir -p "$HOME/.cups"
-for row in "-:letter" "iso_a4_210x297mm:A4" "iso_a3_297x420mm:letter"; do
+for row in "-:letter" "iso_a4_210x297mm:A4" "A4:A4" "iso_a3_297x420mm:letter" "A3:letter"; do
     media=${row%%:*} expected=${row#*:}
     name="-p red.bmp on letter, media $media"
     # Written here: lpoptions itself would also pin the default printer.
