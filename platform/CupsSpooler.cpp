@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -141,8 +140,7 @@ void CupsSpooler::Apply(HDC dc, Printer& printer, const DEVMODEA& mode)
 void CupsSpooler::DropJob(HDC dc, Printer& printer)
 {
     printer.spool.reset();
-    if (!printer.spoolPath.empty())
-        unlink(printer.spoolPath.c_str());
+    printer.spoolFile.Remove();
     printer.spoolPath.clear();
     printer.pageOpen = false;
     dc->ownSurface.reset();
@@ -227,17 +225,14 @@ int CupsSpooler::StartDocA(HDC dc, const DOCINFOA* info)
         return Fail("Printing to a file is not supported");
     const std::string folder = SpoolFolder();
     std::string path = folder + "/vantoric-XXXXXX";
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());  // 0600
+    const int fd = printer->spoolFile.Create(path);
     if (fd < 0)
         return Fail("Can't make a spool file in " + folder + ": " + std::strerror(errno));
-    path = name.data();
     std::FILE* file = fdopen(fd, "wb");
     if (!file) {
         const int error = errno;
         close(fd);
-        unlink(path.c_str());
+        printer->spoolFile.Remove();
         return Fail("Can't open the spool file: " + std::string(std::strerror(error)));
     }
     printer->spoolPath = path;
