@@ -1,13 +1,13 @@
 #include "platform/CupsSpooler.h"
 
 #include <cups/cups.h>
+#include <cups/pwg.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -52,20 +52,19 @@ std::optional<PrinterResolution> ResolutionOf(cups_dest_t* dest, cups_dinfo_t* i
     return resolution;
 }
 
-// The printer's own default media, not the first one CUPS would offer.
-std::optional<PrinterMedia> DefaultMediaOf(cups_dest_t* dest, cups_dinfo_t* info)
+// The media of that name, when the printer offers it. CUPS looks up PWG
+// names only, but users write the PPD names lp takes ("A4", "Letter").
+std::optional<PrinterMedia> OfferedMedia(cups_dest_t* dest, cups_dinfo_t* info, const char* name)
 {
-    if (!info)
+    if (!name)
         return std::nullopt;
-    const char* name = cupsGetOption("media", dest->num_options, dest->options);
-    if (!name) {
-        ipp_attribute_t* attribute = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
-        if (attribute && ippGetCount(attribute) > 0)
-            name = ippGetString(attribute, 0, nullptr);
-    }
     cups_size_t size{};
-    if (!name || !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-        return std::nullopt;
+    if (!cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        const pwg_media_t* pwg = pwgMediaForPPD(name);
+        if (!pwg || !pwg->pwg ||
+            !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, pwg->pwg, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            return std::nullopt;
+    }
     PrinterMedia media;
     media.width = size.width;
     media.length = size.length;
@@ -74,6 +73,21 @@ std::optional<PrinterMedia> DefaultMediaOf(cups_dest_t* dest, cups_dinfo_t* info
     media.right = size.right;
     media.bottom = size.bottom;
     return media;
+}
+
+// The media chosen for the destination (lpoptions), else the printer's own
+// default, not the first one CUPS would offer. Nothing when the printer
+// offers neither.
+std::optional<PrinterMedia> DefaultMediaOf(cups_dest_t* dest, cups_dinfo_t* info)
+{
+    if (!info)
+        return std::nullopt;
+    if (auto chosen = OfferedMedia(dest, info, cupsGetOption("media", dest->num_options, dest->options)))
+        return chosen;
+    ipp_attribute_t* attribute = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+    if (!attribute || ippGetCount(attribute) < 1)
+        return std::nullopt;
+    return OfferedMedia(dest, info, ippGetString(attribute, 0, nullptr));
 }
 
 DEVMODEA DevModeOf(cups_dest_t* dest)
@@ -126,8 +140,7 @@ void CupsSpooler::Apply(HDC dc, Printer& printer, const DEVMODEA& mode)
 void CupsSpooler::DropJob(HDC dc, Printer& printer)
 {
     printer.spool.reset();
-    if (!printer.spoolPath.empty())
-        unlink(printer.spoolPath.c_str());
+    printer.spoolFile.Remove();
     printer.spoolPath.clear();
     printer.pageOpen = false;
     dc->ownSurface.reset();
@@ -212,17 +225,14 @@ int CupsSpooler::StartDocA(HDC dc, const DOCINFOA* info)
         return Fail("Printing to a file is not supported");
     const std::string folder = SpoolFolder();
     std::string path = folder + "/vantoric-XXXXXX";
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());  // 0600
+    const int fd = printer->spoolFile.Create(path);
     if (fd < 0)
         return Fail("Can't make a spool file in " + folder + ": " + std::strerror(errno));
-    path = name.data();
     std::FILE* file = fdopen(fd, "wb");
     if (!file) {
         const int error = errno;
         close(fd);
-        unlink(path.c_str());
+        printer->spoolFile.Remove();
         return Fail("Can't open the spool file: " + std::string(std::strerror(error)));
     }
     printer->spoolPath = path;

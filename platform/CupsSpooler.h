@@ -3,10 +3,12 @@
 // The spooler that prints through CUPS. The default destination is the one
 // CUPS names (CUPS_SERVER, lpoptions, LPDEST, PRINTER are honoured); a job is
 // one PDF spool file in TMPDIR, submitted when the document ends and deleted
-// then. Like lp, it does not wait for the job to print.
+// then, or when a signal ends the process first. Like lp, it does not wait
+// for the job to print.
 
 #include "platform/PdfSpoolFile.h"
 #include "platform/PrintSpooler.h"
+#include "platform/SpoolFileGuard.h"
 
 #include <cstdio>
 #include <map>
@@ -36,6 +38,7 @@ private:
         PrinterMedia media;
         std::string title;
         std::string spoolPath;  // set while a job is open
+        SpoolFileGuard spoolFile;  // deletes it on SIGINT, SIGTERM, SIGHUP
         std::unique_ptr<PdfSpoolFile> spool;
         bool pageOpen = false;
     };

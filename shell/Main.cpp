@@ -103,6 +103,18 @@ int ExitStatusFor(int mainResult)
     return mainResult;
 }
 
+int CloseStandardOutput(int status)
+{
+    // An earlier flush of a full buffer may have failed already: ferror keeps it.
+    bool ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (std::fclose(stdout) != 0)
+        ok = false;
+    if (ok)
+        return status;
+    std::fputs("Can't write to standard output!\n", stderr);
+    return status == 0 ? 1 : status;
+}
+
 bool ConvertFile(const std::string& inputPath, FileType inputType, const std::string& outputPath,
                  FileType outputType, ViewKeyword view, bool windowGiven, double x, double y, double w,
                  double h, int rotation)

@@ -21,6 +21,11 @@ int RunGuarded(const std::function<int()>& body);
 // showed an error ends with 1.
 int ExitStatusFor(int mainResult);
 
+// Flushes and closes standard output, the run's last step: when that fails,
+// the usage text or the messages were lost, so it says so on standard error
+// and a status of 0 becomes 1.
+int CloseStandardOutput(int status);
+
 // Converts one file on the host window's current document. False when the
 // pair is refused (the refusal has been shown) or the output type has no writer.
 bool ConvertFile(const std::string& inputPath, FileType inputType, const std::string& outputPath,

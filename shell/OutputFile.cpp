@@ -71,7 +71,7 @@ int64_t OutputFile::Tell() const
 {
     if (!file_)
         return -1;
-    return ftello(file_.Get());
+    return position_;
 }
 
 void OutputFile::OpenAs(const std::string& path, const char* mode)
@@ -86,6 +86,7 @@ void OutputFile::OpenAs(const std::string& path, const char* mode)
     }
     file_.Reset(file);
     path_ = path;
+    position_ = 0;
 }
 
 void OutputFile::WriteFailed()
@@ -107,6 +108,7 @@ void OutputFile::WriteRaw(const void* data, std::size_t n)
     FILE* file = RequireFile();
     if (n > 0 && std::fwrite(data, 1, n, file) != n)
         WriteFailed();
+    position_ += static_cast<int64_t>(n);
 }
 
 void TextOutputFile::Open(const std::string& path)
@@ -216,8 +218,11 @@ void BinaryOutputFile::Open(const std::string& path)
 
 void BinaryOutputFile::Seek(int64_t offset)
 {
-    if (file_)
-        fseeko(file_.Get(), static_cast<off_t>(offset), SEEK_SET);
+    if (!file_)
+        return;
+    if (offset < 0 || fseeko(file_.Get(), static_cast<off_t>(offset), SEEK_SET) != 0)
+        WriteFailed();
+    position_ = offset;
 }
 
 void BinaryOutputFile::PutU8(uint32_t n)

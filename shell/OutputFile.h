@@ -31,7 +31,8 @@ public:
     // Flushes and closes; a failure shows its message and throws, unless a
     // write failure has been shown already. Closing twice is harmless.
     int Close();
-    // The bytes written so far (CRs included), or -1 with no file open.
+    // The offset of the next byte, or -1 with no file open. Counted rather
+    // than asked of the file, so it holds on a pipe too.
     int64_t Tell() const;
 
     bool IsOpen() const { return static_cast<bool>(file_); }
@@ -46,6 +47,7 @@ protected:
 
     CheckedFile file_;
     std::string path_;  // whole, as it was opened
+    int64_t position_ = 0;  // bytes written since the open (CRs included), moved by Seek
     bool failureShown_ = false;
 };
 
@@ -78,7 +80,9 @@ private:
 class BinaryOutputFile : public OutputFile {
 public:
     void Open(const std::string& path);
-    // Moves to the offset from the start, to patch sizes afterwards; reports nothing.
+    // Moves to the offset from the start, to patch sizes afterwards. A file
+    // that cannot seek (a pipe) shows "Can't write to PATH!" and throws: the
+    // patch would otherwise land at the end.
     void Seek(int64_t offset);
 
     void PutU8(uint32_t n);

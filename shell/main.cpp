@@ -3,13 +3,10 @@
 #include "shell/Main.h"
 #include "shell/ProgramDocuments.h"
 
-#include <cstdio>
-
 int main(int argc, char** argv)
 {
     ZafApplication application(argc, argv);
     HostWindow::documentMakers = ProgramDocumentMakers();
     int result = Main(application.ArgumentCount(), application.Arguments());
-    std::fflush(stdout);
-    return ExitStatusFor(result);
+    return CloseStandardOutput(ExitStatusFor(result));
 }

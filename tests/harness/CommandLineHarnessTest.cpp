@@ -136,4 +136,33 @@ TEST(VantoricCommandLine, ExtraArgumentsAreIgnored)
     });
 }
 
+TEST(VantoricCommandLine, AStandardOutputThatCannotBeWritten)
+{
+    // What would have gone to standard output is lost: standard error says so.
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("ppmmake red 4 3 | ppmtobmp -bpp 24 > in.bmp 2>/dev/null"), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string lost = "Can't write to standard output!\n";
+    const Case cases[] = {
+        {{}, 1, lost},                                 // the usage text
+        {{"-x", "a"}, 1, lost},                        // the usage text of a bad command line
+        {{"nosuch.bmp,bmp", "o.png,png"}, 1, lost},    // a reader's message
+        {{"in.bmp,bmp", "/dev/stdout,pdf"}, 1, lost},  // the output file's own failure
+        {{"in.bmp,bmp", "o.png,png"}, 0, ""},          // nothing written there, nothing lost
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > /dev/full", harness::ProgramPath()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const harness::RunResult r = sandbox.RunProgram("/bin/sh", args);
+        const std::string where = harness::DescribeArgs(c.args);
+        EXPECT_EQ(r.signal, 0) << where;
+        EXPECT_EQ(r.status, c.status) << where;
+        EXPECT_EQ(r.err, c.err) << where;
+    }
+}
+
 }  // namespace

@@ -128,6 +128,26 @@ TEST_F(RasterConversionHarness, OutputFailures)
     EXPECT_EQ(box_->Shell("pngcheck -q out/o.png >/dev/null"), 0);
 }
 
+TEST_F(RasterConversionHarness, OutputToAPipeEqualsTheFileOnDisk)
+{
+    // Standard output is the harness's pipe: nothing can seek or ask the
+    // offset there, yet the PDF cross-reference needs every object's offset.
+    for (const char* format : {"pdf", "ps", "eps", "xpm", "bmp", "pcx", "png", "jpg"}) {
+        SCOPED_TRACE(format);
+        const std::string disk = std::string("out/o.") + format;
+        harness::RunResult r = Convert({In("t24.bmp"), disk + "," + format});
+        ASSERT_EQ(r.status, 0);
+        const std::string onDisk = box_->Read(disk);
+        r = Convert({In("t24.bmp"), std::string("/dev/stdout,") + format});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out == onDisk) << r.out.size() << " bytes through the pipe, " << onDisk.size() << " on disk";
+        if (std::string(format) == "pdf") {
+            box_->Write("out/piped.pdf", r.out);
+            EXPECT_EQ(box_->Shell("qpdf --check out/piped.pdf >/dev/null 2>&1"), 0);
+        }
+    }
+}
+
 TEST_F(RasterConversionHarness, MarkupTravelsFromInputToOutput)
 {
     const std::string original = box_->Read(In("m.rgb"));

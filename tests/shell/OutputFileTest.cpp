@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -110,9 +111,87 @@ TEST_F(OutputFileTest, BinaryByteOrders)
     EXPECT_EQ(file.Tell(), 15);
     file.Seek(2);
     file.PutU8(0xEE);
+    EXPECT_EQ(file.Tell(), 3);
+    file.Seek(15);
+    EXPECT_EQ(file.Tell(), 15);
     file.Close();
     EXPECT_EQ(sandbox.Read("b.bin"),
               std::string("\x12\x34\xEE\x03\x02\x01\xFF\xCD\xAB\x05\x06\x07\x08\n\0", 15));
+}
+
+// The write end of a pipe, opened by path as a user's /dev/stdout would be.
+class PipeEnds {
+public:
+    PipeEnds()
+    {
+        if (pipe(fds_) != 0)
+            fds_[0] = fds_[1] = -1;
+    }
+    ~PipeEnds()
+    {
+        for (int fd : fds_)
+            if (fd >= 0)
+                close(fd);
+    }
+    PipeEnds(const PipeEnds&) = delete;
+    PipeEnds& operator=(const PipeEnds&) = delete;
+
+    bool Ok() const { return fds_[0] >= 0; }
+    std::string WritePath() const { return "/dev/fd/" + std::to_string(fds_[1]); }
+    // What has reached the pipe; the test writes less than its buffer holds.
+    std::string Drain()
+    {
+        close(fds_[1]);
+        fds_[1] = -1;
+        std::string bytes;
+        char block[4096];
+        ssize_t n;
+        while ((n = read(fds_[0], block, sizeof block)) > 0)
+            bytes.append(block, static_cast<size_t>(n));
+        return bytes;
+    }
+
+private:
+    int fds_[2];
+};
+
+TEST_F(OutputFileTest, TellOnAPipeCountsTheBytesWritten)
+{
+    PipeEnds text;
+    ASSERT_TRUE(text.Ok());
+    TextOutputFile textFile;
+    textFile.Open(text.WritePath());
+    EXPECT_EQ(textFile.Tell(), 0);
+    textFile.PutString("a\nb");
+    textFile.PutInt(42);
+    EXPECT_EQ(textFile.Tell(), 6);
+    textFile.PutChar('\n');
+    EXPECT_EQ(textFile.Tell(), 8);
+    EXPECT_EQ(textFile.Close(), 0);
+    EXPECT_EQ(text.Drain(), "a\r\nb42\r\n");
+
+    PipeEnds binary;
+    ASSERT_TRUE(binary.Ok());
+    BinaryOutputFile binaryFile;
+    binaryFile.Open(binary.WritePath());
+    binaryFile.PutU32LE(1);
+    binaryFile.PutBytes("xyz", 3);
+    EXPECT_EQ(binaryFile.Tell(), 7);
+    EXPECT_EQ(binaryFile.Close(), 0);
+    EXPECT_EQ(binary.Drain().size(), 7u);
+}
+
+TEST_F(OutputFileTest, SeekOnAPipeIsAWriteFailure)
+{
+    // The patch would land at the end of what was written: a wrong file.
+    PipeEnds pipeEnds;
+    ASSERT_TRUE(pipeEnds.Ok());
+    BinaryOutputFile file;
+    file.Open(pipeEnds.WritePath());
+    file.PutU32LE(0);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(file.Seek(0), OutputFailure);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to " + pipeEnds.WritePath() + "!\n");
 }
 
 TEST_F(OutputFileTest, OpenTruncates)

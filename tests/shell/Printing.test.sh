@@ -2,6 +2,8 @@
 # Printing on the default printer of a private CUPS server whose one queue
 # writes each job's PDF to a file: the pages are read back with qpdf, pdfinfo
 # and pdfimages and compared pixel for pixel with pictures made by netpbm.
+# A second queue whose default media is Letter shows which media a job takes;
+# signals while a job spools leave no spool file.
 # Also: no default printer, no print service, a queue that refuses jobs and a
 # spool folder that cannot be written, each one clear line and exit 1.
 # Usage: bash Printing.test.sh <vantoric> <build-dir>; status 77 (skipped)
@@ -76,13 +78,14 @@ if [ "$up" != yes ]; then
     exit 1
 fi
 
-add_printer() {
+add_printer() {  # [queue ppd]: a queue whose jobs land in out/job.pdf
+    local queue=${1:-capture} ppd=${2:-$PPD}
     # A loaded machine's cupsd may not have settled the new queue at once: try again.
     for _ in 1 2 3 4 5; do
-        lpadmin -p capture -E -v "file://$T/out/job.pdf" -P "$PPD" 2> /dev/null && return 0
+        lpadmin -p "$queue" -E -v "file://$T/out/job.pdf" -P "$ppd" 2> /dev/null && return 0
         sleep 1
     done
-    fail "lpadmin -p capture"
+    fail "lpadmin -p $queue"
 }
 add_printer
 set_default() {
@@ -93,6 +96,7 @@ set_default() {
     fail "lpadmin -d capture"
 }
 set_default
+mkdir "$HOME/.cups"  # lpoptions of the cases below
 
 cd "$T/work" || exit 1
 ppmmake red 40 30 | ppmtobmp -bpp 24 > red.bmp 2> /dev/null
@@ -103,8 +107,9 @@ for colour in red green blue; do
     ppmmake "$colour" 40 30 | pnmtotiff > "$colour.tif" 2> /dev/null
 done
 tiffcp red.tif green.tif blue.tif three.tif
+tiffcp red.tif green.tif blue.tif red.tif green.tif blue.tif red.tif green.tif eight.tif
 printf 'hello\n' > hello.txt
-for f in red.bmp wide.bmp dot.bmp three.tif; do
+for f in red.bmp wide.bmp dot.bmp three.tif eight.tif; do
     [ -s "$f" ] || { echo "FAIL: fixture $f was not made"; exit 1; }
 done
 
@@ -243,6 +248,59 @@ status=$?
 wait_idle
 [ "$(jobs_done)" = "$before" ] || fail "-p hello.txt: a job was made"
 checked "-p hello.txt"
+
+# A signal while an 8-page job spools at 600 dpi (about 100 MB a page in
+# memory): the spool file goes, and the signal ends the process.
+printf 'Dest capture printer-resolution=600dpi\n' > "$HOME/.cups/lpoptions"
+for sig in TERM INT HUP; do
+    name="SIG$sig while spooling"
+    before=$(jobs_done)
+    # With job control the background job does not ignore SIGINT.
+    set -m
+    "$VANTORIC" -p eight.tif > "$T/signal.out" 2>&1 &
+    vpid=$!
+    set +m
+    spooling=no
+    for _ in $(seq 1 1200); do
+        if [ -n "$(find "$TMPDIR" -name 'vantoric-*' -size +0c 2> /dev/null)" ]; then
+            spooling=yes
+            break
+        fi
+        kill -0 "$vpid" 2> /dev/null || break
+        sleep 0.05
+    done
+    [ "$spooling" = yes ] || fail "$name: no spool file was seen"
+    kill -s "$sig" "$vpid" 2> /dev/null || fail "$name: the job ended before the signal"
+    wait "$vpid"
+    status=$?
+    [ "$status" = $((128 + $(kill -l "$sig"))) ] || fail "$name: exit status $status: $(cat "$T/signal.out")"
+    no_spool_left "$name"
+    wait_idle
+    [ "$(jobs_done)" = "$before" ] || fail "$name: a job was made"
+    checked "$name"
+done
+rm -f "$HOME/.cups/lpoptions"
+
+# A printer whose default media is Letter: the media chosen for the queue
+# (lpoptions) when the printer offers it, else the printer's default, not A4.
+add_printer letter "$HERE/../capture-letter.ppd"
+for row in "-:letter" "iso_a4_210x297mm:A4" "A4:A4" "iso_a3_297x420mm:letter" "A3:letter"; do
+    media=${row%%:*} expected=${row#*:}
+    name="-p red.bmp on letter, media $media"
+    # Written here: lpoptions itself would also pin the default printer.
+    if [ "$media" = - ]; then
+        rm -f "$HOME/.cups/lpoptions"
+    else
+        printf 'Dest letter media=%s\n' "$media" > "$HOME/.cups/lpoptions"
+    fi
+    if PRINTER=letter print_job "$name" -p red.bmp; then
+        size=$(pdfinfo "$T/out/job.pdf" | awk '/^Page size:/ {print tolower($0)}')
+        [[ "$size" == *"($(printf %s "$expected" | tr A-Z a-z))"* ]] || fail "$name: $size"
+    fi
+    checked "$name"
+done
+rm -f "$HOME/.cups/lpoptions"
+lpadmin -x letter
 
 # Failures of the printer: one line, exit 1, no spool file left; a client
 # that keeps retrying is ended by the timeout (status 124).
