@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -181,6 +182,59 @@ private:
     mutable std::vector<std::pair<int, int>> scratch;
 };
 
+// The nodes that are ears (value below 1) ordered by (value, position in
+// the ring at the start), so that its first entry is what a scan of the
+// ring from its first node, keeping the earliest of equal values, would
+// choose. Positions stay in ring order as nodes are cut.
+class EarQueue {
+public:
+    explicit EarQueue(const PolygonLoop& ring)
+    {
+        int position = 0;
+        for (const LoopNode& node : ring) {
+            positions.emplace(&node, position);
+            if (node.value < 1.0)
+                ears.emplace(node.value, position);
+            ++position;
+            nodes.push_back(const_cast<LoopNode*>(&node));
+        }
+    }
+
+    // The sharpest ear, the earliest of equals; null when no value is below 1.
+    LoopNode* Sharpest() const
+    {
+        CountWork();
+        return ears.empty() ? nullptr : nodes[ears.begin()->second];
+    }
+
+    void SetValue(LoopNode* node, double value)
+    {
+        CountWork();
+        const int position = positions.at(node);
+        if (node->value < 1.0)
+            ears.erase({node->value, position});
+        node->value = value;
+        if (value < 1.0)
+            ears.emplace(value, position);
+    }
+
+    void Remove(LoopNode* node)
+    {
+        CountWork();
+        const auto found = positions.find(node);
+        if (node->value < 1.0)
+            ears.erase({node->value, found->second});
+        positions.erase(found);
+    }
+
+private:
+    // -0 and 0 are one value here as in the scan's comparison; NaN values
+    // are never below 1 and never enter.
+    std::set<std::pair<double, int>> ears;
+    std::unordered_map<const LoopNode*, int> positions;
+    std::vector<LoopNode*> nodes;  // by position
+};
+
 void EmitTriangle(std::vector<LoopTriangle>& out, const LoopNode& a, const LoopNode& b, const LoopNode& c)
 {
     out.push_back(LoopTriangle{{a.vertex, b.vertex, c.vertex},
@@ -342,19 +396,12 @@ void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
     }
 
     EarBlockerIndex index(ring);
+    EarQueue ears(ring);
     for (;;) {
-        // Full scan: the sharpest ear, the earliest on ties.
-        LoopNode* candidate = nullptr;
-        double threshold = 1.0;
-        for (LoopNode& node : ring) {
-            CountWork();
-            if (node.value < threshold) {
-                threshold = node.value;
-                candidate = &node;
-            }
-        }
+        LoopNode* candidate = ears.Sharpest();
         if (!candidate)
             return;
+        const double threshold = candidate->value;
 
         while (candidate) {
             CountWork();
@@ -363,18 +410,19 @@ void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
             Box2d box;
             box.SetFromTriangle(PlanePoint(*p), PlanePoint(*candidate), PlanePoint(*n));
             if (index.Blocks(box, *p, *candidate, *n)) {
-                candidate->value = NO_EAR;
+                ears.SetValue(candidate, NO_EAR);
                 break;
             }
             EmitTriangle(out, *p, *candidate, *n);
             index.Remove(candidate);
+            ears.Remove(candidate);
             delete candidate;
             if (--count == 3) {
                 EmitTriangle(out, *p, *n, *ring.Succ(n));
                 return;
             }
-            p->value = EarValue(*ring.Pred(p), *p, *n);
-            n->value = EarValue(*p, *n, *ring.Succ(n));
+            ears.SetValue(p, EarValue(*ring.Pred(p), *p, *n));
+            ears.SetValue(n, EarValue(*p, *n, *ring.Succ(n)));
             candidate = n->value < p->value ? n : p;
             if (!(candidate->value <= threshold))
                 candidate = nullptr;

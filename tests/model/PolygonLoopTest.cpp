@@ -181,7 +181,7 @@ TEST(PolygonLoopEarClipping, CircleOfHundredThousandCorners)
     EXPECT_EQ(open.Object().triangleCount, corners - 2);
     // Ears cut one after another around the ring, each checked through the
     // spatial index: n log n, where a full scan per ear would be n^2 / 2.
-    EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
+    EXPECT_LE(work.Steps(), 8 * corners * std::log2(corners));
 }
 
 // The clipper with the plain ear test over every node, for comparison with
@@ -287,6 +287,96 @@ TEST(PolygonLoopEarClipping, IndexAgreesWithThePlainEarTest)
         SCOPED_TRACE(round);
         EXPECT_EQ(ClipRing(uv), ReferenceClip(uv));
     }
+}
+
+// Rings of every kind the scan's choice depends on: stars with random and
+// with lattice radii (equal ear values, nodes on other nodes' edges),
+// regular polygons (every value equal), random walks on a small lattice
+// (self-intersecting, corners repeated at one position), and spirals.
+std::vector<Vec2d> RandomRing(std::mt19937& random, int round)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int n = 4 + static_cast<int>(unit(random) * (round % 10 == 0 ? 200 : 40));
+    std::vector<Vec2d> uv;
+    switch (round % 5) {
+    case 0:
+    case 1: {
+        std::vector<double> angles(n);
+        for (double& a : angles)
+            a = 6.283185307179586 * unit(random);
+        std::sort(angles.begin(), angles.end());
+        for (double a : angles) {
+            const double r = 0.1 + unit(random);
+            Vec2d p{r * std::cos(a), r * std::sin(a)};
+            if (round % 5 == 1)
+                p = Vec2d{std::round(p.x * 4) / 4, std::round(p.y * 4) / 4};
+            uv.push_back(p);
+        }
+        break;
+    }
+    case 2:
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * i / n;
+            uv.push_back(Vec2d{std::cos(a), std::sin(a)});
+        }
+        break;
+    case 3: {
+        Vec2d p{0, 0};
+        std::uniform_int_distribution<int> step(0, 3);
+        for (int i = 0; i < n; ++i) {
+            const int s = step(random);
+            p.x += s == 0 ? 1 : s == 1 ? -1 : 0;
+            p.y += s == 2 ? 1 : s == 3 ? -1 : 0;
+            uv.push_back(p);
+        }
+        break;
+    }
+    default:
+        for (int i = 0; i < n; ++i) {
+            const double a = 0.5 * i, r = 1.0 + 0.1 * i;
+            uv.push_back(Vec2d{r * std::cos(a), r * std::sin(a)});
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            const double a = 0.5 * i, r = 1.05 + 0.1 * i;
+            uv.push_back(Vec2d{r * std::cos(a), r * std::sin(a)});
+        }
+        break;
+    }
+    if (unit(random) < 0.5)
+        std::reverse(uv.begin(), uv.end());
+    return uv;
+}
+
+TEST(PolygonLoopEarClipping, TenThousandRandomRingsAgreeWithThePlainClipper)
+{
+    std::mt19937 random(29);
+    int differing = 0;
+    for (int round = 0; round < 10000; ++round) {
+        const std::vector<Vec2d> uv = RandomRing(random, round);
+        if (ClipRing(uv) != ReferenceClip(uv) && ++differing <= 5)
+            ADD_FAILURE() << "round " << round << ", " << uv.size() << " corners";
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(PolygonLoopEarClipping, RandomStarIsNoLongerRescanned)
+{
+    // Thirty thousand corners at random radii: most cuts expose no new ear
+    // below the threshold, and a scan of the ring for each made the clipper
+    // quadratic. The ear test's index stays near n log n on such spikes.
+    constexpr int corners = 30000;
+    std::mt19937 random(16);
+    std::uniform_real_distribution<double> radius(0.2, 1.0);
+    std::vector<Vec3d> points;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 6.283185307179586 * i / corners, r = radius(random);
+        points.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+    }
+    OpenModel open(points);
+    const modeltest::WorkScope work;
+    open.model.AddPolygon(open.Numbers(corners), {}, -1, {});
+    EXPECT_EQ(open.Object().triangleCount, corners - 2);
+    EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
 }
 
 // Two leading corners at one position (welding off) used to make the basis
