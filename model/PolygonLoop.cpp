@@ -32,6 +32,32 @@ Vec2d PlanePoint(const LoopNode& node)
     return Vec2d{node.u, node.v};
 }
 
+// Nodes at one position are one corner for the clipper, whatever their
+// vertex numbers: readers repeat a corner under a new number (keyholes), and
+// a hole touching the outer loop gets a bridge of length 0.
+bool SamePosition(const LoopNode& a, const LoopNode& b)
+{
+    return a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z;
+}
+
+// Drops every node at the position of the node kept before it, as welding
+// drops a corner on the vertex of the one before (the last node is not
+// compared with the first).
+void MergeRepeatedCorners(PolygonLoop& ring)
+{
+    LoopNode* kept = ring.First();
+    if (!kept)
+        return;
+    for (LoopNode* node = ring.After(kept); node;) {
+        LoopNode* next = ring.After(node);
+        if (SamePosition(*node, *kept))
+            delete node;
+        else
+            kept = node;
+        node = next;
+    }
+}
+
 // The cosine of the turn at c, smallest for the sharpest convex corner; 2 for
 // a corner that is no ear.
 double EarValue(const LoopNode& p, const LoopNode& c, const LoopNode& n)
@@ -84,8 +110,8 @@ public:
         }
     }
 
-    // Whether a live node in box, not at the vertex of p, c or n, lies in the
-    // (counter-clockwise) triangle p, c, n.
+    // Whether a live node in box, not at the vertex or the position of p, c
+    // or n, lies in the (counter-clockwise) triangle p, c, n.
     bool Blocks(const Box2d& box, const LoopNode& p, const LoopNode& c, const LoopNode& n) const
     {
         const Vec2d pp = PlanePoint(p), cp = PlanePoint(c), np = PlanePoint(n);
@@ -107,8 +133,9 @@ public:
             const Item& item = items[mid];
             if (!removed[mid] && item.u >= box.xmin && item.u <= box.xmax && item.v >= box.ymin &&
                 item.v <= box.ymax) {
-                const int vertex = item.node->vertex;
-                if (vertex != p.vertex && vertex != c.vertex && vertex != n.vertex &&
+                const LoopNode& node = *item.node;
+                if (node.vertex != p.vertex && node.vertex != c.vertex && node.vertex != n.vertex &&
+                    !SamePosition(node, p) && !SamePosition(node, c) && !SamePosition(node, n) &&
                     PointInTriangle2d(Vec2d{item.u, item.v}, pp, cp, np))
                     return true;
             }
@@ -383,6 +410,7 @@ bool PointInTriangle2d(const Vec2d& x, const Vec2d& p, const Vec2d& q, const Vec
 
 void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
 {
+    MergeRepeatedCorners(ring);
     int count = ring.Count();
     if (count < 3)
         return;

@@ -180,6 +180,51 @@ TEST(FaceTriangulationBridge, SecondHoleNeverBridgesToABridgeEnd)
     EXPECT_NEAR(SignedAreaSum(face.Object()), 100.0 - 1.0 - 0.04, 1e-9);
 }
 
+TEST(FaceTriangulationBridge, HoleTouchingACornerOfTheOuterLoop)
+{
+    // The hole's first corner lies on the outer corner (0,0): the bridge
+    // between them has length 0, and its two pairs of nodes at one position
+    // once left every ear blocked or unusable. Welded or not, and with the
+    // corner's number shared, the face is cut the same way.
+    const Loop hole = {{0, 0}, {1, 2}, {2, 2}, {2, 1}};
+    std::vector<std::vector<double>> cuts;
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        PolygonData model;
+        model.BeginLoad();
+        model.weldVertices = form == 1;
+        model.BeginObject();
+        std::vector<int> outerNumbers, holeNumbers;
+        for (const auto& p : OUTER)
+            outerNumbers.push_back(model.AddVertex(p[0], p[1], 0));
+        for (const auto& p : hole)
+            holeNumbers.push_back(model.AddVertex(p[0], p[1], 0));
+        if (form == 2)
+            holeNumbers[0] = outerNumbers[0];
+        model.BeginFace();
+        for (std::vector<int> ring : {outerNumbers, holeNumbers}) {
+            ring.push_back(ring.front());
+            model.BeginLoop();
+            model.AddPolyline(ring, 0, 0, 0);
+            model.EndLoop();
+        }
+        model.TriangulateFace(0);
+        const ModelObject& object = *model.currentObject;
+        EXPECT_EQ(object.triangleCount, 6);
+        EXPECT_DOUBLE_EQ(SignedAreaSum(object), 16.0 - 2.0);
+        std::vector<double> cut;
+        for (int i = 0; i < object.triangleCount; ++i) {
+            const Triangle& t = object.triangles[i];
+            EXPECT_GT(modeltest::SignedAreaXY(object, t), 0.0) << i;
+            for (int v : {t.v0, t.v1, t.v2})
+                cut.insert(cut.end(), {object.vertices[v].x, object.vertices[v].y});
+        }
+        cuts.push_back(cut);
+    }
+    EXPECT_EQ(cuts[1], cuts[0]);
+    EXPECT_EQ(cuts[2], cuts[0]);
+}
+
 TEST(FaceTriangulationBridge, RandomRectanglesWithRectangularHoles)
 {
     std::mt19937 random(17);
