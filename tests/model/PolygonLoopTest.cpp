@@ -493,6 +493,17 @@ TEST(PolygonLoopBadInput, InvalidCornersDropThePolygon)
     EXPECT_TRUE(ClipPolygon(square, {0, 1}).empty());
 }
 
+TEST(PolygonLoopBadInput, HugeAndTinySquares)
+{
+    // Sides whose squares overflow or underflow once gave zero edge
+    // directions, so no corner was an ear.
+    for (double side : {1e200, 1e300, 1e-200, 1e-310}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(ClipPolygon(PointsXY({{0, 0}, {side, 0}, {side, side}, {0, side}})),
+                  (std::vector<Corners>{{3, 0, 1}, {3, 1, 2}}));
+    }
+}
+
 TEST(PolygonLoopBadInput, DegenerateAndSelfIntersecting)
 {
     // 1000 corners on one vertex: one node, nothing to cut.
