@@ -486,8 +486,17 @@ TEST(PolygonDataVertices, NonFiniteValuesWithAndWithoutWelding)
         model.EndLoad();
         ASSERT_EQ(model.Objects().Count(), 1);
         const ModelObject& object = *model.Objects().First();
-        EXPECT_GT(object.vertexCount, 0);
-        // Non-finite and overflowing normals are degenerate: what is stored is finite.
+        // Nothing welds: a non-finite point never matches, and the finite
+        // ones lie 1e308 or more apart. Every strip triangle has three
+        // distinct vertices; the polygon's plane starts at its NaN first corner and
+        // gives none.
+        EXPECT_EQ(object.vertexCount, 50);
+        EXPECT_EQ(object.texCoordCount, 25);
+        EXPECT_EQ(object.triangleCount, 48);
+        EXPECT_EQ(object.lineCount, 1);
+        // Non-finite and overflowing normals are degenerate, and so is every
+        // face normal of these triangles: none is kept.
+        EXPECT_EQ(object.normalCount, 0);
         for (int i = 0; i < object.normalCount; ++i) {
             const Vec3f& n = object.normals[i];
             EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << i;
