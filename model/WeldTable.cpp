@@ -44,10 +44,11 @@ int LowestCode(uint8_t mask)
 
 // The cell of a coordinate along one axis, an integer-valued double (or an
 // infinity where v / cell overflows); monotone in v, and -0 taken as 0 so
-// that both hash alike.
+// that both hash alike. Cells are centred on the multiples of their side, so
+// that round coordinates (integers, halves) lie in one cell, not on a border.
 double CellKey(double v, double cell)
 {
-    return std::floor(v / cell) + 0.0;
+    return std::floor(v / cell + 0.5) + 0.0;
 }
 
 // The next value CellKey can give above key.
@@ -222,20 +223,18 @@ int WeldTable::Find(double x, double y, double z) const
     }
 
     const size_t mask = buckets.size() - 1;
-    size_t visited[MAX_AXIS_CELLS * MAX_AXIS_CELLS * MAX_AXIS_CELLS];
-    int visitedCount = 0;
     int found = -1;
     for (int i = 0; i < keyCounts[0]; ++i)
         for (int j = 0; j < keyCounts[1]; ++j)
             for (int k = 0; k < keyCounts[2]; ++k) {
                 CountWork();
-                const size_t bucket = CellHash(keys[0][i], keys[1][j], keys[2][k]) & mask;
-                // Cells that share a bucket are walked once.
-                if (std::find(visited, visited + visitedCount, bucket) != visited + visitedCount)
-                    continue;
-                visited[visitedCount++] = bucket;
-                for (int ordinal = buckets[bucket]; ordinal >= 0; ordinal = bucketNext[ordinal]) {
+                const uint64_t hash = CellHash(keys[0][i], keys[1][j], keys[2][k]);
+                // A point of another cell in the bucket is passed by its hash. Two
+                // cells of one hash would show a point twice: a tie for the tree.
+                for (int ordinal = buckets[hash & mask]; ordinal >= 0; ordinal = bucketNext[ordinal]) {
                     CountWork();
+                    if (cellHashes[ordinal] != hash)
+                        continue;
                     const Point p = PointOf(inserted[ordinal]);
                     if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
                         if (found >= 0)

@@ -418,8 +418,8 @@ TEST(WeldTableCells, OrderedInputCostsAboutWhatShuffledInputCosts)
 {
     // Welding steps per point, ordered and shuffled: the tree alone took
     // steps in proportion to the points stored so far on the ordered input.
-    // A query looks at up to eight cells (points on cell borders touch two
-    // per axis) and the few points in them.
+    // A query looks at one cell, or up to eight near cell borders, and the
+    // few points in them: some four steps a point.
     for (int family = 0; family < 4; ++family) {
         SCOPED_TRACE(FAMILY_NAMES[family]);
         std::vector<Vec3d> points = OrderedFamily(family, family == 1 ? 1000 : 200);
@@ -437,8 +437,8 @@ TEST(WeldTableCells, OrderedInputCostsAboutWhatShuffledInputCosts)
         }
         const double n = static_cast<double>(points.size());
         EXPECT_LE(steps[0], 2 * steps[1] + n);
-        EXPECT_LE(steps[0], 32 * n);
-        EXPECT_LE(steps[1], 32 * n);
+        EXPECT_LE(steps[0], 12 * n);
+        EXPECT_LE(steps[1], 12 * n);
     }
 }
 
