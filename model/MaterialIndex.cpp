@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "model/CellKeys.h"
 #include "model/WorkCounter.h"
 
 namespace {
@@ -35,35 +35,12 @@ double CellKey(double v)
     return std::floor(v * CELLS_PER_UNIT + 0.5) + 0.0;
 }
 
-double NextCellKey(double key)
-{
-    const double next = key + 1.0;
-    return next != key ? next : std::nextafter(key, INFINITY);
-}
-
-uint64_t Mix(uint64_t h)
-{
-    h ^= h >> 30;
-    h *= 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 27;
-    h *= 0x94d049bb133111ebull;
-    h ^= h >> 31;
-    return h;
-}
-
-uint64_t Bits(double v)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
 // Texture and flag must be equal, so they go into the hash as they are.
 uint64_t CellHash(const Material& m, const double (&keys)[COMPARED_VALUES])
 {
-    uint64_t h = Mix(reinterpret_cast<uintptr_t>(m.texture.get()) ^ (static_cast<uint64_t>(m.flag) << 56));
+    uint64_t h = MixHash(reinterpret_cast<uintptr_t>(m.texture.get()) ^ (static_cast<uint64_t>(m.flag) << 56));
     for (double key : keys)
-        h = Mix(h ^ Bits(key));
+        h = MixHash(h ^ CellKeyBits(key));
     return h;
 }
 

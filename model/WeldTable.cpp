@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "model/CellKeys.h"
 #include "model/CodedTree.h"
 #include "model/ModelObject.h"
 #include "model/WorkCounter.h"
@@ -51,33 +51,9 @@ double CellKey(double v, double cell)
     return std::floor(v / cell + 0.5) + 0.0;
 }
 
-// The next value CellKey can give above key.
-double NextCellKey(double key)
-{
-    const double next = key + 1.0;
-    return next != key ? next : std::nextafter(key, INFINITY);
-}
-
-uint64_t Mix(uint64_t h)
-{
-    h ^= h >> 30;
-    h *= 0xbf58476d1ce4e5b9ull;
-    h ^= h >> 27;
-    h *= 0x94d049bb133111ebull;
-    h ^= h >> 31;
-    return h;
-}
-
-uint64_t KeyBits(double key)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &key, sizeof bits);
-    return bits;
-}
-
 uint64_t CellHash(double kx, double ky, double kz)
 {
-    return Mix(KeyBits(kx) ^ Mix(KeyBits(ky) ^ Mix(KeyBits(kz))));
+    return MixHash(CellKeyBits(kx) ^ MixHash(CellKeyBits(ky) ^ MixHash(CellKeyBits(kz))));
 }
 
 // Given |a - b| <= t after rounding, whether the exact difference is within
