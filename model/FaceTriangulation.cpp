@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "model/BoxChildCode.h"
 #include "model/CodedTree.h"
 #include "model/WorkCounter.h"
 
@@ -21,20 +20,30 @@ Vec2d PlanePoint(const LoopNode& node)
     return Vec2d{node.u, node.v};
 }
 
+// ---- Nearest outer node ----
+
 // Ring nodes keyed on (u, v): up to four children by 4 (u greater) + 2 (v
 // greater), visited node first, then children by ascending code, which fixes
-// the nearest node among equally distant ones.
+// the nearest node among equally distant ones. On a ring inserted in order
+// (a circle) the tree grows as deep as the ring, so it is built only when
+// that order is needed, by replaying the inserts.
 class PointTree {
 public:
     void Insert(LoopNode* item)
     {
         Node fresh;
         fresh.item = item;
-        InsertCodedChild(nodes, fresh, [item](const Node& node) {
+        const int parent = InsertCodedChild(nodes, fresh, [item](const Node& node) {
             const LoopNode& at = *node.item;
             return (item->u > at.u ? 4 : 0) | (item->v > at.v ? 2 : 0);
         });
+        if (parent >= 0) {
+            nodes.back().parent = parent;
+            nodes.back().depth = nodes[parent].depth + 1;
+        }
     }
+
+    int Count() const { return static_cast<int>(nodes.size()); }
 
     // Sets d.nearest and d.value to the nearest node not flagged as a bridge
     // end; the search box shrinks with every closer node.
@@ -79,11 +88,38 @@ public:
         }
     }
 
+    // Whether node a (the a-th inserted) comes before node b in the search's
+    // order: an ancestor before its descendants, subtrees by ascending code.
+    bool Before(int a, int b) const
+    {
+        int x = a, y = b;
+        bool climbedA = false;
+        while (nodes[x].depth > nodes[y].depth) {
+            CountWork();
+            x = nodes[x].parent;
+            climbedA = true;
+        }
+        while (nodes[y].depth > nodes[x].depth) {
+            CountWork();
+            y = nodes[y].parent;
+        }
+        if (x == y)
+            return !climbedA;  // one is the other's ancestor
+        while (nodes[x].parent != nodes[y].parent) {
+            CountWork();
+            x = nodes[x].parent;
+            y = nodes[y].parent;
+        }
+        return nodes[x].code < nodes[y].code;
+    }
+
 private:
     struct Node {
         LoopNode* item = nullptr;
         int firstChild = -1;
         int next = -1;
+        int parent = -1;
+        int depth = 0;
         uint8_t code = 0;
     };
 
@@ -91,75 +127,292 @@ private:
     mutable std::vector<int> scratch;
 };
 
-// Ring edges keyed on the x, y box of their end points (model coordinates:
-// for points of one plane the box test never rejects a real crossing), in a
-// sixteen-way box tree.
-class EdgeTree {
+// A batch of items (points, or edges by their boxes) in a balanced tree
+// built in place: the median of each range by alternating keys, with the box
+// of the whole range kept at its median's slot.
+template <class Item>
+class StaticTree {
 public:
-    void Insert(LoopNode* a, LoopNode* b)
+    explicit StaticTree(std::vector<Item> all) : items(std::move(all)), boxes(items.size())
     {
-        Node fresh;
-        fresh.a = a;
-        fresh.b = b;
-        fresh.box.SetFromPoints(Vec2d{a->point.x, a->point.y}, Vec2d{b->point.x, b->point.y});
-        const int parent =
-            InsertCodedChild(nodes, fresh, [&fresh](const Node& node) { return BoxChildCode(fresh.box, node.box); });
-        if (parent >= 0)
-            nodes[parent].childMask |= static_cast<uint16_t>(BoxChildBit(nodes.back().code));
+        Build(0, static_cast<int>(items.size()), 0);
     }
 
-    // Whether an edge whose box overlaps the box of p and d, and that ends at
-    // neither, meets the segment p-d.
-    bool Crosses(const LoopNode* p, const LoopNode* d) const
+    int Count() const { return static_cast<int>(items.size()); }
+    std::vector<Item>& Items() { return items; }
+
+    // Calls visit(item) for every item of the ranges whose box far(box) does
+    // not rule out. lowFirst(median, byFirstKey) tells which half of a range
+    // to walk first (the one a nearest search expects its best in).
+    template <class Far, class Visit, class LowFirst>
+    void Search(Far far, Visit visit, LowFirst lowFirst) const
     {
-        if (nodes.empty())
-            return false;
-        Box2d query;
-        query.SetFromPoints(Vec2d{p->point.x, p->point.y}, Vec2d{d->point.x, d->point.y});
-        const Vec2d pp = PlanePoint(*p), dp = PlanePoint(*d);
-        std::vector<int>& pending = scratch;
+        std::vector<Range>& pending = scratch;
         pending.clear();
-        pending.push_back(0);
+        pending.push_back(Range{0, static_cast<int>(items.size()), 0});
         while (!pending.empty()) {
-            CountWork();
-            const Node& node = nodes[pending.back()];
+            const Range range = pending.back();
             pending.pop_back();
-            bool overlaps = false;
-            const uint32_t keep = BoxChildPruneMask(query, node.box, overlaps) & node.childMask;
-            if (overlaps && node.a != p && node.a != d && node.b != p && node.b != d &&
-                IntersectSegmentsOverlap(PlanePoint(*node.a), PlanePoint(*node.b), pp, dp))
-                return true;
-            for (int child = node.firstChild; child >= 0; child = nodes[child].next)
-                if (keep & BoxChildBit(nodes[child].code))
-                    pending.push_back(child);
+            if (range.lo >= range.hi)
+                continue;
+            CountWork();
+            const int mid = range.lo + (range.hi - range.lo) / 2;
+            if (far(boxes[mid]))
+                continue;
+            visit(items[mid]);
+            const Range low{range.lo, mid, range.depth + 1}, high{mid + 1, range.hi, range.depth + 1};
+            const bool lowerFirst = lowFirst(items[mid], range.depth % 2 == 0);
+            pending.push_back(lowerFirst ? high : low);
+            pending.push_back(lowerFirst ? low : high);
         }
-        return false;
     }
 
 private:
-    struct Node {
-        LoopNode* a = nullptr;
-        LoopNode* b = nullptr;
-        Box2d box;
-        int firstChild = -1;
-        int next = -1;
-        uint16_t childMask = 0;
-        uint8_t code = 0;
+    void Build(int lo, int hi, int depth)
+    {
+        if (lo >= hi)
+            return;
+        CountWork(hi - lo);
+        const int mid = lo + (hi - lo) / 2;
+        const bool first = depth % 2 == 0;
+        std::nth_element(items.begin() + lo, items.begin() + mid, items.begin() + hi,
+                         [first](const Item& a, const Item& b) { return Item::Less(a, b, first); });
+        Box2d range = items[lo].Box();
+        for (int i = lo + 1; i < hi; ++i) {
+            const Box2d b = items[i].Box();
+            range.xmin = std::min(range.xmin, b.xmin);
+            range.xmax = std::max(range.xmax, b.xmax);
+            range.ymin = std::min(range.ymin, b.ymin);
+            range.ymax = std::max(range.ymax, b.ymax);
+        }
+        boxes[mid] = range;
+        Build(lo, mid, depth + 1);
+        Build(mid + 1, hi, depth + 1);
+    }
+
+    struct Range {
+        int lo, hi, depth;
     };
 
-    std::vector<Node> nodes;
-    mutable std::vector<int> scratch;
+    std::vector<Item> items;
+    std::vector<Box2d> boxes;
+    mutable std::vector<Range> scratch;
 };
 
-void InsertRingEdges(EdgeTree& edges, PolygonLoop& ring)
+// Static trees of sizes falling towards the last, merged like the digits of
+// a binary counter as batches arrive: log n trees, each item rebuilt log n
+// times.
+template <class Item>
+class GrowingIndex {
+public:
+    void Add(std::vector<Item> batch)
+    {
+        if (batch.empty())
+            return;
+        levels.emplace_back(std::move(batch));
+        while (levels.size() >= 2 && levels[levels.size() - 2].Count() <= levels.back().Count()) {
+            std::vector<Item> merged = std::move(levels[levels.size() - 2].Items());
+            std::vector<Item>& last = levels.back().Items();
+            merged.insert(merged.end(), last.begin(), last.end());
+            levels.pop_back();
+            levels.pop_back();
+            levels.emplace_back(std::move(merged));
+        }
+    }
+
+    template <class Far, class Visit, class LowFirst>
+    void Search(Far far, Visit visit, LowFirst lowFirst) const
+    {
+        for (const StaticTree<Item>& level : levels)
+            level.Search(far, visit, lowFirst);
+    }
+
+private:
+    std::vector<StaticTree<Item>> levels;
+};
+
+struct PointItem {
+    double u, v;
+    LoopNode* node;
+    int ordinal;  // insertion number, also the node's index in the point tree
+
+    Box2d Box() const { return Box2d{u, u, v, v}; }
+    static bool Less(const PointItem& a, const PointItem& b, bool byU) { return byU ? a.u < b.u : a.v < b.v; }
+};
+
+// The nearest node search of the point tree without walking it: a balanced
+// index finds the nearest distance and every node at it, and the tree, built
+// on need, only orders the ties.
+class PointSearch {
+public:
+    void Insert(std::vector<LoopNode*> batch)
+    {
+        std::vector<PointItem> items;
+        for (LoopNode* node : batch) {
+            // A node off the finite plane is at no finite distance from any other.
+            if (std::isfinite(node->u) && std::isfinite(node->v))
+                items.push_back(PointItem{node->u, node->v, node, static_cast<int>(inserted.size())});
+            inserted.push_back(node);
+        }
+        index.Add(std::move(items));
+    }
+
+    // What PointTree::FindNearest gives: d.nearest and d.value for the
+    // nearest node not flagged as a bridge end.
+    void FindNearest(LoopNode& d) const
+    {
+        if (!std::isfinite(d.u) || !std::isfinite(d.v))
+            return;
+        // Every node at the final distance is visited: a range is skipped only
+        // when the distance to its box, rounded as the distances are (each
+        // step monotone), already exceeds the best.
+        double best = d.value;
+        std::vector<const PointItem*>& ties = tieScratch;
+        ties.clear();
+        const auto far = [&d, &best](const Box2d& box) {
+            const double gu = d.u < box.xmin ? box.xmin - d.u : d.u > box.xmax ? d.u - box.xmax : 0.0;
+            const double gv = d.v < box.ymin ? box.ymin - d.v : d.v > box.ymax ? d.v - box.ymax : 0.0;
+            return std::sqrt(gu * gu + gv * gv) > best;
+        };
+        const auto visit = [&d, &best, &ties](const PointItem& item) {
+            if (item.node->flags & LOOPNODE_BRIDGE)
+                return;
+            const double du = item.u - d.u;
+            const double dv = item.v - d.v;
+            const double distance = std::sqrt(du * du + dv * dv);
+            if (distance < best) {
+                best = distance;
+                ties.assign(1, &item);
+            } else if (distance == best && !ties.empty()) {
+                ties.push_back(&item);
+            }
+        };
+        const auto lowFirst = [&d](const PointItem& median, bool byU) {
+            return byU ? d.u <= median.u : d.v <= median.v;
+        };
+        index.Search(far, visit, lowFirst);
+        if (ties.empty())
+            return;
+
+        const PointItem* first = ties[0];
+        if (ties.size() > 1) {
+            CatchUpTree();
+            for (const PointItem* tie : ties)
+                if (tree.Before(tie->ordinal, first->ordinal))
+                    first = tie;
+        }
+        if (!TreeReaches(d, *first, best)) {
+            CatchUpTree();
+            tree.FindNearest(d);
+            return;
+        }
+        d.value = best;
+        d.nearest = first->node;
+    }
+
+private:
+    // Whether the tree's search surely reaches x, the first node at the
+    // nearest distance: until it does, its radius stays above that distance,
+    // and no bound from such a radius prunes x. Only x's own box test can
+    // drop it, when its distance came out below one of its coordinate
+    // differences (squares that underflow).
+    static bool TreeReaches(const LoopNode& d, const PointItem& x, double distance)
+    {
+        return std::fabs(x.u - d.u) <= distance && std::fabs(x.v - d.v) <= distance;
+    }
+
+    void CatchUpTree() const
+    {
+        for (int i = tree.Count(); i < static_cast<int>(inserted.size()); ++i)
+            tree.Insert(inserted[i]);
+    }
+
+    std::vector<LoopNode*> inserted;  // in order, the tree's replay
+    GrowingIndex<PointItem> index;
+    mutable PointTree tree;
+    mutable std::vector<const PointItem*> tieScratch;
+};
+
+// ---- Crossing edges ----
+
+// A ring edge with the x, y box of its end points (model coordinates: for
+// points of one plane the box test never rejects a real crossing).
+struct EdgeItem {
+    Box2d box;
+    LoopNode* a;
+    LoopNode* b;
+
+    Box2d Box() const { return box; }
+    static bool Less(const EdgeItem& p, const EdgeItem& q, bool byX)
+    {
+        return byX ? p.box.xmin < q.box.xmin : p.box.ymin < q.box.ymin;
+    }
+};
+
+Box2d EdgeBox(const LoopNode* a, const LoopNode* b)
 {
-    for (LoopNode& node : ring)
-        edges.Insert(ring.Pred(&node), &node);
+    Box2d box;
+    box.SetFromPoints(Vec2d{a->point.x, a->point.y}, Vec2d{b->point.x, b->point.y});
+    return box;
+}
+
+// Boxes apart in x or y; NaN bounds never part them.
+bool BoxesApart(const Box2d& query, const Box2d& box)
+{
+    return query.xmax < box.xmin || query.xmin > box.xmax || query.ymax < box.ymin || query.ymin > box.ymax;
+}
+
+bool HasNaN(const Box2d& box)
+{
+    return std::isnan(box.xmin) || std::isnan(box.xmax) || std::isnan(box.ymin) || std::isnan(box.ymax);
+}
+
+// Every ring and bridge edge, for the test whether a bridge would cross one.
+// Only whether some edge crosses counts, not which.
+class EdgeSearch {
+public:
+    void Insert(std::vector<EdgeItem> batch)
+    {
+        // An edge with a NaN bound has NaN in its plane position too, and
+        // IntersectSegmentsOverlap never lets a NaN segment meet another.
+        std::erase_if(batch, [](const EdgeItem& edge) { return HasNaN(edge.box); });
+        index.Add(std::move(batch));
+    }
+
+    // Whether an edge whose box meets the box of p and d (closed), and that
+    // ends at neither, meets the segment p-d.
+    bool Crosses(const LoopNode* p, const LoopNode* d) const
+    {
+        const Box2d query = EdgeBox(p, d);
+        const Vec2d pp = PlanePoint(*p), dp = PlanePoint(*d);
+        bool crossed = false;
+        const auto test = [&](const EdgeItem& edge) {
+            if (!crossed && !BoxesApart(query, edge.box) && edge.a != p && edge.a != d && edge.b != p &&
+                edge.b != d && IntersectSegmentsOverlap(PlanePoint(*edge.a), PlanePoint(*edge.b), pp, dp))
+                crossed = true;
+        };
+        // A range's box is the union of its edges' boxes, so a range apart
+        // from the query holds no edge that meets it.
+        index.Search([&](const Box2d& range) { return crossed || BoxesApart(query, range); }, test,
+                     [](const EdgeItem&, bool) { return true; });
+        return crossed;
+    }
+
+private:
+    GrowingIndex<EdgeItem> index;
+};
+
+void AddRingEdges(std::vector<EdgeItem>& edges, PolygonLoop& ring)
+{
+    for (LoopNode& node : ring) {
+        LoopNode* pred = ring.Pred(&node);
+        edges.push_back(EdgeItem{EdgeBox(pred, &node), pred, &node});
+    }
 }
 
 // Tries every node of the hole, nearest first, for a bridge; when one is
 // found the hole's nodes move into the outer ring after the bridge's outer end.
-bool BridgeHole(PolygonLoop& hole, PointTree& points, EdgeTree& edges)
+bool BridgeHole(PolygonLoop& hole, PointSearch& points, EdgeSearch& edges)
 {
     std::vector<LoopNode*> queue;
     for (LoopNode& d : hole) {
@@ -186,8 +439,7 @@ bool BridgeHole(PolygonLoop& hole, PointTree& points, EdgeTree& edges)
             if (node == d)
                 break;
         }
-        for (LoopNode* node : sequence)
-            points.Insert(node);
+        points.Insert(sequence);
         LoopNode* pCopy = p->Clone();
         LoopNode* dCopy = d->Clone();
         ListNode* after = p->Next();  // the outer head when p is last: the ring goes on at its first node
@@ -197,8 +449,7 @@ bool BridgeHole(PolygonLoop& hole, PointTree& points, EdgeTree& edges)
         after->InsertBefore(pCopy);
         for (LoopNode* end : {p, d, pCopy, dCopy})
             end->flags |= LOOPNODE_BRIDGE;
-        edges.Insert(pCopy, dCopy);
-        edges.Insert(p, d);
+        edges.Insert({EdgeItem{EdgeBox(pCopy, dCopy), pCopy, dCopy}, EdgeItem{EdgeBox(p, d), p, d}});
         return true;
     }
     return false;
@@ -267,20 +518,33 @@ void BridgeHoles(DynArray<PolygonLoop>& rings)
     const int count = rings.Count();
     if (count < 2)
         return;
-    EdgeTree edges;
+    std::vector<EdgeItem> ringEdges;
     for (int i = count - 1; i >= 0; --i)
-        InsertRingEdges(edges, rings[i]);
-    PointTree points;
+        AddRingEdges(ringEdges, rings[i]);
+    EdgeSearch edges;
+    edges.Insert(std::move(ringEdges));
+    PointSearch points;
+    std::vector<LoopNode*> outer;
     for (LoopNode& node : rings[0])
-        points.Insert(&node);
+        outer.push_back(&node);
+    points.Insert(std::move(outer));
 
     // After every bridge the scan starts again from the last hole; bridged
-    // holes are empty, so each pass bridges one more or ends.
+    // holes are empty and leave the list (ascending, tried from its end), so
+    // each pass bridges one more or ends.
+    std::vector<int> open;
+    for (int i = 1; i < count; ++i)
+        if (!rings[i].IsEmpty())
+            open.push_back(i);
     for (bool bridged = true; bridged;) {
         bridged = false;
-        for (int i = count - 1; i >= 1 && !bridged; --i)
-            if (!rings[i].IsEmpty())
-                bridged = BridgeHole(rings[i], points, edges);
+        for (size_t k = open.size(); k-- > 0 && !bridged;) {
+            CountWork();
+            if (BridgeHole(rings[open[k]], points, edges)) {
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+                bridged = true;
+            }
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "model/Geometry.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -12,6 +14,15 @@ constexpr double SLOPE_EPSILON = 1e-38;
 
 // A vector whose part perpendicular to the rotation axis is this short stays put.
 constexpr double ROTATION_EPSILON = 1e-6;
+
+// Whether a sum of squares of finite components overflowed or lost bits to
+// underflow, so that the length must be taken from the scaled components.
+// Only then: scaling by the largest component would move the last bit of
+// ordinary results.
+bool SquaresOutOfRange(double squares)
+{
+    return squares == INFINITY || squares < DBL_MIN;
+}
 
 // Adds a clipping correction, truncated toward zero, to an int coordinate. The
 // correction can reach 2^32 on a segment spanning the whole int range, so it is
@@ -121,7 +132,15 @@ void Vec2d::Rotate(double s, double c)
 void Vec2d::Normalize()
 {
     if (x != 0.0 || y != 0.0) {
-        const double length = std::sqrt(x * x + y * y);
+        const double squares = x * x + y * y;
+        if (std::isfinite(x) && std::isfinite(y) && SquaresOutOfRange(squares)) {
+            const double largest = std::max(std::fabs(x), std::fabs(y));
+            x /= largest;
+            y /= largest;
+            Normalize();
+            return;
+        }
+        const double length = std::sqrt(squares);
         x /= length;
         y /= length;
     }
@@ -137,7 +156,16 @@ void Vec3d::SetDifference(const Vec3f& a, const Vec3f& b)
 void Vec3d::Normalize()
 {
     if (x != 0.0 || y != 0.0 || z != 0.0) {
-        const double factor = 1.0 / std::sqrt(x * x + y * y + z * z);
+        const double squares = x * x + y * y + z * z;
+        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && SquaresOutOfRange(squares)) {
+            const double largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+            x /= largest;
+            y /= largest;
+            z /= largest;
+            Normalize();
+            return;
+        }
+        const double factor = 1.0 / std::sqrt(squares);
         x *= factor;
         y *= factor;
         z *= factor;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr double MATERIAL_TOLERANCE = 1e-6;
-
 bool Near(double a, double b, double tolerance)
 {
     return std::fabs(a - b) < tolerance;

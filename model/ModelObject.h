@@ -68,6 +68,9 @@ struct LineGroup {
     int lineCount = 0;
 };
 
+// How far apart two materials' lighting values may lie and still match.
+constexpr double MATERIAL_TOLERANCE = 1e-6;
+
 struct Material {
     Vec3d display;  // plain colour (polylines); min(1, ambient + diffuse) once in the table
     Vec3d ambient;

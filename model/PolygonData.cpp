@@ -105,6 +105,7 @@ void PolygonData::Clear()
 {
     DeleteAll();
     materials.Free();  // a texture goes with the last material that names it
+    materialIndex.Clear();
     lineStyles.Free();
     materialCount = 0;
     lineStyleCount = 0;
@@ -142,6 +143,7 @@ void PolygonData::BeginLoad()
     binNormals = 0;
     weldTexCoords = 0;
     materials.Free();
+    materialIndex.Clear();
     lineStyles.Free();
     materialCount = 0;
     lineStyleCount = 0;
@@ -174,10 +176,8 @@ void PolygonData::EndLoad()
 
 int PolygonData::FindOrAddMaterial(const Material& material)
 {
-    for (int i = std::min(materialCount, materials.Count()) - 1; i >= 0; --i)
-        if (materials[i].Matches(material))
-            return i;
-    return AppendMaterial(material);
+    const int found = materialIndex.FindLast(materials, materialCount, material);
+    return found >= 0 ? found : AppendMaterial(material);
 }
 
 int PolygonData::AppendMaterial(const Material& material)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/Geometry.h"
+#include "model/MaterialIndex.h"
 #include "model/Matrix.h"
 #include "model/ModelObject.h"
 #include "model/WeldTable.h"
@@ -69,7 +70,10 @@ public:
     OwningListOf<ModelObject>& Objects() { return *this; }
     const OwningListOf<ModelObject>& Objects() const { return *this; }
 
-    DynArray<Material> materials;  // the first materialCount entries are valid
+    // The first materialCount entries are valid. Readers change the table
+    // only through AppendMaterial and FindOrAddMaterial, so that the index
+    // of FindOrAddMaterial stays true.
+    DynArray<Material> materials;
     DynArray<LineStyle> lineStyles;  // the first lineStyleCount entries are valid
     Matrix3x4 homeTransform;
     Box3d homeBox{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
@@ -142,4 +146,5 @@ private:
     void AddRingTriangles(PolygonLoop& ring, int material);
 
     std::vector<int> usedBins;  // bins the open or last object filled, reset by BeginObject
+    MaterialIndex materialIndex;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,6 +30,32 @@ Vec2d UnitStep(const LoopNode& from, const LoopNode& to)
 Vec2d PlanePoint(const LoopNode& node)
 {
     return Vec2d{node.u, node.v};
+}
+
+// Nodes at one position are one corner for the clipper, whatever their
+// vertex numbers: readers repeat a corner under a new number (keyholes), and
+// a hole touching the outer loop gets a bridge of length 0.
+bool SamePosition(const LoopNode& a, const LoopNode& b)
+{
+    return a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z;
+}
+
+// Drops every node at the position of the node kept before it, as welding
+// drops a corner on the vertex of the one before (the last node is not
+// compared with the first).
+void MergeRepeatedCorners(PolygonLoop& ring)
+{
+    LoopNode* kept = ring.First();
+    if (!kept)
+        return;
+    for (LoopNode* node = ring.After(kept); node;) {
+        LoopNode* next = ring.After(node);
+        if (SamePosition(*node, *kept))
+            delete node;
+        else
+            kept = node;
+        node = next;
+    }
 }
 
 // The cosine of the turn at c, smallest for the sharpest convex corner; 2 for
@@ -83,8 +110,8 @@ public:
         }
     }
 
-    // Whether a live node in box, not at the vertex of p, c or n, lies in the
-    // (counter-clockwise) triangle p, c, n.
+    // Whether a live node in box, not at the vertex or the position of p, c
+    // or n, lies in the (counter-clockwise) triangle p, c, n.
     bool Blocks(const Box2d& box, const LoopNode& p, const LoopNode& c, const LoopNode& n) const
     {
         const Vec2d pp = PlanePoint(p), cp = PlanePoint(c), np = PlanePoint(n);
@@ -106,8 +133,9 @@ public:
             const Item& item = items[mid];
             if (!removed[mid] && item.u >= box.xmin && item.u <= box.xmax && item.v >= box.ymin &&
                 item.v <= box.ymax) {
-                const int vertex = item.node->vertex;
-                if (vertex != p.vertex && vertex != c.vertex && vertex != n.vertex &&
+                const LoopNode& node = *item.node;
+                if (node.vertex != p.vertex && node.vertex != c.vertex && node.vertex != n.vertex &&
+                    !SamePosition(node, p) && !SamePosition(node, c) && !SamePosition(node, n) &&
                     PointInTriangle2d(Vec2d{item.u, item.v}, pp, cp, np))
                     return true;
             }
@@ -179,6 +207,59 @@ private:
     std::vector<uint8_t> removed;
     std::unordered_map<const LoopNode*, int> slotOf;
     mutable std::vector<std::pair<int, int>> scratch;
+};
+
+// The nodes that are ears (value below 1) ordered by (value, position in
+// the ring at the start), so that its first entry is what a scan of the
+// ring from its first node, keeping the earliest of equal values, would
+// choose. Positions stay in ring order as nodes are cut.
+class EarQueue {
+public:
+    explicit EarQueue(const PolygonLoop& ring)
+    {
+        int position = 0;
+        for (const LoopNode& node : ring) {
+            positions.emplace(&node, position);
+            if (node.value < 1.0)
+                ears.emplace(node.value, position);
+            ++position;
+            nodes.push_back(const_cast<LoopNode*>(&node));
+        }
+    }
+
+    // The sharpest ear, the earliest of equals; null when no value is below 1.
+    LoopNode* Sharpest() const
+    {
+        CountWork();
+        return ears.empty() ? nullptr : nodes[ears.begin()->second];
+    }
+
+    void SetValue(LoopNode* node, double value)
+    {
+        CountWork();
+        const int position = positions.at(node);
+        if (node->value < 1.0)
+            ears.erase({node->value, position});
+        node->value = value;
+        if (value < 1.0)
+            ears.emplace(value, position);
+    }
+
+    void Remove(LoopNode* node)
+    {
+        CountWork();
+        const auto found = positions.find(node);
+        if (node->value < 1.0)
+            ears.erase({node->value, found->second});
+        positions.erase(found);
+    }
+
+private:
+    // -0 and 0 are one value here as in the scan's comparison; NaN values
+    // are never below 1 and never enter.
+    std::set<std::pair<double, int>> ears;
+    std::unordered_map<const LoopNode*, int> positions;
+    std::vector<LoopNode*> nodes;  // by position
 };
 
 void EmitTriangle(std::vector<LoopTriangle>& out, const LoopNode& a, const LoopNode& b, const LoopNode& c)
@@ -329,6 +410,7 @@ bool PointInTriangle2d(const Vec2d& x, const Vec2d& p, const Vec2d& q, const Vec
 
 void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
 {
+    MergeRepeatedCorners(ring);
     int count = ring.Count();
     if (count < 3)
         return;
@@ -342,19 +424,12 @@ void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
     }
 
     EarBlockerIndex index(ring);
+    EarQueue ears(ring);
     for (;;) {
-        // Full scan: the sharpest ear, the earliest on ties.
-        LoopNode* candidate = nullptr;
-        double threshold = 1.0;
-        for (LoopNode& node : ring) {
-            CountWork();
-            if (node.value < threshold) {
-                threshold = node.value;
-                candidate = &node;
-            }
-        }
+        LoopNode* candidate = ears.Sharpest();
         if (!candidate)
             return;
+        const double threshold = candidate->value;
 
         while (candidate) {
             CountWork();
@@ -363,18 +438,19 @@ void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
             Box2d box;
             box.SetFromTriangle(PlanePoint(*p), PlanePoint(*candidate), PlanePoint(*n));
             if (index.Blocks(box, *p, *candidate, *n)) {
-                candidate->value = NO_EAR;
+                ears.SetValue(candidate, NO_EAR);
                 break;
             }
             EmitTriangle(out, *p, *candidate, *n);
             index.Remove(candidate);
+            ears.Remove(candidate);
             delete candidate;
             if (--count == 3) {
                 EmitTriangle(out, *p, *n, *ring.Succ(n));
                 return;
             }
-            p->value = EarValue(*ring.Pred(p), *p, *n);
-            n->value = EarValue(*p, *n, *ring.Succ(n));
+            ears.SetValue(p, EarValue(*ring.Pred(p), *p, *n));
+            ears.SetValue(n, EarValue(*p, *n, *ring.Succ(n)));
             candidate = n->value < p->value ? n : p;
             if (!(candidate->value <= threshold))
                 candidate = nullptr;

@@ -68,8 +68,10 @@ struct LoopTriangle {
 };
 
 // Cuts the ring into triangles appended to out, always the sharpest free ear
-// first, keeping the ring's winding; consumes its nodes. A ring that has no
-// cuttable ear left (self-intersecting or degenerate) leaves its rest uncut.
+// first, keeping the ring's winding; consumes its nodes. Nodes at one
+// position count as one corner, as if welded: a run of them keeps its first,
+// and none blocks an ear at its position. A ring that has no cuttable ear
+// left (self-intersecting or degenerate) leaves its rest uncut.
 void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out);
 
 // Whether x lies in the triangle p, q, r by the crossings of the horizontal

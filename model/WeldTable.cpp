@@ -1,7 +1,9 @@
 #include "model/WeldTable.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "model/CellKeys.h"
 #include "model/CodedTree.h"
 #include "model/ModelObject.h"
 #include "model/WorkCounter.h"
@@ -17,6 +19,15 @@ constexpr uint8_t KEEP_Y_GREATER = 0x33;
 constexpr uint8_t KEEP_Z_NOT_GREATER = 0xAA;
 constexpr uint8_t KEEP_Z_GREATER = 0x55;
 
+// Cells of 4 tolerances: a match box (2 tolerances wide) touches one or two
+// cells per axis.
+constexpr double CELL_TOLERANCES = 4.0;
+// More cells than this on one axis only happen where the coordinates dwarf
+// the tolerance; the tree answers such queries.
+constexpr int MAX_AXIS_CELLS = 3;
+constexpr int FIRST_BUCKET_COUNT = 16;
+constexpr int NOT_IN_CELLS = -2;
+
 constexpr uint8_t CodeBit(int code)
 {
     return static_cast<uint8_t>(0x80u >> code);
@@ -29,6 +40,34 @@ int LowestCode(uint8_t mask)
     while (!(mask & CodeBit(code)))
         ++code;
     return code;
+}
+
+// The cell of a coordinate along one axis, an integer-valued double (or an
+// infinity where v / cell overflows); monotone in v, and -0 taken as 0 so
+// that both hash alike. Cells are centred on the multiples of their side, so
+// that round coordinates (integers, halves) lie in one cell, not on a border.
+double CellKey(double v, double cell)
+{
+    return std::floor(v / cell + 0.5) + 0.0;
+}
+
+uint64_t CellHash(double kx, double ky, double kz)
+{
+    return MixHash(CellKeyBits(kx) ^ MixHash(CellKeyBits(ky) ^ MixHash(CellKeyBits(kz))));
+}
+
+// Given |a - b| <= t after rounding, whether the exact difference is within
+// t too. Only a rounded difference of exactly t can hide a larger one, and
+// the tree's pruning may skip a point that matches only by that rounding.
+bool ExactlyWithin(double a, double b, double t)
+{
+    const double s = a - b;
+    if (std::fabs(s) < t)
+        return true;
+    // The rounding error of a - b, exactly (two-sum).
+    const double bb = s - a;
+    const double error = (a - (s - bb)) + (-b - bb);
+    return s > 0.0 ? error <= 0.0 : error >= 0.0;
 }
 
 } // namespace
@@ -61,7 +100,144 @@ int WeldTable::ChildCode(const Point& p, const Point& q) const
     return code;
 }
 
+// ---- Cells ----
+
+bool WeldTable::UsesCells() const
+{
+    return !treeAlone && tolerance == cellTolerance;
+}
+
+bool WeldTable::CellHashOf(const Point& p, uint64_t& hash) const
+{
+    // A coordinate that is not finite is never within a finite tolerance.
+    const bool threeD = kind == KIND_VERTICES;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || (threeD && !std::isfinite(p.z)))
+        return false;
+    const double cell = CELL_TOLERANCES * cellTolerance;
+    hash = CellHash(CellKey(p.x, cell), CellKey(p.y, cell), threeD ? CellKey(p.z, cell) : 0.0);
+    return true;
+}
+
+void WeldTable::AddToCells(int ordinal, uint64_t hash)
+{
+    cellHashes[ordinal] = hash;
+    if (buckets.empty())
+        buckets.assign(FIRST_BUCKET_COUNT, -1);
+    int& head = buckets[hash & (buckets.size() - 1)];
+    bucketNext[ordinal] = head;
+    head = ordinal;
+    ++cellCount;
+    if (cellCount > static_cast<int64_t>(buckets.size()))
+        GrowBuckets();
+}
+
+void WeldTable::GrowBuckets()
+{
+    buckets.assign(buckets.size() * 2, -1);
+    CountWork(static_cast<int64_t>(inserted.size()));
+    const size_t mask = buckets.size() - 1;
+    for (int ordinal = 0; ordinal < static_cast<int>(inserted.size()); ++ordinal) {
+        if (bucketNext[ordinal] == NOT_IN_CELLS)
+            continue;
+        int& head = buckets[cellHashes[ordinal] & mask];
+        bucketNext[ordinal] = head;
+        head = ordinal;
+    }
+}
+
 void WeldTable::Insert(int pointIndex)
+{
+    CountWork();
+    const int ordinal = static_cast<int>(inserted.size());
+    if (ordinal == 0) {
+        // The cells are made for the tolerance of the first point.
+        cellTolerance = tolerance;
+        const double cell = CELL_TOLERANCES * tolerance;
+        treeAlone = !(std::isfinite(tolerance) && tolerance > 0.0 && std::isfinite(cell));
+    }
+    if (!UsesCells())
+        treeAlone = true;
+    inserted.push_back(pointIndex);
+    cellHashes.push_back(0);
+    bucketNext.push_back(NOT_IN_CELLS);
+    uint64_t hash;
+    if (!treeAlone && CellHashOf(PointOf(pointIndex), hash))
+        AddToCells(ordinal, hash);
+}
+
+int WeldTable::Find(double x, double y, double z) const
+{
+    if (inserted.empty())
+        return -1;
+    if (!UsesCells())
+        return FindInTree(x, y, z);
+    const bool threeD = kind == KIND_VERTICES;
+    if (!std::isfinite(x) || !std::isfinite(y) || (threeD && !std::isfinite(z)) || buckets.empty())
+        return -1;
+
+    // Every stored point that matches lies in the cells from x - reach to
+    // x + reach on each axis: reach exceeds the largest exact difference that
+    // rounds to the tolerance, and rounding and CellKey are monotone.
+    const double t = tolerance;
+    const double reach = std::max(t * (1.0 + 0x1p-40), std::nextafter(std::nextafter(t, INFINITY), INFINITY));
+    const double cell = CELL_TOLERANCES * t;
+    const double query[3] = {x, y, threeD ? z : 0.0};
+    double keys[3][MAX_AXIS_CELLS];
+    int keyCounts[3] = {1, 1, 1};
+    keys[2][0] = 0.0;
+    for (int axis = 0; axis < (threeD ? 3 : 2); ++axis) {
+        double key = CellKey(query[axis] - reach, cell);
+        const double last = CellKey(query[axis] + reach, cell);
+        int& count = keyCounts[axis];
+        keys[axis][0] = key;
+        while (key < last) {
+            if (count == MAX_AXIS_CELLS)
+                return FindInTree(x, y, z);
+            key = NextCellKey(key);
+            keys[axis][count++] = key;
+        }
+    }
+
+    const size_t mask = buckets.size() - 1;
+    int found = -1;
+    for (int i = 0; i < keyCounts[0]; ++i)
+        for (int j = 0; j < keyCounts[1]; ++j)
+            for (int k = 0; k < keyCounts[2]; ++k) {
+                CountWork();
+                const uint64_t hash = CellHash(keys[0][i], keys[1][j], keys[2][k]);
+                // A point of another cell in the bucket is passed by its hash. Two
+                // cells of one hash would show a point twice: a tie for the tree.
+                for (int ordinal = buckets[hash & mask]; ordinal >= 0; ordinal = bucketNext[ordinal]) {
+                    CountWork();
+                    if (cellHashes[ordinal] != hash)
+                        continue;
+                    const Point p = PointOf(inserted[ordinal]);
+                    if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
+                        if (found >= 0)
+                            return FindInTree(x, y, z);  // a tie: the tree's order decides
+                        found = ordinal;
+                    }
+                }
+            }
+    if (found < 0)
+        return -1;
+    // A lone candidate is the tree's answer too unless the tree could have
+    // pruned it, which needs a match by rounding alone.
+    const Point p = PointOf(inserted[found]);
+    if (!ExactlyWithin(x, p.x, t) || !ExactlyWithin(y, p.y, t) || (threeD && !ExactlyWithin(z, p.z, t)))
+        return FindInTree(x, y, z);
+    return inserted[found];
+}
+
+// ---- Tree ----
+
+void WeldTable::CatchUpTree() const
+{
+    for (; treeCount < static_cast<int>(inserted.size()); ++treeCount)
+        TreeInsert(inserted[treeCount]);
+}
+
+void WeldTable::TreeInsert(int pointIndex) const
 {
     WeldNode fresh;
     fresh.pointIndex = pointIndex;
@@ -75,7 +251,13 @@ void WeldTable::Insert(int pointIndex)
     nodes[parent].childMask |= CodeBit(nodes.back().code);
 }
 
-int WeldTable::Find(double x, double y, double z) const
+int WeldTable::FindInTree(double x, double y, double z) const
+{
+    CatchUpTree();
+    return TreeSearch(x, y, z);
+}
+
+int WeldTable::TreeSearch(double x, double y, double z) const
 {
     if (nodes.empty())
         return -1;
@@ -131,6 +313,13 @@ int WeldTable::Find(double x, double y, double z) const
 
 void WeldTable::Clear()
 {
+    std::vector<int>().swap(inserted);
+    std::vector<uint64_t>().swap(cellHashes);
+    std::vector<int>().swap(bucketNext);
+    std::vector<int>().swap(buckets);
+    cellCount = 0;
+    treeAlone = false;
     std::vector<WeldNode>().swap(nodes);
+    treeCount = 0;
     stack.Free();
 }

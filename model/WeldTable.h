@@ -3,7 +3,16 @@
 // Finds, among the points already stored for the open object, one within a
 // small tolerance of a new point, so the builder can weld equal vertices and
 // texture coordinates. Only point indices are stored; coordinates are read
-// from the source object's arrays.
+// from the source object's arrays, which must not change while they are
+// stored (the builder only appends).
+//
+// Which stored point wins when several lie within the tolerance is fixed by
+// a point tree (children by the side of the node's point they lie on). On
+// ordered input (a grid row by row, a path) that tree grows as deep as the
+// input, so the points are also hashed by cells of side 4 x tolerance: a
+// query looks only at the cells its match box touches, and the tree, built
+// by replaying the inserts in order, is asked only when two or more stored
+// points match.
 
 #include <cstdint>
 #include <vector>
@@ -12,8 +21,9 @@
 
 class ModelObject;
 
-// A stored point. Links are indices into the table's node array, -1 for none;
-// a node's children hang in one sibling chain ordered by their code.
+// A stored point of the tree. Links are indices into the table's node array,
+// -1 for none; a node's children hang in one sibling chain ordered by their
+// code.
 struct WeldNode {
     int next = -1;
     int firstChild = -1;
@@ -22,7 +32,7 @@ struct WeldNode {
     int pointIndex = -1;
 };
 
-// A node of the running search and the children it has still to visit.
+// A node of the running tree search and the children it has still to visit.
 struct WeldStackEntry {
     int node = -1;
     uint8_t remaining = 0;
@@ -41,21 +51,32 @@ public:
 
     ModelObject* source = nullptr;
     Kind kind;
-    double tolerance = 1e-6;  // half-width of the match box on every axis
+    // Half-width of the match box on every axis. One that is not finite and
+    // positive, or that changes while points are stored, leaves the search
+    // to the tree alone.
+    double tolerance = 1e-6;
 
     // Stores point i of the source object.
     void Insert(int pointIndex);
 
     // A stored point whose every coordinate lies within the tolerance (bounds
-    // included), or -1. A 2D table ignores z. Of several candidates, the first
-    // met depth-first wins: a node before its children, children by ascending
-    // code, so points inserted earlier along the path win.
+    // included), or -1. A 2D table ignores z; a query with a coordinate that
+    // is not finite matches nothing. Of several candidates, the first the
+    // tree meets depth-first wins: a node before its children, children by
+    // ascending code, so points inserted earlier along the path win.
     int Find(double x, double y, double z) const;
 
-    // Deletes every node; source and tolerance stay.
+    // The tree's own answer, which Find always gives: the tie rule, the whole
+    // search for an unusable tolerance, and the reference of the tests.
+    int FindInTree(double x, double y, double z) const;
+
+    // Deletes every point; source and tolerance stay.
     void Clear();
 
-    int NodeCount() const { return static_cast<int>(nodes.size()); }
+    // Points stored.
+    int NodeCount() const { return static_cast<int>(inserted.size()); }
+    // Whether the tree has been built (it is only on need).
+    bool HasTree() const { return !nodes.empty(); }
 
 private:
     struct Point {
@@ -64,7 +85,28 @@ private:
 
     Point PointOf(int pointIndex) const;
     int ChildCode(const Point& p, const Point& q) const;
+    bool UsesCells() const;
+    // The cell hash of a finite point; false for a point no query can match.
+    bool CellHashOf(const Point& p, uint64_t& hash) const;
+    void AddToCells(int ordinal, uint64_t hash);
+    void GrowBuckets();
+    // Inserts into the tree the points stored since it was last brought up to date.
+    void CatchUpTree() const;
+    void TreeInsert(int pointIndex) const;
+    int TreeSearch(double x, double y, double z) const;
 
-    std::vector<WeldNode> nodes;  // nodes[0] is the root
+    // Every stored point in insertion order, and per point its cell hash and
+    // the next point of its bucket (-1 ends a chain; -2: not in the cells).
+    std::vector<int> inserted;
+    std::vector<uint64_t> cellHashes;
+    std::vector<int> bucketNext;
+    std::vector<int> buckets;  // first point of each bucket, -1 empty; a power of two long
+    int64_t cellCount = 0;     // points in the cells
+    double cellTolerance = 0.0;  // the tolerance the cells were made for
+    bool treeAlone = false;
+
+    // The tree, brought up to date on need: nodes[0] is the root.
+    mutable std::vector<WeldNode> nodes;
+    mutable int treeCount = 0;  // stored points the tree holds, the first ones
     mutable DynArray<WeldStackEntry> stack;
 };

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "model/CodedTree.h"
 #include "model/ModelTestSupport.h"
 #include "model/PolygonData.h"
 #include "model/WorkScope.h"
@@ -179,6 +180,51 @@ TEST(FaceTriangulationBridge, SecondHoleNeverBridgesToABridgeEnd)
     EXPECT_NEAR(SignedAreaSum(face.Object()), 100.0 - 1.0 - 0.04, 1e-9);
 }
 
+TEST(FaceTriangulationBridge, HoleTouchingACornerOfTheOuterLoop)
+{
+    // The hole's first corner lies on the outer corner (0,0): the bridge
+    // between them has length 0, and its two pairs of nodes at one position
+    // once left every ear blocked or unusable. Welded or not, and with the
+    // corner's number shared, the face is cut the same way.
+    const Loop hole = {{0, 0}, {1, 2}, {2, 2}, {2, 1}};
+    std::vector<std::vector<double>> cuts;
+    for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(form);
+        PolygonData model;
+        model.BeginLoad();
+        model.weldVertices = form == 1;
+        model.BeginObject();
+        std::vector<int> outerNumbers, holeNumbers;
+        for (const auto& p : OUTER)
+            outerNumbers.push_back(model.AddVertex(p[0], p[1], 0));
+        for (const auto& p : hole)
+            holeNumbers.push_back(model.AddVertex(p[0], p[1], 0));
+        if (form == 2)
+            holeNumbers[0] = outerNumbers[0];
+        model.BeginFace();
+        for (std::vector<int> ring : {outerNumbers, holeNumbers}) {
+            ring.push_back(ring.front());
+            model.BeginLoop();
+            model.AddPolyline(ring, 0, 0, 0);
+            model.EndLoop();
+        }
+        model.TriangulateFace(0);
+        const ModelObject& object = *model.currentObject;
+        EXPECT_EQ(object.triangleCount, 6);
+        EXPECT_DOUBLE_EQ(SignedAreaSum(object), 16.0 - 2.0);
+        std::vector<double> cut;
+        for (int i = 0; i < object.triangleCount; ++i) {
+            const Triangle& t = object.triangles[i];
+            EXPECT_GT(modeltest::SignedAreaXY(object, t), 0.0) << i;
+            for (int v : {t.v0, t.v1, t.v2})
+                cut.insert(cut.end(), {object.vertices[v].x, object.vertices[v].y});
+        }
+        cuts.push_back(cut);
+    }
+    EXPECT_EQ(cuts[1], cuts[0]);
+    EXPECT_EQ(cuts[2], cuts[0]);
+}
+
 TEST(FaceTriangulationBridge, RandomRectanglesWithRectangularHoles)
 {
     std::mt19937 random(17);
@@ -336,21 +382,25 @@ TEST(FaceTriangulationBadInput, InvalidNumbersEndRingBuilding)
 
 TEST(FaceTriangulationBadInput, HundredHoles)
 {
-    std::vector<Loop> loops = {{{0, 0}, {100, 0}, {100, 10}, {0, 10}}};
-    for (int i = 0; i < 100; ++i) {
-        const double x = i * 1.0 + 0.25;
-        loops.push_back({{x, 4}, {x, 6}, {x + 0.5, 6}, {x + 0.5, 4}});
+    for (int holes : {100, 2000}) {
+        SCOPED_TRACE(holes);
+        std::vector<Loop> loops = {{{0, 0}, {1.0 * holes, 0}, {1.0 * holes, 10}, {0, 10}}};
+        for (int i = 0; i < holes; ++i) {
+            const double x = i * 1.0 + 0.25;
+            loops.push_back({{x, 4}, {x, 6}, {x + 0.5, 6}, {x + 0.5, 4}});
+        }
+        Face face(loops);
+        const modeltest::WorkScope work;
+        face.model.TriangulateFace(0);
+        EXPECT_NEAR(SignedAreaSum(face.Object()), 10.0 * holes - holes, 1e-9 * holes);
+        // The holes lie in a row, and the point tree of the bridge search
+        // grows into a chain that each search and insert walked. The bridge
+        // search's balanced indexes, rebuilt as they grow, and the ear
+        // clipper's ordered set keep it near n log^2 n.
+        const double nodes = 4 + 4 * holes;
+        EXPECT_LE(work.Steps(), 4 * nodes * std::log2(nodes) * std::log2(nodes));
+
     }
-    Face face(loops);
-    const modeltest::WorkScope work;
-    face.model.TriangulateFace(0);
-    EXPECT_NEAR(SignedAreaSum(face.Object()), 1000.0 - 100.0, 1e-9);
-    // The holes lie in a row, so the point tree of the bridge search grows
-    // into a chain and each nearest search walks it: quadratic in the 404
-    // nodes, with the ear clipper's rescans on top. A search repeated per
-    // node or per restart would go far past this.
-    const int64_t nodes = 4 + 4 * 100;
-    EXPECT_LE(work.Steps(), 2 * nodes * nodes);
 }
 
 TEST(FaceTriangulationBadInput, NonFinitePoints)
@@ -381,6 +431,298 @@ TEST(FaceTriangulationBadInput, NonFinitePoints)
     Face huge({{{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}, {-1e308, 1e308}}, HOLE_CW});
     huge.model.TriangulateFace(0);
     EXPECT_EQ(huge.Object().triangleCount, 0);
+}
+
+// ---- Against the bridging as it was ----
+
+// The point tree searched from its root for every hole node, and every edge
+// tested for every bridge: the bridging the faster searches must reproduce.
+class ReferencePointTree {
+public:
+    void Insert(LoopNode* item)
+    {
+        Node fresh;
+        fresh.item = item;
+        InsertCodedChild(nodes, fresh, [item](const Node& node) {
+            return (item->u > node.item->u ? 4 : 0) | (item->v > node.item->v ? 2 : 0);
+        });
+    }
+
+    void FindNearest(LoopNode& d) const
+    {
+        std::vector<int> pending;
+        if (!nodes.empty())
+            pending.push_back(0);
+        while (!pending.empty()) {
+            const Node& node = nodes[pending.back()];
+            pending.pop_back();
+            const LoopNode& c = *node.item;
+            const double radius = d.value;
+            if (std::fabs(c.u - d.u) <= radius && std::fabs(c.v - d.v) <= radius && !(c.flags & LOOPNODE_BRIDGE)) {
+                const double du = c.u - d.u;
+                const double dv = c.v - d.v;
+                const double distance = std::sqrt(du * du + dv * dv);
+                if (distance < d.value) {
+                    d.value = distance;
+                    d.nearest = node.item;
+                }
+            }
+            const double r = d.value;
+            std::vector<int> children;
+            for (int child = node.firstChild; child >= 0; child = nodes[child].next) {
+                const int code = nodes[child].code;
+                if ((code & 4) ? d.u + r < c.u : d.u - r > c.u)
+                    continue;
+                if ((code & 2) ? d.v + r < c.v : d.v - r > c.v)
+                    continue;
+                children.push_back(child);
+            }
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+    }
+
+private:
+    struct Node {
+        LoopNode* item = nullptr;
+        int firstChild = -1;
+        int next = -1;
+        uint8_t code = 0;
+    };
+    std::vector<Node> nodes;
+};
+
+struct ReferenceEdge {
+    LoopNode* a;
+    LoopNode* b;
+};
+
+bool ReferenceCrosses(const std::vector<ReferenceEdge>& edges, const LoopNode* p, const LoopNode* d)
+{
+    Box2d query;
+    query.SetFromPoints(Vec2d{p->point.x, p->point.y}, Vec2d{d->point.x, d->point.y});
+    for (const ReferenceEdge& e : edges) {
+        Box2d box;
+        box.SetFromPoints(Vec2d{e.a->point.x, e.a->point.y}, Vec2d{e.b->point.x, e.b->point.y});
+        if (query.xmax < box.xmin || query.xmin > box.xmax || query.ymax < box.ymin || query.ymin > box.ymax)
+            continue;
+        if (e.a != p && e.a != d && e.b != p && e.b != d &&
+            IntersectSegmentsOverlap(Vec2d{e.a->u, e.a->v}, Vec2d{e.b->u, e.b->v}, Vec2d{p->u, p->v},
+                                     Vec2d{d->u, d->v}))
+            return true;
+    }
+    return false;
+}
+
+void ReferenceBridgeHoles(DynArray<PolygonLoop>& rings)
+{
+    const int count = rings.Count();
+    if (count < 2)
+        return;
+    std::vector<ReferenceEdge> edges;
+    for (int i = count - 1; i >= 0; --i)
+        for (LoopNode& node : rings[i])
+            edges.push_back({rings[i].Pred(&node), &node});
+    ReferencePointTree points;
+    for (LoopNode& node : rings[0])
+        points.Insert(&node);
+    for (bool bridged = true; bridged;) {
+        bridged = false;
+        for (int i = count - 1; i >= 1 && !bridged; --i) {
+            PolygonLoop& hole = rings[i];
+            if (hole.IsEmpty())
+                continue;
+            std::vector<LoopNode*> queue;
+            for (LoopNode& d : hole) {
+                d.value = 1e20;
+                d.nearest = nullptr;
+                points.FindNearest(d);
+                queue.push_back(&d);
+            }
+            std::stable_sort(queue.begin(), queue.end(),
+                             [](const LoopNode* a, const LoopNode* b) { return a->value < b->value; });
+            for (LoopNode* d : queue) {
+                LoopNode* p = d->nearest;
+                if (!p)
+                    break;
+                if (ReferenceCrosses(edges, p, d))
+                    continue;
+                std::vector<LoopNode*> sequence;
+                for (LoopNode* node = d;;) {
+                    sequence.push_back(node);
+                    node = hole.Succ(node);
+                    if (node == d)
+                        break;
+                }
+                for (LoopNode* node : sequence)
+                    points.Insert(node);
+                LoopNode* pCopy = p->Clone();
+                LoopNode* dCopy = d->Clone();
+                ListNode* after = p->Next();
+                for (LoopNode* node : sequence)
+                    after->InsertBefore(node);
+                after->InsertBefore(dCopy);
+                after->InsertBefore(pCopy);
+                for (LoopNode* end : {p, d, pCopy, dCopy})
+                    end->flags |= LOOPNODE_BRIDGE;
+                edges.push_back({pCopy, dCopy});
+                edges.push_back({p, d});
+                bridged = true;
+                break;
+            }
+        }
+    }
+}
+
+// Every ring as its nodes' vertex numbers and bridge flags, and the nearest
+// distance each node was last given.
+std::vector<std::vector<double>> RingsDigest(const DynArray<PolygonLoop>& rings)
+{
+    std::vector<std::vector<double>> digest;
+    for (const PolygonLoop& ring : rings) {
+        std::vector<double> row;
+        for (const LoopNode& node : ring)
+            row.insert(row.end(), {static_cast<double>(node.vertex), static_cast<double>(node.flags), node.value});
+        digest.push_back(row);
+    }
+    return digest;
+}
+
+// Both bridgings of one face; true when they agree.
+bool BridgesAgree(Face& face)
+{
+    DynArray<PolygonLoop> fast, reference;
+    face.model.BuildFaceLoops(fast);
+    face.model.BuildFaceLoops(reference);
+    PrepareFaceRings(fast);
+    PrepareFaceRings(reference);
+    BridgeHoles(fast);
+    ReferenceBridgeHoles(reference);
+    return RingsDigest(fast) == RingsDigest(reference);
+}
+
+Loop SquareLoop(double x, double y, double side, bool clockwise)
+{
+    Loop l = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    if (clockwise)
+        std::reverse(l.begin(), l.end());
+    return l;
+}
+
+// Faces whose bridges depend on the nearest search's order of equally
+// distant nodes and on crossing tests: holes on a lattice (many equal
+// distances), random holes that overlap, touch or lie outside, outer loops
+// as random stars and circles, all scaled from tiny (squares that underflow)
+// to huge, with the odd NaN and infinity.
+std::vector<Loop> RandomFace(std::mt19937& random, int round)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> small(0, 7);
+    std::vector<Loop> loops;
+    Loop outer;
+    switch (round % 3) {
+    case 0:
+        outer = SquareLoop(0, 0, 8, false);
+        break;
+    case 1: {
+        const int n = 8 + small(random) * 8;
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * i / n;
+            outer.push_back({4 + 4 * std::cos(a), 4 + 4 * std::sin(a)});
+        }
+        break;
+    }
+    default: {
+        const int n = 6 + small(random) * 4;
+        std::vector<double> angles(n);
+        for (double& a : angles)
+            a = 6.283185307179586 * unit(random);
+        std::sort(angles.begin(), angles.end());
+        for (double a : angles) {
+            const double r = 2.5 + 2 * unit(random);
+            outer.push_back({4 + r * std::cos(a), 4 + r * std::sin(a)});
+        }
+        break;
+    }
+    }
+    loops.push_back(outer);
+    const int holes = small(random) * 3;
+    for (int h = 0; h < holes; ++h) {
+        const bool lattice = round % 2 == 0;
+        const double x = lattice ? 1 + small(random) * 0.75 : 1 + unit(random) * 5;
+        const double y = lattice ? 1 + small(random) * 0.75 : 1 + unit(random) * 5;
+        const double side = lattice ? 0.5 : 0.2 + unit(random);
+        loops.push_back(SquareLoop(x, y, side, small(random) != 0));
+    }
+    const double scales[] = {1.0, 1.0, 1.0, 1e-160, 1e-300, 1e150, 3.0};
+    const double scale = scales[round % 7];
+    for (Loop& loop : loops)
+        for (auto& p : loop)
+            p = {p[0] * scale, p[1] * scale};
+    if (round % 50 == 7 && loops.size() > 1)
+        loops.back()[1][0] = round % 100 == 7 ? std::nan("") : INFINITY;
+    if (round % 2)
+        std::reverse(loops.begin() + 1, loops.end());
+    return loops;
+}
+
+TEST(FaceTriangulationBridge, RandomFacesBridgeAsTheTreeAloneDid)
+{
+    std::mt19937 random(31);
+    int differing = 0;
+    for (int round = 0; round < 2000; ++round) {
+        Face face(RandomFace(random, round));
+        if (!BridgesAgree(face) && ++differing <= 5)
+            ADD_FAILURE() << "round " << round;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// A square face with holes of side 0.5 in rows of the given width, each hole
+// clockwise: neighbouring holes' corners are equally distant.
+std::vector<Loop> HoleRows(int holes, int columns)
+{
+    const int rows = (holes + columns - 1) / columns;
+    std::vector<Loop> loops = {SquareLoop(0, 0, 1.0 * std::max(columns, rows), false)};
+    loops[0] = {{0, 0}, {1.0 * columns, 0}, {1.0 * columns, 1.0 * rows}, {0, 1.0 * rows}};
+    for (int h = 0; h < holes; ++h)
+        loops.push_back(SquareLoop(h % columns + 0.25, h / columns + 0.25, 0.5, true));
+    return loops;
+}
+
+TEST(FaceTriangulationBridge, OrderedLayoutsBridgeAsTheTreeAloneDid)
+{
+    for (const auto& [holes, columns] : {std::pair{60, 60}, std::pair{100, 10}, std::pair{37, 6}}) {
+        SCOPED_TRACE(columns);
+        Face face(HoleRows(holes, columns));
+        EXPECT_TRUE(BridgesAgree(face));
+    }
+    // A circle of a thousand corners round one hole.
+    std::vector<Loop> loops(1);
+    for (int i = 0; i < 1000; ++i) {
+        const double a = 6.283185307179586 * i / 1000;
+        loops[0].push_back({std::cos(a), std::sin(a)});
+    }
+    loops.push_back(SquareLoop(-0.1, -0.1, 0.2, true));
+    Face circle(loops);
+    EXPECT_TRUE(BridgesAgree(circle));
+}
+
+TEST(FaceTriangulationBridge, CircleRoundAHoleCostsNLogN)
+{
+    // The point tree of the outer ring, built in ring order, grew as deep as
+    // the circle: inserting its nodes alone was quadratic.
+    constexpr int corners = 60000;
+    std::vector<Loop> loops(1);
+    for (int i = 0; i < corners; ++i) {
+        const double a = 6.283185307179586 * i / corners;
+        loops[0].push_back({std::cos(a), std::sin(a)});
+    }
+    loops.push_back(SquareLoop(-0.1, -0.1, 0.2, true));
+    Face face(loops);
+    const modeltest::WorkScope work;
+    face.model.TriangulateFace(0);
+    EXPECT_EQ(face.Object().triangleCount, corners + 4);
+    EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
 }
 
 } // namespace

@@ -396,6 +396,64 @@ TEST(GeometryVec, ZeroVectorsStayZeroWhenNormalised)
     EXPECT_DOUBLE_EQ(w.y, -0.8);
 }
 
+TEST(GeometryVec, NormaliseBeyondTheRangeOfTheSquares)
+{
+    // Squares that overflow (beyond about 1e154) or sink below the smallest
+    // normal double once gave zero or infinite vectors.
+    struct Case {
+        double x, y, z;
+        double wantX, wantY, wantZ;
+    };
+    const double h = std::sqrt(0.5);
+    const double third = 1 / std::sqrt(3.0);
+    const Case cases[] = {
+        {1e200, 1e200, 0, h, h, 0},
+        {-1e300, 0, 0, -1, 0, 0},
+        {1.7e308, 1.7e308, 1.7e308, third, third, third},
+        {1e-200, 0, 0, 1, 0, 0},
+        {0, -1e-160, 1e-160, 0, -h, h},
+        {4.9e-324, 0, 0, 1, 0, 0},
+        {3e-320, 4e-320, 0, 0.6, 0.8, 0},
+    };
+    for (const Case& c : cases) {
+        Vec3d v(c.x, c.y, c.z);
+        v.Normalize();
+        ExpectVec(v, c.wantX, c.wantY, c.wantZ, 1e-15);
+        Vec2d w{c.x, c.y};
+        w.Normalize();
+        if (c.z == 0) {
+            EXPECT_NEAR(w.x, c.wantX, 1e-15) << c.x;
+            EXPECT_NEAR(w.y, c.wantY, 1e-15) << c.y;
+        }
+    }
+    // Infinite and NaN components keep what they gave.
+    Vec3d infinite(INFINITY, 1, 0);
+    infinite.Normalize();
+    EXPECT_TRUE(std::isnan(infinite.x));
+    EXPECT_EQ(infinite.y, 0.0);
+}
+
+TEST(GeometryVec, NormaliseKeepsEveryBitOfOrdinaryVectors)
+{
+    // The plain formulas, for vectors whose squares stay in range, from
+    // 1e-150 to 1e150.
+    std::mt19937_64 random(41);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-150, 150);
+    for (int n = 0; n < 200000; ++n) {
+        const double scale = std::pow(10.0, exponent(random));
+        const double x = unit(random) * scale, y = unit(random) * scale, z = n % 3 ? unit(random) * scale : 0.0;
+        Vec3d v(x, y, z);
+        v.Normalize();
+        const double factor = 1.0 / std::sqrt(x * x + y * y + z * z);
+        ASSERT_TRUE(v.x == x * factor && v.y == y * factor && v.z == z * factor) << x << " " << y << " " << z;
+        Vec2d w{x, y};
+        w.Normalize();
+        const double length = std::sqrt(x * x + y * y);
+        ASSERT_TRUE(w.x == x / length && w.y == y / length) << x << " " << y;
+    }
+}
+
 TEST(GeometryVec, Vec2dRotateTakesSineThenCosine)
 {
     Vec2d v{1, 0};

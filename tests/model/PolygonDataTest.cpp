@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,100 @@ TEST(PolygonDataMaterials, FindSearchesFromTheLastAndAppendSetsDisplay)
     EXPECT_EQ(model.FindOrAddMaterial(nan), 10);
 }
 
+// The downward scan FindOrAddMaterial's index must reproduce.
+int ScanForMaterial(const PolygonData& model, const Material& wanted)
+{
+    for (int i = std::min(model.materialCount, model.materials.Count()) - 1; i >= 0; --i)
+        if (model.materials[i].Matches(wanted))
+            return i;
+    return -1;
+}
+
+TEST(PolygonDataMaterials, FindMatchesTheDownwardScan)
+{
+    // Values on and next to the index's cell borders ((k + 0.5) / 1024), one
+    // tolerance apart, moved by ulps, and not finite; two textures and both
+    // flags; materials found, appended twice, and the table emptied.
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.5, 1e-6, -1e-6, 0.9e-6, 2e-6, NOT_A_NUMBER, INFINITY, -INFINITY,
+                                  1e300, -1e300, 1.7e308, 4.9e-324};
+    for (double border : {0.5 / 1024, 1.5 / 1024, 100.5 / 1024, -0.5 / 1024})
+        for (double offset : {0.0, 1e-6, -1e-6, 0.5e-6, -0.5e-6, 1.5e-6})
+            for (int ulps = -1; ulps <= 1; ++ulps) {
+                double v = border + offset;
+                for (int i = 0; i < std::abs(ulps); ++i)
+                    v = std::nextafter(v, ulps > 0 ? INFINITY : -INFINITY);
+                values.push_back(v);
+            }
+    const auto image = std::make_shared<RasterImage>();
+    std::mt19937 random(23);
+    std::uniform_int_distribution<size_t> pick(0, values.size() - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const auto fields = [](Material& m) {
+        return std::array<double*, 14>{&m.ambient.x,  &m.ambient.y,  &m.ambient.z,  &m.diffuse.x, &m.diffuse.y,
+                                       &m.diffuse.z,  &m.specular.x, &m.specular.y, &m.specular.z, &m.emissive.x,
+                                       &m.emissive.y, &m.emissive.z, &m.shininess,   &m.transparency};
+    };
+    std::vector<Material> pool(300);
+    for (Material& m : pool) {
+        for (double* f : fields(m))
+            *f = percent(random) < 50 ? values[pick(random) % 4] : values[pick(random)];
+        m.flag = static_cast<uint8_t>(percent(random) < 90);
+        if (percent(random) < 10)
+            m.texture = image;
+    }
+    // Queries: a pool material with a value or two moved about the tolerance.
+    const double moves[] = {0.5e-6, -0.5e-6, 0.999e-6, -0.999e-6, 1e-6, -1e-6, 1.001e-6, 3e-6};
+    PolygonData model;
+    model.BeginLoad();
+    int mismatches = 0, found = 0;
+    for (int n = 0; n < 40000; ++n) {
+        Material m = pool[pick(random) % pool.size()];
+        for (int k = percent(random) % 3; k > 0; --k) {
+            double& f = *fields(m)[percent(random) % 14];
+            const int how = percent(random);
+            if (how < 60)
+                f += moves[percent(random) % 8];
+            else if (how < 80)
+                f = std::nextafter(f, how < 70 ? INFINITY : -INFINITY);
+            else
+                f = values[pick(random)];
+        }
+        if (percent(random) < 3)
+            m.flag ^= 1;
+        const int roll = percent(random);
+        if (roll < 5) {
+            model.AppendMaterial(m);  // kept distinct
+        } else if (roll == 5 && n % 7 == 0) {
+            model.BeginLoad();  // the table starts again
+        } else {
+            const int expected = ScanForMaterial(model, m);
+            const int before = model.materialCount;
+            const int result = model.FindOrAddMaterial(m);
+            found += expected >= 0;
+            if (result != (expected >= 0 ? expected : before) && ++mismatches <= 5)
+                ADD_FAILURE() << "material " << n << ": " << result << " for " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(found, 5000);
+    model.Clear();
+    EXPECT_EQ(model.FindOrAddMaterial(Material(0.5, 0.5, 0.5)), 0);
+}
+
+TEST(PolygonDataMaterials, DistinctColoursCostStepsInProportion)
+{
+    // One colour a vertex, as per-vertex colours come: the scan compared
+    // each with every earlier one.
+    PolygonData model;
+    model.BeginLoad();
+    const int n = 100000;
+    const modeltest::WorkScope work;
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(model.FindOrAddMaterial(Material((i & 1023) / 1023.0, (i >> 10) / 1023.0, 0.25)), i + 1);
+    EXPECT_EQ(model.FindOrAddMaterial(Material(5 / 1023.0, 7 / 1023.0, 0.25)), 1 + 5 + 7 * 1024);
+    EXPECT_LE(work.Steps(), 8 * n);
+}
+
 // ---- Vertices, normals, texture coordinates ----
 
 TEST(PolygonDataNormals, BinNumbers)
@@ -390,8 +486,17 @@ TEST(PolygonDataVertices, NonFiniteValuesWithAndWithoutWelding)
         model.EndLoad();
         ASSERT_EQ(model.Objects().Count(), 1);
         const ModelObject& object = *model.Objects().First();
-        EXPECT_GT(object.vertexCount, 0);
-        // Non-finite and overflowing normals are degenerate: what is stored is finite.
+        // Nothing welds: a non-finite point never matches, and the finite
+        // ones lie 1e308 or more apart. Every strip triangle has three
+        // distinct vertices; the polygon's plane starts at its NaN first corner and
+        // gives none.
+        EXPECT_EQ(object.vertexCount, 50);
+        EXPECT_EQ(object.texCoordCount, 25);
+        EXPECT_EQ(object.triangleCount, 48);
+        EXPECT_EQ(object.lineCount, 1);
+        // Non-finite and overflowing normals are degenerate, and so is every
+        // face normal of these triangles: none is kept.
+        EXPECT_EQ(object.normalCount, 0);
         for (int i = 0; i < object.normalCount; ++i) {
             const Vec3f& n = object.normals[i];
             EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << i;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -181,11 +182,13 @@ TEST(PolygonLoopEarClipping, CircleOfHundredThousandCorners)
     EXPECT_EQ(open.Object().triangleCount, corners - 2);
     // Ears cut one after another around the ring, each checked through the
     // spatial index: n log n, where a full scan per ear would be n^2 / 2.
-    EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
+    EXPECT_LE(work.Steps(), 8 * corners * std::log2(corners));
 }
 
-// The clipper with the plain ear test over every node, for comparison with
-// the spatial index of the real one.
+// The clipper with the plain ear test over every node and a scan of the
+// ring for every fresh start, for comparison with the spatial index and the
+// ordered set of the real one. Corners at one position are one corner: a
+// run of them keeps its first, and none blocks an ear at its position.
 std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
 {
     struct Node {
@@ -193,9 +196,15 @@ std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
         Vec2d at;
         double value;
     };
+    const auto samePosition = [](const Vec2d& a, const Vec2d& b) { return a.x == b.x && a.y == b.y; };
     std::vector<Node> ring;
     for (int i = 0; i < static_cast<int>(uv.size()); ++i)
-        ring.push_back({i, uv[i], 0.0});
+        if (ring.empty() || !samePosition(ring.back().at, uv[i]))
+            ring.push_back({i, uv[i], 0.0});
+    if (ring.size() < 3)
+        return {};
+    if (ring.size() == 3)
+        return {{ring[0].vertex, ring[1].vertex, ring[2].vertex}};
     const auto at = [&](int i) -> Node& { return ring[(i + ring.size()) % ring.size()]; };
     const auto value = [&](int i) {
         Vec2d e1{at(i).at.x - at(i - 1).at.x, at(i).at.y - at(i - 1).at.y};
@@ -223,6 +232,7 @@ std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
             for (const Node& x : ring)
                 if (x.at.x >= box.xmin && x.at.x <= box.xmax && x.at.y >= box.ymin && x.at.y <= box.ymax &&
                     x.vertex != p.vertex && x.vertex != m.vertex && x.vertex != n.vertex &&
+                    !samePosition(x.at, p.at) && !samePosition(x.at, m.at) && !samePosition(x.at, n.at) &&
                     PointInTriangle2d(x.at, p.at, m.at, n.at))
                     blocked = true;
             if (blocked) {
@@ -252,6 +262,7 @@ std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv)
     for (int i = 0; i < static_cast<int>(uv.size()); ++i) {
         auto node = std::make_unique<LoopNode>();
         node->vertex = i;
+        node->point = Vec3d(uv[i].x, uv[i].y, 0.0);
         node->u = uv[i].x;
         node->v = uv[i].y;
         ring.Append(std::move(node));
@@ -287,6 +298,147 @@ TEST(PolygonLoopEarClipping, IndexAgreesWithThePlainEarTest)
         SCOPED_TRACE(round);
         EXPECT_EQ(ClipRing(uv), ReferenceClip(uv));
     }
+}
+
+// The triangles of the open object as the positions of their corners.
+std::vector<std::array<double, 6>> TrianglePositions(const ModelObject& object)
+{
+    std::vector<std::array<double, 6>> out;
+    for (int i = 0; i < object.triangleCount; ++i) {
+        const Triangle& t = object.triangles[i];
+        const Vec3d &a = object.vertices[t.v0], &b = object.vertices[t.v1], &c = object.vertices[t.v2];
+        out.push_back({a.x, a.y, b.x, b.y, c.x, c.y});
+    }
+    return out;
+}
+
+TEST(PolygonLoopEarClipping, KeyholesCutAsTheirWeldedForm)
+{
+    // The square (0,0)-(4,4) joined to the clockwise hole (1,1)-(3,3) by a
+    // slit from outer corner k to hole corner j and back: the slit's ends
+    // appear twice. Given the second time under new vertex numbers (welded or
+    // not), each end once blocked every ear it touched, and most keyholes
+    // gave no triangle at all; now they cut as with the numbers repeated.
+    const std::array<double, 2> outer[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    const std::array<double, 2> hole[] = {{1, 1}, {1, 3}, {3, 3}, {3, 1}};
+    int whole = 0;
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j) {
+            SCOPED_TRACE(k * 4 + j);
+            std::vector<Vec3d> points;
+            points.emplace_back(outer[k][0], outer[k][1], 0);
+            for (int t = 0; t <= 4; ++t)
+                points.emplace_back(hole[(j + t) % 4][0], hole[(j + t) % 4][1], 0);
+            points.emplace_back(outer[k][0], outer[k][1], 0);
+            for (int t = 1; t < 4; ++t)
+                points.emplace_back(outer[(k + t) % 4][0], outer[(k + t) % 4][1], 0);
+            std::vector<int> repeated;
+            for (int i = 0; i < 10; ++i)
+                repeated.push_back(i == 5 ? 1 : i == 6 ? 0 : i);
+            OpenModel once(points);
+            once.model.AddPolygon(repeated, {}, -1, {});
+            for (bool weld : {false, true}) {
+                OpenModel twice(points, weld);
+                twice.model.AddPolygon(twice.Numbers(10), {}, -1, {});
+                EXPECT_EQ(TrianglePositions(twice.Object()), TrianglePositions(once.Object())) << weld;
+            }
+            if (once.Object().triangleCount == 8) {
+                ++whole;
+                EXPECT_DOUBLE_EQ(TotalSignedArea(once.Object()), 12.0);
+            }
+        }
+    // The slits that do not cross the hole.
+    EXPECT_EQ(whole, 12);
+}
+
+// Rings of every kind the scan's choice depends on: stars with random and
+// with lattice radii (equal ear values, nodes on other nodes' edges),
+// regular polygons (every value equal), random walks on a small lattice
+// (self-intersecting, corners repeated at one position), and spirals.
+std::vector<Vec2d> RandomRing(std::mt19937& random, int round)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int n = 4 + static_cast<int>(unit(random) * (round % 10 == 0 ? 200 : 40));
+    std::vector<Vec2d> uv;
+    switch (round % 5) {
+    case 0:
+    case 1: {
+        std::vector<double> angles(n);
+        for (double& a : angles)
+            a = 6.283185307179586 * unit(random);
+        std::sort(angles.begin(), angles.end());
+        for (double a : angles) {
+            const double r = 0.1 + unit(random);
+            Vec2d p{r * std::cos(a), r * std::sin(a)};
+            if (round % 5 == 1)
+                p = Vec2d{std::round(p.x * 4) / 4, std::round(p.y * 4) / 4};
+            uv.push_back(p);
+        }
+        break;
+    }
+    case 2:
+        for (int i = 0; i < n; ++i) {
+            const double a = 6.283185307179586 * i / n;
+            uv.push_back(Vec2d{std::cos(a), std::sin(a)});
+        }
+        break;
+    case 3: {
+        Vec2d p{0, 0};
+        std::uniform_int_distribution<int> step(0, 3);
+        for (int i = 0; i < n; ++i) {
+            const int s = step(random);
+            p.x += s == 0 ? 1 : s == 1 ? -1 : 0;
+            p.y += s == 2 ? 1 : s == 3 ? -1 : 0;
+            uv.push_back(p);
+        }
+        break;
+    }
+    default:
+        for (int i = 0; i < n; ++i) {
+            const double a = 0.5 * i, r = 1.0 + 0.1 * i;
+            uv.push_back(Vec2d{r * std::cos(a), r * std::sin(a)});
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            const double a = 0.5 * i, r = 1.05 + 0.1 * i;
+            uv.push_back(Vec2d{r * std::cos(a), r * std::sin(a)});
+        }
+        break;
+    }
+    if (unit(random) < 0.5)
+        std::reverse(uv.begin(), uv.end());
+    return uv;
+}
+
+TEST(PolygonLoopEarClipping, TenThousandRandomRingsAgreeWithThePlainClipper)
+{
+    std::mt19937 random(29);
+    int differing = 0;
+    for (int round = 0; round < 10000; ++round) {
+        const std::vector<Vec2d> uv = RandomRing(random, round);
+        if (ClipRing(uv) != ReferenceClip(uv) && ++differing <= 5)
+            ADD_FAILURE() << "round " << round << ", " << uv.size() << " corners";
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(PolygonLoopEarClipping, RandomStarIsNoLongerRescanned)
+{
+    // Thirty thousand corners at random radii: most cuts expose no new ear
+    // below the threshold, and a scan of the ring for each made the clipper
+    // quadratic. The ear test's index stays near n log n on such spikes.
+    constexpr int corners = 30000;
+    std::mt19937 random(16);
+    std::uniform_real_distribution<double> radius(0.2, 1.0);
+    std::vector<Vec3d> points;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 6.283185307179586 * i / corners, r = radius(random);
+        points.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+    }
+    OpenModel open(points);
+    const modeltest::WorkScope work;
+    open.model.AddPolygon(open.Numbers(corners), {}, -1, {});
+    EXPECT_EQ(open.Object().triangleCount, corners - 2);
+    EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
 }
 
 // Two leading corners at one position (welding off) used to make the basis
@@ -339,6 +491,17 @@ TEST(PolygonLoopBadInput, InvalidCornersDropThePolygon)
         EXPECT_TRUE(ClipPolygon(square, {bad, 1, 2}).empty());
     }
     EXPECT_TRUE(ClipPolygon(square, {0, 1}).empty());
+}
+
+TEST(PolygonLoopBadInput, HugeAndTinySquares)
+{
+    // Sides whose squares overflow or underflow once gave zero edge
+    // directions, so no corner was an ear.
+    for (double side : {1e200, 1e300, 1e-200, 1e-310}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(ClipPolygon(PointsXY({{0, 0}, {side, 0}, {side, side}, {0, side}})),
+                  (std::vector<Corners>{{3, 0, 1}, {3, 1, 2}}));
+    }
 }
 
 TEST(PolygonLoopBadInput, DegenerateAndSelfIntersecting)

@@ -91,6 +91,35 @@ TEST(SphereSurfaceTessellation, VrmlSphereLayout)
     EXPECT_EQ(mesh.texCoords[mesh.triangleTexCoords[3].t2].u, 1.0f);
 }
 
+TEST(SphereSurfaceTessellation, GridPositionsAreRoundedToFloat)
+{
+    // Rows 1 .. n-1 keep radius x direction rounded to single precision, in
+    // every build: GCC 12's SLP vectoriser once dropped that rounding at -O2,
+    // so optimised and sanitizer builds disagreed. In the VRML frame a vertex
+    // is its grid position with the axes permuted.
+    for (double radius : {1.0, 2.5, 0.3}) {
+        for (double step : {10.0, 30.0, 4.0}) {
+            SCOPED_TRACE(radius);
+            SCOPED_TRACE(step);
+            MeshArrays mesh;
+            VrmlSphere(radius).Tessellate(mesh, 0.0, false, false, step);
+            const int n = static_cast<int>(std::lround(std::sqrt((mesh.vertices.Count() - 2) / 4.0)));
+            ASSERT_EQ(4 * n * n + 2, mesh.vertices.Count());
+            const int equator = 1 + 2 * n * (n - 1);  // the first vertex of ring n
+            int checked = 0;
+            for (int i = 1; i + 1 < mesh.vertices.Count(); ++i) {
+                if (i >= equator && i < equator + 4 * n)
+                    continue;
+                const Vec3d& v = mesh.vertices[i];
+                for (double c : {v.x, v.y, v.z})
+                    ASSERT_EQ(c, static_cast<double>(static_cast<float>(c))) << "vertex " << i;
+                ++checked;
+            }
+            EXPECT_EQ(checked, 4 * n * n - 4 * n);
+        }
+    }
+}
+
 TEST(SphereSurfaceTessellation, ReversedGivesTheSameMesh)
 {
     MeshArrays forward, reversed;

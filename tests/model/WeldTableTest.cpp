@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -80,6 +82,43 @@ TEST(WeldTableFind, EarlierPointOnThePathWinsAndSearchesAreIndependent)
     EXPECT_EQ(t.table.NodeCount(), 0);
 }
 
+TEST(WeldTableFind, LaterPointWithALowerCodeWins)
+{
+    // Children are visited by ascending code, whatever their insertion order:
+    // of two children of the root both within the tolerance, the later one
+    // with the lower code comes first.
+    Table3d t;
+    t.Add(1, 1, 1);
+    t.Add(1.1, 1.1, 1 + 0.6e-6);  // code 7 below the root
+    t.Add(1.1, 1.1, 1 - 0.6e-6);  // code 6, inserted later
+    EXPECT_EQ(t.table.Find(1.1, 1.1, 1), 2);
+    EXPECT_EQ(t.table.FindInTree(1.1, 1.1, 1), 2);
+    // Inserted the other way round, the same point still wins.
+    Table3d u;
+    u.Add(1, 1, 1);
+    u.Add(1.1, 1.1, 1 - 0.6e-6);
+    u.Add(1.1, 1.1, 1 + 0.6e-6);
+    EXPECT_EQ(u.table.Find(1.1, 1.1, 1), 1);
+}
+
+TEST(WeldTableFind, MatchByRoundingAloneIsLeftToTheTree)
+{
+    // |x - b| rounds to the tolerance though the exact difference exceeds it:
+    // the tree prunes b below the root a (x < a - tolerance) and finds
+    // nothing, so Find must not take b as the lone candidate.
+    const double a = 9.8212579118636628e-08, b = 9.8212579118636641e-08, x = -9.0178742088136339e-07;
+    ASSERT_EQ(std::fabs(x - b), 1e-6);
+    Table3d t;
+    t.Add(a, 1, 0);
+    t.Add(b, 0, 0);
+    EXPECT_EQ(t.table.FindInTree(x, 0, 0), -1);
+    EXPECT_EQ(t.table.Find(x, 0, 0), -1);
+    // Without the root in the way the same difference matches.
+    Table3d lone;
+    lone.Add(b, 0, 0);
+    EXPECT_EQ(lone.table.Find(x, 0, 0), 0);
+}
+
 TEST(WeldTableFind, TwoDimensionalTableIgnoresZ)
 {
     ModelObject object;
@@ -151,6 +190,256 @@ TEST(WeldTableFind, MillionRandomPoints)
         for (size_t j = i + 1; j < stored.size() && stored[j].x - stored[i].x <= 1e-6; ++j)
             close += std::fabs(stored[j].y - stored[i].y) <= 1e-6 && std::fabs(stored[j].z - stored[i].z) <= 1e-6;
     EXPECT_EQ(close, 0);
+}
+
+// ---- Against the tree alone ----
+
+// Two tables over one object, fed the same points: one answers through its
+// cells, the other with its tree alone, the search the cells must reproduce.
+class TreeMirror {
+public:
+    TreeMirror(WeldTable::Kind kind, double tolerance) : cells(kind), tree(kind)
+    {
+        for (WeldTable* table : {&cells, &tree}) {
+            table->source = &object;
+            table->tolerance = tolerance;
+        }
+    }
+
+    // Both answers for q; a disagreement is counted and the first few shown.
+    int Query(const Vec3d& q)
+    {
+        const int found = cells.Find(q.x, q.y, q.z);
+        const int expected = tree.FindInTree(q.x, q.y, q.z);
+        if (found != expected && ++mismatches <= 5)
+            ADD_FAILURE() << "query (" << q.x << ", " << q.y << ", " << q.z << "): cells " << found << ", tree "
+                          << expected;
+        return found;
+    }
+
+    // The builder's use: weld q or store it.
+    void Weld(const Vec3d& q)
+    {
+        if (Query(q) < 0)
+            Store(q);
+    }
+
+    // Stores q unasked, so stored points may lie within the tolerance of
+    // each other: the ties.
+    void Store(const Vec3d& q)
+    {
+        int index;
+        if (cells.kind == WeldTable::KIND_VERTICES) {
+            index = object.vertexCount++;
+            object.vertices.GrowToIndex(index) = q;
+        } else {
+            index = object.AddTexCoordRaw(static_cast<float>(q.x), static_cast<float>(q.y));
+        }
+        cells.Insert(index);
+        tree.Insert(index);
+    }
+
+    ModelObject object;
+    WeldTable cells;
+    WeldTable tree;
+    int mismatches = 0;
+};
+
+template <class Generator>
+Vec3d RandomPoint(Generator& random, const std::vector<double>& values)
+{
+    std::uniform_int_distribution<size_t> pick(0, values.size() - 1);
+    return Vec3d(values[pick(random)], values[pick(random)], values[pick(random)]);
+}
+
+// Every one of values moved by -2 .. 2 ulps.
+std::vector<double> WithUlpNoise(const std::vector<double>& values)
+{
+    std::vector<double> noisy;
+    for (double v : values) {
+        double down = v, up = v;
+        noisy.push_back(v);
+        for (int i = 0; i < 2; ++i) {
+            down = std::nextafter(down, -INFINITY);
+            up = std::nextafter(up, INFINITY);
+            noisy.push_back(down);
+            noisy.push_back(up);
+        }
+    }
+    return noisy;
+}
+
+TEST(WeldTableCells, JitteredPointsWithManyTies)
+{
+    for (WeldTable::Kind kind : {WeldTable::KIND_VERTICES, WeldTable::KIND_TEXCOORDS}) {
+        SCOPED_TRACE(kind);
+        TreeMirror m(kind, 1e-6);
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> cell(0, 9);
+        std::uniform_real_distribution<double> jitter(-0.9e-6, 0.9e-6);
+        for (int n = 0; n < 20000; ++n) {
+            // Bases 1.5e-6 apart: a query is often within the tolerance of two.
+            const Vec3d q(0.25 + cell(random) * 1.5e-6 + jitter(random), 0.5 + cell(random) * 1.5e-6 + jitter(random),
+                          cell(random) * 1.5e-6 + jitter(random));
+            if (n % 3 == 0)
+                m.Store(q);
+            else
+                m.Weld(q);
+        }
+        EXPECT_EQ(m.mismatches, 0);
+        EXPECT_TRUE(m.cells.HasTree());  // the ties needed it
+    }
+}
+
+TEST(WeldTableCells, LatticesAtTheToleranceWithUlpNoise)
+{
+    // Lattices of spacing 1e-6 near 0 (exact differences) and near 1000 and
+    // near 0.1 (rounded ones), every coordinate also moved by up to two ulps,
+    // stored in a shuffled order and queried at and between lattice points.
+    for (double base : {0.0, 0.1, 1000.0, -3.0}) {
+        for (WeldTable::Kind kind : {WeldTable::KIND_VERTICES, WeldTable::KIND_TEXCOORDS}) {
+            SCOPED_TRACE(base);
+            SCOPED_TRACE(kind);
+            std::vector<double> lattice, between;
+            for (int k = -4; k <= 4; ++k) {
+                lattice.push_back(base + k * 1e-6);
+                between.push_back(base + (k + 0.5) * 1e-6);
+            }
+            const std::vector<double> noisy = WithUlpNoise(lattice);
+            std::vector<double> queries = WithUlpNoise(between);
+            queries.insert(queries.end(), noisy.begin(), noisy.end());
+            std::mt19937 random(7);
+            TreeMirror m(kind, 1e-6);
+            for (int n = 0; n < 1500; ++n)
+                m.Store(RandomPoint(random, noisy));
+            for (int n = 0; n < 20000; ++n)
+                m.Query(RandomPoint(random, queries));
+            // And the builder's way over the same values.
+            TreeMirror welded(kind, 1e-6);
+            for (int n = 0; n < 20000; ++n)
+                welded.Weld(RandomPoint(random, queries));
+            EXPECT_EQ(m.mismatches + welded.mismatches, 0);
+        }
+    }
+}
+
+TEST(WeldTableCells, NonFiniteZeroAndHugeMixes)
+{
+    const double values[] = {NAN, INFINITY, -INFINITY, -0.0, 0.0, 1e-6, -1e-6, 2e-6, 5e-7, 1.0,
+                             std::nextafter(1.0, 2.0), 1e300, -1e300, 1e308, -1e308, DBL_MAX, -DBL_MAX,
+                             DBL_MIN, -DBL_MIN, 4.9e-324, 1e-300, 1e16, 1e16 + 2};
+    const std::vector<double> mix(std::begin(values), std::end(values));
+    // Also tolerances that the cells cannot serve (the tree alone answers) and
+    // extreme ones they can.
+    const double tolerances[] = {1e-6, 0.0, -1.0, NAN, INFINITY, 1e-300, 4.9e-324, 1e300, DBL_MAX / 4, DBL_MAX};
+    for (double tolerance : tolerances) {
+        for (WeldTable::Kind kind : {WeldTable::KIND_VERTICES, WeldTable::KIND_TEXCOORDS}) {
+            SCOPED_TRACE(tolerance);
+            SCOPED_TRACE(kind);
+            std::mt19937 random(11);
+            TreeMirror m(kind, tolerance);
+            for (int n = 0; n < 3000; ++n) {
+                const Vec3d q = RandomPoint(random, mix);
+                if (n % 4 == 0)
+                    m.Store(q);
+                else
+                    m.Weld(q);
+            }
+            EXPECT_EQ(m.mismatches, 0);
+        }
+    }
+}
+
+TEST(WeldTableCells, ToleranceChangedWhilePointsAreStored)
+{
+    TreeMirror m(WeldTable::KIND_VERTICES, 1e-6);
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> unit(0.0, 1e-4);
+    for (int n = 0; n < 3000; ++n) {
+        if (n == 1000)
+            m.cells.tolerance = m.tree.tolerance = 5e-6;
+        m.Weld(Vec3d(unit(random), unit(random), unit(random)));
+    }
+    EXPECT_EQ(m.mismatches, 0);
+}
+
+// The ordered families that made the tree alone grow as deep as its input:
+// the cells of a grid row by row (four corners each), the cells of a tube
+// ring by ring, a monotone path, and points at NaN; each also shuffled.
+std::vector<Vec3d> OrderedFamily(int family, int size)
+{
+    std::vector<Vec3d> points;
+    const auto cell = [&points](const Vec3d& a, const Vec3d& b, const Vec3d& c, const Vec3d& d) {
+        points.insert(points.end(), {a, b, c, d});
+    };
+    switch (family) {
+    case 0:
+        for (int j = 0; j < size; ++j)
+            for (int i = 0; i < size; ++i)
+                cell(Vec3d(i, j, 0), Vec3d(i + 1, j, 0), Vec3d(i + 1, j + 1, 0), Vec3d(i, j + 1, 0));
+        break;
+    case 1: {
+        const int sides = 36;
+        const auto at = [](int ring, int side) {
+            const double a = 2 * std::numbers::pi * (side % sides) / sides;
+            return Vec3d(std::cos(a), std::sin(a), ring * 0.1);
+        };
+        for (int r = 0; r < size; ++r)
+            for (int s = 0; s < sides; ++s)
+                cell(at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s));
+        break;
+    }
+    case 2:
+        for (int i = 0; i < size * size; ++i)
+            points.emplace_back(i, 0.5 * i, 0.25 * i);
+        break;
+    default:
+        points.assign(static_cast<size_t>(size) * size, Vec3d(NAN, NAN, NAN));
+        break;
+    }
+    return points;
+}
+
+const char* const FAMILY_NAMES[] = {"grid", "tube", "path", "NaN"};
+
+TEST(WeldTableCells, OrderedFamiliesAgreeWithTheTree)
+{
+    for (int family = 0; family < 4; ++family) {
+        SCOPED_TRACE(FAMILY_NAMES[family]);
+        TreeMirror m(WeldTable::KIND_VERTICES, 1e-6);
+        for (const Vec3d& q : OrderedFamily(family, 40))
+            m.Weld(q);
+        EXPECT_EQ(m.mismatches, 0);
+        EXPECT_FALSE(m.cells.HasTree());  // no ties: the tree was never needed
+    }
+}
+
+TEST(WeldTableCells, OrderedInputCostsAboutWhatShuffledInputCosts)
+{
+    // Welding steps per point, ordered and shuffled: the tree alone took
+    // steps in proportion to the points stored so far on the ordered input.
+    // A query looks at one cell, or up to eight near cell borders, and the
+    // few points in them: some four steps a point.
+    for (int family = 0; family < 4; ++family) {
+        SCOPED_TRACE(FAMILY_NAMES[family]);
+        std::vector<Vec3d> points = OrderedFamily(family, family == 1 ? 1000 : 200);
+        int64_t steps[2];
+        for (int shuffled = 0; shuffled < 2; ++shuffled) {
+            if (shuffled) {
+                std::mt19937 random(17);
+                std::shuffle(points.begin(), points.end(), random);
+            }
+            Table3d t;
+            const modeltest::WorkScope work;
+            for (const Vec3d& q : points)
+                t.Weld(q.x, q.y, q.z);
+            steps[shuffled] = work.Steps();
+        }
+        const double n = static_cast<double>(points.size());
+        EXPECT_LE(steps[0], 2 * steps[1] + n);
+        EXPECT_LE(steps[0], 12 * n);
+        EXPECT_LE(steps[1], 12 * n);
+    }
 }
 
 } // namespace
