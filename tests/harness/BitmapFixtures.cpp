@@ -111,7 +111,7 @@ std::vector<BrokenBitmap> BrokenBitmaps(const std::string& folder)
          rle("") + std::string(" && i=0; while [ $i -lt 62 ]; do printf '\\0\\0' >> x.bmp; i=$((i+1)); done"),
          isIllegal},
         // Ends after its last end of line, without the end of bitmap: the
-        // image loads after the message.
+        // image loads after the message, a warning (status 0).
         {"RLE8 without its end", "head -c -2 " + folder + "r8.bmp > x.bmp", {END_OF_FILE, true, true}},
     };
 }

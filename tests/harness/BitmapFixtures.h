@@ -44,15 +44,15 @@ std::string Rgb16Pixels();
 // What the reader makes of a file: the messages it shows, whether its load
 // succeeds, and whether an image came out. The program shows the same
 // messages, or "No image to export." when there are none and no image; it
-// writes the output only when there is an image, and ends with 0 only when
-// it showed nothing.
+// writes the output only when there is an image, and ends with 0 when the
+// load succeeded with an image (the messages then were warnings).
 struct ReaderOutcome {
     std::string message;
     bool ok;
     bool image;
 
     std::string ProgramOutput() const { return message.empty() && !image ? "No image to export.\n" : message; }
-    int ProgramStatus() const { return ProgramOutput().empty() ? 0 : 1; }
+    int ProgramStatus() const { return ok && image ? 0 : 1; }
 };
 
 // Fixtures the reader refuses or finds empty; typed ones need the keyword

@@ -401,8 +401,11 @@ TEST_F(BmpReaderTest, RleTruncatedAfterEndOfLineLoads)
 {
     const Shown shown = Load(BuildBmp(Rle8Layout(2, 2, {0x02, 0x01, 0x00, 0x00, 0x02, 0x03, 0x00, 0x00})));
     EXPECT_TRUE(shown.ok);
+    // Shown as a warning: the image stands and the run has not failed.
     EXPECT_EQ(shown.messages, END_OF_FILE);
-    EXPECT_TRUE(ErrorWasShown());
+    EXPECT_FALSE(ErrorWasShown());
+    EXPECT_EQ(reader.state, READER_WARNING);
+    EXPECT_NE(std::string(reader.InfoText()).find("\r\nUnexpected end of file!"), std::string::npos);
     ASSERT_EQ(reader.imageCount, 1);
     EXPECT_EQ(Pixels()[0], SixteenColours()[3]);
 }
