@@ -1,9 +1,9 @@
 #include "raster/XpmWriter.h"
 
 #include "raster/RasterWriter.h"
+#include "raster/XpmPalette.h"
 #include "shell/ErrorReport.h"
 #include "shell/Numeric.h"
-#include "shell/PrimeHashTable.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,11 +40,6 @@ constexpr FormTexts LIST_FORM = {
     "# pixels\n",
     "\n]\n",
 };
-
-ColorKey KeyOf(RgbColor c)
-{
-    return {c.red, c.green, c.blue};
-}
 
 void AppendCode(std::string& out, uint32_t number, int charsPerPixel)
 {
@@ -83,7 +78,7 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
 
     try {
-        ColorHashTable table;
+        XpmPalette palette;
         TextOutputFile file;
         WriteOutputFile(file, [&] {
             file.Open(path);
@@ -91,23 +86,18 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             file.PrintInt2("%d %d ", w, h);
 
             // First pass: number the colours in the order they first occur.
-            int32_t next = 0;
-            for (size_t i = 0; i < count; ++i) {
-                bool added = false;
-                table.FindOrAddColor(KeyOf(WriterPixel(image, i, mode)), next, added);
-                if (added)
-                    ++next;
-            }
-            const uint32_t colors = table.EntryCount();
+            for (size_t i = 0; i < count; ++i)
+                palette.Add(WriterPixel(image, i, mode));
+            const uint32_t colors = palette.Count();
             const int chars = XpmCharsPerPixel(colors);
             file.PrintInt2("%d %d\"", static_cast<int>(colors), chars);
             file.PutString(texts.colors);
 
             // Colour lines, the most recently added first.
             std::string line;
-            for (const ColorHashEntry* e = table.Newest(); e; e = ColorHashTable::Older(*e)) {
+            for (const XpmPalette::Entry* e = palette.Newest(); e; e = XpmPalette::Older(*e)) {
                 line = "\"";
-                AppendCode(line, static_cast<uint32_t>(e->value), chars);
+                AppendCode(line, e->number, chars);
                 char hex[16];
                 std::snprintf(hex, sizeof hex, " c #%02X%02X%02X\",\n", e->key.red, e->key.green, e->key.blue);
                 line += hex;
@@ -121,8 +111,8 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
                 const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
                 for (int x = 0; x < w; ++x) {
                     const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
-                    const ColorHashEntry* e = table.FindColor(KeyOf(c));
-                    AppendCode(line, e ? static_cast<uint32_t>(e->value) : 0, chars);
+                    const XpmPalette::Entry* e = palette.Find(c);
+                    AppendCode(line, e ? e->number : 0, chars);
                 }
                 line += y + 1 < h ? "\",\n" : "\"";
                 file.PutString(line);
