@@ -45,6 +45,8 @@ public:
 
     // Colour of pixel number index (row index / width, column index % width).
     RgbColor GetPixel(size_t index) const;
+    // GetPixel of every pixel of row y, 0 <= y < height, into out (width colours).
+    void GetRow(int y, RgbColor* out) const;
 
     // Replaces this image by a copy of the rectangle (x, y, width, height) of
     // source, which must be another image and contain the rectangle. The copy

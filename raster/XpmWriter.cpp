@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -75,7 +76,6 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
     const FormTexts& texts = form == XPM_FORM_LIST ? LIST_FORM : C_FORM;
     const int w = image.width > 0 ? image.width : 0;
     const int h = image.height > 0 ? image.height : 0;
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
 
     try {
         XpmPalette palette;
@@ -86,8 +86,12 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             file.PrintInt2("%d %d ", w, h);
 
             // First pass: number the colours in the order they first occur.
-            for (size_t i = 0; i < count; ++i)
-                palette.Add(WriterPixel(image, i, mode));
+            std::vector<RgbColor> row(static_cast<size_t>(w));
+            for (int y = 0; y < h; ++y) {
+                WriterRow(image, y, mode, row.data());
+                for (RgbColor c : row)
+                    palette.Add(c);
+            }
             const uint32_t colors = palette.Count();
             const int chars = XpmCharsPerPixel(colors);
             file.PrintInt2("%d %d\"", static_cast<int>(colors), chars);
@@ -108,9 +112,8 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             // Second pass: the rows as strings of codes.
             for (int y = 0; y < h; ++y) {
                 line = "\"";
-                const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
-                for (int x = 0; x < w; ++x) {
-                    const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
+                WriterRow(image, y, mode, row.data());
+                for (RgbColor c : row) {
                     const XpmPalette::Entry* e = palette.Find(c);
                     AppendCode(line, e ? e->number : 0, chars);
                 }
