@@ -325,7 +325,8 @@ RasterFailure BmpDecoder::Read()
         // a vast image from a few bytes is refused before it is allocated.
         return RasterFailure::EndOfFile;
     }
-    image_->pixels = AllocatePixels<RgbColor>(width_, height_);
+    // Every pixel is decoded, or filled white first, before the image stands.
+    image_->pixels = AllocatePixelsForOverwrite<RgbColor>(width_, height_);
     if (!image_->pixels)
         return RasterFailure::NoMemory;
     image_->width = static_cast<int>(width_);

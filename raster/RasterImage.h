@@ -12,8 +12,9 @@ using MarkupLayer = std::unique_ptr<uint8_t[]>;
 
 // The one in-memory picture: an RGB array or 1-bit rows, plus an optional
 // markup layer, and a pen for the drawing operations. The record owns its
-// arrays; readers and renderers allocate them (zero-filled, i.e. black) and
-// store them into the fields directly. Move-only.
+// arrays; readers and renderers allocate them (zero-filled, i.e. black, unless
+// a decoder writes every pixel) and store them into the fields directly.
+// Move-only.
 class RasterImage {
 public:
     RasterImage() = default;
