@@ -2,37 +2,16 @@
 
 #include <memory>
 
-namespace {
-
-ColorKey KeyOf(RgbColor c)
+uint32_t XpmPalette::Add(RgbColor color)
 {
-    return {c.red, c.green, c.blue};
-}
-
-}  // namespace
-
-XpmPalette::Entry* XpmPalette::Lookup(ColorKey key, uint32_t hash) const
-{
-    const uint32_t buckets = table_.BucketCount();
-    if (buckets == 0)
-        return nullptr;
-    for (Entry* e = table_.BucketHead(hash % buckets); e; e = PrimeHashTable<Entry>::NextInBucket(*e)) {
+    const ColorKey key = {color.red, color.green, color.blue};
+    const uint32_t hash = XpmColorHash(key);
+    // The chain walked by hand, so that its steps can be counted. The table
+    // has buckets from its making on: nothing clears it before it goes.
+    for (Entry* e = table_.BucketHead(hash % table_.BucketCount()); e; e = PrimeHashTable<Entry>::NextInBucket(*e)) {
         ++steps_;
         if (e->hash == hash && e->key == key)
-            return e;
+            return e->number;
     }
-    return nullptr;
-}
-
-void XpmPalette::Add(RgbColor color)
-{
-    const ColorKey key = KeyOf(color);
-    if (!Lookup(key, XpmColorHash(key)))
-        table_.Insert(std::make_unique<Entry>(key, table_.EntryCount()));
-}
-
-const XpmPalette::Entry* XpmPalette::Find(RgbColor color) const
-{
-    const ColorKey key = KeyOf(color);
-    return Lookup(key, XpmColorHash(key));
+    return table_.Insert(std::make_unique<Entry>(key, table_.EntryCount()))->number;
 }

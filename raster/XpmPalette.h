@@ -32,22 +32,18 @@ public:
         uint32_t number;
     };
 
-    // Adds the colour unless it is there already.
-    void Add(RgbColor color);
-    // The entry of a colour added before, or null.
-    const Entry* Find(RgbColor color) const;
+    // The colour's number; a colour not there yet is added with the next one.
+    uint32_t Add(RgbColor color);
 
     uint32_t Count() const { return table_.EntryCount(); }
     // The colours from the most recently added to the first.
     const Entry* Newest() const { return table_.Newest(); }
     static const Entry* Older(const Entry& e) { return PrimeHashTable<Entry>::Older(e); }
 
-    // Chain entries visited by Add and Find so far: the table's work.
+    // Chain entries visited by Add so far: the table's work.
     uint64_t ChainSteps() const { return steps_; }
 
 private:
-    Entry* Lookup(ColorKey key, uint32_t hash) const;
-
     PrimeHashTable<Entry> table_;
-    mutable uint64_t steps_ = 0;
+    uint64_t steps_ = 0;
 };

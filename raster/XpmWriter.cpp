@@ -85,12 +85,15 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             file.PutString(texts.head);
             file.PrintInt2("%d %d ", w, h);
 
-            // First pass: number the colours in the order they first occur.
+            // First pass: number the colours in the order they first occur,
+            // keeping each pixel's number for the second.
             std::vector<RgbColor> row(static_cast<size_t>(w));
+            std::vector<uint32_t> numbers(static_cast<size_t>(w) * static_cast<size_t>(h));
+            uint32_t* number = numbers.data();
             for (int y = 0; y < h; ++y) {
                 WriterRow(image, y, mode, row.data());
                 for (RgbColor c : row)
-                    palette.Add(c);
+                    *number++ = palette.Add(c);
             }
             const uint32_t colors = palette.Count();
             const int chars = XpmCharsPerPixel(colors);
@@ -110,13 +113,11 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             file.PutString(texts.pixels);
 
             // Second pass: the rows as strings of codes.
+            number = numbers.data();
             for (int y = 0; y < h; ++y) {
                 line = "\"";
-                WriterRow(image, y, mode, row.data());
-                for (RgbColor c : row) {
-                    const XpmPalette::Entry* e = palette.Find(c);
-                    AppendCode(line, e ? e->number : 0, chars);
-                }
+                for (int x = 0; x < w; ++x)
+                    AppendCode(line, *number++, chars);
                 line += y + 1 < h ? "\",\n" : "\"";
                 file.PutString(line);
             }

@@ -323,9 +323,9 @@ TEST_F(XpmWriterTest, SameBytesAsTheFirstWriter)
             }
 }
 
-// Both passes of the writer over a million random colours: with every bit
+// A million random colours numbered, then looked up again: with every bit
 // of the colour in the hash, a lookup visits about one chain entry, where
-// the table's own hash (65,536 values at most) walks some ten.
+// the table's own hash (65,536 values at most) walks some forty.
 TEST_F(XpmWriterTest, ColourLookupsStayShortOnNoise)
 {
     std::mt19937 random(7);
@@ -335,11 +335,14 @@ TEST_F(XpmWriterTest, ColourLookupsStayShortOnNoise)
         c = {Byte(v), Byte(v >> 8), Byte(v >> 16)};
     }
     XpmPalette palette;
+    std::vector<uint32_t> numbers;
     for (RgbColor c : noise)
-        palette.Add(c);
-    EXPECT_GT(palette.Count(), 970000u);
-    for (RgbColor c : noise)
-        ASSERT_NE(palette.Find(c), nullptr);
+        numbers.push_back(palette.Add(c));
+    const uint32_t count = palette.Count();
+    EXPECT_GT(count, 970000u);
+    for (size_t i = 0; i < noise.size(); ++i)
+        ASSERT_EQ(palette.Add(noise[i]), numbers[i]) << i;
+    EXPECT_EQ(palette.Count(), count);
     EXPECT_LT(palette.ChainSteps(), 2 * 2 * noise.size());
 }
 
