@@ -203,12 +203,9 @@ RasterFailure BmpDecoder::DecodeRle(bool fourBit)
     std::fill(out, out + image_->PixelCount(), RgbColor::White);
     int64_t row = 0;
     int64_t column = 0;
-    // RLE8 pixels continue on the next row; RLE4 drops those beyond the width.
+    // Pixels beyond the width are dropped, never carried to the next row:
+    // ImageMagick pads the runs of each row to a multiple of four pixels.
     auto place = [&](uint8_t index) {
-        if (!fourBit && column >= width_) {
-            column = 0;
-            ++row;
-        }
         if (row >= height_)
             return false;
         if (column < width_)
@@ -230,7 +227,7 @@ RasterFailure BmpDecoder::DecodeRle(bool fourBit)
             for (int i = 0; i < count; ++i) {
                 const uint8_t index = fourBit ? static_cast<uint8_t>(i % 2 ? value & 0x0F : value >> 4) : value;
                 if (!place(index))
-                    return RasterFailure::BadData;
+                    return RasterFailure::Illegal;
             }
             continue;
         }
@@ -239,7 +236,7 @@ RasterFailure BmpDecoder::DecodeRle(bool fourBit)
             ++row;
             column = 0;
             if (row > height_)
-                return RasterFailure::BadData;
+                return RasterFailure::Illegal;
             break;
         case 1:  // end of bitmap
             return RasterFailure::None;
@@ -251,7 +248,7 @@ RasterFailure BmpDecoder::DecodeRle(bool fourBit)
             column += dx;
             row += dy;
             if (column >= width_ || row >= height_)
-                return RasterFailure::BadData;
+                return RasterFailure::Illegal;
             break;
         }
         default: {  // absolute run of `value` pixels
@@ -262,13 +259,13 @@ RasterFailure BmpDecoder::DecodeRle(bool fourBit)
                     return RasterFailure::EndOfFile;
                 if (!fourBit) {
                     if (!place(packed))
-                        return RasterFailure::BadData;
+                        return RasterFailure::Illegal;
                     continue;
                 }
                 if (!place(packed >> 4))
-                    return RasterFailure::BadData;
+                    return RasterFailure::Illegal;
                 if (2 * i + 1 < value && !place(packed & 0x0F))
-                    return RasterFailure::BadData;
+                    return RasterFailure::Illegal;
             }
             uint8_t pad = 0;
             if (bytes % 2 && !TakeU8(r_, pad))
@@ -328,7 +325,8 @@ RasterFailure BmpDecoder::Read()
         // a vast image from a few bytes is refused before it is allocated.
         return RasterFailure::EndOfFile;
     }
-    image_->pixels = AllocatePixels<RgbColor>(width_, height_);
+    // Every pixel is decoded, or filled white first, before the image stands.
+    image_->pixels = AllocatePixelsForOverwrite<RgbColor>(width_, height_);
     if (!image_->pixels)
         return RasterFailure::NoMemory;
     image_->width = static_cast<int>(width_);

@@ -44,12 +44,12 @@ void WriteBmp(const RasterImage& image, const std::string& path, ColorMode mode)
         for (int i = 0; i < 4; ++i)
             file.PutU32LE(0);
 
+        std::vector<RgbColor> colors(static_cast<size_t>(w));
         std::vector<uint8_t> row(static_cast<size_t>(stride), 0);
         for (int64_t y = h - 1; y >= 0; --y) {
+            WriterRow(image, static_cast<int>(y), mode, colors.data());
             uint8_t* out = row.data();
-            const size_t first = static_cast<size_t>(y * w);
-            for (int64_t x = 0; x < w; ++x) {
-                const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
+            for (const RgbColor& c : colors) {
                 *out++ = c.blue;
                 *out++ = c.green;
                 *out++ = c.red;

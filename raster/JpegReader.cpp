@@ -163,8 +163,9 @@ RasterFailure JpegReader::Decode(const std::string&)
     RasterImage* image = nullptr;
     if (count && load.cinfo.output_components == 3)
         image = AppendImage();
+    // libjpeg delivers every row, or the load fails: nothing is zero-filled first.
     if (image)
-        image->pixels = AllocatePixels<RgbColor>(width, height);
+        image->pixels = AllocatePixelsForOverwrite<RgbColor>(width, height);
     if (!image || !image->pixels)
         return RasterFailure::NoMemory;
     image->width = width;

@@ -55,17 +55,15 @@ void CompressStep(void* data)
     jpeg_start_compress(&cinfo, TRUE);
 
     const size_t width = cinfo.image_width;
+    // Red, green, blue: the colours' own byte order.
+    auto* colors = reinterpret_cast<RgbColor*>(save->row);
     while (cinfo.next_scanline < cinfo.image_height) {
         const size_t first = static_cast<size_t>(cinfo.next_scanline) * width;
-        JSAMPLE* out = save->row;
-        for (size_t x = 0; x < width; ++x) {
-            RgbColor c = image.GetPixel(first + x);
-            if (save->burnMarkup && image.markup[first + x] != NO_MARKUP)
-                c.SetFromPalette(image.markup[first + x]);
-            *out++ = c.red;
-            *out++ = c.green;
-            *out++ = c.blue;
-        }
+        image.GetRow(static_cast<int>(cinfo.next_scanline), colors);
+        if (save->burnMarkup)
+            for (size_t x = 0; x < width; ++x)
+                if (image.markup[first + x] != NO_MARKUP)
+                    colors[x].SetFromPalette(image.markup[first + x]);
         JSAMPROW rows[1] = {save->row};
         if (jpeg_write_scanlines(&cinfo, rows, 1) != 1)
             break;

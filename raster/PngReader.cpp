@@ -199,26 +199,34 @@ RasterFailure PngReader::Decode(const std::string&)
     if (pixelCount &&
         !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
+    // libpng writes every row or fails: nothing is zero-filled first. Rows of
+    // 8-bit RGB are our pixels already and go straight into the image.
+    const bool plainRgb = load.bitDepth == 8 && load.colorType == PNG_COLOR_TYPE_RGB &&
+                          load.rowBytes == size_t{load.width} * sizeof(RgbColor);
     RasterImage* image = nullptr;
     if (pixelCount) {
-        load.rows = AllocatePixelRows(load.height, static_cast<int64_t>(load.rowBytes));
-        if (load.rows)
+        if (!plainRgb)
+            load.rows = AllocatePixelRowsForOverwrite(load.height, static_cast<int64_t>(load.rowBytes));
+        if (plainRgb || load.rows)
             load.rowPointers.reset(new (std::nothrow) png_bytep[load.height ? load.height : 1]);
     }
-    if (load.rows && load.rowPointers)
+    if (load.rowPointers)
         image = AppendImage();
     if (image)
-        image->pixels = AllocatePixels<RgbColor>(load.width, load.height);
+        image->pixels = AllocatePixelsForOverwrite<RgbColor>(load.width, load.height);
     if (!image || !image->pixels)
         return RasterFailure::NoMemory;
     image->width = static_cast<int>(load.width);
     image->height = static_cast<int>(load.height);
+    uint8_t* rows = plainRgb ? reinterpret_cast<uint8_t*>(image->pixels.get()) : load.rows.get();
     for (png_uint_32 y = 0; y < load.height; ++y)
-        load.rowPointers[y] = load.rows.get() + static_cast<size_t>(y) * load.rowBytes;
+        load.rowPointers[y] = rows + static_cast<size_t>(y) * load.rowBytes;
     if (!PngBridgeRun(load.png, ReadImageStep, &load))
         return libraryFailure();
-    RgbColor background{};
-    background.SetFromPalette(globalSettings.backgroundKey);
-    ConvertRows(load, background, image->pixels.get());
+    if (!plainRgb) {
+        RgbColor background{};
+        background.SetFromPalette(globalSettings.backgroundKey);
+        ConvertRows(load, background, image->pixels.get());
+    }
     return RasterFailure::None;
 }

@@ -2,16 +2,14 @@
 
 #include "platform/CheckedFile.h"
 #include "platform/ZafFile.h"
-#include "raster/ColorTables.h"
-#include "raster/MarkupLayer.h"
 #include "raster/PngBridge.h"
 #include "raster/RasterSize.h"
+#include "raster/RasterWriter.h"
 #include "shell/ErrorReport.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <optional>
 
 namespace {
 
@@ -36,10 +34,13 @@ struct PngSave {
     FILE* file = nullptr;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    std::unique_ptr<RgbColor[]> pixels;
-    std::unique_ptr<png_bytep[]> rows;
+    const RasterImage* image = nullptr;
+    // Monochrome is grey too in PNG.
+    ColorMode mode = COLOR_MODE_COLOR;
+    std::unique_ptr<RgbColor[]> row;
 };
 
+// The rows as stored, one at a time: grey or colour, then the markup embedding.
 void WriteStep(png_structp png, void* data)
 {
     auto* save = static_cast<PngSave*>(data);
@@ -47,34 +48,11 @@ void WriteStep(png_structp png, void* data)
     png_set_IHDR(png, save->info, save->width, save->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, save->info);
-    png_write_image(png, save->rows.get());
-    png_write_end(png, save->info);
-}
-
-// The pixels as stored: grey or colour, then the markup embedding.
-bool FillPixels(PngSave& save, const RasterImage& image, ColorMode mode)
-{
-    const std::optional<size_t> count = RasterByteCount(save.width, save.height);
-    if (!count)
-        return false;
-    save.pixels = AllocatePixels<RgbColor>(save.width, save.height);
-    save.rows.reset(new (std::nothrow) png_bytep[save.height + 1]);
-    if (!save.pixels || !save.rows)
-        return false;
-    const bool grey = mode == COLOR_MODE_MONOCHROME || mode == COLOR_MODE_GREY;
-    for (size_t i = 0; i < *count; ++i) {
-        RgbColor c = image.GetPixel(i);
-        if (grey) {
-            // Monochrome is grey too in PNG.
-            const uint8_t level = static_cast<uint8_t>(Luminance(c.red, c.green, c.blue));
-            c = {level, level, level};
-        }
-        save.pixels[i] = EmbedMarkup(image, i, c);
+    for (png_uint_32 y = 0; y < save->height; ++y) {
+        WriterRow(*save->image, static_cast<int>(y), save->mode, save->row.get());
+        png_write_row(png, reinterpret_cast<png_const_bytep>(save->row.get()));
     }
-    auto* bytes = reinterpret_cast<png_bytep>(save.pixels.get());
-    for (png_uint_32 y = 0; y < save.height; ++y)
-        save.rows[y] = bytes + static_cast<size_t>(y) * save.width * 3;
-    return true;
+    png_write_end(png, save->info);
 }
 
 }  // namespace
@@ -90,10 +68,15 @@ void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
     save.width = static_cast<png_uint_32>(image.width > 0 ? image.width : 0);
     save.height = static_cast<png_uint_32>(image.height > 0 ? image.height : 0);
     save.file = file.Get();
+    save.image = &image;
+    save.mode = mode == COLOR_MODE_MONOCHROME || mode == COLOR_MODE_GREY ? COLOR_MODE_GREY : COLOR_MODE_COLOR;
     save.png = PngBridgeCreateWrite(save.bridge);
     if (save.png)
         save.info = png_create_info_struct(save.png);
-    if (!save.png || !save.info || !FillPixels(save, image, mode)) {
+    // An image past the pixel limit is not written, as any other.
+    if (RasterByteCount(save.width, save.height))
+        save.row.reset(new (std::nothrow) RgbColor[save.width + 1]);
+    if (!save.png || !save.info || !save.row) {
         save.DestroyStructs();
         file.Reset();
         ShowError(CANNOT_SAVE);
@@ -101,8 +84,7 @@ void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
     }
     const bool written = PngBridgeRun(save.png, WriteStep, &save);
     save.DestroyStructs();
-    save.pixels.reset();
-    save.rows.reset();
+    save.row.reset();
     const bool closed = file.Close();
     if (!written)
         ShowError(save.bridge.message);

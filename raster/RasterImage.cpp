@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "raster/RasterSize.h"
@@ -86,6 +87,23 @@ RgbColor RasterImage::GetPixel(size_t index) const
     const size_t row = index / w;
     const uint8_t byte = bits[row * static_cast<size_t>(bitStride) + column / 8];
     return (static_cast<uint8_t>(byte << (column % 8)) & 0x80) ? RgbColor::White : RgbColor::Black;
+}
+
+void RasterImage::GetRow(int y, RgbColor* out) const
+{
+    assert(y >= 0 && y < height);
+    const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+    if (pixels) {
+        std::memcpy(out, pixels.get() + static_cast<size_t>(y) * w, w * sizeof(RgbColor));
+        return;
+    }
+    if (!bits) {
+        std::fill(out, out + w, RgbColor::Black);
+        return;
+    }
+    const uint8_t* row = bits.get() + static_cast<size_t>(y) * static_cast<size_t>(bitStride);
+    for (size_t x = 0; x < w; ++x)
+        out[x] = (static_cast<uint8_t>(row[x / 8] << (x % 8)) & 0x80) ? RgbColor::White : RgbColor::Black;
 }
 
 void RasterImage::CopyRect(const RasterImage& source, int x, int y, int copyWidth, int copyHeight)

@@ -12,8 +12,9 @@ using MarkupLayer = std::unique_ptr<uint8_t[]>;
 
 // The one in-memory picture: an RGB array or 1-bit rows, plus an optional
 // markup layer, and a pen for the drawing operations. The record owns its
-// arrays; readers and renderers allocate them (zero-filled, i.e. black) and
-// store them into the fields directly. Move-only.
+// arrays; readers and renderers allocate them (zero-filled, i.e. black, unless
+// a decoder writes every pixel) and store them into the fields directly.
+// Move-only.
 class RasterImage {
 public:
     RasterImage() = default;
@@ -45,6 +46,8 @@ public:
 
     // Colour of pixel number index (row index / width, column index % width).
     RgbColor GetPixel(size_t index) const;
+    // GetPixel of every pixel of row y, 0 <= y < height, into out (width colours).
+    void GetRow(int y, RgbColor* out) const;
 
     // Replaces this image by a copy of the rectangle (x, y, width, height) of
     // source, which must be another image and contain the rectangle. The copy

@@ -1,6 +1,7 @@
 #include "raster/RasterReader.h"
 
 #include "raster/BmpReader.h"
+#include "shell/ErrorReport.h"
 #include "shell/ValueRestorer.h"
 
 #include <new>
@@ -121,7 +122,12 @@ bool RasterReader::Load(const std::string& path)
         failure = Decode(path);
     }
     if (failure == RasterFailure::CutShort) {
-        ReportFailure(failure);
+        // The image read so far stands: the message is shown, but the load
+        // and the run succeed.
+        const char* text = FailureText(failure);
+        Warning(text);
+        if (!quiet)
+            ShowWarning(text);
         failure = RasterFailure::None;
     }
     if (failure == RasterFailure::None) {

@@ -28,7 +28,7 @@ enum class RasterFailure {
     BadData,        // silent: compressed data that cannot be decoded
     Stopped,        // silent: a stop request, reported by the progress report
     // Not a failure: the data end where a code begins, which shows
-    // RASTER_END_OF_FILE, and the image decoded so far stands.
+    // RASTER_END_OF_FILE as a warning, and the image decoded so far stands.
     CutShort,
 };
 

@@ -31,10 +31,27 @@ bool RasterBlockAllowed(size_t bytes)
     return true;
 }
 
-std::unique_ptr<uint8_t[]> AllocatePixelRows(int64_t rows, int64_t stride)
+namespace {
+
+// The bytes of rows x stride, at least one; empty when refused.
+std::optional<size_t> RowBlockBytes(int64_t rows, int64_t stride)
 {
     const std::optional<size_t> bytes = RasterRowBytes(rows, stride);
     if (!bytes || !RasterBlockAllowed(*bytes))
-        return nullptr;
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[*bytes > 0 ? *bytes : 1]());
+        return std::nullopt;
+    return *bytes > 0 ? *bytes : 1;
+}
+
+}  // namespace
+
+std::unique_ptr<uint8_t[]> AllocatePixelRows(int64_t rows, int64_t stride)
+{
+    const std::optional<size_t> bytes = RowBlockBytes(rows, stride);
+    return bytes ? std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[*bytes]()) : nullptr;
+}
+
+std::unique_ptr<uint8_t[]> AllocatePixelRowsForOverwrite(int64_t rows, int64_t stride)
+{
+    const std::optional<size_t> bytes = RowBlockBytes(rows, stride);
+    return bytes ? std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[*bytes]) : nullptr;
 }

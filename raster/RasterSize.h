@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 // 2^28 pixels: 768 MB of RGB, far beyond any image this program prints.
 inline constexpr uint64_t MAX_RASTER_PIXELS = uint64_t{1} << 28;
@@ -71,6 +72,24 @@ inline bool RasterSizeFitsData(uint64_t pixels, int64_t dataBytes,
 // false when a PixelAllocationCap refuses it.
 bool RasterBlockAllowed(size_t bytes);
 
+namespace raster_detail {
+
+// Whole elements of T for width x height pixels of bytesPerPixel bytes, at
+// least one; empty when the size or a PixelAllocationCap refuses the block.
+template <class T>
+std::optional<size_t> PixelElements(int64_t width, int64_t height, int bytesPerPixel)
+{
+    const std::optional<size_t> bytes = RasterByteCount(width, height, bytesPerPixel);
+    if (!bytes)
+        return std::nullopt;
+    const size_t elements = *bytes / sizeof(T) + (*bytes % sizeof(T) != 0);
+    if (!RasterBlockAllowed(elements * sizeof(T)))
+        return std::nullopt;
+    return elements > 0 ? elements : 1;
+}
+
+}  // namespace raster_detail
+
 // The one allocation of image-sized arrays: the size is checked and the block
 // allocated in one call, so that no path allocates pixels unchecked. width x
 // height pixels of bytesPerPixel bytes each (RasterByteCount) as whole
@@ -79,18 +98,25 @@ bool RasterBlockAllowed(size_t bytes);
 template <class T>
 std::unique_ptr<T[]> AllocatePixels(int64_t width, int64_t height, int bytesPerPixel = sizeof(T))
 {
-    const std::optional<size_t> bytes = RasterByteCount(width, height, bytesPerPixel);
-    if (!bytes)
-        return nullptr;
-    const size_t elements = *bytes / sizeof(T) + (*bytes % sizeof(T) != 0);
-    if (!RasterBlockAllowed(elements * sizeof(T)))
-        return nullptr;
-    return std::unique_ptr<T[]>(new (std::nothrow) T[elements > 0 ? elements : 1]());
+    const std::optional<size_t> elements = raster_detail::PixelElements<T>(width, height, bytesPerPixel);
+    return elements ? std::unique_ptr<T[]>(new (std::nothrow) T[*elements]()) : nullptr;
+}
+
+// AllocatePixels without the zero fill, for a decoder that writes every
+// pixel or fails (and frees the block).
+template <class T>
+std::unique_ptr<T[]> AllocatePixelsForOverwrite(int64_t width, int64_t height, int bytesPerPixel = sizeof(T))
+{
+    static_assert(std::is_trivially_default_constructible_v<T>, "left as it comes");
+    const std::optional<size_t> elements = raster_detail::PixelElements<T>(width, height, bytesPerPixel);
+    return elements ? std::unique_ptr<T[]>(new (std::nothrow) T[*elements]) : nullptr;
 }
 
 // rows x stride bytes (RasterRowBytes), zero-filled, at least one: 1-bit
 // rows, a decoder's file rows. Null when refused or out of memory.
 std::unique_ptr<uint8_t[]> AllocatePixelRows(int64_t rows, int64_t stride);
+// AllocatePixelRows without the zero fill, for rows a decoder writes whole.
+std::unique_ptr<uint8_t[]> AllocatePixelRowsForOverwrite(int64_t rows, int64_t stride);
 
 // While one lives, AllocatePixels and AllocatePixelRows refuse any block
 // above its cap as if memory had run out, and count the refusals: the memory

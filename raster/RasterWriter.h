@@ -20,6 +20,10 @@ RgbColor ConvertToColorMode(RgbColor color, ColorMode mode);
 // cleared signature) by its position in the image.
 RgbColor WriterPixel(const RasterImage& image, size_t index, ColorMode mode);
 
+// WriterPixel of every pixel of row y, 0 <= y < height, into out (width
+// colours): the writers convert a row at a time.
+void WriterRow(const RasterImage& image, int y, ColorMode mode, RgbColor* out);
+
 // Runs body, which writes through file, and closes the file. A failure of the
 // output file has shown its message ("Can't open PATH!", "Can't write to
 // PATH!"): the writing stops, the file is closed, and false is returned, so

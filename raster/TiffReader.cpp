@@ -66,6 +66,14 @@ int64_t FileSizeOf(TIFF* tif)
     return fstat(TIFFFileno(tif), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
 }
 
+bool IsFaxCoded(TIFF* tif)
+{
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+           compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+}
+
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
@@ -84,10 +92,20 @@ private:
 
 constexpr RasterLoadSteps TIFF_STEPS = {.parseBuffer = false, .markup = true};
 
+// Each fax row takes one bit at the least (a blank row in two-dimensional coding).
+constexpr uint64_t FAX_ROWS_PER_DATA_BYTE = 8;
+
+// What the pages of one file that go through the RGBA raster have claimed so
+// far, against what the file's data can stand for.
+struct DataClaims {
+    uint64_t rgbaPixels = 0;
+    uint64_t faxRows = 0;
+};
+
 // One directory of the file into a new image of the reader (or none, for a
 // page that is skipped). RasterFailure::Library stands for libtiff's error,
 // whose text is in the bridge.
-RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, uint64_t& rgbaPixels)
+RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataClaims& claims)
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -149,15 +167,25 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, uint64
     } else {
         // Coded strips hold a few thousand samples a byte at most: pages far
         // larger than the whole file could hold are refused before the raster
-        // is allocated. (The 1-bit rows above take a bit a pixel; fax coding
-        // packs blank pages tighter than any such bound.)
+        // is allocated. Fax coding packs a blank row into one bit at any
+        // width, beyond any bound on pixels a byte: fax pages (rotated ones
+        // come here) are bounded by their rows instead.
         const uint64_t bitsPerPixel =
             std::max(1, static_cast<int>(target.image.bitspersample) * target.image.samplesperpixel);
         const uint64_t pixelsPerByte = std::max<uint64_t>(1, RASTER_PIXELS_PER_DATA_BYTE * 8 / bitsPerPixel);
         const std::optional<size_t> bytes = RasterByteCount(width, height, 4);
-        rgbaPixels += uint64_t{width} * height;
-        if (bytes && !RasterSizeFitsData(rgbaPixels, FileSizeOf(tif), pixelsPerByte))
-            return RasterFailure::EndOfFile;
+        const uint64_t pagePixels = uint64_t{width} * height;
+        const int64_t fileBytes = FileSizeOf(tif);
+        if (IsFaxCoded(tif)) {
+            claims.faxRows += height;
+            if (bytes && pagePixels > RASTER_PIXELS_WITHOUT_DATA &&
+                (fileBytes <= 0 || claims.faxRows / FAX_ROWS_PER_DATA_BYTE > static_cast<uint64_t>(fileBytes)))
+                return RasterFailure::EndOfFile;
+        } else {
+            claims.rgbaPixels += pagePixels;
+            if (bytes && !RasterSizeFitsData(claims.rgbaPixels, fileBytes, pixelsPerByte))
+                return RasterFailure::EndOfFile;
+        }
         if (bytes)
             pixels = AllocatePixels<RgbColor>(width, height, 4);
         if (!pixels)
@@ -231,9 +259,9 @@ RasterFailure TiffReader::Decode(const std::string& path)
         std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpen(path, "r", bridge));
         if (tif) {
             AppendInfo("\r\nFormat: TIFF");
-            uint64_t rgbaPixels = 0;
+            DataClaims claims;
             do {
-                failure = ReadPage(*this, tif.get(), bridge, rgbaPixels);
+                failure = ReadPage(*this, tif.get(), bridge, claims);
             } while (failure == RasterFailure::None && TIFFReadDirectory(tif.get()));
         }
         // The open, or the last directory read, may have failed too.

@@ -52,14 +52,8 @@ void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode
             std::memset(row.get(), 0, rowBytes + 1);
             TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 1));
             for (int y = 0; y < h && !bridge.failed; ++y) {
-                uint8_t* out = row.get();
-                const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
-                for (int x = 0; x < w; ++x) {
-                    const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
-                    *out++ = c.red;
-                    *out++ = c.green;
-                    *out++ = c.blue;
-                }
+                // Red, green, blue: the colours' own byte order.
+                WriterRow(image, y, mode, reinterpret_cast<RgbColor*>(row.get()));
                 if (TIFFWriteScanline(t, row.get(), static_cast<uint32_t>(y), 0) < 0)
                     break;
             }

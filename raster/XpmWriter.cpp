@@ -1,13 +1,14 @@
 #include "raster/XpmWriter.h"
 
 #include "raster/RasterWriter.h"
+#include "raster/XpmPalette.h"
 #include "shell/ErrorReport.h"
 #include "shell/Numeric.h"
-#include "shell/PrimeHashTable.h"
 
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -40,11 +41,6 @@ constexpr FormTexts LIST_FORM = {
     "# pixels\n",
     "\n]\n",
 };
-
-ColorKey KeyOf(RgbColor c)
-{
-    return {c.red, c.green, c.blue};
-}
 
 void AppendCode(std::string& out, uint32_t number, int charsPerPixel)
 {
@@ -80,34 +76,35 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
     const FormTexts& texts = form == XPM_FORM_LIST ? LIST_FORM : C_FORM;
     const int w = image.width > 0 ? image.width : 0;
     const int h = image.height > 0 ? image.height : 0;
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
 
     try {
-        ColorHashTable table;
+        XpmPalette palette;
         TextOutputFile file;
         WriteOutputFile(file, [&] {
             file.Open(path);
             file.PutString(texts.head);
             file.PrintInt2("%d %d ", w, h);
 
-            // First pass: number the colours in the order they first occur.
-            int32_t next = 0;
-            for (size_t i = 0; i < count; ++i) {
-                bool added = false;
-                table.FindOrAddColor(KeyOf(WriterPixel(image, i, mode)), next, added);
-                if (added)
-                    ++next;
+            // First pass: number the colours in the order they first occur,
+            // keeping each pixel's number for the second.
+            std::vector<RgbColor> row(static_cast<size_t>(w));
+            std::vector<uint32_t> numbers(static_cast<size_t>(w) * static_cast<size_t>(h));
+            uint32_t* number = numbers.data();
+            for (int y = 0; y < h; ++y) {
+                WriterRow(image, y, mode, row.data());
+                for (RgbColor c : row)
+                    *number++ = palette.Add(c);
             }
-            const uint32_t colors = table.EntryCount();
+            const uint32_t colors = palette.Count();
             const int chars = XpmCharsPerPixel(colors);
             file.PrintInt2("%d %d\"", static_cast<int>(colors), chars);
             file.PutString(texts.colors);
 
             // Colour lines, the most recently added first.
             std::string line;
-            for (const ColorHashEntry* e = table.Newest(); e; e = ColorHashTable::Older(*e)) {
+            for (const XpmPalette::Entry* e = palette.Newest(); e; e = XpmPalette::Older(*e)) {
                 line = "\"";
-                AppendCode(line, static_cast<uint32_t>(e->value), chars);
+                AppendCode(line, e->number, chars);
                 char hex[16];
                 std::snprintf(hex, sizeof hex, " c #%02X%02X%02X\",\n", e->key.red, e->key.green, e->key.blue);
                 line += hex;
@@ -116,14 +113,11 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             file.PutString(texts.pixels);
 
             // Second pass: the rows as strings of codes.
+            number = numbers.data();
             for (int y = 0; y < h; ++y) {
                 line = "\"";
-                const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
-                for (int x = 0; x < w; ++x) {
-                    const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
-                    const ColorHashEntry* e = table.FindColor(KeyOf(c));
-                    AppendCode(line, e ? static_cast<uint32_t>(e->value) : 0, chars);
-                }
+                for (int x = 0; x < w; ++x)
+                    AppendCode(line, *number++, chars);
                 line += y + 1 < h ? "\",\n" : "\"";
                 file.PutString(line);
             }

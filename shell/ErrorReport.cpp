@@ -12,6 +12,11 @@ bool errorShown = false;
 void ShowError(const std::string& text)
 {
     errorShown = true;
+    ShowWarning(text);
+}
+
+void ShowWarning(const std::string& text)
+{
     if (globalSettings.commandLineMode) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);

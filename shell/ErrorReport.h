@@ -7,7 +7,11 @@
 // error system shows it. Every call is recorded, so the run can end with status 1.
 void ShowError(const std::string& text);
 
-// True once any message has been shown in this run.
+// Shows a message as ShowError does without failing the run: for damage
+// that a reader read past, leaving a whole image.
+void ShowWarning(const std::string& text);
+
+// True once ShowError has shown a message in this run.
 bool ErrorWasShown();
 
 // Tests start each case afresh.

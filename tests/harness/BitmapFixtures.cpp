@@ -44,9 +44,6 @@ std::vector<RefusedBitmap> RefusedBitmaps()
     return {
         {"a.bmp", false, {UNSUPPORTED, false, false}},
         {"b.bmp", false, {UNSUPPORTED, false, false}},
-        // ImageMagick's RLE8 of an odd width: its padding pixels wrap, and the
-        // last row's overflows the image. The decode fails without a message.
-        {"r97.bmp", false, {"", false, false}},
         {"ic.x", true, {"", true, false}},
     };
 }
@@ -69,7 +66,6 @@ std::vector<BrokenBitmap> BrokenBitmaps(const std::string& folder)
     const ReaderOutcome tooBig = {NO_MEMORY, false, false};
     const ReaderOutcome endsEarly = {END_OF_FILE, false, false};
     const ReaderOutcome loads = {"", true, true};
-    const ReaderOutcome nothing = {"", false, false};  // fails without a word of its own
     return {
         {"cut after 20", cut("t24.bmp", 20), endsEarly},
         {"cut after 60", cut("t24.bmp", 60), endsEarly},
@@ -104,18 +100,18 @@ std::vector<BrokenBitmap> BrokenBitmaps(const std::string& folder)
         {"pixel offset 0xFFFFFFFF", patch("t24.bmp", 10, "\\377\\377\\377\\377"), endsEarly},
         {"colours used 0xFFFFFFFF", patch("p8.bmp", 46, "\\377\\377\\377\\377"), loads},
         {"colours used 2", patch("p8.bmp", 46, "\\2\\0\\0\\0"), loads},
-        {"RLE delta beyond the image", rle("\\0\\2\\200\\0\\0\\1"), nothing},
-        {"RLE delta below the image", rle("\\0\\2\\0\\75\\0\\1"), nothing},
-        {"RLE absolute runs past the last row",
-         rle("") + std::string(" && i=0; while [ $i -lt 60 ]; do printf '\\0\\0' >> x.bmp; i=$((i+1)); done"
-                               " && for k in 1 2; do printf '\\0\\74' >> x.bmp; head -c 60 /dev/zero >> x.bmp; done"
+        {"RLE delta beyond the image", rle("\\0\\2\\200\\0\\0\\1"), isIllegal},
+        {"RLE delta below the image", rle("\\0\\2\\0\\75\\0\\1"), isIllegal},
+        {"RLE absolute run below the last row",
+         rle("") + std::string(" && i=0; while [ $i -lt 61 ]; do printf '\\0\\0' >> x.bmp; i=$((i+1)); done"
+                               " && printf '\\0\\74' >> x.bmp && head -c 60 /dev/zero >> x.bmp"
                                " && printf '\\0\\1' >> x.bmp"),
-         nothing},
+         isIllegal},
         {"RLE end of line above the height",
          rle("") + std::string(" && i=0; while [ $i -lt 62 ]; do printf '\\0\\0' >> x.bmp; i=$((i+1)); done"),
-         nothing},
+         isIllegal},
         // Ends after its last end of line, without the end of bitmap: the
-        // image loads after the message.
+        // image loads after the message, a warning (status 0).
         {"RLE8 without its end", "head -c -2 " + folder + "r8.bmp > x.bmp", {END_OF_FILE, true, true}},
     };
 }

@@ -11,8 +11,8 @@ namespace harness {
 
 // A shell script (set -e) making, in its folder, from a swirled 97x61
 // gradient (base.png; base96.png 96 wide): bitmaps of every depth and header
-// (t24, p8, p4, b1, v5, r8, n4, os2, os2p8), kinds the reader refuses (a, b,
-// r97: an odd-width RLE8), an OS/2 icon (ic.x), the generator's rle4 and
+// (t24, p8, p4, b1, v5, r8, r97: an odd-width RLE8, n4, os2, os2p8), kinds
+// the reader refuses (a, b), an OS/2 icon (ic.x), the generator's rle4 and
 // rgb16, and a bitmap with markup (m.bmp) beside its pixels (m.rgb).
 std::string BitmapFixtureScript();
 
@@ -25,8 +25,10 @@ struct TrueColourBmp {
 inline constexpr TrueColourBmp TRUE_COLOUR_BMP = {17866, 40, 24};
 
 // The fixtures of every depth and header, each read and written cleanly.
-inline constexpr const char* EVERY_DEPTH_AND_HEADER[] = {"p8.bmp", "p4.bmp",  "b1.bmp", "v5.bmp",
-                                                       "r8.bmp", "n4.bmp", "os2.bmp", "os2p8.bmp"};
+// ImageMagick's RLE8 rows of an odd width run on to a multiple of four
+// pixels; the pixels beyond the width are dropped.
+inline constexpr const char* EVERY_DEPTH_AND_HEADER[] = {"p8.bmp", "p4.bmp", "b1.bmp",  "v5.bmp",   "r8.bmp",
+                                                       "r97.bmp", "n4.bmp", "os2.bmp", "os2p8.bmp"};
 
 // The formats the bitmaps are written to, each with the netpbm reader that judges it.
 struct BitmapOutput {
@@ -42,15 +44,15 @@ std::string Rgb16Pixels();
 // What the reader makes of a file: the messages it shows, whether its load
 // succeeds, and whether an image came out. The program shows the same
 // messages, or "No image to export." when there are none and no image; it
-// writes the output only when there is an image, and ends with 0 only when
-// it showed nothing.
+// writes the output only when there is an image, and ends with 0 when the
+// load succeeded with an image (the messages then were warnings).
 struct ReaderOutcome {
     std::string message;
     bool ok;
     bool image;
 
     std::string ProgramOutput() const { return message.empty() && !image ? "No image to export.\n" : message; }
-    int ProgramStatus() const { return ProgramOutput().empty() ? 0 : 1; }
+    int ProgramStatus() const { return ok && image ? 0 : 1; }
 };
 
 // Fixtures the reader refuses or finds empty; typed ones need the keyword

@@ -80,6 +80,10 @@ protected:
             "$C base.png -type bilevel -compress group4 g4.tif\n"
             "tiffcp -t -w 16 -l 16 bw.tif tl.tif\n"
             "cp bw.tif o2.tif && tiffset -s 274 2 o2.tif\n"
+            // A blank A4 fax page at 1200 dpi in one strip, upside down: about
+            // 60000 pixels a byte, and through the RGBA raster.
+            "pbmmake -white 9921 14032 | pamtotiff -g4 > a4.pbm.tif\n"
+            "tiffcp -c g4 -r 100000 a4.pbm.tif a4.tif && rm a4.pbm.tif && tiffset -s 274 3 a4.tif\n"
             // Eight-bit grey with alpha: libtiff delivers (255, 255, 255, 128).
             // (Its RGBA interface drops the alpha of 16-bit grey pages.)
             "$C -size 2x2 xc:'#ffffff80' -depth 8 al.tif\n"
@@ -197,6 +201,23 @@ TEST_F(RasterReaderHarness, EveryKindOfInputConvertsToBmp)
     // Frames and pages after the first are not converted; the first keeps its size.
     Convert("fixtures/an.gif");
     EXPECT_EQ(Size("out/o.bmp"), "10x8");
+}
+
+TEST_F(RasterReaderHarness, RotatedA4FaxPageConverts)
+{
+    box_->Shell("rm -rf out && mkdir out");
+    harness::RunOptions options = harness::GuardedRunOptions();
+    options.timeoutSeconds *= 12;  // 139 million pixels
+    options.addressSpaceLimitMb = 0;
+    const harness::RunResult r = box_->Run({"fixtures/a4.tif", "out/o.png,png"}, options);
+    harness::ExpectCleanEnd(r, "a4.tif");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(r.created, (std::vector<std::string>{"out/o.png"}));
+    // White but for the signature's cleared green bits.
+    EXPECT_EQ(box_->ShellOutput("pngtopnm out/o.png | pamfile -size"), "9921 14032\n");
+    EXPECT_EQ(box_->ShellOutput("pngtopnm out/o.png | ppmhist -noheader | tr -s ' \t' ' '"),
+              " 255 255 255 255 139211456 \n 255 254 255 254 16 \n");
 }
 
 TEST_F(RasterReaderHarness, RefusedFilesShowOneMessage)

@@ -351,26 +351,21 @@ TEST_F(BmpReaderTest, Rle8RunsAndCodes)
     EXPECT_EQ(Pixels(), (std::vector<RgbColor>{palette[5], palette[5], palette[5], WHITE}));
     EXPECT_NE(std::string(reader.InfoText()).find("\r\nCompression: RLE8"), std::string::npos);
 
-    // 3x3, stored bottom row first: a run wrapping into the next row, an end
-    // of line, a delta, and an odd absolute run (with its pad byte) whose
-    // third pixel wraps below the last row: the decode fails, silently.
-    const Bytes stream = {0x04, 0x01,                          // row 0: 1 1 1, row 1: 1
-                          0x00, 0x00,                          // row 2
-                          0x00, 0x02, 0x01, 0x00,              // column 1
-                          0x00, 0x03, 0x07, 0x08, 0x09, 0x00,  // 7 8, then 9 on row 3
-                          0x00, 0x01};
-    shown = Load(BuildBmp(Rle8Layout(3, 3, stream)));
-    EXPECT_FALSE(shown.ok);
-    EXPECT_EQ(shown.messages, "");
-    EXPECT_EQ(reader.imageCount, 0);
-
-    // Same stream on a 3x4 image: the wrap lands on the fourth stored row.
-    shown = Load(BuildBmp(Rle8Layout(3, 4, stream)));
-    ASSERT_TRUE(shown.ok) << shown.messages;
+    // 3x3, stored bottom row first: a run of four that drops its last pixel
+    // as RLE4 does, an end of line, a delta, and an odd absolute run (with
+    // its pad byte) whose third pixel lies beyond the width and is dropped.
     const RgbColor w = WHITE;
     const RgbColor* p = palette.data();
-    // Image rows top first: stored rows 3, 2, 1, 0.
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{p[9], w, w, w, p[7], p[8], p[1], w, w, p[1], p[1], p[1]}));
+    const Bytes stream = {0x04, 0x01,                          // row 0: 1 1 1
+                          0x00, 0x00,                          // row 1
+                          0x00, 0x02, 0x01, 0x00,              // column 1
+                          0x00, 0x03, 0x07, 0x08, 0x09, 0x00,  // 7 8, and 9 dropped
+                          0x00, 0x01};
+    shown = Load(BuildBmp(Rle8Layout(3, 3, stream)));
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    EXPECT_EQ(shown.messages, "");
+    // Image rows top first: stored rows 2, 1, 0.
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{w, w, w, w, p[7], p[8], p[1], p[1], p[1]}));
 }
 
 TEST_F(BmpReaderTest, Rle4RunsAndCodes)
@@ -406,13 +401,16 @@ TEST_F(BmpReaderTest, RleTruncatedAfterEndOfLineLoads)
 {
     const Shown shown = Load(BuildBmp(Rle8Layout(2, 2, {0x02, 0x01, 0x00, 0x00, 0x02, 0x03, 0x00, 0x00})));
     EXPECT_TRUE(shown.ok);
+    // Shown as a warning: the image stands and the run has not failed.
     EXPECT_EQ(shown.messages, END_OF_FILE);
-    EXPECT_TRUE(ErrorWasShown());
+    EXPECT_FALSE(ErrorWasShown());
+    EXPECT_EQ(reader.state, READER_WARNING);
+    EXPECT_NE(std::string(reader.InfoText()).find("\r\nUnexpected end of file!"), std::string::npos);
     ASSERT_EQ(reader.imageCount, 1);
     EXPECT_EQ(Pixels()[0], SixteenColours()[3]);
 }
 
-TEST_F(BmpReaderTest, BadRleStreamsFailWithoutAMessageOfTheirOwn)
+TEST_F(BmpReaderTest, BadRleStreamsNameTheirFault)
 {
     struct Case {
         const char* label;
@@ -421,16 +419,16 @@ TEST_F(BmpReaderTest, BadRleStreamsFailWithoutAMessageOfTheirOwn)
         const char* message;
     };
     const Case cases[] = {
-        {"delta beyond the width", false, {0x00, 0x02, 0x04, 0x00, 0x00, 0x01}, ""},
-        {"delta beyond the height", false, {0x00, 0x02, 0x00, 0x02, 0x00, 0x01}, ""},
-        {"delta to the row end", true, {0x00, 0x02, 0x02, 0x00, 0x00, 0x01}, ""},
-        {"end of line above the height", false, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, ""},
-        {"run past the last row", false, {0x05, 0x01, 0x00, 0x01}, ""},
-        {"absolute run past the last row",
+        {"delta beyond the width", false, {0x00, 0x02, 0x04, 0x00, 0x00, 0x01}, ILLEGAL},
+        {"delta beyond the height", false, {0x00, 0x02, 0x00, 0x02, 0x00, 0x01}, ILLEGAL},
+        {"delta to the row end", true, {0x00, 0x02, 0x02, 0x00, 0x00, 0x01}, ILLEGAL},
+        {"end of line above the height", false, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, ILLEGAL},
+        {"run after the last row", false, {0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01}, ILLEGAL},
+        {"absolute run after the last row",
          false,
-         {0x00, 0x03, 0x01, 0x01, 0x01, 0x00, 0x00, 0x03, 0x01, 0x01, 0x01, 0x00},
-         ""},
-        {"RLE4 run after the last row", true, {0x00, 0x00, 0x00, 0x00, 0x01, 0x11, 0x00, 0x01}, ""},
+         {0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x01, 0x01, 0x01, 0x00, 0x00, 0x01},
+         ILLEGAL},
+        {"RLE4 run after the last row", true, {0x00, 0x00, 0x00, 0x00, 0x01, 0x11, 0x00, 0x01}, ILLEGAL},
         {"cut inside a pair", false, {0x02, 0x01, 0x00}, END_OF_FILE},
         {"cut inside a delta", false, {0x00, 0x02, 0x01}, END_OF_FILE},
         {"cut inside an absolute run", true, {0x00, 0x04, 0x12}, END_OF_FILE},
@@ -439,6 +437,13 @@ TEST_F(BmpReaderTest, BadRleStreamsFailWithoutAMessageOfTheirOwn)
         const BmpLayout layout = c.fourBit ? Rle4Layout(2, 2, c.data) : Rle8Layout(2, 2, c.data);
         ExpectRefused(BuildBmp(layout), c.message, c.label);
     }
+
+    // Runs as long as a row allows on a 2x2 image: the pixels beyond the
+    // width are dropped and both rows read.
+    const std::vector<RgbColor> p = SixteenColours();
+    const Shown shown = Load(BuildBmp(Rle8Layout(2, 2, {0xFF, 0x01, 0x00, 0x00, 0x00, 0x05, 1, 2, 3, 4, 5, 0, 0x00, 0x01})));
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{p[1], p[2], p[1], p[1]}));
 }
 
 TEST_F(BmpReaderTest, MarkupComesBackFromTheLowBits)

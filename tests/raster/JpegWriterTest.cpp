@@ -171,10 +171,21 @@ TEST_F(JpegWriterTest, FailuresAreShown)
     EXPECT_EQ(Write(image, missing), "Can't open file!\n");
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(Write(image, box.Dir().string()), "Can't open file!\n");
-    EXPECT_EQ(Write(image, "/dev/full"), "Output file write error --- out of disk space?\n");
-    // An image libjpeg cannot describe: its own text, and the partial file stays.
+    // libjpeg's own failures show its text, whatever the release words it:
+    // one message of one line, and none of ours.
+    auto expectLibraryMessage = [](const std::string& shown, const char* what) {
+        ASSERT_FALSE(shown.empty()) << what;
+        EXPECT_EQ(shown.find('\n'), shown.size() - 1) << what << ": " << shown;
+        EXPECT_NE(shown, "Can't open file!\n") << what;
+        EXPECT_NE(shown, "Can't save file!\n") << what;
+    };
+    ResetErrorShown();
+    expectLibraryMessage(Write(image, "/dev/full"), "a full disk");
+    EXPECT_TRUE(ErrorWasShown());
+    // An image libjpeg cannot describe; the partial file stays.
+    ResetErrorShown();
     const RasterImage empty;
-    EXPECT_EQ(Write(empty, box.Path("empty.jpg").string()), "Empty JPEG image (DNL not supported)\n");
+    expectLibraryMessage(Write(empty, box.Path("empty.jpg").string()), "an empty image");
     EXPECT_TRUE(box.Exists("empty.jpg"));
     EXPECT_TRUE(ErrorWasShown());
 }

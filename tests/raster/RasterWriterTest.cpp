@@ -19,7 +19,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RasterFileTestSupport.h"
@@ -98,6 +100,68 @@ TEST_F(RasterWriterTest, ColourModes)
         const RgbColor got = ConvertToColorMode(c.in, c.mode);
         EXPECT_EQ(got, c.out) << int(c.in.red) << "," << int(c.in.green) << "," << int(c.in.blue) << " mode "
                               << c.mode;
+    }
+}
+
+// The writers convert a row at a time; each row must be the pixels one by
+// one, in every mode, with and without markup, and where the signature's 16
+// pixels span rows or the whole image.
+TEST_F(RasterWriterTest, RowsAreThePixelsOneByOne)
+{
+    std::mt19937 random(3);
+    auto byte = [&] { return Byte(static_cast<int>(random() % 256)); };
+    std::vector<RasterImage> images;
+    for (auto [w, h] : {std::pair{37, 5}, std::pair{5, 2}, std::pair{1, 16}, std::pair{16, 1}})
+        images.push_back(MakeRgbImage(w, h, [&](int, int) { return RgbColor{byte(), byte(), byte()}; }));
+    RasterImage bilevel;
+    bilevel.width = 19;
+    bilevel.height = 4;
+    bilevel.bitStride = 3;
+    bilevel.bits = std::make_unique<uint8_t[]>(12);
+    for (int i = 0; i < 12; ++i)
+        bilevel.bits[i] = byte();
+    images.push_back(std::move(bilevel));
+    RasterImage empty;  // neither pixels nor bits: black
+    empty.width = 3;
+    empty.height = 7;
+    images.push_back(std::move(empty));
+    for (size_t k = 0, n = images.size(); k < n; ++k) {
+        RasterImage marked;
+        marked.width = images[k].width;
+        marked.height = images[k].height;
+        marked.bitStride = images[k].bitStride;
+        const size_t count = images[k].PixelCount();
+        if (images[k].pixels) {
+            marked.pixels = std::make_unique<RgbColor[]>(count);
+            std::memcpy(marked.pixels.get(), images[k].pixels.get(), 3 * count);
+        }
+        if (images[k].bits) {
+            const size_t bytes = static_cast<size_t>(marked.bitStride * marked.height);
+            marked.bits = std::make_unique<uint8_t[]>(bytes);
+            std::memcpy(marked.bits.get(), images[k].bits.get(), bytes);
+        }
+        marked.markup = std::make_unique<uint8_t[]>(count);
+        for (size_t i = 0; i < count; ++i)
+            marked.markup[i] = random() % 3 == 0 ? Byte(static_cast<int>(random() % 16)) : NO_MARKUP;
+        images.push_back(std::move(marked));
+    }
+
+    for (size_t k = 0; k < images.size(); ++k) {
+        const RasterImage& image = images[k];
+        const size_t w = static_cast<size_t>(image.width);
+        std::vector<RgbColor> row(w);
+        for (int y = 0; y < image.height; ++y) {
+            const size_t first = static_cast<size_t>(y) * w;
+            image.GetRow(y, row.data());
+            for (size_t x = 0; x < w; ++x)
+                ASSERT_EQ(row[x], image.GetPixel(first + x)) << "image " << k << " at " << x << "," << y;
+            for (ColorMode mode : {COLOR_MODE_MONOCHROME, COLOR_MODE_GREY, COLOR_MODE_COLOR}) {
+                WriterRow(image, y, mode, row.data());
+                for (size_t x = 0; x < w; ++x)
+                    ASSERT_EQ(row[x], WriterPixel(image, first + x, mode))
+                        << "image " << k << " mode " << mode << " at " << x << "," << y;
+            }
+        }
     }
 }
 

@@ -4,14 +4,17 @@
 #include "raster/XpmWriter.h"
 #include "raster/MarkupLayer.h"
 #include "raster/RasterWriter.h"
+#include "raster/XpmPalette.h"
 #include "raster/XpmReader.h"
 #include "shell/ErrorReport.h"
+#include "shell/PrimeHashTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -222,6 +225,125 @@ TEST_F(XpmWriterTest, OutsideReadersAcceptOneTwoAndThreeCharacters)
             want[3 * i + 1] = static_cast<char>(want[3 * i + 1] & 0xFE);
         EXPECT_TRUE(ppm.substr(ppm.size() - rgb.size()) == want) << c.name;
     }
+}
+
+// The writer as it was first built, on the table's own colour hash, kept as
+// the reference for the file's bytes (CR LF line ends, as TextOutputFile).
+std::string ReferenceXpm(const RasterImage& image, ColorMode mode, int form)
+{
+    const bool list = form == XPM_FORM_LIST;
+    const int w = image.width;
+    const int h = image.height;
+    const size_t count = image.PixelCount();
+    auto key = [](RgbColor c) { return ColorKey{c.red, c.green, c.blue}; };
+    std::string out = list ? "# XPM\nimage_Xpm = [\n# width height ncolors chars_per_pixel\n\""
+                           : "/* XPM */\nstatic char* image_Xpm[] = {\n/* width height ncolors chars_per_pixel */\n\"";
+    out += std::to_string(w) + " " + std::to_string(h) + " ";
+    ColorHashTable table;
+    int32_t next = 0;
+    for (size_t i = 0; i < count; ++i) {
+        bool added = false;
+        table.FindOrAddColor(key(WriterPixel(image, i, mode)), next, added);
+        next += added;
+    }
+    const int chars = XpmCharsPerPixel(table.EntryCount());
+    out += std::to_string(table.EntryCount()) + " " + std::to_string(chars) + "\"";
+    out += list ? ",\n# colors\n" : ",\n/* colors */\n";
+    for (const ColorHashEntry* e = table.Newest(); e; e = ColorHashTable::Older(*e)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, " c #%02X%02X%02X\",\n", e->key.red, e->key.green, e->key.blue);
+        out += "\"" + XpmColorCode(static_cast<uint32_t>(e->value), chars) + hex;
+    }
+    out += list ? "# pixels\n" : "/* pixels */\n";
+    for (int y = 0; y < h; ++y) {
+        out += "\"";
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            out += XpmColorCode(static_cast<uint32_t>(table.FindColor(key(WriterPixel(image, i, mode)))->value), chars);
+        }
+        out += y + 1 < h ? "\",\n" : "\"";
+    }
+    out += list ? "\n]\n" : "\n};\n";
+    std::string crlf;
+    for (char c : out)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return crlf;
+}
+
+TEST_F(XpmWriterTest, SameBytesAsTheFirstWriter)
+{
+    std::mt19937 random(16);
+    auto any = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    struct Case {
+        const char* name;
+        RasterImage image;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"random", MakeRgbImage(257, 131, [&](int, int) {
+                         return RgbColor{Byte(any(256)), Byte(any(256)), Byte(any(256))};
+                     })});
+    // Smooth colour with a little grain, as a photo.
+    cases.push_back({"photo", MakeRgbImage(400, 300, [&](int x, int y) {
+                         return RgbColor{Byte(x * 255 / 399 + any(3)), Byte(y * 255 / 299 + any(3)),
+                                         Byte((x + y) / 3 + any(5))};
+                     })});
+    // Five bits a channel: colours repeat, and many share the table's own hash.
+    cases.push_back({"noise", MakeRgbImage(200, 150, [&](int, int) {
+                         return RgbColor{Byte(any(32) * 8), Byte(any(32) * 8), Byte(any(32) * 8)};
+                     })});
+    cases.push_back({"three colours", MakeRgbImage(64, 48, [&](int, int) {
+                         const RgbColor three[] = {{1, 2, 3}, {3, 0, 3}, {250, 250, 250}};
+                         return three[any(3)];
+                     })});
+    cases.push_back({"92 colours", MakeRgbImage(23, 8, [&](int x, int y) {
+                         return RgbColor{Byte((y * 23 + x) % 92), 0, 40};
+                     })});
+    cases.push_back({"one colour", MakeRgbImage(7, 5, [](int, int) { return RgbColor{10, 20, 30}; })});
+    RasterImage marked = MakeRgbImage(50, 40, [&](int x, int y) { return RgbColor{Byte(x * 5), Byte(y * 6), 7}; });
+    marked.markup = std::make_unique<uint8_t[]>(marked.PixelCount());
+    for (size_t i = 0; i < marked.PixelCount(); ++i)
+        marked.markup[i] = any(4) == 0 ? Byte(any(16)) : NO_MARKUP;
+    cases.push_back({"markup", std::move(marked)});
+    RasterImage bilevel;
+    bilevel.width = 37;
+    bilevel.height = 9;
+    bilevel.bitStride = 5;
+    bilevel.bits = std::make_unique<uint8_t[]>(45);
+    for (size_t i = 0; i < 45; ++i)
+        bilevel.bits[i] = Byte(any(256));
+    cases.push_back({"1-bit", std::move(bilevel)});
+
+    const std::string path = TempPath("same.xpm");
+    for (const Case& c : cases)
+        for (ColorMode mode : {COLOR_MODE_COLOR, COLOR_MODE_GREY, COLOR_MODE_MONOCHROME})
+            for (int form : {XPM_FORM_C, XPM_FORM_LIST}) {
+                EXPECT_EQ(Write(c.image, path, mode, form), "");
+                EXPECT_TRUE(ReadFile(path) == ReferenceXpm(c.image, mode, form))
+                    << c.name << ", mode " << mode << ", form " << form;
+            }
+}
+
+// A million random colours numbered, then looked up again: with every bit
+// of the colour in the hash, a lookup visits about one chain entry, where
+// the table's own hash (65,536 values at most) walks some forty.
+TEST_F(XpmWriterTest, ColourLookupsStayShortOnNoise)
+{
+    std::mt19937 random(7);
+    std::vector<RgbColor> noise(1000000);
+    for (RgbColor& c : noise) {
+        const uint32_t v = random();
+        c = {Byte(v), Byte(v >> 8), Byte(v >> 16)};
+    }
+    XpmPalette palette;
+    std::vector<uint32_t> numbers;
+    for (RgbColor c : noise)
+        numbers.push_back(palette.Add(c));
+    const uint32_t count = palette.Count();
+    EXPECT_GT(count, 970000u);
+    for (size_t i = 0; i < noise.size(); ++i)
+        ASSERT_EQ(palette.Add(noise[i]), numbers[i]) << i;
+    EXPECT_EQ(palette.Count(), count);
+    EXPECT_LT(palette.ChainSteps(), 2 * 2 * noise.size());
 }
 
 TEST_F(XpmWriterTest, OutputFailuresAreShown)
