@@ -4,6 +4,8 @@
 #include "shell/PrimeHashTable.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 // A colour's hash for the XPM writer's table: all 24 bits mixed, so that the
 // colours of a photo spread over every bucket. Distinct colours never share
@@ -34,6 +36,8 @@ public:
 
     // The colour's number; a colour not there yet is added with the next one.
     uint32_t Add(RgbColor color);
+    // Add for each colour of a row, in order, into numbers.
+    void AddRow(const RgbColor* colors, int count, uint32_t* numbers);
 
     uint32_t Count() const { return table_.EntryCount(); }
     // The colours from the most recently added to the first.
@@ -44,6 +48,17 @@ public:
     uint64_t ChainSteps() const { return steps_; }
 
 private:
+    uint32_t Insert(RgbColor color);
+
+    struct FreeDeleter {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+
     PrimeHashTable<Entry> table_;
+    // Each 24-bit colour's number plus one (0: not added yet), once the table
+    // outgrows its bucket ladder: beyond a million colours the chains grow
+    // and every step is a cache miss. Its pages are zeroed by the system when
+    // first touched, so only the colours met cost memory.
+    std::unique_ptr<uint32_t[], FreeDeleter> direct_;
     uint64_t steps_ = 0;
 };

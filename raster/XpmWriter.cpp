@@ -6,7 +6,6 @@
 #include "shell/Numeric.h"
 
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -20,6 +19,9 @@ constexpr char ALPHABET[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr uint32_t BASE = sizeof ALPHABET - 1;
 static_assert(BASE == 91, "91 code characters");
+
+// "%02X" of each channel, without a formatted print per colour.
+constexpr char UPPER_HEX[] = "0123456789ABCDEF";
 
 struct FormTexts {
     const char* head;
@@ -92,8 +94,8 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             uint32_t* number = numbers.data();
             for (int y = 0; y < h; ++y) {
                 WriterRow(image, y, mode, row.data());
-                for (RgbColor c : row)
-                    *number++ = palette.Add(c);
+                palette.AddRow(row.data(), w, number);
+                number += w;
             }
             const uint32_t colors = palette.Count();
             const int chars = XpmCharsPerPixel(colors);
@@ -105,9 +107,12 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             for (const XpmPalette::Entry* e = palette.Newest(); e; e = XpmPalette::Older(*e)) {
                 line = "\"";
                 AppendCode(line, e->number, chars);
-                char hex[16];
-                std::snprintf(hex, sizeof hex, " c #%02X%02X%02X\",\n", e->key.red, e->key.green, e->key.blue);
-                line += hex;
+                line += " c #";
+                for (uint8_t v : {e->key.red, e->key.green, e->key.blue}) {
+                    line += UPPER_HEX[v >> 4];
+                    line += UPPER_HEX[v & 15];
+                }
+                line += "\",\n";
                 file.PutString(line);
             }
             file.PutString(texts.pixels);

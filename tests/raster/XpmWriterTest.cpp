@@ -321,6 +321,14 @@ TEST_F(XpmWriterTest, SameBytesAsTheFirstWriter)
                 EXPECT_TRUE(ReadFile(path) == ReferenceXpm(c.image, mode, form))
                     << c.name << ", mode " << mode << ", form " << form;
             }
+
+    // Past half a million colours the palette indexes colours directly: the
+    // numbers and their order must not change there either.
+    const RasterImage many = MakeRgbImage(800, 800, [&](int, int) {
+        return RgbColor{Byte(any(256)), Byte(any(256)), Byte(any(256))};
+    });
+    EXPECT_EQ(Write(many, path, COLOR_MODE_COLOR, XPM_FORM_C), "");
+    EXPECT_TRUE(ReadFile(path) == ReferenceXpm(many, COLOR_MODE_COLOR, XPM_FORM_C)) << "600,000 colours";
 }
 
 // A million random colours numbered, then looked up again: with every bit
