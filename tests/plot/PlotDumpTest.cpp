@@ -2,7 +2,7 @@
 // files written by outside producers (gnuplot, plotutils, pstoedit, fig2dev,
 // hp2xx's samples), and bad input that must end in time and cleanly.
 
-#include "harness/Harness.h"
+#include "plot/PlotDumpSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,104 +16,10 @@
 
 namespace {
 
-// What plotdump printed, split into its parts.
-struct Dump {
-    harness::RunResult run;
-    std::string shown;  // the ShowError lines before the first page
-    std::string pages;  // from the first page line up to "info"
-    std::string info;   // after the "info" line
-};
-
-Dump RunDump(const harness::Sandbox& sandbox, const std::string& file, double timeout = 60)
-{
-    harness::RunOptions options;
-    options.timeoutSeconds = timeout;
-#ifndef __SANITIZE_ADDRESS__
-    options.addressSpaceLimitMb = 1024;
-#endif
-    Dump dump;
-    dump.run = sandbox.RunProgram(harness::ToolPath("plotdump"), {file}, options);
-    const std::string& out = dump.run.out;
-    std::size_t infoAt = out.rfind("info\n\n");
-    if (infoAt == std::string::npos)
-        infoAt = out.size();
-    const std::string head = out.substr(0, infoAt);
-    std::size_t pageAt = head.find("page ");
-    while (pageAt != std::string::npos && pageAt != 0 && head[pageAt - 1] != '\n')
-        pageAt = head.find("page ", pageAt + 1);
-    if (pageAt == std::string::npos)
-        pageAt = head.size();
-    dump.shown = head.substr(0, pageAt);
-    dump.pages = head.substr(pageAt);
-    dump.info = infoAt < out.size() ? out.substr(infoAt + 5) : "";
-    return dump;
-}
-
-// Shell single quotes around a printf format.
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
-struct FixtureRow {
-    FixtureRow(std::string command, std::string pages, std::vector<std::string> infoHas = {},
-               std::vector<std::string> infoLacks = {}, int status = 0, std::string shown = "")
-        : command(std::move(command)), pages(std::move(pages)), infoHas(std::move(infoHas)),
-          infoLacks(std::move(infoLacks)), status(status), shown(std::move(shown))
-    {
-    }
-    std::string command;  // writes f.plt
-    std::string pages;
-    std::vector<std::string> infoHas;
-    std::vector<std::string> infoLacks;
-    int status;
-    std::string shown;
-};
-
-std::string Printf(const std::string& format)
-{
-    return "printf " + Quoted(format) + " > f.plt";
-}
+using namespace plotdumptest;
 
 const std::string ENTRUST_HEADER = "printf '[ENTRUST SIGNED FILE]\\nPD5,5;\\n[ENTRUST HEADER END]\\n'";
 const std::string ENTRUST_TRAILER = "printf '[ENTRUST ARCHIVE START]\\nPD9,9;\\001\\n[ENTRUST ARCHIVE END]\\n'";
-
-void RunRows(const std::vector<FixtureRow>& rows)
-{
-    harness::Sandbox sandbox;
-    for (const FixtureRow& row : rows) {
-        ASSERT_EQ(sandbox.Shell(row.command), 0) << row.command;
-        const Dump d = RunDump(sandbox, "f.plt");
-        const std::string& where = row.command;
-        EXPECT_FALSE(d.run.timedOut) << where;
-        EXPECT_EQ(d.run.signal, 0) << where;
-        EXPECT_EQ(d.run.status, row.status) << where;
-        EXPECT_EQ(d.run.err, "") << where;
-        EXPECT_EQ(d.shown, row.shown) << where;
-        EXPECT_EQ(d.pages, row.pages) << where;
-        for (const std::string& text : row.infoHas)
-            EXPECT_NE(d.info.find(text), std::string::npos) << where << ": no " << text << " in\n" << d.info;
-        for (const std::string& text : row.infoLacks)
-            EXPECT_EQ(d.info.find(text), std::string::npos) << where << ": " << text << " in\n" << d.info;
-    }
-}
 
 TEST(PlotDumpFixtures, Table)
 {
@@ -166,36 +72,6 @@ TEST(PlotDumpFixtures, MissingFile)
     const Dump d = RunDump(sandbox, "none.plt");
     EXPECT_EQ(d.run.status, 1);
     EXPECT_EQ(d.shown, "Error opening file none.plt\n");
-}
-
-struct BadRow {
-    std::string command;   // writes f.plt
-    int status;
-    std::string shown;
-    std::string pages;     // every page, as plotdump prints them
-    std::string messages;  // the info text from the line after "Display messages:" on
-};
-
-// The messages part of the info text: the warnings, the format and the sizes.
-std::string Messages(const std::string& info)
-{
-    const std::string head = "Display messages:\n";
-    const std::size_t at = info.find(head);
-    return at == std::string::npos ? "(no messages line)\n" + info : info.substr(at + head.size());
-}
-
-// Empty when equal, else the first line where they part (whole texts can be megabytes).
-std::string FirstDifference(const std::string& got, const std::string& want)
-{
-    const std::vector<std::string> a = Lines(got);
-    const std::vector<std::string> b = Lines(want);
-    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const std::string x = i < a.size() ? a[i] : "(none)";
-        const std::string y = i < b.size() ? b[i] : "(none)";
-        if (x != y)
-            return "line " + std::to_string(i + 1) + ": got \"" + x + "\", want \"" + y + "\"";
-    }
-    return got == want ? "" : "line ends differ";
 }
 
 // A dot at the origin on each of count pages: without a pen its box is only the degenerate margin.
@@ -255,19 +131,7 @@ TEST(PlotDumpBadInput, EndsInTimeAndCleanly)
         {"yes 'PD;PU;PG;' | head -n 100000 | tr -d '\\n' > f.plt", 0, "", DotPages(100000),
          "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 6000000 bytes\n"},
     };
-    harness::Sandbox sandbox;
-    for (const BadRow& row : rows) {
-        ASSERT_EQ(sandbox.Shell(row.command), 0) << row.command;
-        const Dump d = RunDump(sandbox, "f.plt");
-        const std::string& where = row.command;
-        EXPECT_FALSE(d.run.timedOut) << where;
-        EXPECT_EQ(d.run.signal, 0) << where;
-        EXPECT_EQ(d.run.status, row.status) << where;
-        EXPECT_EQ(d.run.err, "") << where;
-        EXPECT_EQ(d.shown, row.shown) << where;
-        EXPECT_EQ(FirstDifference(d.pages, row.pages), "") << where;
-        EXPECT_EQ(Messages(d.info), row.messages) << where;
-    }
+    RunBadRows(rows);
 }
 
 TEST(PlotDumpBadInput, NulBytesInsideACommand)
@@ -280,34 +144,6 @@ TEST(PlotDumpBadInput, NulBytesInsideACommand)
 }
 
 // ---- Files written by outside producers ----
-
-struct PageBox {
-    int xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-};
-
-std::vector<PageBox> PageBoxes(const std::string& pages)
-{
-    std::vector<PageBox> boxes;
-    for (const std::string& line : Lines(pages)) {
-        PageBox b;
-        int number = 0;
-        if (std::sscanf(line.c_str(), "page %d box %d %d %d %d", &number, &b.xmin, &b.xmax, &b.ymin, &b.ymax) == 5)
-            boxes.push_back(b);
-    }
-    return boxes;
-}
-
-// Loads cleanly: status 0, nothing shown, and (when asked) no warning logged.
-void ExpectClean(const Dump& d, const std::string& name, bool noWarnings)
-{
-    EXPECT_FALSE(d.run.timedOut) << name;
-    EXPECT_EQ(d.run.status, 0) << name;
-    EXPECT_EQ(d.run.err, "") << name;
-    EXPECT_EQ(d.shown, "") << name;
-    if (noWarnings) {
-        EXPECT_NE(d.info.find("\nDisplay messages:\n\nFormat: "), std::string::npos) << name << "\n" << d.info;
-    }
-}
 
 TEST(PlotDumpProducers, Gnuplot)
 {
