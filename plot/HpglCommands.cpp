@@ -5,6 +5,7 @@
 #include "plot/HpglLabels.h"
 #include "plot/HpglPenMotion.h"
 #include "plot/HpglPens.h"
+#include "plot/HpglPolylineEncoded.h"
 
 #include <array>
 
