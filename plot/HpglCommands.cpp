@@ -5,6 +5,7 @@
 #include "plot/HpglLabels.h"
 #include "plot/HpglPenMotion.h"
 #include "plot/HpglPens.h"
+#include "plot/HpglPolylineEncoded.h"
 
 #include <array>
 
@@ -52,20 +53,20 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"LB", HpglCommand::LB, ReadLabelText},
     {"LO", HpglCommand::LO, SkipCommand},
     {"LT", HpglCommand::LT, SkipCommand},
-    {"MC", HpglCommand::MC, SkipCommand},
+    {"MC", HpglCommand::MC, MergeControl},
     {"MG", HpglCommand::MG, ReadMgText},
-    {"NP", HpglCommand::NP, SkipCommand},
+    {"NP", HpglCommand::NP, NumberOfPens},
     {"PA", HpglCommand::PA, PlotAbsolute},
     {"PB", HpglCommand::PB, SkipCommand},
-    {"PC", HpglCommand::PC, SkipCommand},
+    {"PC", HpglCommand::PC, PenColor},
     {"PD", HpglCommand::PD, PenDown},
     {"PE", HpglCommand::PE, PolylineEncoded},
     {"PG", HpglCommand::PG, AdvancePage},
     {"PM", HpglCommand::PM, SkipCommand},
     {"PR", HpglCommand::PR, PlotRelative},
-    {"PT", HpglCommand::PT, SkipCommand},
+    {"PT", HpglCommand::PT, PenThickness},
     {"PU", HpglCommand::PU, PenUp},
-    {"PW", HpglCommand::PW, SkipCommand},
+    {"PW", HpglCommand::PW, PenWidth},
     {"RA", HpglCommand::RA, SkipCommand},
     {"RF", HpglCommand::RF, SkipCommand},
     {"RO", HpglCommand::RO, RotateCommand},
@@ -86,7 +87,7 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"UL", HpglCommand::UL, SkipCommand},
     {"WD", HpglCommand::WD, WriteToDisplay},
     {"WG", HpglCommand::WG, SkipCommand},
-    {"WU", HpglCommand::WU, SkipCommand},
+    {"WU", HpglCommand::WU, PenWidthUnit},
     {"XT", HpglCommand::XT, SkipCommand},
     {"YT", HpglCommand::YT, SkipCommand},
 }};

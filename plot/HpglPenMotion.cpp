@@ -1,4 +1,4 @@
-// Pen motion: the PA, PR, PD, PU and PE commands, the moves they commit as
+// Pen motion: the PA, PR, PD and PU commands, the moves they commit as
 // records, and the mapping of user units to plotter units.
 
 #include "plot/HpglPenMotion.h"
@@ -90,18 +90,6 @@ void PenUp(HpglContext& ctx)
 {
     LiftPen(ctx);
     PlotPairs(ctx);
-}
-
-void PolylineEncoded(HpglContext& ctx)
-{
-    for (;;) {
-        const uint8_t c = *ctx.cursor;
-        if (c == HPGL_END_MARKER)
-            return;
-        ++ctx.cursor;
-        if ((c & 0x7F) == ';')
-            return;
-    }
 }
 
 void LiftPen(HpglContext& ctx)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pen motion: PA, PR, PD, PU and PE. Coordinate pairs become moves, moves
+// Pen motion: PA, PR, PD and PU. Coordinate pairs become moves, moves
 // become records, and user units map to plotter units through P1/P2, SC and
 // RO.
 
@@ -14,7 +14,6 @@ void PlotAbsolute(HpglContext& ctx);     // PA
 void PlotRelative(HpglContext& ctx);     // PR
 void PenDown(HpglContext& ctx);          // PD
 void PenUp(HpglContext& ctx);            // PU
-void PolylineEncoded(HpglContext& ctx);  // PE
 
 // ---- Moves ----
 // Lifts the pen and commits the pending move, which closes the open record.

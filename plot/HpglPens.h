@@ -1,11 +1,20 @@
 #pragma once
 
-// Pens: SP selects the pen; the selection, with the pen's width, is a word
-// of the page.
+// Pens: SP selects the pen, NP sets how many an HP-GL/2 drawing has, PW and
+// PT set widths (WU picks the unit of PW), PC sets colours and MC the merge
+// mode. Selections, colours and merge modes are words of the page; widths
+// show in the selection word and in the margins of later record boxes.
 
 class HpglContext;
 
+// ---- Commands ----
 void SelectPenCommand(HpglContext& ctx);  // SP
+void PenThickness(HpglContext& ctx);      // PT
+void NumberOfPens(HpglContext& ctx);      // NP
+void PenWidthUnit(HpglContext& ctx);      // WU
+void PenWidth(HpglContext& ctx);          // PW
+void PenColor(HpglContext& ctx);          // PC
+void MergeControl(HpglContext& ctx);      // MC
 
 // Records the selection of the current pen in the page.
 void SelectPen(HpglContext& ctx);

@@ -1,0 +1,1 @@
+IN;SP1;PE7<=GeOkWq__WqXq_;PA0,0;PE7Ge_>Wq;PD10,10;PU;BP;PE7:c>c<=?x?Q`Pag%1BPU;
