@@ -64,7 +64,8 @@ bool SkipGroups(HpglContext& ctx, const char* payloadLetters)
         if (letter == HPGL_END_MARKER)
             return true;
         ++ctx.cursor;
-        if (std::strchr(payloadLetters, letter) && !SkipPayload(ctx, n))
+        const bool payload = letter != 0 && std::strchr(payloadLetters, letter);
+        if (payload && !SkipPayload(ctx, n))
             return false;
     }
     return true;
