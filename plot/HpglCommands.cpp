@@ -30,6 +30,7 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"CA", HpglCommand::CA, SkipCommand},
     {"CI", HpglCommand::CI, SkipCommand},
     {"CM", HpglCommand::CM, SkipCommand},
+    {"CO", HpglCommand::CO, SkipComment},
     {"CP", HpglCommand::CP, SkipCommand},
     {"CS", HpglCommand::CS, SkipCommand},
     {"CT", HpglCommand::CT, SkipCommand},
@@ -120,7 +121,7 @@ const CommandEntry* EntryOf(HpglCommand command)
 
 HpglCommand FindHpglCommand(int mnemonic)
 {
-    // 71 entries cost little next to reading a command's parameters.
+    // 72 entries cost little next to reading a command's parameters.
     for (const CommandEntry& entry : COMMANDS)
         if (EntryMnemonic(entry) == mnemonic)
             return entry.command;

@@ -17,6 +17,18 @@ bool IsLetterByte(uint8_t byte)
     return c >= 'A' && c <= 'z';
 }
 
+bool IsBlankByte(uint8_t c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+// An ESC or the end of the data ends a comment unread, so an unterminated
+// one cannot swallow the escape sequence after it.
+bool EndsComment(uint8_t c)
+{
+    return c == HPGL_END_MARKER || c == HPGL_ESC;
+}
+
 bool StartsEntrustTrailer(const HpglContext& ctx)
 {
     return ctx.input.StartsWith("[ENTRUST");
@@ -81,6 +93,27 @@ void SkipCommand(HpglContext& ctx)
             return;
         }
         if (c == HPGL_END_MARKER || c == HPGL_ESC || IsLetterByte(c))
+            return;
+        ++ctx.cursor;
+    }
+}
+
+void SkipComment(HpglContext& ctx)
+{
+    while (IsBlankByte(*ctx.cursor))
+        ++ctx.cursor;
+    if (*ctx.cursor != HPGL_QUOTE) {
+        while (!EndsComment(*ctx.cursor)) {
+            if (*ctx.cursor++ == ';')
+                return;
+        }
+        return;
+    }
+    ++ctx.cursor;
+    while (!EndsComment(*ctx.cursor)) {
+        if (*ctx.cursor++ != HPGL_QUOTE)
+            continue;
+        if (*ctx.cursor != HPGL_QUOTE)
             return;
         ++ctx.cursor;
     }

@@ -12,3 +12,6 @@ bool ParseCommand(HpglContext& ctx);
 // The handler of every mnemonic not carried out: its parameters are skipped
 // up to the next ';' (consumed), ESC, letter or the end of the data.
 void SkipCommand(HpglContext& ctx);
+// CO: its text is skipped unread, a quoted string (a doubled quote inside
+// it) or, without a quote, the bytes up to and including the next ';'.
+void SkipComment(HpglContext& ctx);

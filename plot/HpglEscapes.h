@@ -1,7 +1,8 @@
 #pragma once
 
-// Escape sequences inside the command stream: PCL and HP-GL/2 switches,
-// device control, page breaks and the ESC E reset.
+// Escape sequences inside the command stream: PCL and HP-GL/2 switches, the
+// universal exit and its PJL lines, PCL parameters and payloads, device
+// control, page breaks and the ESC E reset.
 
 class HpglContext;
 

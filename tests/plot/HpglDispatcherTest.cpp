@@ -252,13 +252,13 @@ TEST(HpglDispatcherEscapes, Table)
 {
     const std::vector<RestCase> cases = {
         {"\x1b" "E;PA", ";PA"},
-        {"\x1b&l1O", "1O"},
-        {"\x1b*b5W", "5W"},
+        {"\x1b&l1O", ""},
+        {"\x1b*b5W12345PA", "PA"},
         {"\x1bZPA", "PA"},
         {"\x1b.(PA", "PA"},
         {"\x1b.@1;2:PA", "PA"},
         {"\x1b.zPA", "PA"},
-        {"\x1b%-12345X@PJL", "@PJL"},  // the universal exit is ignored for now
+        {"\x1b%-12345X@PJL", ""},
         {"\x1b%1BPA", "PA"},
     };
     for (const RestCase& c : cases) {
