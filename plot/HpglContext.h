@@ -7,6 +7,7 @@
 // the rows of the command table (HpglCommands.cpp) name them. A context lives
 // for one parse.
 
+#include "plot/HpglMarkup.h"
 #include "plot/HpglState.h"
 #include "plot/PlotPage.h"
 #include "plot/PlotPageBuilder.h"
@@ -62,6 +63,7 @@ public:
     HpglDownloadState download;
     uint8_t hpgl2 = 0;
     uint8_t pclMode = 0;
+    HpglMarkupState markup;
 
     PlotPageBuilder builder;
 };

@@ -1,6 +1,6 @@
-// Labels and texts: the commands whose bytes are a text rather than
-// parameters (LB, BL, WD, MG), DT, which sets the label terminator, and SM.
-// The texts are consumed; nothing is drawn from them yet.
+// Labels: the commands whose bytes are a text rather than parameters (LB,
+// BL), DT, which sets the label terminator, and SM. The texts are consumed;
+// nothing is drawn from them yet.
 
 #include "plot/HpglLabels.h"
 
@@ -39,43 +39,6 @@ void ReadLabelText(HpglContext& ctx)
             ctx.labels.labelBuffer[stored++] = static_cast<char>(c);
     }
     ctx.labels.labelBuffer[stored] = '\0';
-}
-
-void WriteToDisplay(HpglContext& ctx)
-{
-    ReadWdText(ctx, ctx.labels.labelTerminator);
-}
-
-void ReadWdText(HpglContext& ctx, uint8_t terminator)
-{
-    for (;;) {
-        const uint8_t c = *ctx.cursor;
-        // An ESC or the end of the data ends the text and is the dispatcher's.
-        if (c == HPGL_ESC || c == HPGL_END_MARKER)
-            return;
-        ++ctx.cursor;
-        if (c == terminator)
-            return;
-    }
-}
-
-void ReadMgText(HpglContext& ctx)
-{
-    if (*ctx.cursor != HPGL_QUOTE)
-        return;
-    ++ctx.cursor;
-    for (;;) {
-        const uint8_t c = *ctx.cursor;
-        if (c == HPGL_END_MARKER)
-            return;
-        ++ctx.cursor;
-        if (c != HPGL_QUOTE)
-            continue;
-        // A doubled quote stands inside the text.
-        if (*ctx.cursor != HPGL_QUOTE)
-            return;
-        ++ctx.cursor;
-    }
 }
 
 void SymbolMode(HpglContext& ctx)

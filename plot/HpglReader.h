@@ -33,14 +33,14 @@ public:
     // Deletes every page; no current page, the reader status 0.
     void ClearPages();
 
+    // The parse loop over the loaded buffer, closing the last page; a markup
+    // text's nested reader runs it over its own copy.
+    void Parse(HpglContext& context);
+
     OwningListOf<PlotPage> pages;
     // After loading the first page (null when none).
     PlotPage* currentPage = nullptr;
     // After loading: the union of the boxes of the pages with points, before
     // the degenerate axes were widened; the point (0, 0) when none has points.
     Box2i extents;
-
-private:
-    // The parse loop over the loaded buffer, closing the last page.
-    void Parse(HpglContext& context);
 };

@@ -1,0 +1,1 @@
+IN;SP1;WD Vantoric markup BP;IN;;DT;WDMarkup start

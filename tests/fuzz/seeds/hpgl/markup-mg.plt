@@ -1,0 +1,1 @@
+BP;SP1;MG" Vantoric markup SP2;PD5,5;";MG" Vantoric markup BP;IN;";MG"Markup start"SP1;PA0,0;PD5,5;;MG"Markup end";

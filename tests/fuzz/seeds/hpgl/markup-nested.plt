@@ -1,0 +1,1 @@
+IN;SP1;PD9,0;PU;DT#;WD Vantoric markup SP1;PD5,5;DT$;WD Vantoric markup WD Vantoric markup PD2,2;$PD7,7;#PA1,1;

@@ -1,0 +1,1 @@
+IN;SP1;PA0,0;PD9,0;PU;WD Vantoric markup BP;IN;;DT;WDMarkup startSP1;PA0,0;PD5,5;;DT;WDMarkup endPU;
