@@ -118,12 +118,12 @@ void ReadWdText(HpglContext& ctx, uint8_t terminator)
         end = ScanTo(ctx.cursor, terminator, false);
     }
 
-    // The text holds the byte that ended it; an ESC goes back to the
-    // dispatcher, and the end marker was never passed.
-    const uint8_t* const textEnd = end == TextEnd::EndMarker ? ctx.cursor + 1 : ctx.cursor;
+    // The text holds its terminator. An ESC that ended it goes back to the
+    // dispatcher and the end marker was never passed: neither is part of it,
+    // so no end byte reaches the info text or a nested reader's copy.
     const uint8_t* const resume = end == TextEnd::Escape ? ctx.cursor - 1 : ctx.cursor;
     try {
-        HandleText(ctx, markup, start, textEnd, blankAt);
+        HandleText(ctx, markup, start, resume, blankAt);
     } catch (...) {
         // The text has no effect; the parse goes on after it.
     }

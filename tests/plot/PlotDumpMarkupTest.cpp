@@ -50,9 +50,9 @@ TEST(PlotDumpMarkup, BadInput)
     const std::string markup55 = "markup\npen 1 0\npolyline 0,0 5,5 box -6 11 -6 11\n";
     const std::vector<BadRow> rows = {
         // Cut at the last byte of the start label: not the visible form; the
-        // label is read as commands, the end byte ending its text.
+        // label is read as commands, its text ended by the end of the data.
         {Printf(LINE09 + "WD Vantoric markup BP;IN;\\003;DT;WDMarkup start"), 0, "", PAGE09 + "markup\nend\n",
-         "Markup start\xFF\n\nFormat: HP-GL\n" + SIZES09},
+         "Markup start\n\nFormat: HP-GL\n" + SIZES09},
         {Printf(LINE09 + "MG\" Vantoric markup BP;IN;\";MG\"Markup start"), 0, "", PAGE09 + "markup\nend\n",
          "Markup start\n\nFormat: HP-GL\n" + SIZES09},
         // An unterminated text gives the ESC back to the dispatcher.
@@ -60,7 +60,7 @@ TEST(PlotDumpMarkup, BadInput)
          "page 1 box -6 15 -6 10\npen 1 0\npolyline 0,0 9,0 box -6 15 -6 6\npen 2 3000\n"
          "polyline 3,3 4,4 box -3 10 -3 10\n" + markup55 + "end\n",
          "\nFormat: HP-GL/2\nDrawing dimensions: 0.6 x 0.4 mm\nSize in memory: 136 bytes\n"},
-        {Printf(LINE09 + "WDno end\\033E"), 0, "", PAGE09 + "end\n", "no end\033\n\nFormat: HP-GL\n" + SIZES09},
+        {Printf(LINE09 + "WDno end\\033E"), 0, "", PAGE09 + "end\n", "no end\n\nFormat: HP-GL\n" + SIZES09},
         // The nested reader's label runs to the end of its copy: its error is
         // shown, its page kept, the outer parse goes on.
         {Printf("IN;DT#;SP1;PA0,0;PD9,0;PU;WD Vantoric markup SP1;PA0,0;PD5,5;LBabc#SP2;PA3,3;PD4,4;PU;"), 1,
