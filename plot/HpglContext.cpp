@@ -171,7 +171,9 @@ bool HpglContext::DecodePeNumber(int& out)
     uint32_t multiplier = 1;
     for (;;) {
         const uint8_t c = *cursor;
-        if (c == HPGL_END_MARKER || IsPeFlag(c))
+        // An ESC ends the number too, so a PE cut short mid-number leaves the
+        // escape sequence after it to the dispatcher.
+        if (c == HPGL_END_MARKER || c == HPGL_ESC || IsPeFlag(c))
             return false;
         ++cursor;
         bool last;

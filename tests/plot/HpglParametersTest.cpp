@@ -162,6 +162,7 @@ TEST(HpglParametersDecodePeNumber, Values)
         {64, "A;", false, 0, ";"},        // a flag ends it unread
         {64, "A\xBB", false, 0, "\xBB"},  // a flag with bit 7 set too
         {64, "A", false, 0, ""},          // the end of the data
+        {64, "A\x1b%1A", false, 0, "\x1b%1A"},  // an escape ends it unread
         {32, "A_", true, 1, ""},          // base 32: '_' is a last digit of 0
         {32, "a", true, 1, ""},           // 97 - 32 = 65: digit 2, positive 1
         // Eight digits of 63: the multiplier passes 2^32 and the sum wraps.

@@ -109,6 +109,7 @@ TEST(HpglPolylineEncoded, WhereItEnds)
         {"'>-257'", "PE" + pair + ">" + Pe8(-257) + ";", ";", "Illegal instruction for polygon mode."},
         // An ESC ends the PE and stays for the dispatcher.
         {"ESC", "PE" + pair + "\x1b%1APA0,0;", "\x1b%1APA0,0;", ""},
+        {"ESC inside a number", "PE" + pair + "=G\x1b%1APA0,0;", "\x1b%1APA0,0;", ""},
         {"x without y", "PE=" + Pe8(5) + ";", "", "X without Y!"},
         {"':' alone", "PE:", "", ""},
         {"'>' alone", "PE>", "", ""},
