@@ -40,6 +40,30 @@ protected:
     }
 };
 
+// Command-line mode with standard output captured: the lines ShowError
+// writes are kept for the test rather than printed.
+class ShownMessagesTest : public CommandLineModeTest {
+protected:
+    void SetUp() override
+    {
+        CommandLineModeTest::SetUp();
+        testing::internal::CaptureStdout();
+    }
+    void TearDown() override
+    {
+        shown = testing::internal::GetCapturedStdout();
+        CommandLineModeTest::TearDown();
+    }
+    // What ShowError wrote so far.
+    std::string Shown()
+    {
+        shown = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        return shown;
+    }
+    std::string shown;
+};
+
 // Sets one field of the global settings while it lives, then puts the old
 // value back.
 template <class T>

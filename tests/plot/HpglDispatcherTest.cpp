@@ -150,19 +150,7 @@ TEST(HpglDispatcherTextCommands, LongLabelKeepsItsFirst4095Bytes)
     EXPECT_EQ(ctx->motion.current.x, 2.0);
 }
 
-class HpglDispatcherErrors : public harness::CommandLineModeTest {
-protected:
-    void SetUp() override
-    {
-        CommandLineModeTest::SetUp();
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        testing::internal::GetCapturedStdout();
-        CommandLineModeTest::TearDown();
-    }
-};
+class HpglDispatcherErrors : public harness::ShownMessagesTest {};
 
 TEST_F(HpglDispatcherErrors, EndOfDataInsideACommand)
 {

@@ -50,19 +50,7 @@ void ExpectRests(const std::vector<RestCase>& cases)
 }
 
 // Errors are shown on the command line, not in a window; stdout is kept quiet.
-class HpglEscapeErrors : public harness::CommandLineModeTest {
-protected:
-    void SetUp() override
-    {
-        CommandLineModeTest::SetUp();
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        testing::internal::GetCapturedStdout();
-        CommandLineModeTest::TearDown();
-    }
-};
+class HpglEscapeErrors : public harness::ShownMessagesTest {};
 
 TEST(HpglEscapes, ListedSequences)
 {

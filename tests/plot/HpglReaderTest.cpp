@@ -18,27 +18,7 @@ namespace {
 using hpgltest::LoadBytes;
 using hpgltest::Records;
 
-class HpglReaderLoad : public harness::CommandLineModeTest {
-protected:
-    void SetUp() override
-    {
-        CommandLineModeTest::SetUp();
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        shown = testing::internal::GetCapturedStdout();
-        CommandLineModeTest::TearDown();
-    }
-    // What ShowError wrote so far.
-    std::string Shown()
-    {
-        shown = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return shown;
-    }
-    std::string shown;
-};
+class HpglReaderLoad : public harness::ShownMessagesTest {};
 
 // The info text after the File line, which names a temporary path.
 std::string AfterFileLine(const std::string& info)
