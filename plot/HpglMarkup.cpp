@@ -10,7 +10,6 @@
 #include "plot/HpglContext.h"
 #include "plot/HpglReader.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -60,15 +59,10 @@ void ParseMarkupText(HpglContext& ctx, const uint8_t* from, const uint8_t* to, c
 {
     const int64_t n = to - from;
     HpglReader nested;
-    nested.buffer.reset(new uint8_t[static_cast<size_t>(n) + 1]);
-    std::memcpy(nested.buffer.get(), from, static_cast<size_t>(n));
+    nested.CopyBuffer(from, n);
     // The label terminator between the setup and the visible commands.
     if (blankAt && blankAt >= from && blankAt < to)
         nested.buffer[blankAt - from] = ' ';
-    nested.buffer[n] = HPGL_END_MARKER;
-    nested.length = n;
-    nested.fileSize = n;
-    nested.cursor = nested.buffer.get();
     ctx.markup.bytesCopied += n;
     ++ctx.markup.nestedParses;
 

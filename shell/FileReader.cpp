@@ -108,6 +108,17 @@ bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
     return true;
 }
 
+void FileReader::CopyBuffer(const uint8_t* data, int64_t n)
+{
+    auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(n) + 1);
+    std::memcpy(block.get(), data, static_cast<size_t>(n));
+    block[n] = END_BYTE;
+    buffer = std::move(block);
+    length = n;
+    fileSize = n;
+    cursor = buffer.get();
+}
+
 void FileReader::FreeBuffer()
 {
     buffer.reset();

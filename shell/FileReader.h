@@ -25,6 +25,9 @@ public:
     // Loads the file, all of it when maxBytes is 0, else at most maxBytes
     // bytes; fileSize is the whole size either way. Only regular files open.
     bool OpenBuffer(const std::string& path, int64_t maxBytes);
+    // Holds a copy of n bytes as the whole loaded data, the end byte after
+    // them and the cursor on the first. Throws std::bad_alloc.
+    void CopyBuffer(const uint8_t* data, int64_t n);
     void FreeBuffer();
 
     // The bytes up to the next NUL, LF, CR or 0xFF (at most size - 1 of them

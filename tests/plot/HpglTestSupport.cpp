@@ -3,7 +3,6 @@
 #include "plot/HpglDispatcher.h"
 
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace hpgltest {
@@ -12,12 +11,7 @@ TestContext::TestContext() : HpglContext(reader, reader.pages) {}
 
 void SetText(FileReader& reader, const std::string& bytes)
 {
-    reader.buffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-    std::memcpy(reader.buffer.get(), bytes.data(), bytes.size());
-    reader.buffer[bytes.size()] = 0xFF;
-    reader.length = static_cast<int64_t>(bytes.size());
-    reader.fileSize = reader.length;
-    reader.cursor = reader.buffer.get();
+    reader.CopyBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()));
 }
 
 void SetText(TestContext& ctx, const std::string& bytes)
