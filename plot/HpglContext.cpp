@@ -12,7 +12,6 @@
 #include "plot/HpglPenMotion.h"
 #include "shell/Numeric.h"
 
-#include <cmath>
 
 namespace {
 
@@ -211,8 +210,7 @@ void HpglContext::SetDefaults()
     motion.rotation = 0;
     motion.p1p2 = HPGL1_FRAME;
     pens.currentPen = 0;
-    pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
-    pens.penWidthRelative = 0;
+    pens.ResetWidths();
     SetFeatureDefaults();
 }
 
@@ -237,10 +235,7 @@ void HpglContext::SetFeatureDefaults()
     lineTypes.usesUserPattern.fill(0);
 
     fill.fillType = 1;
-    const HpglFrame& f = motion.p1p2;
-    const double dx = static_cast<double>(f.p2x) - f.p1x;
-    const double dy = static_cast<double>(f.p2y) - f.p1y;
-    fill.hatchSpacing.fill(0.01 * std::sqrt(dx * dx + dy * dy));
+    fill.hatchSpacing.fill(0.01 * motion.p1p2.Diagonal());
     fill.hatchSpacingInUserUnits.fill(0);
     fill.hatchSpacingDefault.fill(1);
     fill.hatchAngle.fill(0.0);

@@ -65,8 +65,7 @@ void HomeHpgl2(HpglContext& ctx)
     ctx.motion.current = HpglPoint{};
     ctx.motion.rotation = 0;
     ctx.motion.p1p2 = HPGL2_FRAME;
-    ctx.pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
-    ctx.pens.penWidthRelative = 0;
+    ctx.pens.ResetWidths();
 }
 
 }  // namespace
@@ -277,9 +276,7 @@ void UpdateScaling(HpglContext& ctx)
     motion.scaleRect = rect;
 
     // The default hatch spacings follow the scaling rectangle.
-    const double dx = static_cast<double>(rect.p2x) - rect.p1x;
-    const double dy = static_cast<double>(rect.p2y) - rect.p1y;
-    const double diagonal = std::sqrt(dx * dx + dy * dy);
+    const double diagonal = rect.Diagonal();
     for (int k = 0; k < 2; ++k)
         if (fill.hatchSpacingDefault[k])
             fill.hatchSpacing[k] = 0.01 * diagonal;

@@ -10,7 +10,6 @@
 #include "shell/Numeric.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -25,15 +24,6 @@ constexpr int PC_MAX_LEVEL = 255;
 int Hpgl2PenLimit(const HpglContext& ctx)
 {
     return std::min(ctx.pens.penCount, HPGL_PEN_SLOTS);
-}
-
-// The P1-P2 diagonal in plotter units, which WU 1 widths are relative to.
-double FrameDiagonal(const HpglContext& ctx)
-{
-    const HpglFrame& f = ctx.motion.p1p2;
-    const double dx = static_cast<double>(f.p2x) - f.p1x;
-    const double dy = static_cast<double>(f.p2y) - f.p1y;
-    return std::sqrt(dx * dx + dy * dy);
 }
 
 // Writes words between two runs of the pen: the open record is closed first,
@@ -119,8 +109,7 @@ void PenWidthUnit(HpglContext& ctx)
             ctx.pens.penWidthRelative = static_cast<uint8_t>(unit);
         return;
     }
-    ctx.pens.penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
-    ctx.pens.penWidthRelative = 0;
+    ctx.pens.ResetWidths();
     SelectPen(ctx);
 }
 
@@ -136,14 +125,14 @@ void PenWidth(HpglContext& ctx)
             return;
         // Only the current pen goes back to its default: 0.1 percent of the diagonal, or 0.35 mm.
         pens.penWidths[pens.currentPen] =
-            pens.penWidthRelative ? FrameDiagonal(ctx) * 0.000025 : HPGL_DEFAULT_PEN_WIDTH;
+            pens.penWidthRelative ? ctx.motion.p1p2.Diagonal() * 0.000025 : HPGL_DEFAULT_PEN_WIDTH;
         SelectPen(ctx);
         return;
     }
     if (!(width > 0))
         width = HPGL_DEFAULT_PEN_WIDTH;
     else if (pens.penWidthRelative)
-        width = width * FrameDiagonal(ctx) * 0.00025;  // percent of the diagonal, in millimetres
+        width = width * ctx.motion.p1p2.Diagonal() * 0.00025;  // percent of the diagonal, in millimetres
 
     int pen = 0;
     if (!ctx.ReadInt(pen)) {

@@ -9,6 +9,7 @@
 #include "model/Geometry.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 // P1 and P2 (or the effective scaling rectangle), in plotter units.
@@ -17,6 +18,14 @@ struct HpglFrame {
     int p2x = 0;
     int p1y = 0;
     int p2y = 0;
+
+    // From P1 to P2: what relative pen widths and the default hatch spacing follow.
+    double Diagonal() const
+    {
+        const double dx = static_cast<double>(p2x) - p1x;
+        const double dy = static_cast<double>(p2y) - p1y;
+        return std::sqrt(dx * dx + dy * dy);
+    }
 };
 
 // The default P1/P2 of each dialect, and with the axes exchanged for RO 90
@@ -80,6 +89,13 @@ struct HpglPenState {
     std::array<double, HPGL_PEN_SLOTS> penWidths{};  // millimetres, by pen number
     uint8_t penWidthRelative = 0;                    // WU 1
     int penCount = 16;                               // NP, a power of two
+
+    // Every pen 0.35 mm, widths in millimetres.
+    void ResetWidths()
+    {
+        penWidths.fill(HPGL_DEFAULT_PEN_WIDTH);
+        penWidthRelative = 0;
+    }
 };
 
 // LT 0, 1 to 8, or solid.
