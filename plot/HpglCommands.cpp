@@ -3,6 +3,7 @@
 #include "plot/HpglDispatcher.h"
 #include "plot/HpglFrameCommands.h"
 #include "plot/HpglLabels.h"
+#include "plot/HpglMarkup.h"
 #include "plot/HpglPenMotion.h"
 #include "plot/HpglPens.h"
 #include "plot/HpglPolylineEncoded.h"

@@ -7,6 +7,7 @@
 #include "plot/HpglCommands.h"
 #include "plot/HpglContext.h"
 #include "plot/HpglEscapes.h"
+#include "shell/Numeric.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ bool IsLetterByte(uint8_t byte)
 {
     const int c = static_cast<int8_t>(byte);
     return c >= 'A' && c <= 'z';
-}
-
-bool IsBlankByte(uint8_t c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
 // An ESC or the end of the data ends a comment unread, so an unterminated
@@ -100,7 +96,7 @@ void SkipCommand(HpglContext& ctx)
 
 void SkipComment(HpglContext& ctx)
 {
-    while (IsBlankByte(*ctx.cursor))
+    while (IsBlank(*ctx.cursor))
         ++ctx.cursor;
     if (*ctx.cursor != HPGL_QUOTE) {
         while (!EndsComment(*ctx.cursor)) {

@@ -3,8 +3,6 @@
 // Labels and fonts. For now the labels only consume their bytes, so that
 // what follows them is read as commands again.
 
-#include "plot/HpglMarkup.h"  // WD and MG, the texts that carry markup
-
 class HpglContext;
 
 void ReadLabelText(HpglContext& ctx);          // LB, BL
