@@ -62,18 +62,30 @@ std::string Printf(const std::string& format)
     return "printf " + Quoted(format) + " > f.plt";
 }
 
+namespace {
+
+// Dumps f.plt, which command wrote, and checks how the run ended: in time,
+// without a signal, with the status, nothing on stderr and the shown lines.
+Dump DumpEnded(const harness::Sandbox& sandbox, const std::string& command, int status, const std::string& shown)
+{
+    const Dump d = RunDump(sandbox, "f.plt");
+    EXPECT_FALSE(d.run.timedOut) << command;
+    EXPECT_EQ(d.run.signal, 0) << command;
+    EXPECT_EQ(d.run.status, status) << command;
+    EXPECT_EQ(d.run.err, "") << command;
+    EXPECT_EQ(d.shown, shown) << command;
+    return d;
+}
+
+}  // namespace
+
 void RunRows(const std::vector<FixtureRow>& rows)
 {
     harness::Sandbox sandbox;
     for (const FixtureRow& row : rows) {
         ASSERT_EQ(sandbox.Shell(row.command), 0) << row.command;
-        const Dump d = RunDump(sandbox, "f.plt");
+        const Dump d = DumpEnded(sandbox, row.command, row.status, row.shown);
         const std::string& where = row.command;
-        EXPECT_FALSE(d.run.timedOut) << where;
-        EXPECT_EQ(d.run.signal, 0) << where;
-        EXPECT_EQ(d.run.status, row.status) << where;
-        EXPECT_EQ(d.run.err, "") << where;
-        EXPECT_EQ(d.shown, row.shown) << where;
         EXPECT_EQ(d.pages, row.pages) << where;
         for (const std::string& text : row.infoHas)
             EXPECT_NE(d.info.find(text), std::string::npos) << where << ": no " << text << " in\n" << d.info;
@@ -108,13 +120,8 @@ void RunBadRows(const std::vector<BadRow>& rows)
     harness::Sandbox sandbox;
     for (const BadRow& row : rows) {
         ASSERT_EQ(sandbox.Shell(row.command), 0) << row.command;
-        const Dump d = RunDump(sandbox, "f.plt");
+        const Dump d = DumpEnded(sandbox, row.command, row.status, row.shown);
         const std::string& where = row.command;
-        EXPECT_FALSE(d.run.timedOut) << where;
-        EXPECT_EQ(d.run.signal, 0) << where;
-        EXPECT_EQ(d.run.status, row.status) << where;
-        EXPECT_EQ(d.run.err, "") << where;
-        EXPECT_EQ(d.shown, row.shown) << where;
         EXPECT_EQ(FirstDifference(d.pages, row.pages), "") << where;
         EXPECT_EQ(Messages(d.info), row.messages) << where;
     }
