@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -207,7 +208,8 @@ TEST_F(RasterReaderHarness, RotatedA4FaxPageConverts)
 {
     box_->Shell("rm -rf out && mkdir out");
     harness::RunOptions options = harness::GuardedRunOptions();
-    options.timeoutSeconds *= 12;  // 139 million pixels
+    // 139 million pixels; kept below ctest's limit, so the harness reports a hang itself.
+    options.timeoutSeconds = std::min(options.timeoutSeconds * 12, 240.0);
     options.addressSpaceLimitMb = 0;
     const harness::RunResult r = box_->Run({"fixtures/a4.tif", "out/o.png,png"}, options);
     harness::ExpectCleanEnd(r, "a4.tif");

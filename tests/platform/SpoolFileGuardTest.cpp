@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <csignal>
 #include <string>
 #include <sys/stat.h>
@@ -68,7 +70,13 @@ TEST(SpoolFileGuard, HandlersWhileAFileIsHeldAndTheOldOnesAfter)
     EXPECT_NE(HandlerOf(SIGTERM), SomeoneElsesHandler);
     EXPECT_NE(HandlerOf(SIGINT), SIG_DFL);
     EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
-    EXPECT_EQ(first.Create(a), -1);  // one file a guard
+    // One file a guard: a fresh template makes no second file.
+    const std::string fresh = sandbox.Path("job-XXXXXX").string();
+    std::string again = fresh;
+    errno = 0;
+    EXPECT_EQ(first.Create(again), -1);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(again, fresh);
 
     first.Remove();
     EXPECT_FALSE(sandbox.Exists("job-" + a.substr(a.size() - 6)));

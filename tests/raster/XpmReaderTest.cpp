@@ -158,6 +158,8 @@ TEST_F(XpmReaderTest, BrokenHeadersMakeNoPixmap)
         {"cpp 1000", "x = {\"1 1 1 1000\", \"a c red\", \"a\"};", true},
         {"negative colours", "x = {\"1 1 -1 1\", \"a\"};", true},
         {"too many pixels", "x = {\"100000 100000 1 1\", \"a c red\", \"a\"};", true},
+        // Within the pixel limit, but past the memory cap: never asked for either.
+        {"a 768 MB claim", "x = {\"16384 16384 1 1\", \"a c red\", \"a\"};", true},
         {"broken colour line", "x = {\"1 1 2 1\", \"a c red\" \"b c blue\", \"a\"};", true},
         // These run on to the end of the data.
         {"2147483647 colours with 2 lines", "x = {\"1 1 2147483647 1\", \"a c red\", \"b c blue\"};", false},
@@ -165,7 +167,7 @@ TEST_F(XpmReaderTest, BrokenHeadersMakeNoPixmap)
         {"100000 nested comments", "x = {" + nested + "\"1 1 1 1\"};", false},
     };
     for (const Case& c : cases) {
-        // "too many pixels" must be passed over before anything is allocated for it.
+        // The large claims must be passed over before anything is allocated for them.
         const PixelAllocationCap cap(TEST_PIXEL_CAP);
         const Shown shown = Load(c.text);
         EXPECT_EQ(cap.Refusals(), 0) << c.label;

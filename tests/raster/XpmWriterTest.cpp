@@ -331,13 +331,14 @@ TEST_F(XpmWriterTest, SameBytesAsTheFirstWriter)
     EXPECT_TRUE(ReadFile(path) == ReferenceXpm(many, COLOR_MODE_COLOR, XPM_FORM_C)) << "600,000 colours";
 }
 
-// A million random colours numbered, then looked up again: with every bit
-// of the colour in the hash, a lookup visits about one chain entry, where
-// the table's own hash (65,536 values at most) walks some forty.
+// 400,000 random colours numbered, then looked up again, all below the
+// count where the palette starts indexing directly, so every lookup walks a
+// chain: with every bit of the colour in the hash it visits about one entry,
+// where the table's own hash (65,536 values at most) walks some forty.
 TEST_F(XpmWriterTest, ColourLookupsStayShortOnNoise)
 {
     std::mt19937 random(7);
-    std::vector<RgbColor> noise(1000000);
+    std::vector<RgbColor> noise(400000);
     for (RgbColor& c : noise) {
         const uint32_t v = random();
         c = {Byte(v), Byte(v >> 8), Byte(v >> 16)};
@@ -347,7 +348,7 @@ TEST_F(XpmWriterTest, ColourLookupsStayShortOnNoise)
     for (RgbColor c : noise)
         numbers.push_back(palette.Add(c));
     const uint32_t count = palette.Count();
-    EXPECT_GT(count, 970000u);
+    EXPECT_GT(count, 390000u);
     for (size_t i = 0; i < noise.size(); ++i)
         ASSERT_EQ(palette.Add(noise[i]), numbers[i]) << i;
     EXPECT_EQ(palette.Count(), count);

@@ -178,7 +178,7 @@ TEST_F(OutputFileTest, TellOnAPipeCountsTheBytesWritten)
     binaryFile.PutBytes("xyz", 3);
     EXPECT_EQ(binaryFile.Tell(), 7);
     EXPECT_EQ(binaryFile.Close(), 0);
-    EXPECT_EQ(binary.Drain().size(), 7u);
+    EXPECT_EQ(binary.Drain(), std::string("\x01\0\0\0xyz", 7));
 }
 
 TEST_F(OutputFileTest, SeekOnAPipeIsAWriteFailure)
