@@ -7,6 +7,7 @@
 #include "harness/Harness.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
+#include "shell/OutputFile.h"
 
 #include <gtest/gtest.h>
 
@@ -51,18 +52,29 @@ protected:
     }
     void TearDown() override
     {
-        shown = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStdout();
         CommandLineModeTest::TearDown();
     }
-    // What ShowError wrote so far.
+    // What ShowError wrote since the last call.
     std::string Shown()
     {
-        shown = testing::internal::GetCapturedStdout();
+        std::string shown = testing::internal::GetCapturedStdout();
         testing::internal::CaptureStdout();
         return shown;
     }
-    std::string shown;
 };
+
+// The text that body writes through a TextOutputFile it is given.
+template <typename Body>
+std::string WrittenText(Body&& body)
+{
+    Sandbox box;
+    TextOutputFile file;
+    file.Open(box.Path("text").string());
+    body(file);
+    file.Close();
+    return box.Read("text");
+}
 
 // Sets one field of the global settings while it lives, then puts the old
 // value back.
