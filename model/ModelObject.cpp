@@ -9,11 +9,6 @@ bool Near(double a, double b, double tolerance)
     return std::fabs(a - b) < tolerance;
 }
 
-bool NearVec(const Vec3d& a, const Vec3d& b, double tolerance)
-{
-    return Near(a.x, b.x, tolerance) && Near(a.y, b.y, tolerance) && Near(a.z, b.z, tolerance);
-}
-
 } // namespace
 
 Material::Material(double red, double green, double blue)
@@ -23,12 +18,20 @@ Material::Material(double red, double green, double blue)
 
 bool Material::Matches(const Material& other) const
 {
-    return texture == other.texture && flag == other.flag && NearVec(ambient, other.ambient, MATERIAL_TOLERANCE) &&
-           NearVec(diffuse, other.diffuse, MATERIAL_TOLERANCE) &&
-           NearVec(specular, other.specular, MATERIAL_TOLERANCE) &&
-           NearVec(emissive, other.emissive, MATERIAL_TOLERANCE) &&
-           Near(shininess, other.shininess, MATERIAL_TOLERANCE) &&
-           Near(transparency, other.transparency, MATERIAL_TOLERANCE);
+    if (texture != other.texture || flag != other.flag)
+        return false;
+    const std::array<double, MATERIAL_COMPARED_VALUES> a = ComparedValues();
+    const std::array<double, MATERIAL_COMPARED_VALUES> b = other.ComparedValues();
+    for (int i = 0; i < MATERIAL_COMPARED_VALUES; ++i)
+        if (!Near(a[i], b[i], MATERIAL_TOLERANCE))
+            return false;
+    return true;
+}
+
+std::array<double, MATERIAL_COMPARED_VALUES> Material::ComparedValues() const
+{
+    return {ambient.x,  ambient.y,  ambient.z,  diffuse.x,  diffuse.y, diffuse.z, specular.x,
+            specular.y, specular.z, emissive.x, emissive.y, emissive.z, shininess, transparency};
 }
 
 void ModelObject::TriangleNormal(Vec3d& out, const Triangle& triangle) const
@@ -59,6 +62,5 @@ int ModelObject::AddTexCoordRaw(float u, float v)
 bool TriangleLink::IsReversed(int edge) const
 {
     const TriangleLink* m = neighbour[edge];
-    const int next = edge == 2 ? 0 : edge + 1;
-    return m && m->triangle.Vertex(neighbourEdge[edge]) != triangle.Vertex(next);
+    return m && m->triangle.Vertex(neighbourEdge[edge]) != triangle.Vertex(NextCorner(edge));
 }

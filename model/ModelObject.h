@@ -7,6 +7,7 @@
 // (model/Normals.h builds those). PolygonData (model/PolygonData.h) builds
 // the rest; the 3D view and the writers read them.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -70,6 +71,8 @@ struct LineGroup {
 
 // How far apart two materials' lighting values may lie and still match.
 constexpr double MATERIAL_TOLERANCE = 1e-6;
+// The lighting values compared: four colours, shininess and transparency.
+constexpr int MATERIAL_COMPARED_VALUES = 14;
 
 struct Material {
     Vec3d display;  // plain colour (polylines); min(1, ambient + diffuse) once in the table
@@ -92,6 +95,9 @@ struct Material {
     // Same texture and flag, every lighting channel, shininess and transparency
     // less than 1e-6 apart; display, repeat flags and glTexture do not count.
     bool Matches(const Material& other) const;
+    // The values Matches compares within the tolerance: ambient, diffuse,
+    // specular and emissive, then shininess and transparency.
+    std::array<double, MATERIAL_COMPARED_VALUES> ComparedValues() const;
 };
 
 // The five mesh arrays of an object, also handed around on their own: a
@@ -148,6 +154,17 @@ public:
 };
 
 // Edge e of a triangle runs from corner e to corner (e + 1) mod 3.
+constexpr int NextCorner(int corner)
+{
+    return corner == 2 ? 0 : corner + 1;
+}
+
+constexpr int PrevCorner(int corner)
+{
+    return corner == 0 ? 2 : corner - 1;
+}
+
+// A link's flags for edge e, shifted left by e.
 constexpr int LINK_DECIDED = 1;  // << e: the neighbour decided edge e
 constexpr int LINK_CREASE = 8;   // << e: edge e is a crease
 constexpr int LINK_FLAT = 64;    // << e: the faces at edge e are within about half a degree

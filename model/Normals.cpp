@@ -14,16 +14,6 @@ constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 // Faces within about half a degree: their common edge is flat.
 constexpr double FLAT_COSINE = 0.9999619230642;
 
-int NextCorner(int corner)
-{
-    return corner == 2 ? 0 : corner + 1;
-}
-
-int PrevCorner(int corner)
-{
-    return corner == 0 ? 2 : corner - 1;
-}
-
 Vec3d UnitDifference(const Vec3d& from, const Vec3d& to)
 {
     Vec3d d(to.x - from.x, to.y - from.y, to.z - from.z);

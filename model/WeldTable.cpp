@@ -42,15 +42,6 @@ int LowestCode(uint8_t mask)
     return code;
 }
 
-// The cell of a coordinate along one axis, an integer-valued double (or an
-// infinity where v / cell overflows); monotone in v, and -0 taken as 0 so
-// that both hash alike. Cells are centred on the multiples of their side, so
-// that round coordinates (integers, halves) lie in one cell, not on a border.
-double CellKey(double v, double cell)
-{
-    return std::floor(v / cell + 0.5) + 0.0;
-}
-
 uint64_t CellHash(double kx, double ky, double kz)
 {
     return MixHash(CellKeyBits(kx) ^ MixHash(CellKeyBits(ky) ^ MixHash(CellKeyBits(kz))));
@@ -179,7 +170,7 @@ int WeldTable::Find(double x, double y, double z) const
     // x + reach on each axis: reach exceeds the largest exact difference that
     // rounds to the tolerance, and rounding and CellKey are monotone.
     const double t = tolerance;
-    const double reach = std::max(t * (1.0 + 0x1p-40), std::nextafter(std::nextafter(t, INFINITY), INFINITY));
+    const double reach = MatchReach(t);
     const double cell = CELL_TOLERANCES * t;
     const double query[3] = {x, y, threeD ? z : 0.0};
     double keys[3][MAX_AXIS_CELLS];
