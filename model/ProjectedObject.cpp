@@ -38,10 +38,10 @@ bool IntersectTrianglePlane(SpanEnd (&ends)[2], const ProjectedObject& object, c
                             const Box3d& row)
 {
     const double y = row.ymin;
-    constexpr int kEdges[3][2] = {{2, 0}, {1, 2}, {0, 1}};
+    constexpr int EDGES[3][2] = {{2, 0}, {1, 2}, {0, 1}};
     SpanEnd found[2];
     int crossings = 0;
-    for (const auto& edge : kEdges) {
+    for (const auto& edge : EDGES) {
         const Vec3d& p = object.Corner(link, edge[0]);
         const Vec3d& q = object.Corner(link, edge[1]);
         if (!((p.y >= y && q.y < y) || (q.y >= y && p.y < y)))

@@ -74,7 +74,7 @@ public:
     void Clear();
 
     // Points stored.
-    int NodeCount() const { return static_cast<int>(inserted.size()); }
+    int PointCount() const { return static_cast<int>(inserted.size()); }
     // Whether the tree has been built (it is only on need).
     bool HasTree() const { return !nodes.empty(); }
 

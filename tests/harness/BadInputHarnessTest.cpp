@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 using Bytes = std::string;
 
-const char* const kOutput = "out.bmp";
+const char* const OUTPUT = "out.bmp";
 
 Bytes ReadFixture(const fs::path& path)
 {
@@ -51,7 +51,7 @@ void ExpectCleanRun(const Bytes& bytes, const std::string& what, const std::stri
 {
     harness::Sandbox sandbox;
     sandbox.Write("input", bytes);
-    const std::string output = std::string(kOutput) + ",bmp";
+    const std::string output = std::string(OUTPUT) + ",bmp";
     const std::string input = keyword.empty() ? "input" : "input," + keyword;
     const harness::RunResult r = sandbox.Run({input, output}, harness::GuardedRunOptions());
     harness::ExpectCleanEnd(r, what);
@@ -60,15 +60,15 @@ void ExpectCleanRun(const Bytes& bytes, const std::string& what, const std::stri
     // reader kept what it could decode (a cut PCX keeps its rows, a cut RLE
     // bitmap its image), which is then written whole. Either way an outside
     // reader must take the file.
-    const bool written = std::find(r.created.begin(), r.created.end(), kOutput) != r.created.end();
+    const bool written = std::find(r.created.begin(), r.created.end(), OUTPUT) != r.created.end();
     if (r.status == 0) {
-        EXPECT_TRUE(written) << what << ": success without " << kOutput;
+        EXPECT_TRUE(written) << what << ": success without " << OUTPUT;
     }
     for (const std::string& name : r.created)
-        EXPECT_EQ(name, kOutput) << what << ": created " << name;
+        EXPECT_EQ(name, OUTPUT) << what << ": created " << name;
     if (written) {
-        EXPECT_EQ(sandbox.Shell(std::string("bmptopnm ") + kOutput + " >/dev/null 2>&1"), 0)
-            << what << ": " << kOutput << " is not a whole bitmap (" << r.out << ")";
+        EXPECT_EQ(sandbox.Shell(std::string("bmptopnm ") + OUTPUT + " >/dev/null 2>&1"), 0)
+            << what << ": " << OUTPUT << " is not a whole bitmap (" << r.out << ")";
     }
 }
 

@@ -268,9 +268,9 @@ TEST(ConeSurfaceBadInput, DegenerateCones)
         {"cylinder of both 0", VrmlCylinder(0.0, 0.0), 37, 36},
         {"cone of radius 0", VrmlCone(0.0, 2.0), 37, 36},
         {"cone of height 0", VrmlCone(1.0, 0.0), 72, 72},
-        {"cone of both 0: a NOT_A_NUMBER half angle", VrmlCone(0.0, 0.0), 72, 72},
+        {"cone of both 0: a NaN half angle", VrmlCone(0.0, 0.0), 72, 72},
         {"cosine 0", cosineZero, 72, 72},
-        {"NOT_A_NUMBER start angle", nanBase, 72, 72},
+        {"NaN start angle", nanBase, 72, 72},
     };
     for (const Case& c : cases) {
         for (bool reversed : {false, true}) {

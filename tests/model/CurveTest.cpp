@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -73,7 +72,7 @@ TEST(CurveAngularStep, SettingAndChordTolerance)
         {"a negative tolerance counts as none", -1.0, 10.0, tenDegrees},
         {"below 1e-9 counts as none", 1e-10, 10.0, tenDegrees},
         {"a negative radius never refines", 0.01, -10.0, tenDegrees},
-        {"a NOT_A_NUMBER radius never refines", 0.01, NOT_A_NUMBER, tenDegrees},
+        {"a NaN radius never refines", 0.01, NOT_A_NUMBER, tenDegrees},
         {"a tolerance far below the radius stops at the floor", 1e-9, 1e300, MIN_ANGULAR_STEP},
     };
     for (const Case& c : cases)
@@ -193,7 +192,7 @@ TEST(CurveEllipseTessellation, BadAnglesGiveBoundedPolylines)
         double t0, t1;
     };
     const Case cases[] = {
-        {"NOT_A_NUMBER start", NOT_A_NUMBER, 1.0},         {"NOT_A_NUMBER end", 0.0, NOT_A_NUMBER},           {"infinite end", 0.0, INFINITE_VALUE},
+        {"NaN start", NOT_A_NUMBER, 1.0},         {"NaN end", 0.0, NOT_A_NUMBER},           {"infinite end", 0.0, INFINITE_VALUE},
         {"minus infinity", -INFINITE_VALUE, 0.0},   {"both infinite", INFINITE_VALUE, INFINITE_VALUE},     {"1e12", 0.0, 1e12},
         {"-1e12", 0.0, -1e12},           {"1e12 both", 1e12, 1e12},       {"1e12 apart", -1e12, 1e12},
         {"end = start + 2 pi * 1000", 1.0, 1.0 + 2000 * std::numbers::pi},
@@ -251,8 +250,8 @@ TEST(CurveEllipseTessellation, DegenerateEllipses)
         {"zero major axis", Vec3d(1, 2, 3), Vec3d(0, 0, 0), 1.0},
         {"ratio 0", Vec3d(0, 0, 0), Vec3d(2, 0, 0), 0.0},
         {"ratio 1e300", Vec3d(0, 0, 0), Vec3d(2, 0, 0), 1e300},
-        {"NOT_A_NUMBER centre", Vec3d(NOT_A_NUMBER, 0, 0), Vec3d(2, 0, 0), 1.0},
-        {"NOT_A_NUMBER major axis", Vec3d(0, 0, 0), Vec3d(NOT_A_NUMBER, 0, 0), 1.0},
+        {"NaN centre", Vec3d(NOT_A_NUMBER, 0, 0), Vec3d(2, 0, 0), 1.0},
+        {"NaN major axis", Vec3d(0, 0, 0), Vec3d(NOT_A_NUMBER, 0, 0), 1.0},
         {"huge major axis", Vec3d(0, 0, 0), Vec3d(1e300, 0, 0), 1.0},
     };
     const Vec3d probes[] = {{0, 0, 0}, {1, 1, 0}, {NOT_A_NUMBER, 0, 0}, {INFINITE_VALUE, 0, 0}, {-INFINITE_VALUE, INFINITE_VALUE, 0}, {1e300, 1e300, 0}};

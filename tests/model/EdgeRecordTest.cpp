@@ -86,9 +86,9 @@ TEST(EdgeRecordHiddenIntervals, BadIntervalsHideNothing)
         std::vector<ParameterRange> added;
     };
     const Case cases[] = {
-        {"NOT_A_NUMBER start", {{NOT_A_NUMBER, 0.5}}},
-        {"NOT_A_NUMBER end", {{0.2, NOT_A_NUMBER}, {0.3, 0.4}}},
-        {"NOT_A_NUMBER both", {{0.1, 0.2}, {NOT_A_NUMBER, NOT_A_NUMBER}}},
+        {"NaN start", {{NOT_A_NUMBER, 0.5}}},
+        {"NaN end", {{0.2, NOT_A_NUMBER}, {0.3, 0.4}}},
+        {"NaN both", {{0.1, 0.2}, {NOT_A_NUMBER, NOT_A_NUMBER}}},
         {"lo above hi", {{0.6, 0.4}}},
         {"lo above hi after another", {{0.1, 0.2}, {0.9, 0.3}}},
         {"empty", {{0.5, 0.5}, {0.7, 0.7}}},
@@ -409,7 +409,7 @@ TEST(EdgeRecordClipping, DegenerateTrianglesAndEdges)
         {"three equal corners", {1, 1, 0}, {1, 1, 0}, {1, 1, 0}},
         {"collinear corners", {0, 0, 0}, {5, 5, 0}, {10, 10, 0}},
         {"a horizontal sliver", {0, 2, 0}, {10, 2, 0}, {5, 2, 0}},
-        {"NOT_A_NUMBER corner", {0, 0, 0}, {NOT_A_NUMBER, 0, 0}, {0, 10, 0}},
+        {"NaN corner", {0, 0, 0}, {NOT_A_NUMBER, 0, 0}, {0, 10, 0}},
     };
     const Vec3d edges[][2] = {{{-5, 2, -1}, {15, 2, -1}}, {{1, 1, -1}, {1, 1, -1}}, {{0, 0, -1}, {10, 10, -1}},
                               {{NOT_A_NUMBER, 0, -1}, {1, 1, -1}}};

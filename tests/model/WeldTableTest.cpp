@@ -79,7 +79,7 @@ TEST(WeldTableFind, EarlierPointOnThePathWinsAndSearchesAreIndependent)
     EXPECT_EQ(t.table.Find(0.75e-6, 0, 0), 0);
     t.table.Clear();
     EXPECT_EQ(t.table.Find(0, 0, 0), -1);
-    EXPECT_EQ(t.table.NodeCount(), 0);
+    EXPECT_EQ(t.table.PointCount(), 0);
 }
 
 TEST(WeldTableFind, LaterPointWithALowerCodeWins)

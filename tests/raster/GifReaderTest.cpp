@@ -19,12 +19,12 @@ namespace {
 
 using namespace rastertest;
 
-const RgbColor kRed{255, 0, 0};
-const RgbColor kGreen{0, 255, 0};
-const RgbColor kBlue{0, 0, 255};
+const RgbColor RED{255, 0, 0};
+const RgbColor GREEN{0, 255, 0};
+const RgbColor BLUE{0, 0, 255};
 const RgbColor BLACK = RgbColor::Black;
 const RgbColor WHITE = RgbColor::White;
-const RgbColor kGrey{127, 127, 127};
+const RgbColor GREY{127, 127, 127};
 
 using Codes = std::vector<std::pair<int, int>>;  // code, width in bits
 
@@ -162,14 +162,14 @@ protected:
 
 TEST_F(GifReaderTest, UncompressedFrameWithGlobalAndLocalTables)
 {
-    GifBuilder gif(3, 2, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder gif(3, 2, {RED, GREEN, BLUE, WHITE});
     gif.Frame(0, 0, 3, 2, 2, Uncompressed({0, 1, 2, 3, 2, 1}, 2));
     gif.Frame(1, 1, 2, 1, 2, Uncompressed({1, 0}, 2), false, {WHITE, BLACK});
     const Shown shown = Load(gif.End());
     ASSERT_TRUE(shown.ok) << shown.messages;
     EXPECT_EQ(shown.messages, "");
     ASSERT_EQ(reader.imageCount, 2);
-    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{kRed, kGreen, kBlue, WHITE, kBlue, kGreen}));
+    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{RED, GREEN, BLUE, WHITE, BLUE, GREEN}));
     // Each frame keeps its own size and takes its local table.
     EXPECT_EQ(reader.images[1].width, 2);
     EXPECT_EQ(reader.images[1].height, 1);
@@ -185,19 +185,19 @@ TEST_F(GifReaderTest, RealLzwStreamWithGrowingCodes)
     // 0 1 2 0 1 2 ...: the table grows and the width steps from 3 to 4 bits.
     // Codes as an encoder makes them, worked out by hand.
     const Codes codes = {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {6, 4}, {8, 4}, {7, 4}, {5, 4}};
-    GifBuilder gif(9, 1, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder gif(9, 1, {RED, GREEN, BLUE, WHITE});
     gif.Frame(0, 0, 9, 1, 2, codes);
     const Shown shown = Load(gif.End());
     ASSERT_TRUE(shown.ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kRed, kGreen, kBlue, kRed, kGreen, kBlue, kRed, kGreen, kBlue}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{RED, GREEN, BLUE, RED, GREEN, BLUE, RED, GREEN, BLUE}));
 }
 
 TEST_F(GifReaderTest, InterlacedHeightThreeFillsRowsZeroTwoOne)
 {
-    GifBuilder gif(1, 3, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder gif(1, 3, {RED, GREEN, BLUE, WHITE});
     gif.Frame(0, 0, 1, 3, 2, Uncompressed({0, 1, 2}, 2), true);
     ASSERT_TRUE(Load(gif.End()).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kRed, kBlue, kGreen}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{RED, BLUE, GREEN}));
 
     // Height 10: passes of rows 0 8, 4, 2 6, 1 3 5 7 9.
     std::vector<int> fileOrder = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
@@ -213,29 +213,29 @@ TEST_F(GifReaderTest, InterlacedHeightThreeFillsRowsZeroTwoOne)
 
 TEST_F(GifReaderTest, TransparencyShowsTheBackgroundAndEndsWithTheFile)
 {
-    GifBuilder gif(2, 1, {kRed, kGreen});
+    GifBuilder gif(2, 1, {RED, GREEN});
     gif.Control(true, 1).Frame(0, 0, 2, 1, 2, Uncompressed({0, 1}, 2));
     ASSERT_TRUE(Load(gif.End()).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kRed, kGrey}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{RED, GREY}));
 
     globalSettings.backgroundKey = 15;
     ASSERT_TRUE(Load(gif.End()).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kRed, WHITE}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{RED, WHITE}));
     globalSettings.backgroundKey = 8;
 
     // The same reader on a file without a graphic control: nothing is transparent.
-    GifBuilder plain(2, 1, {kRed, kGreen});
+    GifBuilder plain(2, 1, {RED, GREEN});
     plain.Frame(0, 0, 2, 1, 2, Uncompressed({0, 1}, 2));
     ASSERT_TRUE(Load(plain.End()).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kRed, kGreen}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{RED, GREEN}));
 
     // A control without the flag ends the transparency for later frames.
-    GifBuilder two(2, 1, {kRed, kGreen});
+    GifBuilder two(2, 1, {RED, GREEN});
     two.Control(true, 0).Frame(0, 0, 2, 1, 2, Uncompressed({0, 1}, 2));
     two.Control(false, 0).Frame(0, 0, 2, 1, 2, Uncompressed({0, 1}, 2));
     ASSERT_TRUE(Load(two.End()).ok);
-    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{kGrey, kGreen}));
-    EXPECT_EQ(Pixels(1), (std::vector<RgbColor>{kRed, kGreen}));
+    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{GREY, GREEN}));
+    EXPECT_EQ(Pixels(1), (std::vector<RgbColor>{RED, GREEN}));
 }
 
 TEST_F(GifReaderTest, WithoutTablesIndexZeroIsBlackAndOneWhite)
@@ -248,16 +248,16 @@ TEST_F(GifReaderTest, WithoutTablesIndexZeroIsBlackAndOneWhite)
 
 TEST_F(GifReaderTest, FramesOutsideTheScreenOrEmptyAreSkipped)
 {
-    GifBuilder gif(4, 4, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder gif(4, 4, {RED, GREEN, BLUE, WHITE});
     gif.Frame(3, 0, 2, 1, 2, Uncompressed({0, 0}, 2));                       // one column too far right
     gif.Frame(0, 0, 0, 0, 2, Uncompressed({}, 2), false, {BLACK, BLACK});  // empty, with a local table
     gif.Frame(0, 2, 1, 2, 2, Uncompressed({2, 3}, 2));
     ASSERT_TRUE(Load(gif.End()).ok);
     ASSERT_EQ(reader.imageCount, 1);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kBlue, WHITE}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{BLUE, WHITE}));
 
     // Only an empty frame: the load succeeds with no image.
-    GifBuilder empty(4, 4, {kRed, kGreen});
+    GifBuilder empty(4, 4, {RED, GREEN});
     empty.Frame(0, 0, 0, 3, 2, Uncompressed({}, 2));
     const Shown shown = Load(empty.End());
     EXPECT_TRUE(shown.ok);
@@ -267,55 +267,55 @@ TEST_F(GifReaderTest, FramesOutsideTheScreenOrEmptyAreSkipped)
 
 TEST_F(GifReaderTest, CommentsGoToTheLog)
 {
-    GifBuilder gif(1, 1, {kRed, kGreen});
+    GifBuilder gif(1, 1, {RED, GREEN});
     gif.Comment("made by hand").Frame(0, 0, 1, 1, 2, Uncompressed({1}, 2));
     ASSERT_TRUE(Load(gif.End()).ok);
     EXPECT_NE(std::string(reader.InfoText()).find("\r\nComments: made by hand"), std::string::npos);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN}));
 }
 
 TEST_F(GifReaderTest, EarlyEndsLoadWithTheRestBlack)
 {
-    GifBuilder gif(4, 1, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder gif(4, 1, {RED, GREEN, BLUE, WHITE});
     gif.Frame(0, 0, 4, 1, 2, Uncompressed({1, 2, 3, 3}, 2));
     Bytes full = gif.bytes;  // no trailer: loads all the same
     ASSERT_TRUE(Load(full).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, kBlue, WHITE, WHITE}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN, BLUE, WHITE, WHITE}));
 
     // Cut in the code stream: the pixels decoded so far stand.
     Bytes cut(full.begin(), full.begin() + static_cast<long>(full.size() - 3));
     const Shown shown = Load(cut);
     EXPECT_TRUE(shown.ok);
     EXPECT_EQ(shown.messages, "");
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, kBlue, BLACK, BLACK}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN, BLUE, BLACK, BLACK}));
 
     // An end code before the last pixel, then a second frame that still reads.
-    GifBuilder early(2, 1, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder early(2, 1, {RED, GREEN, BLUE, WHITE});
     early.Frame(0, 0, 2, 1, 2, {{4, 3}, {2, 3}, {5, 3}});
     early.Frame(0, 0, 2, 1, 2, Uncompressed({3, 3}, 2));
     ASSERT_TRUE(Load(early.End()).ok);
     ASSERT_EQ(reader.imageCount, 2);
-    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{kBlue, BLACK}));
+    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{BLUE, BLACK}));
     EXPECT_EQ(Pixels(1), (std::vector<RgbColor>{WHITE, WHITE}));
 }
 
 TEST_F(GifReaderTest, MinimumCodeSizes)
 {
     // 11 is the largest: indices of 256 or more show black.
-    GifBuilder wide(3, 1, {kRed, kGreen});
+    GifBuilder wide(3, 1, {RED, GREEN});
     wide.Frame(0, 0, 3, 1, 11, Uncompressed({1, 300, 0}, 11));
     ASSERT_TRUE(Load(wide.End()).ok);
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{kGreen, BLACK, kRed}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN, BLACK, RED}));
 
     // Size 0: one-bit codes at first; loads without harm.
-    GifBuilder tiny(2, 1, {kRed, kGreen});
+    GifBuilder tiny(2, 1, {RED, GREEN});
     tiny.Frame(0, 0, 2, 1, 0, {{1, 1}, {0, 1}, {0, 2}, {2, 2}});
     EXPECT_TRUE(Load(tiny.End()).ok);
 
     // 12 and above are bad data: the load fails without a message and the
     // frame stays.
     for (int size : {12, 255}) {
-        GifBuilder bad(2, 1, {kRed, kGreen});
+        GifBuilder bad(2, 1, {RED, GREEN});
         bad.Frame(0, 0, 2, 1, size, {{0, 12}, {0, 12}});
         const Shown shown = Load(bad.End());
         EXPECT_FALSE(shown.ok) << size;
@@ -329,7 +329,7 @@ TEST_F(GifReaderTest, HostileCodeStreams)
 {
     // Clear, 0, then 7 above the next free code 6: entry 7 is made linking
     // to itself, and using it is bad data.
-    GifBuilder self(4, 4, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder self(4, 4, {RED, GREEN, BLUE, WHITE});
     self.Frame(0, 0, 4, 4, 2, {{4, 3}, {0, 3}, {7, 3}, {0, 3}, {7, 4}, {5, 4}});
     Shown shown = Load(self.End());
     EXPECT_FALSE(shown.ok);
@@ -340,7 +340,7 @@ TEST_F(GifReaderTest, HostileCodeStreams)
     Codes above = {{4, 3}, {1, 3}};
     for (int i = 0; i < 200; ++i)
         above.push_back({7, 3});
-    GifBuilder high(16, 16, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder high(16, 16, {RED, GREEN, BLUE, WHITE});
     high.Frame(0, 0, 16, 16, 2, above);
     shown = Load(high.End());
     EXPECT_EQ(shown.messages, "");
@@ -353,7 +353,7 @@ TEST_F(GifReaderTest, HostileCodeStreams)
         if (next + 1 >= (1 << width) && width < 12)
             ++width;
     }
-    GifBuilder deep(200, 200, {kRed, kGreen});
+    GifBuilder deep(200, 200, {RED, GREEN});
     deep.Frame(0, 0, 200, 200, 8, chain);
     shown = Load(deep.End());
     EXPECT_TRUE(shown.ok);
@@ -367,16 +367,16 @@ TEST_F(GifReaderTest, BrokenFilesAreRefused)
         Bytes bytes;
         const char* message;
     };
-    GifBuilder good(2, 1, {kRed, kGreen, kBlue, WHITE});
+    GifBuilder good(2, 1, {RED, GREEN, BLUE, WHITE});
     good.Frame(0, 0, 2, 1, 2, Uncompressed({0, 1}, 2));
     const Bytes full = good.End();
     Bytes notGif = full;
     notGif[0] = 'X';
-    Bytes huge = GifBuilder(65535, 65535, {kRed, kGreen}).Frame(0, 0, 65535, 65535, 2, Uncompressed({0}, 2)).End();
+    Bytes huge = GifBuilder(65535, 65535, {RED, GREEN}).Frame(0, 0, 65535, 65535, 2, Uncompressed({0}, 2)).End();
     const Case cases[] = {
         {"five bytes", Bytes(full.begin(), full.begin() + 5), ""},
         {"not GIF", notGif, "File is not a valid GIF file!\n"},
-        {"GIF90a", GifBuilder(2, 1, {kRed}, "90a").End(), "Bad GIF version!\n"},
+        {"GIF90a", GifBuilder(2, 1, {RED}, "90a").End(), "Bad GIF version!\n"},
         {"cut in the screen", Bytes(full.begin(), full.begin() + 9), "Unexpected end of file!\n"},
         {"cut in the colour table", Bytes(full.begin(), full.begin() + 18), "Unexpected end of file!\n"},
         {"cut in a frame header", Bytes(full.begin(), full.begin() + 30), "Unexpected end of file!\n"},
@@ -392,7 +392,7 @@ TEST_F(GifReaderTest, BrokenFilesAreRefused)
     EXPECT_EQ(reader.throwOnError, 0);
 
     // A comment whose terminator is missing runs into the frame and the end.
-    Bytes unterminated = GifBuilder(2, 1, {kRed, kGreen}).bytes;
+    Bytes unterminated = GifBuilder(2, 1, {RED, GREEN}).bytes;
     unterminated.insert(unterminated.end(), {0x21, 0xFE, 3, 'a', 'b', 'c', 30});
     const Shown shown = Load(unterminated);
     EXPECT_TRUE(shown.ok);
@@ -410,7 +410,7 @@ TEST(GifReaderAnimation, FramesOfImageMagickAnimation)
     ASSERT_TRUE(Capture([&] { return reader.Load(box.Path("an.gif").string()); }).ok);
     ASSERT_EQ(reader.imageCount, 3);
     const int sizes[3][2] = {{10, 8}, {6, 4}, {3, 3}};
-    const RgbColor colors[3] = {kRed, kBlue, kGreen};
+    const RgbColor colors[3] = {RED, BLUE, GREEN};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(reader.images[i].width, sizes[i][0]);
         EXPECT_EQ(reader.images[i].height, sizes[i][1]);
@@ -423,7 +423,7 @@ TEST(GifReaderAnimation, FramesOfImageMagickAnimation)
     ASSERT_EQ(reader.imageCount, 2);
     EXPECT_EQ(reader.images[0].width, 10);
     EXPECT_EQ(reader.images[1].width, 3);
-    EXPECT_EQ(reader.images[1].GetPixel(0), kGreen);
+    EXPECT_EQ(reader.images[1].GetPixel(0), GREEN);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 using namespace rastertest;
 
-const RgbColor kGrey{127, 127, 127};
+const RgbColor GREY{127, 127, 127};
 
 class XpmReaderTest : public harness::CommandLineModeTest {
 protected:
@@ -48,9 +48,9 @@ TEST_F(XpmReaderTest, ColourValues)
     };
     const Case cases[] = {
         {"red", {127, 0, 0}},
-        {"Red", kGrey},  // names are compared exactly
-        {"navy", kGrey},
-        {"None", kGrey},
+        {"Red", GREY},  // names are compared exactly
+        {"navy", GREY},
+        {"None", GREY},
         {"yellow", {255, 255, 0}},
         {"white", {255, 255, 255}},
         {"black", {0, 0, 0}},
@@ -87,7 +87,7 @@ TEST_F(XpmReaderTest, KeysAndOtherKeyLetters)
     EXPECT_EQ(shown.messages, "");
     const RgbColor a{1, 2, 3};
     const RgbColor c{127, 0, 0};
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{a, c, a, kGrey, kGrey, c, a, a}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{a, c, a, GREY, GREY, c, a, a}));
     EXPECT_EQ(reader.state, READER_OK);
     EXPECT_NE(std::string(reader.InfoText())
                   .find("\r\nFormat: XPM\r\n\r\nDrawing dimensions: 4x2\r\nNumber of colors: 4\r\n"
@@ -137,7 +137,7 @@ TEST_F(XpmReaderTest, ShortRowsAndMissingKeys)
     ASSERT_TRUE(shown.ok);
     const RgbColor w = RgbColor::White;
     const RgbColor k = RgbColor::Black;
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{w, kGrey, w, w, k, k, k, k, k}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{w, GREY, w, w, k, k, k, k, k}));
 }
 
 TEST_F(XpmReaderTest, BrokenHeadersMakeNoPixmap)
