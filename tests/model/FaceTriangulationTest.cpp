@@ -682,8 +682,7 @@ TEST(FaceTriangulationBridge, RandomFacesBridgeAsTheTreeAloneDid)
 std::vector<Loop> HoleRows(int holes, int columns)
 {
     const int rows = (holes + columns - 1) / columns;
-    std::vector<Loop> loops = {SquareLoop(0, 0, 1.0 * std::max(columns, rows), false)};
-    loops[0] = {{0, 0}, {1.0 * columns, 0}, {1.0 * columns, 1.0 * rows}, {0, 1.0 * rows}};
+    std::vector<Loop> loops = {{{0, 0}, {1.0 * columns, 0}, {1.0 * columns, 1.0 * rows}, {0, 1.0 * rows}}};
     for (int h = 0; h < holes; ++h)
         loops.push_back(SquareLoop(h % columns + 0.25, h / columns + 0.25, 0.5, true));
     return loops;

@@ -111,8 +111,14 @@ public:
     explicit CreaseAngleScope(double degrees) : SettingScope(&GlobalSettings::creaseAngle, degrees) {}
 };
 
+// Sets the tessellation step for one test.
+class TessellationStepScope : public harness::SettingScope<double> {
+public:
+    explicit TessellationStepScope(double degrees) : SettingScope(&GlobalSettings::tessellationStep, degrees) {}
+};
+
 // The settings' default tessellation step (degrees), the one the builder
 // passes to its curves.
-constexpr double DEFAULT_STEP = 10.0;
+inline const double DEFAULT_STEP = GlobalSettings{}.tessellationStep;
 
 } // namespace modeltest

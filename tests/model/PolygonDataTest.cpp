@@ -13,6 +13,7 @@
 #include "harness/TestSupport.h"
 #include "model/Curve.h"
 #include "model/ModelDump.h"
+#include "model/ModelTestSupport.h"
 #include "model/WorkScope.h"
 #include "raster/RasterImage.h"
 
@@ -180,8 +181,17 @@ TEST(PolygonDataRecords, TexturesAreFreedOnceEach)
     model.BeginLoad();
     EXPECT_TRUE(reloaded.expired());
     EXPECT_EQ(model.materialCount, 1);
-    textured.texture = std::make_shared<RasterImage>();
-    model.FindOrAddMaterial(textured);
+    std::weak_ptr<RasterImage> last;
+    {
+        PolygonData scoped;
+        scoped.BeginLoad();
+        textured.texture = std::make_shared<RasterImage>();
+        last = textured.texture;
+        scoped.FindOrAddMaterial(textured);
+        textured.texture.reset();
+        EXPECT_FALSE(last.expired());
+    }
+    EXPECT_TRUE(last.expired());
 }
 
 TEST(PolygonDataRecords, TriangleNormalReadsSafely)
@@ -244,7 +254,7 @@ TEST(PolygonDataMaterials, FindSearchesFromTheLastAndAppendSetsDisplay)
         {"a channel 1.1e-6 off is another material", farA, 6},
         {"the flag counts", oneSided, 7},
         {"transparency counts", transparent, 8},
-        {"NOT_A_NUMBER never matches", nan, 9},
+        {"NaN never matches", nan, 9},
     };
     for (const Case& c : cases)
         EXPECT_EQ(model.FindOrAddMaterial(c.m), c.found) << c.what;
@@ -497,10 +507,6 @@ TEST(PolygonDataVertices, NonFiniteValuesWithAndWithoutWelding)
         // Non-finite and overflowing normals are degenerate, and so is every
         // face normal of these triangles: none is kept.
         EXPECT_EQ(object.normalCount, 0);
-        for (int i = 0; i < object.normalCount; ++i) {
-            const Vec3f& n = object.normals[i];
-            EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << i;
-        }
     }
 }
 
@@ -790,7 +796,7 @@ TEST(PolygonDataPolylines, StylesAndNumbers)
 
 TEST(PolygonDataPolylines, PointsCurvesAndCurvePolygons)
 {
-    harness::SettingScope<double> step(&GlobalSettings::tessellationStep, 15.0);
+    const modeltest::TessellationStepScope step(15.0);
     PolygonData model;
     model.BeginLoad();
     model.BeginObject();
