@@ -1,8 +1,9 @@
 // meshbench FAMILY SIZE...: builds one synthetic model through the PolygonData
 // builder with vertex welding on and prints its vertex and triangle counts,
-// its material count and a digest of every object's arrays, so that timing
-// runs can compare the builder's speed on ordered and shuffled inputs and
-// check that two builds made the same model. For the tests and benches only.
+// its material count and a digest of every object's arrays and lines and of
+// the material table, so that timing runs can compare the builder's speed on
+// ordered and shuffled inputs and check that two builds made the same model.
+// For the tests and benches only.
 //
 //   grid N              N x N points, the cells added row by row (4 corners, 2 triangles each)
 //   grid-shuffled N     the same cells in a shuffled order
@@ -219,7 +220,24 @@ int main(int argc, char** argv)
             digest.Add(normal);
         for (int material : object.vertexMaterials)
             digest.Add(material);
+        for (int material : object.triangleMaterials)
+            digest.Add(material);
+        for (const Vec2f& uv : object.texCoords)
+            digest.Add(uv);
+        for (int i = 0; i < object.lineCount; ++i) {
+            const PolyLine& line = object.lines[i];
+            for (int k = 0; k < line.pointCount; ++k)
+                digest.Add(line.points[k]);
+            digest.Add(line.lineStyle);
+            digest.Add(line.flags);
+        }
         digest.Add(object.material);
+    }
+    for (int i = 0; i < model.materialCount; ++i) {
+        const Material& material = model.materials[i];
+        digest.Add(material.display);
+        digest.Add(material.ComparedValues());
+        digest.Add(material.flag);
     }
     std::printf("vertices %lld triangles %lld materials %d digest %016llx\n", static_cast<long long>(vertices),
                 static_cast<long long>(triangles), model.materialCount,
