@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "platform/CheckedFile.h"
 #include "shell/ErrorReport.h"
 #include "shell/FileTypeDetector.h"
 #include "shell/GlobalSettings.h"
@@ -105,11 +106,8 @@ int ExitStatusFor(int mainResult)
 
 int CloseStandardOutput(int status)
 {
-    // An earlier flush of a full buffer may have failed already: ferror keeps it.
-    bool ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-    if (std::fclose(stdout) != 0)
-        ok = false;
-    if (ok)
+    // Close checks ferror too: an earlier failed flush of a full buffer counts.
+    if (CheckedFile(stdout).Close())
         return status;
     std::fputs("Can't write to standard output!\n", stderr);
     return status == 0 ? 1 : status;

@@ -4,17 +4,21 @@
 #include "raster/RasterDocument.h"
 #include "view3d/ModelDocument.h"
 
+namespace {
+
+template <class Document>
+std::unique_ptr<DocumentWindow> MakeDocument(ZafWindow* owner)
+{
+    return std::make_unique<Document>(owner);
+}
+
+}  // namespace
+
 DocumentMakers ProgramDocumentMakers()
 {
     DocumentMakers makers;  // text and hex dumps: the shell's own
-    makers.raster = [](ZafWindow* owner) -> std::unique_ptr<DocumentWindow> {
-        return std::make_unique<RasterDocument>(owner);
-    };
-    makers.plot = [](ZafWindow* owner) -> std::unique_ptr<DocumentWindow> {
-        return std::make_unique<PlotDocument>(owner);
-    };
-    makers.model = [](ZafWindow* owner) -> std::unique_ptr<DocumentWindow> {
-        return std::make_unique<ModelDocument>(owner);
-    };
+    makers.raster = MakeDocument<RasterDocument>;
+    makers.plot = MakeDocument<PlotDocument>;
+    makers.model = MakeDocument<ModelDocument>;
     return makers;
 }
