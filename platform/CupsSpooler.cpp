@@ -141,7 +141,6 @@ void CupsSpooler::DropJob(HDC dc, Printer& printer)
 {
     printer.spool.reset();
     printer.spoolFile.Remove();
-    printer.spoolPath.clear();
     printer.pageOpen = false;
     dc->ownSurface.reset();
 }
@@ -235,7 +234,6 @@ int CupsSpooler::StartDocA(HDC dc, const DOCINFOA* info)
         printer->spoolFile.Remove();
         return Fail("Can't open the spool file: " + std::string(std::strerror(error)));
     }
-    printer->spoolPath = path;
     printer->spool = std::make_unique<PdfSpoolFile>(file);
     printer->title = info->docName ? info->docName : "";
     return 1;
@@ -292,7 +290,7 @@ int CupsSpooler::EndDoc(HDC dc)
         return Fail(reason);
     }
     // CUPS reads the whole file into the request, so the spool can go at once.
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer->queue.c_str(), printer->spoolPath.c_str(),
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer->queue.c_str(), printer->spoolFile.Path(),
                                    printer->title.empty() ? nullptr : printer->title.c_str(), 0, nullptr);
     const std::string reason = job > 0 ? "" : CupsReason();
     DropJob(dc, *printer);

@@ -37,7 +37,6 @@ private:
         std::string queue;  // the destination's name, without the instance
         PrinterMedia media;
         std::string title;
-        std::string spoolPath;  // set while a job is open
         SpoolFileGuard spoolFile;  // deletes it on SIGINT, SIGTERM, SIGHUP
         std::unique_ptr<PdfSpoolFile> spool;
         bool pageOpen = false;

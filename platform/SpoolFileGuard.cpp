@@ -120,6 +120,11 @@ int SpoolFileGuard::Create(std::string& pathTemplate)
     return fd;
 }
 
+const char* SpoolFileGuard::Path() const
+{
+    return slot_ >= 0 ? slotPaths[slot_] : "";
+}
+
 void SpoolFileGuard::Remove()
 {
     if (slot_ < 0)

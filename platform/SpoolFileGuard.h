@@ -25,6 +25,8 @@ public:
     void Remove();
 
     bool Holds() const { return slot_ >= 0; }
+    // The path of the file held; empty when none is.
+    const char* Path() const;
 
 private:
     int slot_ = -1;

@@ -64,6 +64,7 @@ TEST(SpoolFileGuard, HandlersWhileAFileIsHeldAndTheOldOnesAfter)
     close(fdA);
     close(fdB);
     EXPECT_NE(a, b);
+    EXPECT_EQ(first.Path(), a);
     struct stat info {};
     ASSERT_EQ(stat(a.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -79,6 +80,7 @@ TEST(SpoolFileGuard, HandlersWhileAFileIsHeldAndTheOldOnesAfter)
     EXPECT_EQ(again, fresh);
 
     first.Remove();
+    EXPECT_STREQ(first.Path(), "");
     EXPECT_FALSE(sandbox.Exists("job-" + a.substr(a.size() - 6)));
     EXPECT_NE(HandlerOf(SIGTERM), SomeoneElsesHandler);  // the second is still held
     second.Remove();
