@@ -34,7 +34,7 @@ constexpr int CODE_BUFFER_SIZE = 280;
 constexpr int END_OF_DATA = -1;
 constexpr int BAD_DATA = -2;
 
-constexpr RasterLoadSteps GIF_STEPS = {.percentFirst = true, .badDataKeepsFrames = true};
+constexpr RasterLoadSteps GIF_STEPS = {.percentFirst = true};
 
 // Suffixes reach 4095 in bad data; palette indices of 256 or more show black.
 struct TableEntry {
@@ -52,7 +52,8 @@ public:
     RasterFailure Read();
 
 private:
-    RasterFailure ReadColors(RgbColor* colors, int count);
+    // False when the data end first.
+    bool ReadColors(RgbColor* colors, int count);
     RasterFailure ReadFrame();
     RasterFailure ReadExtension();
     RasterFailure DecodeFrame(int width, int height, const RgbColor* palette, bool interlaced, RgbColor* pixels);
@@ -103,12 +104,12 @@ private:
     uint64_t framePixels_ = 0;
 };
 
-RasterFailure GifDecoder::ReadColors(RgbColor* colors, int count)
+bool GifDecoder::ReadColors(RgbColor* colors, int count)
 {
     for (int i = 0; i < count; ++i)
         if (!TakeU8(r_, colors[i].red) || !TakeU8(r_, colors[i].green) || !TakeU8(r_, colors[i].blue))
-            return RasterFailure::EndOfFile;
-    return RasterFailure::None;
+            return false;
+    return true;
 }
 
 RasterFailure GifDecoder::Read()
@@ -124,8 +125,8 @@ RasterFailure GifDecoder::Read()
 
     globalColors_.fill(RgbColor::Black);
     if (screenFlags_ & 0x80) {
-        if (const RasterFailure failure = ReadColors(globalColors_.data(), colorCount); failure != RasterFailure::None)
-            return failure;
+        if (!ReadColors(globalColors_.data(), colorCount))
+            return RasterFailure::EndOfFile;
     } else {
         globalColors_[1] = RgbColor::White;
     }
@@ -187,8 +188,8 @@ RasterFailure GifDecoder::ReadFrame()
 
     std::array<RgbColor, 256> localColors{};
     if (hasLocalColors)
-        if (const RasterFailure failure = ReadColors(localColors.data(), localCount); failure != RasterFailure::None)
-            return failure;
+        if (!ReadColors(localColors.data(), localCount))
+            return RasterFailure::EndOfFile;
     return DecodeFrame(width, height, hasLocalColors ? localColors.data() : globalColors_.data(),
                        (flags & 0x40) != 0, image->pixels.get());
 }

@@ -4,8 +4,6 @@
 #include "raster/RasterSize.h"
 
 #include <cstdio>
-#include <new>
-#include <optional>
 
 namespace {
 
@@ -159,10 +157,8 @@ RasterFailure JpegReader::Decode(const std::string&)
     char text[64];
     std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d", width, height);
     AppendInfo(text);
-    const std::optional<size_t> count = RasterByteCount(width, height);
-    RasterImage* image = nullptr;
-    if (count && load.cinfo.output_components == 3)
-        image = AppendImage();
+    // Unscaled, the output has the size checked above.
+    RasterImage* image = load.cinfo.output_components == 3 ? AppendImage() : nullptr;
     // libjpeg delivers every row, or the load fails: nothing is zero-filled first.
     if (image)
         image->pixels = AllocatePixelsForOverwrite<RgbColor>(width, height);

@@ -92,7 +92,6 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
     std::unique_ptr<JSAMPLE[]> row(new (std::nothrow) JSAMPLE[3 * width + 3]);
     auto save = std::unique_ptr<JpegSave>(new (std::nothrow) JpegSave{});
     if (!row || !save) {
-        file.Reset();
         ShowError(CANNOT_SAVE);
         return;
     }

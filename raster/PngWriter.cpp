@@ -78,7 +78,6 @@ void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
         save.row.reset(new (std::nothrow) RgbColor[save.width + 1]);
     if (!save.png || !save.info || !save.row) {
         save.DestroyStructs();
-        file.Reset();
         ShowError(CANNOT_SAVE);
         return;
     }

@@ -142,7 +142,7 @@ bool RasterReader::Load(const std::string& path)
         failure = RasterFailure::Illegal;
     }
 
-    if (!(steps_.badDataKeepsFrames && failure == RasterFailure::BadData))
+    if (failure != RasterFailure::BadData)
         FreeImages();
     FreeBuffer();
     ReportFailure(failure);

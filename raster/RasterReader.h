@@ -25,7 +25,7 @@ enum class RasterFailure {
     EndOfFile,      // RASTER_END_OF_FILE
     Library,        // the library's own text, kept by LibraryFailure
     Unrecognised,   // silent: the file does not start as the format does
-    BadData,        // silent: compressed data that cannot be decoded
+    BadData,        // silent: compressed data that cannot be decoded; the frames before it stay
     Stopped,        // silent: a stop request, reported by the progress report
     // Not a failure: the data end where a code begins, which shows
     // RASTER_END_OF_FILE as a warning, and the image decoded so far stands.
@@ -43,8 +43,6 @@ struct RasterLoadSteps {
     bool markup = false;
     // A file in which no image was found is refused as illegal.
     bool imageRequired = false;
-    // The frames decoded before bad compressed data stay in the images.
-    bool badDataKeepsFrames = false;
     // A decode that fails still reports the end of the load to the progress report.
     bool progressAfterFailedDecode = false;
 };

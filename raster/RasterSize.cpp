@@ -26,8 +26,6 @@ bool RasterBlockAllowed(size_t bytes)
         ++cap->refusals_;
         return false;
     }
-    if (bytes > cap->largest_)
-        cap->largest_ = bytes;
     return true;
 }
 

@@ -129,15 +129,13 @@ public:
     PixelAllocationCap(const PixelAllocationCap&) = delete;
     PixelAllocationCap& operator=(const PixelAllocationCap&) = delete;
 
-    // Blocks refused so far, and the largest one granted.
+    // Blocks refused so far.
     int Refusals() const { return refusals_; }
-    uint64_t LargestGranted() const { return largest_; }
 
 private:
     friend bool RasterBlockAllowed(size_t bytes);
 
     uint64_t cap_;
     int refusals_ = 0;
-    uint64_t largest_ = 0;
     PixelAllocationCap* outer_;
 };

@@ -1,11 +1,13 @@
 #include "raster/XpmWriter.h"
 
+#include "raster/RasterSize.h"
 #include "raster/RasterWriter.h"
 #include "raster/XpmPalette.h"
 #include "shell/ErrorReport.h"
 #include "shell/Numeric.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -90,8 +92,11 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             // First pass: number the colours in the order they first occur,
             // keeping each pixel's number for the second.
             std::vector<RgbColor> row(static_cast<size_t>(w));
-            std::vector<uint32_t> numbers(static_cast<size_t>(w) * static_cast<size_t>(h));
-            uint32_t* number = numbers.data();
+            // Every number is written before it is read: no zero fill.
+            const std::unique_ptr<uint32_t[]> numbers = AllocatePixelsForOverwrite<uint32_t>(w, h);
+            if (!numbers)
+                throw std::bad_alloc();
+            uint32_t* number = numbers.get();
             for (int y = 0; y < h; ++y) {
                 WriterRow(image, y, mode, row.data());
                 palette.AddRow(row.data(), w, number);
@@ -118,7 +123,7 @@ void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode,
             file.PutString(texts.pixels);
 
             // Second pass: the rows as strings of codes.
-            number = numbers.data();
+            number = numbers.get();
             for (int y = 0; y < h; ++y) {
                 line = "\"";
                 for (int x = 0; x < w; ++x)
