@@ -8,6 +8,7 @@
 #include "raster/PngWriter.h"
 #include "raster/RasterReader.h"
 #include "shell/ErrorReport.h"
+#include "shell/FileTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -54,15 +55,16 @@ protected:
         return loaded;
     }
 
-    // Writes the first image to a name in the sandbox, or to an absolute path.
-    std::string WriteImage(RasterWriterFunction writer, const std::string& name)
+    // Writes the first image to a name in the sandbox.
+    std::string WriteImage(RasterWriter writer, const std::string& name)
     {
-        return Write(writer, reader.images[0], name[0] == '/' ? name : In(name));
+        return Write(writer, reader.images[0], In(name));
     }
 
-    static RasterWriterFunction WriterFor(const std::string& format)
+    // The writer the program picks for a format keyword.
+    static RasterWriter WriterFor(const std::string& format)
     {
-        return format == "bmp" ? RasterWriterFunction(WriteBmp) : RasterWriterFunction(WritePcx);
+        return FindRasterWriter(ExportCommandFor(ParseFormatKeyword(format)));
     }
 
     RasterReader reader;
@@ -136,7 +138,9 @@ TEST_F(BmpConversionTest, OutputFailures)
     for (const harness::FailingOutput& c : harness::FAILING_OUTPUTS) {
         SCOPED_TRACE(c.path);
         const std::string path = c.path[0] == '/' ? c.path : In(c.path);
-        EXPECT_EQ(WriteImage(WriterFor(c.format), path), std::string(c.failure) + path + "!\n") << c.format;
+        const RasterWriter writer = WriterFor(c.format);
+        ASSERT_NE(writer, nullptr) << c.format;
+        EXPECT_EQ(Write(writer, reader.images[0], path), std::string(c.failure) + path + "!\n") << c.format;
     }
     EXPECT_TRUE(ErrorWasShown());
 }

@@ -159,9 +159,9 @@ TEST_F(PdfImageWriterTest, ColourModesOnThePage)
 TEST_F(PdfImageWriterTest, OutputFailuresAreShown)
 {
     const RasterImage image = MakeRgbImage(97, 61, [](int x, int y) { return RgbColor{Byte(x), Byte(y), 9}; });
-    const RasterWriterFunction writers[] = {WritePdf, WritePostScript, WriteEps};
+    const RasterWriter writers[] = {WritePdf, WritePostScript, WriteEps};
     harness::Sandbox box;
-    for (RasterWriterFunction writer : writers) {
+    for (RasterWriter writer : writers) {
         const std::string missing = TempPath("no/such/o.out");
         EXPECT_EQ(Write(writer, image, missing), "Can't open " + missing + "!\n");
         EXPECT_FALSE(std::filesystem::exists(missing));

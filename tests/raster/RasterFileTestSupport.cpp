@@ -88,7 +88,7 @@ Shown Capture(const std::function<bool()>& action)
     return shown;
 }
 
-std::string Write(RasterWriterFunction writer, const RasterImage& image, const std::string& path, ColorMode mode)
+std::string Write(RasterWriter writer, const RasterImage& image, const std::string& path, ColorMode mode)
 {
     return Capture([&] {
                writer(image, path, mode);

@@ -4,6 +4,7 @@
 // loads and writes with the shown messages captured, and pixels as raw RGB.
 
 #include "harness/TestSupport.h"
+#include "raster/RasterExportTable.h"
 #include "raster/RasterImage.h"
 #include "raster/RasterReader.h"
 #include "raster/RasterSize.h"
@@ -70,8 +71,7 @@ struct Shown {
 Shown Capture(const std::function<bool()>& action);
 
 // The messages a raster writer shows writing the image to the path.
-using RasterWriterFunction = void (*)(const RasterImage&, const std::string&, ColorMode);
-std::string Write(RasterWriterFunction writer, const RasterImage& image, const std::string& path,
+std::string Write(RasterWriter writer, const RasterImage& image, const std::string& path,
                   ColorMode mode = COLOR_MODE_COLOR);
 
 // The lines of a text with CR LF line ends, without them; a last line without one too.

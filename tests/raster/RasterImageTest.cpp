@@ -59,22 +59,27 @@ std::string Picture(const PixelSet& set, int width, int height)
     return text;
 }
 
-PixelSet Drawn(int width, int height, int penWidth, int x0, int y0, int x1, int y1, bool bottomUp = false)
+// A white line on a black image of the size; the steps it took, its work.
+uint64_t DrawWhiteLine(RasterImage& image, int width, int height, int penWidth, int x0, int y0, int x1, int y1,
+                       bool bottomUp = false)
 {
-    RasterImage image = MakeRgb(width, height);
+    image = MakeRgb(width, height);
     image.SetPenColor(RgbColor::White);
     image.penWidth = penWidth;
-    image.DrawLine(x0, y0, x1, y1, bottomUp);
+    return image.DrawLine(x0, y0, x1, y1, bottomUp);
+}
+
+PixelSet Drawn(int width, int height, int penWidth, int x0, int y0, int x1, int y1, bool bottomUp = false)
+{
+    RasterImage image;
+    DrawWhiteLine(image, width, height, penWidth, x0, y0, x1, y1, bottomUp);
     return PixelsOf(image, RgbColor::White);
 }
 
-// The steps the same line takes: its work.
 uint64_t StepsOf(int width, int height, int penWidth, int x0, int y0, int x1, int y1)
 {
-    RasterImage image = MakeRgb(width, height);
-    image.SetPenColor(RgbColor::White);
-    image.penWidth = penWidth;
-    return image.DrawLine(x0, y0, x1, y1, false);
+    RasterImage image;
+    return DrawWhiteLine(image, width, height, penWidth, x0, y0, x1, y1);
 }
 
 // A thin line walks its pixels in the image plus two searches of at most 64

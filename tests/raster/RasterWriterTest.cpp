@@ -440,8 +440,8 @@ TEST_F(RasterWriterTest, OutputFailuresAreShownAndEndTheWrite)
     const RasterImage image = MakeRgbImage(97, 61, [](int x, int y) {
         return RgbColor{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 9};
     });
-    const RasterWriterFunction writers[] = {WriteBmp, WritePcx, WriteCArray};
-    for (RasterWriterFunction writer : writers) {
+    const RasterWriter writers[] = {WriteBmp, WritePcx, WriteCArray};
+    for (RasterWriter writer : writers) {
         const std::string missing = TempPath("no/such/o.out");
         EXPECT_EQ(Write(writer, image, missing), "Can't open " + missing + "!\n");
         EXPECT_FALSE(std::filesystem::exists(missing));
