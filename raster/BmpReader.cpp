@@ -1,7 +1,7 @@
 #include "raster/BmpReader.h"
 
 #include "raster/RasterReader.h"
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "shell/FileReader.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "raster/BmpWriter.h"
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "raster/RasterWriter.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "raster/GifReader.h"
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "shell/GlobalSettings.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "raster/JpegReader.h"
 
 #include "raster/JpegBridge.h"
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 
 #include <cstdio>
 

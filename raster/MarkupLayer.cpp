@@ -1,6 +1,6 @@
 #include "raster/MarkupLayer.h"
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 
 RgbColor EmbedMarkup(const RasterImage& image, size_t index, RgbColor converted)
 {
@@ -28,26 +28,26 @@ RgbColor EmbedMarkup(const RasterImage& image, size_t index, RgbColor converted)
     return c;
 }
 
-void RasterImage::ExtractMarkup()
+void ExtractMarkup(RasterImage& image)
 {
-    const size_t count = PixelCount();
-    if (markup || !pixels || count <= MARKUP_SIGNATURE_PIXELS)
+    const size_t count = image.PixelCount();
+    if (image.markup || !image.pixels || count <= MARKUP_SIGNATURE_PIXELS)
         return;
     unsigned signature = 0;
     for (size_t i = count - MARKUP_SIGNATURE_PIXELS; i < count; ++i)
-        signature = (signature << 1) | (pixels[i].green & 1u);
+        signature = (signature << 1) | (image.pixels[i].green & 1u);
     if (signature != MarkupSignature)
         return;
     // Without the memory the picture still stands; only its markup is lost.
-    MarkupLayer layer = AllocatePixels<uint8_t>(width, height);
+    MarkupLayer layer = AllocatePixels<uint8_t>(image.width, image.height);
     if (!layer)
         return;
     for (size_t i = 0; i < count; ++i) {
-        const RgbColor& p = pixels[i];
+        const RgbColor& p = image.pixels[i];
         if (i >= count - MARKUP_SIGNATURE_PIXELS || (p.green & 1))
             layer[i] = NO_MARKUP;
         else
             layer[i] = static_cast<uint8_t>(((p.red & 3) << 2) | (p.blue & 3));
     }
-    markup = std::move(layer);
+    image.markup = std::move(layer);
 }

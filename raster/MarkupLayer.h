@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "raster/RasterImage.h"
+#include "shell/RasterImage.h"
 
 // "TN", stored most significant bit first over the last 16 pixels.
 inline constexpr uint16_t MarkupSignature = 0x544E;
@@ -22,3 +22,7 @@ inline constexpr uint8_t NO_MARKUP = 0xFF;
 // signature bits are cleared, so that no file shows it by accident. The image
 // itself is not changed.
 RgbColor EmbedMarkup(const RasterImage& image, size_t index, RgbColor converted);
+
+// Rebuilds the image's markup layer from the pixel low bits when the last 16
+// pixels carry the markup signature. RGB images only.
+void ExtractMarkup(RasterImage& image);

@@ -1,6 +1,6 @@
 #include "raster/PcxReader.h"
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 
 #include <algorithm>
 #include <array>

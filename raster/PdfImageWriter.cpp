@@ -1,7 +1,7 @@
 #include "raster/PdfImageWriter.h"
 
 #include "platform/PdfObjectTable.h"
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "raster/RasterWriter.h"
 #include "shell/ErrorReport.h"
 #include "shell/LzwEncoder.h"

@@ -5,7 +5,7 @@
 // image data is LZW-compressed and ASCII85-encoded, as PostScript level 2
 // reads it with "/ASCII85Decode filter /LZWDecode filter".
 
-#include "raster/RasterImage.h"
+#include "shell/RasterImage.h"
 #include "shell/GlobalSettings.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "raster/PngReader.h"
 
 #include "raster/PngBridge.h"
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "shell/GlobalSettings.h"
 
 #include <cstdio>

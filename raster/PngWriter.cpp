@@ -3,7 +3,7 @@
 #include "platform/CheckedFile.h"
 #include "platform/ZafFile.h"
 #include "raster/PngBridge.h"
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "raster/RasterWriter.h"
 #include "shell/ErrorReport.h"
 

@@ -1,6 +1,7 @@
 #include "raster/RasterReader.h"
 
 #include "raster/BmpReader.h"
+#include "raster/MarkupLayer.h"
 #include "shell/ErrorReport.h"
 #include "shell/ValueRestorer.h"
 
@@ -135,7 +136,7 @@ bool RasterReader::Load(const std::string& path)
         if (steps_.markup)
             for (int i = imageCount - 1; i >= 0; --i)
                 if (images[i].pixels)
-                    images[i].ExtractMarkup();
+                    ExtractMarkup(images[i]);
         ReportProgress("", true);
         if (!steps_.imageRequired || imageCount > 0)
             return true;

@@ -1,6 +1,6 @@
 #include "raster/RasterWriter.h"
 
-#include "raster/ColorTables.h"
+#include "shell/ColorTables.h"
 #include "raster/MarkupLayer.h"
 #include "shell/ErrorReport.h"
 

@@ -3,7 +3,7 @@
 // What every raster writer shares: the colour-mode conversion of each pixel,
 // the markup embedding after it, and the handling of output-file failures.
 
-#include "raster/RasterImage.h"
+#include "shell/RasterImage.h"
 #include "shell/GlobalSettings.h"
 #include "shell/OutputFile.h"
 

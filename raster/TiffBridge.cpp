@@ -1,6 +1,6 @@
 #include "raster/TiffBridge.h"
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "shell/Reader.h"
 
 #include <cstdarg>

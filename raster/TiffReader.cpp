@@ -1,6 +1,6 @@
 #include "raster/TiffReader.h"
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "raster/TiffBridge.h"
 #include "shell/GlobalSettings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "raster/RasterImage.h"
+#include "shell/RasterImage.h"
 #include "shell/PrimeHashTable.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "raster/XpmReader.h"
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 #include "shell/OwnedString.h"

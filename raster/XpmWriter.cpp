@@ -1,6 +1,6 @@
 #include "raster/XpmWriter.h"
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "raster/RasterWriter.h"
 #include "raster/XpmPalette.h"
 #include "shell/ErrorReport.h"

@@ -11,7 +11,7 @@
 
 #include "raster/BmpWriter.h"
 #include "raster/RasterReader.h"
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "raster/RasterWriter.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"

@@ -15,7 +15,7 @@
 #include "model/ModelDump.h"
 #include "model/ModelTestSupport.h"
 #include "model/WorkScope.h"
-#include "raster/RasterImage.h"
+#include "shell/RasterImage.h"
 
 namespace {
 

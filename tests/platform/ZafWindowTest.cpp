@@ -5,7 +5,7 @@
 #include "platform/ZafScrollBar.h"
 #include "platform/ZafText.h"
 #include "platform/ZafWindow.h"
-#include "raster/ColorTables.h"
+#include "shell/ColorTables.h"
 
 #include <gtest/gtest.h>
 

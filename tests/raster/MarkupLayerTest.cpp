@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "raster/ColorTables.h"
+#include "shell/ColorTables.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ RasterImage WriteAndRead(const RasterImage& image, int colorMode)
             c = {static_cast<uint8_t>(l), static_cast<uint8_t>(l), static_cast<uint8_t>(l)};
         read.pixels[i] = EmbedMarkup(image, i, c);
     }
-    read.ExtractMarkup();
+    ExtractMarkup(read);
     return read;
 }
 
@@ -117,7 +117,7 @@ TEST(MarkupLayerRoundTrip, NarrowImageAndSmallImages)
     for (size_t i = 0; i < 16; ++i)
         signature = (signature << 1) | (written.pixels[i].green & 1u);
     EXPECT_EQ(signature, MarkupSignature);  // the writer marks it all the same
-    written.ExtractMarkup();
+    ExtractMarkup(written);
     EXPECT_EQ(written.markup, nullptr);
 }
 
@@ -132,7 +132,7 @@ TEST(MarkupLayerRoundTrip, NoLayerClearsTheSignature)
     RasterImage copy = MakeImage(8, 8);
     for (size_t i = 0; i < 64; ++i)
         copy.pixels[i] = image.pixels[i];
-    copy.ExtractMarkup();
+    ExtractMarkup(copy);
     ASSERT_NE(copy.markup, nullptr) << "the pattern alone is a signature";
 
     const RasterImage read = WriteAndRead(image, 2);
@@ -159,7 +159,7 @@ TEST(MarkupLayerExtract, FixtureBytesRoundTrip)
             image.pixels[i] = {200, 201, 200};
     }
     std::vector<RgbColor> original(image.pixels.get(), image.pixels.get() + n);
-    image.ExtractMarkup();
+    ExtractMarkup(image);
     ASSERT_NE(image.markup, nullptr);
     for (size_t i = 0; i < n; ++i) {
         const bool block = i % 32 < 16 && i / 32 < 16;
@@ -171,7 +171,7 @@ TEST(MarkupLayerExtract, FixtureBytesRoundTrip)
 
     // A layer that exists already is kept.
     image.markup[0] = 4;
-    image.ExtractMarkup();
+    ExtractMarkup(image);
     EXPECT_EQ(image.markup[0], 4);
 
     // One signature bit off: no markup.
@@ -179,7 +179,7 @@ TEST(MarkupLayerExtract, FixtureBytesRoundTrip)
     for (size_t i = 0; i < n; ++i)
         wrong.pixels[i] = original[i];
     wrong.pixels[n - 1].green ^= 1;
-    wrong.ExtractMarkup();
+    ExtractMarkup(wrong);
     EXPECT_EQ(wrong.markup, nullptr);
 }
 

@@ -5,9 +5,9 @@
 
 #include "harness/TestSupport.h"
 #include "raster/RasterExportTable.h"
-#include "raster/RasterImage.h"
+#include "shell/RasterImage.h"
 #include "raster/RasterReader.h"
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "shell/GlobalSettings.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "raster/RasterImage.h"
+#include "shell/RasterImage.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 #include "shell/ErrorReport.h"
 #include "shell/Numeric.h"
 #include "shell/OutputFile.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "raster/ColorTables.h"
+#include "shell/ColorTables.h"
 
 // One byte per pixel in pixel order, naming a pen palette key; NO_MARKUP where
 // nothing is marked.
@@ -70,10 +70,6 @@ public:
     // took (samples visited, search probes): its work, which stays near the
     // pixels it leaves in the image however far outside its ends lie.
     uint64_t DrawLine(int x0, int y0, int x1, int y1, bool bottomUp);
-
-    // Rebuilds the markup layer from the pixel low bits when the last 16 pixels
-    // carry the markup signature. RGB images only.
-    void ExtractMarkup();
 
 private:
     void WritePixel(size_t index);

@@ -1,4 +1,4 @@
-#include "raster/ColorTables.h"
+#include "shell/ColorTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "raster/RasterSize.h"
+#include "shell/RasterSize.h"
 
 #include <gtest/gtest.h>
 

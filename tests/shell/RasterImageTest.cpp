@@ -1,4 +1,4 @@
-#include "raster/RasterImage.h"
+#include "shell/RasterImage.h"
 
 #include <gtest/gtest.h>
 
