@@ -39,6 +39,7 @@ bool HpglReader::Load(const std::string& path)
 {
     ClearInfo();
     ClearPages();
+    hpgl2 = 0;
     lastPercent = 0;
     ReportPercent(0, false);
     if (!OpenBuffer(path, 0))
@@ -49,6 +50,7 @@ bool HpglReader::Load(const std::string& path)
     FreeBuffer();
     extents = context->builder.FinishPages();
     currentPage = context->builder.currentPage;
+    hpgl2 = context->hpgl2;
 
     AppendInfo(context->hpgl2 ? "\r\nFormat: HP-GL/2" : "\r\nFormat: HP-GL");
     ReportProgress("Calculating extents...", true);

@@ -43,4 +43,7 @@ public:
     // After loading: the union of the boxes of the pages with points, before
     // the degenerate axes were widened; the point (0, 0) when none has points.
     Box2i extents;
+    // HP-GL/2 mode at the end of the last parse: the pens the pages name
+    // are those of the HP-GL/2 tables.
+    uint8_t hpgl2 = 0;
 };

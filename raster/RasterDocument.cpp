@@ -126,13 +126,8 @@ std::string RasterDocument::InfoText() const
 
 bool RasterDocument::PrintSetup()
 {
-    if (globalSettings.commandLineMode) {
-        printOptions.ok = 1;
-        printOptions.visibleOnly = 0;
-        printOptions.fitToPage = globalSettings.printFitToPage;
-        printOptions.printToFile = 0;
-        return true;
-    }
+    if (globalSettings.commandLineMode)
+        return GraphicDocument::PrintSetup();
     const ImageView* imageView = View();
     const RasterReader* raster = Raster();
     printOptions.firstPage = (imageView ? imageView->currentImage : 0) + 1;

@@ -1,5 +1,6 @@
 #include "shell/GraphicDocument.h"
 
+#include "shell/GlobalSettings.h"
 #include "shell/SelectionView.h"
 
 GraphicDocument::GraphicDocument(ZafWindow* owner) : DocumentWindow(owner, 0), firstText(10), secondText(10) {}
@@ -13,6 +14,17 @@ GraphicDocument::~GraphicDocument()
 bool GraphicDocument::SetFocus()
 {
     return view ? view->SetFocus() : false;
+}
+
+bool GraphicDocument::PrintSetup()
+{
+    if (globalSettings.commandLineMode) {
+        printOptions.printToFile = 0;
+        printOptions.visibleOnly = 0;
+        printOptions.ok = 1;
+        printOptions.fitToPage = globalSettings.printFitToPage;
+    }
+    return printOptions.ok != 0;
 }
 
 ZafWindow* GraphicDocument::CreateLensWindow()

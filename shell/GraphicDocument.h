@@ -19,6 +19,9 @@ public:
     // The focus goes to the view; false without one.
     bool SetFocus() override;
     void SpareHook() override {}
+    // On the command line: print, fitted as the command line says, with no
+    // dialog; otherwise the options stay as they are. Returns whether to print.
+    bool PrintSetup() override;
 
     // Notification hooks; all do nothing here. The third follows each printed
     // raster page (and the 3D view calls it), the fourth an opened file.
