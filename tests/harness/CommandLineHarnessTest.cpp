@@ -77,9 +77,9 @@ TEST(VantoricCommandLine, AllowedPairsReachTheDocument)
         {{"in.bmp,bmp", "out.png,png"}, CannotOpen("in.bmp"), 1},
         {{"in.x,Jpeg", "o.x,PNG"}, CannotOpen("in.x"), 1},
         {{"m.x,stl(binary)", "o.wrl,vrml 2.0"}, Opening(33, "m.x"), 1},
-        {{"d.x,hp-gl", "o.x,hp-gl/2,pupd"}, Opening(15, "d.x"), 1},
-        {{"d.x,hpgl,0,0,0.5,0.5,45", "o.x,hpgl,position"}, Opening(15, "d.x"), 1},
-        {{"-p1x", "d.x,hpgl"}, Opening(15, "d.x") + "No default printer!\n", 1},
+        {{"d.x,hp-gl", "o.x,hp-gl/2,pupd"}, CannotOpen("d.x"), 1},
+        {{"d.x,hpgl,0,0,0.5,0.5,45", "o.x,hpgl,position"}, CannotOpen("d.x"), 1},
+        {{"-p1x", "d.x,hpgl"}, CannotOpen("d.x") + "No default printer!\n", 1},
         {{"-p", "m.x,stlt,front"}, Opening(34, "m.x") + "No default printer!\n", 1},
     });
 }
@@ -116,12 +116,12 @@ TEST(VantoricCommandLine, BadNumbers)
 {
     const std::string usage = harness::UsageText();
     RunRows({
-        {{"d.x,hpgl,nan,nan,nan,nan", "o.x,hpgl"}, Opening(15, "d.x"), 1},
-        {{"d.x,hpgl,inf,-inf,inf,-inf", "o.x,hpgl"}, Opening(15, "d.x"), 1},
-        {{"d.x,hpgl,1e308,1e308,-1e308,1e308", "o.x,hpgl"}, Opening(15, "d.x"), 1},
-        {{"d.x,hpgl,0x1p3,0x1p3,0x1p3,0x1p3", "o.x,hpgl"}, Opening(15, "d.x"), 1},
-        {{"d.x,hpgl,0,0,1,1,99999999999", "o.x,hpgl"}, Opening(15, "d.x"), 1},
-        {{"d.x,hpgl,0,0,1,1,90,99999999999,-99999999999", "o.x,hpgl"}, Opening(15, "d.x"), 1},
+        {{"d.x,hpgl,nan,nan,nan,nan", "o.x,hpgl"}, CannotOpen("d.x"), 1},
+        {{"d.x,hpgl,inf,-inf,inf,-inf", "o.x,hpgl"}, CannotOpen("d.x"), 1},
+        {{"d.x,hpgl,1e308,1e308,-1e308,1e308", "o.x,hpgl"}, CannotOpen("d.x"), 1},
+        {{"d.x,hpgl,0x1p3,0x1p3,0x1p3,0x1p3", "o.x,hpgl"}, CannotOpen("d.x"), 1},
+        {{"d.x,hpgl,0,0,1,1,99999999999", "o.x,hpgl"}, CannotOpen("d.x"), 1},
+        {{"d.x,hpgl,0,0,1,1,90,99999999999,-99999999999", "o.x,hpgl"}, CannotOpen("d.x"), 1},
         {{"in.bmp,bmp", "out.png,png,99999999999,1"}, usage, 1},
         {{"in.bmp,bmp", "out.png,png,1,-1"}, usage, 1},
         {{"-p", "m.x,stlt,iso,x"}, usage, 1},

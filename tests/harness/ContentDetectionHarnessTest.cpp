@@ -15,11 +15,6 @@ std::string Refused()
     return "Selected output format is unavailable for this file type.\n" + harness::UsageText();
 }
 
-std::string Opening(int type, const std::string& name)
-{
-    return "Opening files of type " + std::to_string(type) + " is not supported yet: " + name + "\n";
-}
-
 // Text and hex-dump documents never print.
 std::string CannotPrint()
 {
@@ -67,11 +62,11 @@ TEST(VantoricContentDetection, DetectedFilesReachTheirDocument)
                             "printf 'hello\\377\\200' > f.txt && printf 'hello\\200' > g.txt"),
               0);
     harness::ExpectRuns(sandbox, {
-        // Bitmaps load: the writer is reached, and its folder is missing.
+        // Bitmaps and plots load: the writer is reached, and its folder is missing.
         {{"i.dat", "no/o.pcx,pcx"}, "Can't open no/o.pcx!\n", 1},
         {{"v5.bmp", "no/o.pcx,pcx"}, "Can't open no/o.pcx!\n", 1},
-        {{"d.txt", "o.pdf,pdf"}, Opening(15, "d.txt"), 1},
-        {{"w.plt", "o.pdf,pdf"}, Opening(15, "w.plt"), 1},
+        {{"d.txt", "no/o.plt,hpgl"}, "Can't open no/o.plt!\n", 1},
+        {{"w.plt", "no/o.plt,hpgl"}, "Can't open no/o.plt!\n", 1},
         {{"-p", "f.txt"}, CannotPrint(), 1},  // text: the scan stops at 0xFF
         {{"-p", "g.txt"}, CannotPrint(), 1},  // binary
         {{"-p1", "i.dat"}, "No default printer!\n", 1},  // the harness hides every printer

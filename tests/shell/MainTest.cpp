@@ -116,7 +116,7 @@ TEST_F(MainTest, SettingsOfThePrintRoad)
     testing::internal::CaptureStdout();
     int result = Main(3, argv);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Opening files of type 15 is not supported yet: d.x\nNo default printer!\n");
+              "Error opening file d.x\nNo default printer!\n");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ExitStatusFor(result), 1);
     EXPECT_EQ(globalSettings.commandLineMode, 1);
@@ -237,20 +237,15 @@ TEST_F(HostWindowTest, ShellAloneMakesOnlyTextAndHexDumps)
 
 TEST_F(HostWindowTest, StubDocumentsShowWhatTheyCannotOpen)
 {
-    PlotDocument plot(nullptr);
     ModelDocument model(nullptr);
-    DocumentWindow* documents[] = {&plot, &model};
-    const FileType types[] = {15, 34};
-    for (int i = 0; i < 2; ++i) {
-        testing::internal::CaptureStdout();
-        documents[i]->Open("in 100%.x", types[i]);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Opening files of type " + std::to_string(types[i]) + " is not supported yet: in 100%.x\n");
-        EXPECT_TRUE(documents[i]->PrintSetup());  // the graphic documents' print setup goes on
-        EXPECT_EQ(documents[i]->InfoText(), "");
-        Box2i box;
-        EXPECT_FALSE(documents[i]->CurrentPageBox(box));
-    }
+    testing::internal::CaptureStdout();
+    model.Open("in 100%.x", 34);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 34 is not supported yet: in 100%.x\n");
+    EXPECT_TRUE(model.PrintSetup());  // the graphic documents' print setup goes on
+    EXPECT_EQ(model.InfoText(), "");
+    Box2i box;
+    EXPECT_FALSE(model.CurrentPageBox(box));
+    PlotDocument plot(nullptr);
     EXPECT_TRUE(model.AcceptsType(37));
     EXPECT_FALSE(model.AcceptsType(36));
     EXPECT_FALSE(plot.AcceptsType(16));
@@ -354,7 +349,7 @@ TEST_F(MainTest, ConvertFileRefusesBeforeOpening)
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ConvertFile("d.plt", FILE_TYPE_HPGL, "o.pdf", FILE_TYPE_PDF, VIEW_NONE, true, 0, 0, 0.5, 0.5, 90));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 15 is not supported yet: d.plt\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file d.plt\n");
     EXPECT_EQ(host.fileType, FILE_TYPE_HPGL);
 }
 
