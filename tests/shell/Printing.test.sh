@@ -239,6 +239,99 @@ page_is() {  # case n expected.ppm
     checked "-p nosuch.bmp,bmp"
 }
 
+# Plots: each page fitted with its aspect ratio, or at 1=1 in millimetres
+# from the lower left corner of the area; the ink is found with pnmcrop.
+printf 'BP;SP1;PA0,0;PD4000,0;PU;' > one2.plt
+printf 'IN;SP1;PA0,0;PD400,0,400,400;PU;' > L.plt
+printf 'IN;SP1;PA0,0;PD400,0,400,400;PU;WD Vantoric markup BP;IN;SP1;PA100,100;PD300,300;\003' > mk.plt
+printf 'IN;SP1;PA0,0;PD100,100;PG;SP2;PA0,0;PD50,50;' > two.plt
+printf 'BP;SP1;PA0,0;PD400000,40000;PU;' > slope.plt
+printf 'IN;' > e.plt
+
+# Page n of the job as $T/page.ppm.
+job_page() {  # case n
+    rm -f "$T"/page-*
+    pdfimages -png -f "$2" -l "$2" "$T/out/job.pdf" "$T/page" 2> /dev/null
+    local png
+    png=$(ls "$T"/page-*.png 2> /dev/null | head -n 1)
+    [ -n "$png" ] || { fail "$1: page $2 holds no image"; return 1; }
+    pngtopnm "$png" > "$T/page.ppm" 2> /dev/null
+}
+
+# The ink of a picture: first and last column, first and last row (from 0).
+ink_box() {  # ppm
+    local size w h
+    size=$(pnmfile "$1" | grep -o '[0-9]* by [0-9]*')
+    w=${size%% by *} h=${size##* by }
+    pnmcrop -white -verbose "$1" 2>&1 > /dev/null | awk -v w="$w" -v h="$h" '
+        /Cropping/ { n = $3; if ($0 ~ /left/) l = n; if ($0 ~ /right/) r = n
+                     if ($0 ~ /top/) t = n; if ($0 ~ /bottom/) b = n }
+        END { print l + 0, w - 1 - r, t + 0, h - 1 - b }'
+}
+
+# The colours of a picture's ink, one "r g b" a line.
+ink_colours() {  # ppm
+    pnmcrop -white "$1" 2> /dev/null | ppmhist -noheader | awk '$1 $2 $3 != "255255255" {print $1, $2, $3}' | sort -u
+}
+
+{
+    if print_job "-p one2.plt" -p one2.plt && job_page "-p one2.plt" 1; then
+        [ "$(pages_of)" = 1 ] || fail "-p one2.plt: $(pages_of) pages"
+        read -r l r t b <<< "$(ink_box "$T/page.ppm")"
+        [ "$l" -le 3 ] && [ "$r" -ge 1236 ] && [ "$t" -ge 868 ] && [ "$b" -le 888 ] ||
+            fail "-p one2.plt: ink $l..$r x $t..$b"
+        [ "$(ink_colours "$T/page.ppm")" = "0 0 0" ] || fail "-p one2.plt: colours $(ink_colours "$T/page.ppm")"
+    fi
+    checked "-p one2.plt"
+
+    # 100 mm at 150 dpi is 590.6 pixels, on the bottom of the area.
+    if print_job "-p1 one2.plt" -p1 one2.plt && job_page "-p1 one2.plt" 1; then
+        read -r l r t b <<< "$(ink_box "$T/page.ppm")"
+        [ "$l" -le 3 ] && [ "$r" -ge 591 ] && [ "$r" -le 595 ] && [ "$t" -ge 1748 ] && [ "$b" -le 1753 ] ||
+            fail "-p1 one2.plt: ink $l..$r x $t..$b"
+    fi
+    checked "-p1 one2.plt"
+
+    if print_job "-p L.plt" -p L.plt && job_page "-p L.plt" 1; then
+        [ "$(ink_colours "$T/page.ppm")" = "0 255 255" ] || fail "-p L.plt: colours $(ink_colours "$T/page.ppm")"
+    fi
+    checked "-p L.plt"
+
+    # The markup is drawn over the drawing with its own pen: black.
+    if print_job "-p mk.plt" -p mk.plt && job_page "-p mk.plt" 1; then
+        colours=$(ink_colours "$T/page.ppm" | tr '\n' ';')
+        [ "$colours" = "0 0 0;0 255 255;" ] || fail "-p mk.plt: colours $colours"
+        read -r l r t b <<< "$(ink_box "$T/page.ppm")"
+        # The middle of the L's box lies on the diagonal.
+        pamcut -left $(((l + r) / 2 - 3)) -top $(((t + b) / 2 - 3)) -width 7 -height 7 "$T/page.ppm" > "$T/mid.ppm"
+        [ "$(ink_colours "$T/mid.ppm")" = "0 0 0" ] || fail "-p mk.plt: the middle holds $(ink_colours "$T/mid.ppm")"
+    fi
+    checked "-p mk.plt"
+
+    if print_job "-p two.plt" -p two.plt; then
+        [ "$(pages_of)" = 2 ] || fail "-p two.plt: $(pages_of) pages"
+    fi
+    checked "-p two.plt"
+
+    # A line far beyond the page keeps its slope of 1:10 up to the edge.
+    if print_job "-p1 slope.plt" -p1 slope.plt && job_page "-p1 slope.plt" 1; then
+        pamcut -left 1000 -width 1 "$T/page.ppm" > "$T/column.ppm"
+        read -r l r t b <<< "$(ink_box "$T/column.ppm")"
+        [ "$t" -ge 1648 ] && [ "$b" -le 1656 ] || fail "-p1 slope.plt: at column 1000 the ink is in rows $t..$b"
+    fi
+    checked "-p1 slope.plt"
+
+    before=$(jobs_done)
+    out=$(timeout 20 "$VANTORIC" -p e.plt,hpgl 2>&1)
+    status=$?
+    [ "$status" = 1 ] || fail "-p e.plt,hpgl: exit status $status"
+    [ "$out" = "Nothing to print!" ] || fail "-p e.plt,hpgl: output: $out"
+    wait_idle
+    [ "$(jobs_done)" = "$before" ] || fail "-p e.plt,hpgl: a job was made"
+    no_spool_left "-p e.plt,hpgl"
+    checked "-p e.plt,hpgl"
+}
+
 # A text file does not print, and no job is made.
 before=$(jobs_done)
 out=$(timeout 20 "$VANTORIC" -p hello.txt 2>&1)
