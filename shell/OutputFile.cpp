@@ -159,6 +159,11 @@ void TextOutputFile::PutInt(int n)
     Print("%d", n);
 }
 
+void TextOutputFile::PutInt64(int64_t n)
+{
+    Print("%" PRId64, n);
+}
+
 void TextOutputFile::PrintInt(const char* format, int n)
 {
     Print(format, n);

@@ -59,6 +59,8 @@ public:
     void PutChar(char ch);
     void PutString(std::string_view text);
     void PutInt(int n);
+    // For values that pass the int range, such as differences of coordinates.
+    void PutInt64(int64_t n);
     void PrintInt(const char* format, int n);
     void PutDouble(double x);
     void PrintInt2(const char* format, int a, int b);
