@@ -83,6 +83,7 @@ PlotView::~PlotView()
         outputFile.Close();
     } catch (const OutputFailure&) {
     }
+    ReleasePen();
     ClearDirty();
 }
 
