@@ -3,8 +3,10 @@
 #include "plot/HpglReader.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
+#include "shell/Numeric.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,6 +20,58 @@ uint8_t ColorByte(int level)
     return static_cast<uint8_t>(std::clamp(level, 0, 255));
 }
 
+// A rounded pixel offset from the origin, kept within the screen bound.
+int ScreenCoordinate(double offset, int origin)
+{
+    const int pixel = SaturateToInt(std::trunc(offset + 0.5) + origin);
+    return std::clamp(pixel, -PLOT_SCREEN_LIMIT, PLOT_SCREEN_LIMIT);
+}
+
+// Pixels back to plot units from the origin; a zero scale (an empty target)
+// maps everything onto the origin rather than divide by it.
+int64_t PlotOffset(int pixel, int origin, double scale)
+{
+    if (scale == 0.0)
+        return 0;
+    return SaturateToInt(std::trunc((static_cast<double>(pixel) - origin) / scale + 0.5));
+}
+
+// An extent of the plot in units; a flat one counts as one unit so the fit
+// never divides by zero.
+double PlotExtent(int low, int high)
+{
+    const double extent = static_cast<double>(high) - low;
+    return extent == 0.0 ? 1.0 : extent;
+}
+
+// The scaled offset of a plot point from the screen origin, in doubles:
+// plot coordinates reach 2^30, so their differences do not fit an int.
+Vec2d ScaledOffset(const PlotView& view, int x, int y)
+{
+    const Box2i& e = view.extents;
+    const double px = x;
+    const double py = y;
+    double rx = px - e.xmin;
+    double ry = py - e.ymin;
+    switch (view.rotation) {
+    case 90:
+        rx = e.ymax - py;
+        ry = px - e.xmin;
+        break;
+    case 180:
+        rx = e.xmax - px;
+        ry = e.ymax - py;
+        break;
+    case 270:
+        rx = py - e.ymin;
+        ry = e.xmax - px;
+        break;
+    default:
+        break;
+    }
+    return Vec2d{rx * view.screenScaleX, ry * view.screenScaleY};
+}
+
 }  // namespace
 
 PlotView::PlotView() : SelectionView(true) {}
@@ -29,6 +83,7 @@ PlotView::~PlotView()
         outputFile.Close();
     } catch (const OutputFailure&) {
     }
+    ReleasePen();
     ClearDirty();
 }
 
@@ -43,6 +98,103 @@ bool PlotView::MarkDirty()
 PlotPage* PlotView::CurrentPage() const
 {
     return reader ? reader->currentPage : nullptr;
+}
+
+void PlotView::PlotToScreenExact(Vec2d& out, int x, int y) const
+{
+    const Vec2d offset = ScaledOffset(*this, x, y);
+    out.x = offset.x + screenRect.left;
+    out.y = offset.y + screenRect.bottom;
+}
+
+void PlotView::PlotToScreen(IntPoint& out, int x, int y) const
+{
+    // Rounded as an offset, before the origin is added.
+    const Vec2d offset = ScaledOffset(*this, x, y);
+    out.x = ScreenCoordinate(offset.x, screenRect.left);
+    out.y = ScreenCoordinate(offset.y, screenRect.bottom);
+}
+
+void PlotView::ScreenToPlot(IntPoint& out, int x, int y) const
+{
+    const int64_t c = PlotOffset(x, screenRect.left, screenScaleX);
+    const int64_t r = PlotOffset(y, screenRect.bottom, screenScaleY);
+    int64_t px = extents.xmin + c;
+    int64_t py = extents.ymin + r;
+    switch (rotation) {
+    case 90:
+        px = extents.xmin + r;
+        py = extents.ymax - c;
+        break;
+    case 180:
+        px = extents.xmax - c;
+        py = extents.ymax - r;
+        break;
+    case 270:
+        px = extents.xmax - r;
+        py = extents.ymin + c;
+        break;
+    default:
+        break;
+    }
+    out.x = ClampToInt(px);
+    out.y = ClampToInt(py);
+}
+
+void PlotView::PlotToScreenRect(Box2i& out, const Box2i& in) const
+{
+    IntPoint a;
+    IntPoint b;
+    PlotToScreen(a, in.xmin, in.ymin);
+    PlotToScreen(b, in.xmax, in.ymax);
+    out.SetFromPoints(a, b);
+}
+
+void PlotView::ScreenToPlotRect(Box2i& out, const Box2i& in) const
+{
+    IntPoint a;
+    IntPoint b;
+    ScreenToPlot(a, in.xmin, in.ymin);
+    ScreenToPlot(b, in.xmax, in.ymax);
+    out.SetFromPoints(a, b);
+}
+
+void PlotView::FitToScreen()
+{
+    const PlotScreenRect target = screenRect;
+    const double dxs = static_cast<double>(target.right) - target.left;
+    const double dys = static_cast<double>(target.top) - target.bottom;
+    double pw = PlotExtent(extents.xmin, extents.xmax);
+    double ph = PlotExtent(extents.ymin, extents.ymax);
+    if (rotation == 90 || rotation == 270)
+        std::swap(pw, ph);
+
+    if (dxs == 0.0 || dys == 0.0) {
+        // An empty target: nothing is drawn into it.
+        screenScaleX = 0.0;
+        screenScaleY = 0.0;
+    } else {
+        const double rp = pw / ph;
+        const double rs = dxs / dys;
+        const double s = rs > 0.0 ? 1.0 : -1.0;
+        if (std::fabs(rs) > std::fabs(rp)) {
+            // Too wide: half the spare columns on each side.
+            const int64_t a = SaturateToInt(std::round((dxs - s * std::fabs(rp) * dys) / 2));
+            screenRect.left = ClampToInt(target.left + a);
+            screenRect.right = ClampToInt(target.right - a);
+            screenScaleX = (static_cast<double>(screenRect.right) - screenRect.left) / pw;
+            screenScaleY = dys / ph;
+        } else {
+            // Too tall or exact: half the spare rows above and below.
+            const int64_t a = SaturateToInt(std::round((dys - s * dxs / std::fabs(rp)) / 2));
+            screenRect.bottom = ClampToInt(target.bottom + a);
+            screenRect.top = ClampToInt(target.top - a);
+            screenScaleX = dxs / pw;
+            screenScaleY = (static_cast<double>(screenRect.top) - screenRect.bottom) / ph;
+        }
+    }
+    ScreenToPlotRect(windowBox, screenClip);
+    ScreenToPlotRect(clipBox, Box2i{target.left, target.right, target.bottom, target.top});
 }
 
 void PlotView::RotatePoint(IntPoint& p) const

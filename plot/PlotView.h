@@ -92,7 +92,8 @@ public:
     // Plays the current page's markup list with pen 1 enabled.
     void DrawMarkup(const ZafRegion& clip);
     // Plays one list from its first word, on the device or into the image.
-    void PlayList(const DynArray<int>& list, RasterImage* image);
+    // Virtual so that a test can make a walk fail.
+    virtual void PlayList(const DynArray<int>& list, RasterImage* image);
 
     // ---- Writers (the HP-GL ones are built; the others say they are not yet) ----
 
@@ -144,6 +145,11 @@ public:
     Box2i windowBox;
     int rotation = 0;
     uint8_t hideMarkup = 0;
+
+private:
+    // Puts the device's own pen back and deletes the one MakePen made.
+    void ReleasePen();
+    HDC penDevice = nullptr;  // where gdiPen is selected
 };
 
 // "No drawing to export.", unless an error has already been shown.
