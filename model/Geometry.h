@@ -104,6 +104,14 @@ struct Box2i {
     int ymax = 0;
 
     void Clear() { xmin = xmax = ymin = ymax = 0; }
+    // Bounds inclusive on both boxes.
+    bool Overlaps(const Box2i& b) const { return xmax >= b.xmin && xmin <= b.xmax && ymax >= b.ymin && ymin <= b.ymax; }
+    bool ContainsPoint(const IntPoint& p) const { return p.x >= xmin && p.x <= xmax && p.y >= ymin && p.y <= ymax; }
+    // This box lies wholly in outer.
+    bool Inside(const Box2i& outer) const
+    {
+        return xmin >= outer.xmin && xmax <= outer.xmax && ymin >= outer.ymin && ymax <= outer.ymax;
+    }
     void Extend(const IntPoint& p);
     void SetFromPoints(const IntPoint& a, const IntPoint& b);
 

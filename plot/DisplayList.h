@@ -62,6 +62,12 @@ inline int PlotOperand(int word)
     return static_cast<int>(static_cast<uint32_t>(word) & 0xFFFFu);
 }
 
+// A list a walk may start: words, and not only its end.
+inline bool HasRecords(const DynArray<int>& list)
+{
+    return list.Count() > 0 && list[0] != PLOT_END;
+}
+
 // One record of a list: its header and the words that follow it.
 struct DisplayListRecord {
     int header = 0;

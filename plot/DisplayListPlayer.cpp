@@ -18,22 +18,6 @@ namespace {
 // to it in doubles, so a line that leaves it keeps its slope.
 const Box2d SCREEN_SQUARE{-PLOT_SCREEN_LIMIT, PLOT_SCREEN_LIMIT, -PLOT_SCREEN_LIMIT, PLOT_SCREEN_LIMIT};
 
-bool Overlaps(const Box2i& a, const Box2i& b)
-{
-    return a.xmax >= b.xmin && a.xmin <= b.xmax && a.ymax >= b.ymin && a.ymin <= b.ymax;
-}
-
-bool Contains(const Box2i& box, const IntPoint& p)
-{
-    return p.x >= box.xmin && p.x <= box.xmax && p.y >= box.ymin && p.y <= box.ymax;
-}
-
-bool Inside(const Box2i& inner, const Box2i& outer)
-{
-    return inner.xmin >= outer.xmin && inner.xmax <= outer.xmax && inner.ymin >= outer.ymin &&
-           inner.ymax <= outer.ymax;
-}
-
 bool SamePoint(const IntPoint& a, const IntPoint& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -63,11 +47,6 @@ Box2i OrderedBox(const ZafRegion& region)
     Box2i box;
     box.SetFromPoints(IntPoint{region.left, region.top}, IntPoint{region.right, region.bottom});
     return box;
-}
-
-bool PlayableList(const DynArray<int>& list)
-{
-    return list.Count() > 0 && list[0] != PLOT_END;
 }
 
 // The diagonal in pixels of a width and height, 0 for an empty one.
@@ -180,7 +159,7 @@ void PlotView::DrawPoints(const DisplayListRecord& record, RasterImage* image)
     const int n = record.PointCount();
     if (n < 1)
         return;
-    if (clipRecords && (n > 1 ? !Overlaps(record.Box(), windowBox) : !Contains(windowBox, record.Point(0))))
+    if (clipRecords && (n > 1 ? !record.Box().Overlaps(windowBox) : !windowBox.ContainsPoint(record.Point(0))))
         return;
     MakePen(image);
     HDC dc = canvas ? canvas->deviceContext : nullptr;
@@ -210,7 +189,7 @@ void PlotView::DrawPolyline(const DisplayListRecord& record, RasterImage* image)
     const int n = record.PointCount();
     if (n < 1)
         return;
-    if (clipRecords && !Overlaps(record.Box(), windowBox))
+    if (clipRecords && !record.Box().Overlaps(windowBox))
         return;
     MakePen(image);
 
@@ -312,16 +291,16 @@ void PlotView::PlayList(const DynArray<int>& list, RasterImage* image)
 bool PlotView::Draw(const ZafRegion& target, const ZafRegion& clip)
 {
     const PlotPage* page = CurrentPage();
-    if (!Dirty() || !page || !PlayableList(page->words))
+    if (!Dirty() || !page || !HasRecords(page->words))
         return true;
     screenClip = OrderedBox(clip);
     screenRect = PlotScreenRect{target.left, target.right, target.bottom, target.top};
     FitToScreen();
     if (target.left == target.right || target.top == target.bottom)
         return true;
-    if (!Overlaps(page->box, windowBox))
+    if (!page->box.Overlaps(windowBox))
         return true;
-    clipRecords = !Inside(page->box, windowBox);
+    clipRecords = !page->box.Inside(windowBox);
     hpgl2Pens = reader->hpgl2;
     DefinePenColor(AllPensDefault());
     penActive = 0;
@@ -342,7 +321,7 @@ void PlotView::DrawMarkup(const ZafRegion& clip)
     } release{*this};
 
     const PlotPage* page = CurrentPage();
-    if (!Dirty() || !page || hideMarkup || !PlayableList(page->markup))
+    if (!Dirty() || !page || hideMarkup || !HasRecords(page->markup))
         return;
     screenClip = OrderedBox(clip);
     ScreenToPlotRect(windowBox, screenClip);

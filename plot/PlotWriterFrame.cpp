@@ -5,37 +5,10 @@
 #include "shell/GlobalSettings.h"
 #include "shell/ValueRestorer.h"
 
-namespace {
-
-// Bounds inclusive on both boxes.
-bool BoxesOverlap(const Box2i& a, const Box2i& b)
-{
-    return a.xmax >= b.xmin && a.xmin <= b.xmax && a.ymax >= b.ymin && a.ymin <= b.ymax;
-}
-
-bool BoxContains(const Box2i& box, const IntPoint& p)
-{
-    return p.x >= box.xmin && p.x <= box.xmax && p.y >= box.ymin && p.y <= box.ymax;
-}
-
-bool BoxInside(const Box2i& inner, const Box2i& outer)
-{
-    return inner.xmin >= outer.xmin && inner.xmax <= outer.xmax && inner.ymin >= outer.ymin &&
-           inner.ymax <= outer.ymax;
-}
-
-// A list the walk may start: words, and not only its end.
-bool HasRecords(const DynArray<int>& list)
-{
-    return list.Count() > 0 && list.Data()[0] != PLOT_END;
-}
-
-}  // namespace
-
 PlotPage* PlotWriterFrame::PageToWrite() const
 {
     PlotPage* page = view_.CurrentPage();
-    if (!view_.Dirty() || !page || !HasRecords(page->words) || !BoxesOverlap(page->box, view_.clipBox)) {
+    if (!view_.Dirty() || !page || !HasRecords(page->words) || !page->box.Overlaps(view_.clipBox)) {
         ShowNoDrawingToExport();
         return nullptr;
     }
@@ -53,7 +26,7 @@ void PlotWriterFrame::SetOutputBox()
 
 void PlotWriterFrame::SetUpPage(const PlotPage& page, bool resetPenColors)
 {
-    view_.clipRecords = BoxInside(page.box, view_.clipBox) ? 0 : 1;
+    view_.clipRecords = page.box.Inside(view_.clipBox) ? 0 : 1;
     view_.hpgl2Pens = view_.reader && view_.reader->hpgl2 ? 1 : 0;
     if (resetPenColors) {
         DisplayListRecord allDefault;
@@ -125,8 +98,8 @@ bool PlotWriterFrame::SkipsRecord(const DisplayListRecord& record) const
     if (!view_.clipRecords)
         return false;
     if (record.HasBox())
-        return !BoxesOverlap(record.Box(), view_.clipBox);
-    return !BoxContains(view_.clipBox, record.Point(0));
+        return !record.Box().Overlaps(view_.clipBox);
+    return !view_.clipBox.ContainsPoint(record.Point(0));
 }
 
 void PlotWriterFrame::SetUpPen(PlotEmitter& emitter)
@@ -146,7 +119,7 @@ void PlotWriterFrame::EmitPoints(const DisplayListRecord& record, PlotEmitter& e
     for (int i = 0; i < record.PointCount(); ++i) {
         IntPoint p = record.Point(i);
         // Points are tested whether or not records are.
-        if (!BoxContains(view_.clipBox, p))
+        if (!view_.clipBox.ContainsPoint(p))
             continue;
         view_.RotatePoint(p);
         emitter.Point(p, written++);
