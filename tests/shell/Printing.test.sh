@@ -157,6 +157,23 @@ print_job() {  # case args...
     return 0
 }
 
+# A print that must fail with exactly this output and status 1, making no
+# job and leaving no spool file.
+print_refused() {  # expected-output args...
+    local expected=$1
+    shift
+    local name="$*" before out status
+    before=$(jobs_done)
+    out=$(timeout 20 "$VANTORIC" "$@" 2>&1)
+    status=$?
+    [ "$status" = 1 ] || fail "$name: exit status $status"
+    [ "$out" = "$expected" ] || fail "$name: output: $out"
+    wait_idle
+    [ "$(jobs_done)" = "$before" ] || fail "$name: a job was made"
+    no_spool_left "$name"
+    checked "$name"
+}
+
 pages_of() {
     pdfinfo "$T/out/job.pdf" 2> /dev/null | awk '/^Pages:/ {print $2}'
 }
@@ -228,15 +245,7 @@ page_is() {  # case n expected.ppm
     fi
 
     # An image that cannot be read: the reader says why, and no job is made.
-    before=$(jobs_done)
-    out=$(timeout 20 "$VANTORIC" -p nosuch.bmp,bmp 2>&1)
-    status=$?
-    [ "$status" = 1 ] || fail "-p nosuch.bmp,bmp: exit status $status"
-    [[ "$out" == "Error opening file nosuch.bmp"* ]] || fail "-p nosuch.bmp,bmp: output: $out"
-    wait_idle
-    [ "$(jobs_done)" = "$before" ] || fail "-p nosuch.bmp,bmp: a job was made"
-    no_spool_left "-p nosuch.bmp,bmp"
-    checked "-p nosuch.bmp,bmp"
+    print_refused "Error opening file nosuch.bmp"$'\n'"Nothing to print!" -p nosuch.bmp,bmp
 }
 
 # Plots: each page fitted with its aspect ratio, or at 1=1 in millimetres
@@ -321,26 +330,11 @@ ink_colours() {  # ppm
     fi
     checked "-p1 slope.plt"
 
-    before=$(jobs_done)
-    out=$(timeout 20 "$VANTORIC" -p e.plt,hpgl 2>&1)
-    status=$?
-    [ "$status" = 1 ] || fail "-p e.plt,hpgl: exit status $status"
-    [ "$out" = "Nothing to print!" ] || fail "-p e.plt,hpgl: output: $out"
-    wait_idle
-    [ "$(jobs_done)" = "$before" ] || fail "-p e.plt,hpgl: a job was made"
-    no_spool_left "-p e.plt,hpgl"
-    checked "-p e.plt,hpgl"
+    print_refused "Nothing to print!" -p e.plt,hpgl
 }
 
 # A text file does not print, and no job is made.
-before=$(jobs_done)
-out=$(timeout 20 "$VANTORIC" -p hello.txt 2>&1)
-status=$?
-[ "$status" = 1 ] || fail "-p hello.txt: exit status $status"
-[ "$out" = "Can't print this file type!" ] || fail "-p hello.txt: output: $out"
-wait_idle
-[ "$(jobs_done)" = "$before" ] || fail "-p hello.txt: a job was made"
-checked "-p hello.txt"
+print_refused "Can't print this file type!" -p hello.txt
 
 # A signal while an 8-page job spools at 600 dpi (about 100 MB a page in
 # memory): the spool file goes, and the signal ends the process.
