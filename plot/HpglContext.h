@@ -50,6 +50,8 @@ public:
 
     // ---- State ----
     int commandCount = 0;
+    // The command that last warned of a bound (HpglLimits.h), -1 for none.
+    int boundWarnedCommand = -1;
     HpglPeState pe;
     HpglPolygonState polygon;
     HpglMotionState motion;

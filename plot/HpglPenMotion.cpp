@@ -4,6 +4,7 @@
 #include "plot/HpglPenMotion.h"
 
 #include "plot/HpglContext.h"
+#include "plot/HpglPolygons.h"
 #include "shell/Numeric.h"
 
 #include <cmath>
@@ -132,7 +133,11 @@ void AddPoint(HpglContext& ctx, HpglPoint& point)
         point.y += here.y;
     }
     motion.current = UserToPlotExact(ctx, point);
-    // Polygon mode (PM) and symbol mode (SM) hook in here when they arrive.
+    if (motion.polygonMode) {
+        AddPolygonPoint(ctx);
+        return;
+    }
+    // Symbol mode (SM) hooks in here when it arrives.
     if (motion.penDown)
         CommitMove(ctx);
 }

@@ -200,8 +200,13 @@ void SelectPen(HpglContext& ctx)
     const int pen = ctx.pens.currentPen;
     const int width =
         ctx.hpgl2 && pen > 0 && pen < HPGL_PEN_SLOTS ? SaturateToInt(ctx.pens.penWidths[pen] * 10000) : 0;
-    BetweenRuns(ctx, [&ctx, pen, width] {
+    AppendPenSelection(ctx, pen, width);
+}
+
+void AppendPenSelection(HpglContext& ctx, int pen, int widthWord)
+{
+    BetweenRuns(ctx, [&ctx, pen, widthWord] {
         ctx.builder.AppendWord(PLOT_SELECT_PEN | pen);
-        ctx.builder.AppendWord(width);
+        ctx.builder.AppendWord(widthWord);
     });
 }

@@ -18,3 +18,6 @@ void MergeControl(HpglContext& ctx);      // MC
 
 // Records the selection of the current pen in the page.
 void SelectPen(HpglContext& ctx);
+// Records a selection of pen with this width word (1/10000 mm) between two
+// runs of the pen, as SP does: the fills' 0.2 mm dot pens and their restore.
+void AppendPenSelection(HpglContext& ctx, int pen, int widthWord);

@@ -1,0 +1,8 @@
+// Fills of the polygon buffer.
+
+#include "plot/HpglFills.h"
+
+#include "plot/HpglContext.h"
+
+// Placeholder until the fills land.
+void FillPolygon(HpglContext&, bool) {}
