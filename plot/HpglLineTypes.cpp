@@ -262,6 +262,11 @@ void DrawPatternSegment(HpglContext& ctx, const LinePattern& pattern)
         return;
 
     double m = PatternLengthUnits(ctx);
+    if (!std::isfinite(m)) {
+        WarnBoundActs(ctx);
+        DrawSolid(ctx);
+        return;
+    }
     const double d = std::hypot(a.x - b.x, a.y - b.y);
     const HpglPoint f{(a.x - b.x) / d, (a.y - b.y) / d};
     if (!std::isfinite(lt.patternPhase)) {
@@ -276,8 +281,8 @@ void DrawPatternSegment(HpglContext& ctx, const LinePattern& pattern)
     }
     // Distances run backwards from the end of the segment.
     double o = lt.patternPhase != 0.0 ? d + (lt.patternPhase + 1) * m : d;
-    // A length of nothing, or of more patterns than any plotter draws, has no dashes to show.
-    if (!std::isfinite(m) || !(o / m <= HPGL_MAX_PATTERNS_PER_SEGMENT)) {
+    // A length of nothing, or more patterns than any plotter draws: no dashes to show.
+    if (!(o / m <= HPGL_MAX_PATTERNS_PER_SEGMENT)) {
         WarnBoundActs(ctx);
         DrawSolid(ctx);
         return;
