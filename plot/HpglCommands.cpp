@@ -3,6 +3,7 @@
 #include "plot/HpglDispatcher.h"
 #include "plot/HpglFrameCommands.h"
 #include "plot/HpglLabels.h"
+#include "plot/HpglLineTypes.h"
 #include "plot/HpglMarkup.h"
 #include "plot/HpglPenMotion.h"
 #include "plot/HpglPens.h"
@@ -54,7 +55,7 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"IW", HpglCommand::IW, InputWindow},
     {"LB", HpglCommand::LB, ReadLabelText},
     {"LO", HpglCommand::LO, SkipCommand},
-    {"LT", HpglCommand::LT, SkipCommand},
+    {"LT", HpglCommand::LT, LineType},
     {"MC", HpglCommand::MC, MergeControl},
     {"MG", HpglCommand::MG, ReadMgText},
     {"NP", HpglCommand::NP, NumberOfPens},
@@ -86,7 +87,7 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"TL", HpglCommand::TL, SkipCommand},
     {"UC", HpglCommand::UC, SkipCommand},
     {"UF", HpglCommand::UF, SkipCommand},
-    {"UL", HpglCommand::UL, SkipCommand},
+    {"UL", HpglCommand::UL, UserLineType},
     {"WD", HpglCommand::WD, WriteToDisplay},
     {"WG", HpglCommand::WG, SkipCommand},
     {"WU", HpglCommand::WU, PenWidthUnit},

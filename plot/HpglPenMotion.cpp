@@ -4,6 +4,7 @@
 #include "plot/HpglPenMotion.h"
 
 #include "plot/HpglContext.h"
+#include "plot/HpglLineTypes.h"
 #include "plot/HpglPolygons.h"
 #include "shell/Numeric.h"
 
@@ -107,13 +108,15 @@ void CommitMove(HpglContext& ctx)
         builder.FlushRecord();
         ctx.lineTypes.patternPhase = 0.0;
     } else if (!motion.polygonMode) {
-        // Polygon mode collects points instead of drawing (it comes with PM);
-        // line types 1 to 8 draw as solid until the dash patterns arrive with LT.
-        if (ctx.lineTypes.lineType == 0) {
+        // Polygon mode collects points instead of drawing (it comes with PM).
+        const int lineType = ctx.lineTypes.lineType;
+        if (lineType == 0) {
             // A one-vertex record per move: it closes as a dot.
             builder.FlushRecord();
             builder.AppendWord(PLOT_POLYLINE);
             builder.LineTo();
+        } else if (lineType >= 1 && lineType < HPGL_LINE_PATTERN_TYPES) {
+            DrawPatternSegment(ctx, LinePatternOf(ctx, lineType));
         } else {
             if (!builder.RecordOpen())
                 builder.AppendWord(PLOT_POLYLINE);
