@@ -31,7 +31,8 @@ const std::vector<std::string> ALL_MNEMONICS = {
 // The commands that run now or consume their own bytes; the rest are skipped.
 const std::vector<std::string> ACTIVE = {"AF", "BL", "BP", "DF", "DT", "IN", "IP", "IR", "IW", "LB", "MC", "MG",
                                           "NP", "PA", "PC", "PD", "PE", "PG", "PR", "PT", "PU", "PW", "RO", "SC",
-                                          "SM", "SP", "WD", "WU"};
+                                          "SM", "SP", "WD", "WU",
+                                          "AA", "AR", "AT", "CI", "CT", "RT", "TL", "XT", "YT"};
 
 std::string Lower(std::string text)
 {
