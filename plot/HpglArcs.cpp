@@ -71,6 +71,7 @@ void CentreArc(HpglContext& ctx, bool relative)
         ctx.Warning("Missing number of parameters.");
         return;
     }
+    // Times pi, then 1/180: the last bit of the sweep decides whether a sliver chord is drawn.
     const double sweep = BoundedSweepDegrees(ctx, degrees) * PI * 0.005555555555555556;
     const HpglPoint start = CurrentToUser(ctx, ctx.motion.current);
     const HpglPoint toCentre = relative ? centre : HpglPoint{centre.x - start.x, centre.y - start.y};
@@ -291,8 +292,9 @@ void Circle(HpglContext& ctx)
             break;
     }
     HpglPolygonState& polygon = ctx.polygon;
-    if (motion.polygonMode && polygon.polygonLast < POLYGON_LAST_POINT + 1) {
-        // A new part of one point, the pen's place after the circle.
+    // A new part of one point, the pen's place after the circle, where a
+    // header and its point fit.
+    if (motion.polygonMode && polygon.polygonLast <= POLYGON_LAST_POINT) {
         PolygonEntry& header = polygon.polygon[++polygon.polygonLast];
         header.flag = 0;
         header.x = 1;
