@@ -1,5 +1,6 @@
 #include "plot/HpglCommands.h"
 
+#include "plot/HpglArcs.h"
 #include "plot/HpglDispatcher.h"
 #include "plot/HpglFrameCommands.h"
 #include "plot/HpglLabels.h"
@@ -21,21 +22,21 @@ struct CommandEntry {
 
 // In the order of the enumerators, one row per line.
 constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
-    {"AA", HpglCommand::AA, SkipCommand},
+    {"AA", HpglCommand::AA, ArcAbsolute},
     {"AC", HpglCommand::AC, SkipCommand},
     {"AD", HpglCommand::AD, SkipCommand},
     {"AF", HpglCommand::AF, AdvancePage},
-    {"AR", HpglCommand::AR, SkipCommand},
-    {"AT", HpglCommand::AT, SkipCommand},
+    {"AR", HpglCommand::AR, ArcRelative},
+    {"AT", HpglCommand::AT, ArcThreePointAbsolute},
     {"BL", HpglCommand::BL, ReadLabelText},
     {"BP", HpglCommand::BP, BeginPlot},
     {"CA", HpglCommand::CA, SkipCommand},
-    {"CI", HpglCommand::CI, SkipCommand},
+    {"CI", HpglCommand::CI, Circle},
     {"CM", HpglCommand::CM, SkipCommand},
     {"CO", HpglCommand::CO, SkipComment},
     {"CP", HpglCommand::CP, SkipCommand},
     {"CS", HpglCommand::CS, SkipCommand},
-    {"CT", HpglCommand::CT, SkipCommand},
+    {"CT", HpglCommand::CT, ChordTolerance},
     {"DF", HpglCommand::DF, DefaultValues},
     {"DI", HpglCommand::DI, SkipCommand},
     {"DL", HpglCommand::DL, SkipCommand},
@@ -74,7 +75,7 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"RF", HpglCommand::RF, SkipCommand},
     {"RO", HpglCommand::RO, RotateCommand},
     {"RR", HpglCommand::RR, SkipCommand},
-    {"RT", HpglCommand::RT, SkipCommand},
+    {"RT", HpglCommand::RT, ArcThreePointRelative},
     {"SA", HpglCommand::SA, SkipCommand},
     {"SC", HpglCommand::SC, Scale},
     {"SD", HpglCommand::SD, SkipCommand},
@@ -84,15 +85,15 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"SP", HpglCommand::SP, SelectPenCommand},
     {"SR", HpglCommand::SR, SkipCommand},
     {"SS", HpglCommand::SS, SkipCommand},
-    {"TL", HpglCommand::TL, SkipCommand},
+    {"TL", HpglCommand::TL, TickLength},
     {"UC", HpglCommand::UC, SkipCommand},
     {"UF", HpglCommand::UF, SkipCommand},
     {"UL", HpglCommand::UL, UserLineType},
     {"WD", HpglCommand::WD, WriteToDisplay},
     {"WG", HpglCommand::WG, SkipCommand},
     {"WU", HpglCommand::WU, PenWidthUnit},
-    {"XT", HpglCommand::XT, SkipCommand},
-    {"YT", HpglCommand::YT, SkipCommand},
+    {"XT", HpglCommand::XT, XTick},
+    {"YT", HpglCommand::YT, YTick},
 }};
 
 // The enumerators follow the table, so a command indexes its own entry.

@@ -29,9 +29,10 @@ const std::vector<std::string> ALL_MNEMONICS = {
 };
 
 // The commands that run now or consume their own bytes; the rest are skipped.
-const std::vector<std::string> ACTIVE = {"AF", "BL", "BP", "DF", "DT", "IN", "IP", "IR", "IW", "LB", "LT", "MC",
-                                          "MG", "NP", "PA", "PC", "PD", "PE", "PG", "PR", "PT", "PU", "PW", "RO",
-                                          "SC", "SM", "SP", "UL", "WD", "WU"};
+const std::vector<std::string> ACTIVE = {"AA", "AF", "AR", "AT", "BL", "BP", "CI", "CT", "DF", "DT", "IN",
+                                          "IP", "IR", "IW", "LB", "LT", "MC", "MG", "NP", "PA", "PC", "PD",
+                                          "PE", "PG", "PR", "PT", "PU", "PW", "RO", "RT", "SC", "SM", "SP",
+                                          "TL", "UL", "WD", "WU", "XT", "YT"};
 
 std::string Lower(std::string text)
 {
