@@ -31,7 +31,10 @@ const std::vector<std::string> ALL_MNEMONICS = {
 // The commands that run now or consume their own bytes; the rest are skipped.
 const std::vector<std::string> ACTIVE = {"AF", "BL", "BP", "DF", "DT", "IN", "IP", "IR", "IW", "LB", "MC", "MG",
                                           "NP", "PA", "PC", "PD", "PE", "PG", "PR", "PT", "PU", "PW", "RO", "SC",
-                                          "SM", "SP", "WD", "WU"};
+                                          "SM", "SP", "WD", "WU",
+                                          // Polygons, shapes and fill attributes.
+                                          "AC", "EA", "EP", "ER", "EW", "FP", "FT", "PM", "RA", "RF", "RR",
+                                          "UF", "WG"};
 
 std::string Lower(std::string text)
 {
