@@ -2,12 +2,14 @@
 
 #include "plot/HpglArcs.h"
 #include "plot/HpglDispatcher.h"
+#include "plot/HpglFillAttributes.h"
 #include "plot/HpglFrameCommands.h"
 #include "plot/HpglLabels.h"
 #include "plot/HpglLineTypes.h"
 #include "plot/HpglMarkup.h"
 #include "plot/HpglPenMotion.h"
 #include "plot/HpglPens.h"
+#include "plot/HpglPolygons.h"
 #include "plot/HpglPolylineEncoded.h"
 
 #include <array>
@@ -23,7 +25,7 @@ struct CommandEntry {
 // In the order of the enumerators, one row per line.
 constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"AA", HpglCommand::AA, ArcAbsolute},
-    {"AC", HpglCommand::AC, SkipCommand},
+    {"AC", HpglCommand::AC, AnchorCorner},
     {"AD", HpglCommand::AD, SkipCommand},
     {"AF", HpglCommand::AF, AdvancePage},
     {"AR", HpglCommand::AR, ArcRelative},
@@ -43,13 +45,13 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"DR", HpglCommand::DR, SkipCommand},
     {"DT", HpglCommand::DT, DefineLabelTerminator},
     {"DV", HpglCommand::DV, SkipCommand},
-    {"EA", HpglCommand::EA, SkipCommand},
-    {"EP", HpglCommand::EP, SkipCommand},
-    {"ER", HpglCommand::ER, SkipCommand},
+    {"EA", HpglCommand::EA, EdgeRectangleAbsolute},
+    {"EP", HpglCommand::EP, EdgePolygon},
+    {"ER", HpglCommand::ER, EdgeRectangleRelative},
     {"ES", HpglCommand::ES, SkipCommand},
-    {"EW", HpglCommand::EW, SkipCommand},
-    {"FP", HpglCommand::FP, SkipCommand},
-    {"FT", HpglCommand::FT, SkipCommand},
+    {"EW", HpglCommand::EW, EdgeWedge},
+    {"FP", HpglCommand::FP, FillPolygonCommand},
+    {"FT", HpglCommand::FT, FillType},
     {"IN", HpglCommand::IN, Initialize},
     {"IP", HpglCommand::IP, InputP1P2Command},
     {"IR", HpglCommand::IR, InputP1P2RelativeCommand},
@@ -66,15 +68,15 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"PD", HpglCommand::PD, PenDown},
     {"PE", HpglCommand::PE, PolylineEncoded},
     {"PG", HpglCommand::PG, AdvancePage},
-    {"PM", HpglCommand::PM, SkipCommand},
+    {"PM", HpglCommand::PM, PolygonModeCommand},
     {"PR", HpglCommand::PR, PlotRelative},
     {"PT", HpglCommand::PT, PenThickness},
     {"PU", HpglCommand::PU, PenUp},
     {"PW", HpglCommand::PW, PenWidth},
-    {"RA", HpglCommand::RA, SkipCommand},
-    {"RF", HpglCommand::RF, SkipCommand},
+    {"RA", HpglCommand::RA, FillRectangleAbsolute},
+    {"RF", HpglCommand::RF, RasterFillDefinition},
     {"RO", HpglCommand::RO, RotateCommand},
-    {"RR", HpglCommand::RR, SkipCommand},
+    {"RR", HpglCommand::RR, FillRectangleRelative},
     {"RT", HpglCommand::RT, ArcThreePointRelative},
     {"SA", HpglCommand::SA, SkipCommand},
     {"SC", HpglCommand::SC, Scale},
@@ -87,10 +89,10 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"SS", HpglCommand::SS, SkipCommand},
     {"TL", HpglCommand::TL, TickLength},
     {"UC", HpglCommand::UC, SkipCommand},
-    {"UF", HpglCommand::UF, SkipCommand},
+    {"UF", HpglCommand::UF, UserFillGaps},
     {"UL", HpglCommand::UL, UserLineType},
     {"WD", HpglCommand::WD, WriteToDisplay},
-    {"WG", HpglCommand::WG, SkipCommand},
+    {"WG", HpglCommand::WG, FillWedge},
     {"WU", HpglCommand::WU, PenWidthUnit},
     {"XT", HpglCommand::XT, XTick},
     {"YT", HpglCommand::YT, YTick},

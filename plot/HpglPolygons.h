@@ -1,6 +1,7 @@
 #pragma once
 
-// Polygon mode and the polygon buffer. The buffer is a run of parts: a
+// Polygon mode, the polygon buffer, and the shapes edged or filled from it
+// (PM, EP, FP, EA, ER, RA, RR, EW, WG). The buffer is a run of parts: a
 // header entry whose x counts the points after it, then the points. Entry
 // 0's flag says what the buffer holds; a later header of flag 255 ends it.
 
@@ -33,3 +34,21 @@ void AddPolygonPoint(HpglContext& ctx);
 // penDown, else a move: an open path ended with the pen up gets no closing
 // edge. A new empty part is then opened when the buffer has room.
 void ClosePolygonPart(HpglContext& ctx, bool penDown);
+
+// ---- Commands ----
+void PolygonModeCommand(HpglContext& ctx);    // PM
+void EdgePolygon(HpglContext& ctx);           // EP
+void FillPolygonCommand(HpglContext& ctx);    // FP
+void EdgeRectangleAbsolute(HpglContext& ctx); // EA
+void EdgeRectangleRelative(HpglContext& ctx); // ER
+void FillRectangleAbsolute(HpglContext& ctx); // RA
+void FillRectangleRelative(HpglContext& ctx); // RR
+void EdgeWedge(HpglContext& ctx);             // EW
+void FillWedge(HpglContext& ctx);             // WG
+
+// The rectangle from the current point to (x, y), or to the current point
+// plus (dx, dy) when relative, put into the buffer and edged or filled.
+void Rectangle(HpglContext& ctx, bool relative, bool fill);
+// The wedge of radius r about the current point, from the start angle over
+// the sweep (degrees), put into the buffer and edged or filled.
+void Wedge(HpglContext& ctx, bool fill);

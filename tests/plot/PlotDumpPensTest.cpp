@@ -108,7 +108,9 @@ TEST(PlotDumpPens, PstoeditHpgl2Widths)
                             "plot [0:6] sin(x) with filledcurves y1=0' && pstoedit -f hpgl:-hpgl2 p.eps ps2.plt 2>/dev/null"),
               0);
     const Dump d = RunDump(sandbox, "ps2.plt");
-    ExpectClean(d, "ps2.plt", true);
+    // pstoedit sets PW0 inside polygon mode, which is refused there.
+    ExpectClean(d, "ps2.plt", false);
+    ExpectOnlyWarning(d, "PM0;PW<Error>0;", "Illegal instruction for polygon mode.");
     const std::vector<std::string> lines = Lines(d.pages);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], "pen 1 3500");

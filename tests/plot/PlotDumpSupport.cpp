@@ -150,4 +150,15 @@ void ExpectClean(const Dump& d, const std::string& name, bool noWarnings)
     }
 }
 
+void ExpectOnlyWarning(const Dump& d, const std::string& excerpt, const std::string& warning)
+{
+    const std::vector<std::string> messages = Lines(Messages(d.info));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i].find("<Error>") == std::string::npos)
+            continue;
+        EXPECT_NE(messages[i].find(excerpt), std::string::npos) << messages[i];
+        EXPECT_EQ(i + 1 < messages.size() ? messages[i + 1] : "", warning) << messages[i];
+    }
+}
+
 }  // namespace plotdumptest

@@ -70,5 +70,7 @@ void RunBadRows(const std::vector<BadRow>& rows);
 std::vector<PageBox> PageBoxes(const std::string& pages);
 // Loads cleanly: status 0, nothing shown, and (when asked) no warning logged.
 void ExpectClean(const Dump& d, const std::string& name, bool noWarnings);
+// Every warning of the info text is this one, at an excerpt holding this text.
+void ExpectOnlyWarning(const Dump& d, const std::string& excerpt, const std::string& warning);
 
 }  // namespace plotdumptest

@@ -190,7 +190,9 @@ TEST(PlotDumpProducers, Pstoedit)
                             "plot [0:6] sin(x) with filledcurves y1=0' && pstoedit -f hpgl p.eps ps.plt 2>/dev/null"),
               0);
     const Dump d = RunDump(sandbox, "ps.plt");
-    ExpectClean(d, "pstoedit", true);
+    // pstoedit sets PW0 inside polygon mode, which is refused there.
+    ExpectClean(d, "pstoedit", false);
+    ExpectOnlyWarning(d, "PM0;PW<Error>0;", "Illegal instruction for polygon mode.");
     EXPECT_EQ(PageBoxes(d.pages).size(), 1u);
     EXPECT_NE(d.pages.find("\npolyline "), std::string::npos);
 }

@@ -1,0 +1,138 @@
+// Polygons, shapes and fill attributes through the built plotdump tool:
+// the records EA, EW and EP leave, the fill rows, and bad input that must
+// end in time and cleanly.
+
+#include "plot/PlotDumpSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace plotdumptest;
+
+// The pages with the boxes left out.
+std::string WithoutBoxes(const std::string& pages)
+{
+    std::string text;
+    for (const std::string& line : Lines(pages)) {
+        const std::size_t box = line.find(" box ");
+        text += (box == std::string::npos ? line : line.substr(0, box)) + "\n";
+    }
+    return text;
+}
+
+// Dumps f.plt as command writes it; the run ends cleanly with status 0.
+Dump DumpOf(const harness::Sandbox& sandbox, const std::string& command)
+{
+    EXPECT_EQ(sandbox.Shell(command), 0) << command;
+    Dump d = RunDump(sandbox, "f.plt");
+    EXPECT_FALSE(d.run.timedOut) << command;
+    EXPECT_EQ(d.run.signal, 0) << command;
+    EXPECT_EQ(d.run.status, 0) << command;
+    EXPECT_EQ(d.run.err, "") << command;
+    EXPECT_EQ(d.shown, "") << command;
+    return d;
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+struct RecordRow {
+    std::string input;
+    std::string records;  // without boxes
+};
+
+TEST(PlotDumpPolygons, EdgeRecords)
+{
+    std::string wedge = "polyline 0,0";
+    for (const char* p : {"100,0", "99,8", "98,17", "96,25", "93,34", "90,42", "86,49", "81,57", "76,64", "70,70",
+                          "64,76", "57,81", "50,86", "42,90", "34,93", "25,96", "17,98", "8,99", "0,100", "0,100",
+                          "0,0"})
+        wedge += std::string(" ") + p;
+    const std::vector<RecordRow> rows = {
+        // Solid under a dashed line type.
+        {"IN;SP1;LT2;PA0,0;EA100,50;", "page 1\npen 1 0\npolyline 0,0 0,50 100,50 100,0 0,0\nend\n"},
+        {"IN;SP1;PA0,0;EW100,0,90;", "page 1\npen 1 0\n" + wedge + "\nend\n"},
+        // Closed with the pen down; the pen goes down again where it was, a dot at the end of the page.
+        {"IN;SP1;PA0,0;PM0;PD100,0,100,100;PM2;EP;",
+         "page 1\npen 1 0\npolyline 0,0 100,0 100,100 0,0\npoints 0,0\nend\n"},
+        // Ended with the pen up: no closing edge.
+        {"IN;SP1;PA0,0;PM0;PD100,0,100,100;PU;PM2;EP;", "page 1\npen 1 0\npolyline 0,0 100,0 100,100\nend\n"},
+        {"IN;SP1;PA0,0;PM0;PD100,0,100,100;PU;PM2;EP;PD50,0;PU;",
+         "page 1\npen 1 0\npolyline 0,0 100,0 100,100\npolyline 0,0 50,0\nend\n"},
+    };
+    harness::Sandbox sandbox;
+    for (const RecordRow& row : rows) {
+        const Dump d = DumpOf(sandbox, Printf(row.input));
+        EXPECT_EQ(WithoutBoxes(d.pages), row.records) << row.input;
+        EXPECT_EQ(d.info.find("<Error>"), std::string::npos) << row.input << "\n" << d.info;
+    }
+}
+
+// Fills use every point: a path ended with the pen up fills as the closed one.
+TEST(PlotDumpPolygons, FillsIgnoreTheClosingEdge)
+{
+    harness::Sandbox sandbox;
+    const Dump open = DumpOf(sandbox, Printf("IN;SP1;PA0,0;PM0;PD100,0,100,100;PU;PM2;FP;"));
+    const Dump closed = DumpOf(sandbox, Printf("IN;SP1;PA0,0;PM0;PD100,0,100,100;PM2;FP;"));
+    // The pen left down may leave its dot where it was.
+    std::string closedPages = WithoutBoxes(closed.pages);
+    const std::string dot = "points 0,0\nend\n";
+    if (closedPages.size() >= dot.size() && closedPages.compare(closedPages.size() - dot.size(), dot.size(), dot) == 0)
+        closedPages.replace(closedPages.size() - dot.size(), dot.size(), "end\n");
+    EXPECT_EQ(closedPages, WithoutBoxes(open.pages));
+}
+
+// Refused pattern indices change nothing: the fill stays FT1's solid one.
+TEST(PlotDumpPolygons, RefusedPatternIndicesFillSolid)
+{
+    harness::Sandbox sandbox;
+    const Dump refused = DumpOf(sandbox, Printf("BP;SP1;RF0,8,8,1,1;FT11,0;PA0,0;RA16,16;"));
+    const Dump solid = DumpOf(sandbox, Printf("BP;SP1;PA0,0;RA16,16;"));
+    EXPECT_EQ(refused.pages, solid.pages);
+    EXPECT_EQ(Count(refused.info, "\nParameter is out of range.\n"), 2) << refused.info;
+}
+
+struct BadInput {
+    std::string command;               // writes f.plt
+    std::vector<std::string> warnings; // each in the info text; none: no warning at all
+};
+
+TEST(PlotDumpPolygons, BadInputEndsInTimeAndCleanly)
+{
+    const std::string start = "BP;SP1;PA0,0;";
+    const std::string range = "Parameter is out of range.";
+    const std::string polygonMode = "Illegal instruction for polygon mode.";
+    const std::vector<BadInput> rows = {
+        {Printf(start + "WG100,0,1e9;"), {range}},
+        {Printf(start + "RF0,8,8,1,1;"), {range}},
+        {Printf(start + "RF-7,8,8;"), {range}},
+        {Printf(start + "FT11,0;RA10,10;"), {range}},
+        {Printf(start + "FT11,-1e300;"), {range}},
+        {"{ printf '" + start + "RF1,64,64,'; yes 3, | head -n 5000 | tr -d '\\n'; printf ';FT11,1;RA500,500;'; } > f.plt",
+         {}},
+        {"{ printf '" + start + "PM0;PD'; seq -f '%g,1,' 1 5000 | tr -d '\\n'; printf ';PM2;EP;FP;'; } > f.plt", {}},
+        {Printf(start + "PM1;PM2;PM0;PM1;PM2;EP;FP;PM0;PM2;FP;"), {}},
+        {Printf(start + "PM0;PD10,10;EP;FP;EA5,5;PM2;"), {polygonMode}},
+        {Printf("BP;SP0;PA0,0;PM0;PD10,0,10,10;PM2;FP;RA5,5;WG5,0,90;"), {}},
+        {"{ printf 'BP;SP1;'; yes 'PM0;PD1,1;PM2;FP;' | head -n 100000 | tr -d '\\n'; } > f.plt", {}},
+    };
+    harness::Sandbox sandbox;
+    for (const BadInput& row : rows) {
+        const Dump d = DumpOf(sandbox, row.command);
+        for (const std::string& warning : row.warnings)
+            EXPECT_NE(d.info.find("\n" + warning + "\n"), std::string::npos) << row.command << "\n" << d.info;
+        if (row.warnings.empty())
+            EXPECT_EQ(d.info.find("<Error>"), std::string::npos) << row.command << "\n" << Messages(d.info);
+    }
+}
+
+}  // namespace
