@@ -274,11 +274,13 @@ void Circle(HpglContext& ctx)
     HpglMotionState& motion = ctx.motion;
     const uint8_t penDown = motion.penDown;
     LiftPen(ctx);
-    // Closing the part may move the pen to its first point: the circle goes there.
+    // Closing the part moves the pen to the part's first point; the circle
+    // stays around the point the pen was at.
+    const HpglPoint centrePlot = motion.current;
     if (motion.polygonMode)
         ClosePolygonPart(ctx, penDown);
+    motion.current = centrePlot;
     motion.penDown = 1;
-    const HpglPoint centrePlot = motion.current;
     const HpglPoint centre = CurrentToUser(ctx, centrePlot);
     // Multiples of the step rather than a running sum: the chain ends exactly
     // on its first point. A step of at least 0.5 degrees bounds the loop.

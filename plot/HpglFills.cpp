@@ -621,4 +621,5 @@ void FillPolygon(HpglContext& ctx, bool readMethod, FillWork& work)
     motion.current = savedCurrent;
     motion.penDown = savedPenDown;
     CommitMove(ctx);
+    ctx.builder.MarkResumedRun();
 }

@@ -104,23 +104,36 @@ void CommitMove(HpglContext& ctx)
 {
     HpglMotionState& motion = ctx.motion;
     PlotPageBuilder& builder = ctx.builder;
+    HpglLineTypeState& lineTypes = ctx.lineTypes;
     if (!motion.penDown) {
         builder.FlushRecord();
-        ctx.lineTypes.patternPhase = 0.0;
+        lineTypes.patternPhase = 0.0;
+        lineTypes.runPatterned = 0;
     } else if (!motion.polygonMode) {
-        // Polygon mode collects points instead of drawing (it comes with PM).
-        const int lineType = ctx.lineTypes.lineType;
+        // Polygon mode collects points instead of drawing.
+        const int lineType = lineTypes.lineType;
         if (lineType == 0) {
             // A one-vertex record per move: it closes as a dot.
             builder.FlushRecord();
             builder.AppendWord(PLOT_POLYLINE);
             builder.LineTo();
+            lineTypes.runPatterned = 1;
         } else if (lineType >= 1 && lineType < HPGL_LINE_PATTERN_TYPES) {
             DrawPatternSegment(ctx, LinePatternOf(ctx, lineType));
+            lineTypes.runPatterned = 1;
         } else {
-            if (!builder.RecordOpen())
+            if (!builder.RecordOpen()) {
                 builder.AppendWord(PLOT_POLYLINE);
+                // LT; in the middle of a run: the line goes on from the last point.
+                if (lineTypes.runPatterned && motion.lastPenDown) {
+                    const HpglPoint here = motion.current;
+                    motion.current = motion.lastPoint;
+                    builder.LineTo();
+                    motion.current = here;
+                }
+            }
             builder.LineTo();
+            lineTypes.runPatterned = 0;
         }
     }
     motion.lastPoint = motion.current;

@@ -82,6 +82,7 @@ void DrawEdges(HpglContext& ctx)
     motion.penDown = wasDown;
     motion.current = at;
     CommitMove(ctx);
+    ctx.builder.MarkResumedRun();
 }
 
 void EdgeOrFill(HpglContext& ctx, bool fill)

@@ -129,6 +129,9 @@ struct HpglLineTypeState {
     double patternPhase = 0.0;           // in (-1, 0]
     HpglSavedLineType savedLineType;
     uint8_t savedLineTypeValid = 0;
+    // The pen-down run so far was drawn as dots or dashes, whose records are
+    // closed: a solid line after them starts from the run's last point.
+    uint8_t runPatterned = 0;
 };
 
 // PE decoding.

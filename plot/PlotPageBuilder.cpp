@@ -69,7 +69,7 @@ void PlotPageBuilder::FlushRecord()
             wordIndex = start;
         } else if (points == 1) {
             const IntPoint p{words[wordIndex - 2], words[wordIndex - 1]};
-            if (window.inputWindowOn && Outside(window.inputWindow, p)) {
+            if (resumedRun || (window.inputWindowOn && Outside(window.inputWindow, p))) {
                 wordIndex = start;
             } else {
                 words[start] = PLOT_POINTS | 1;
@@ -91,10 +91,12 @@ void PlotPageBuilder::FlushRecord()
     }
     recordPoints = 0;
     recordStart = wordIndex;
+    resumedRun = false;
 }
 
 void PlotPageBuilder::AppendVertex(const IntPoint& p)
 {
+    resumedRun = false;
     AppendWord(p.x);
     AppendWord(p.y);
     ++recordPoints;
@@ -171,6 +173,7 @@ void PlotPageBuilder::StartPage()
     recordStart = 0;
     wordIndex = 0;
     recordPoints = 0;
+    resumedRun = false;
 }
 
 void PlotPageBuilder::ClosePage()

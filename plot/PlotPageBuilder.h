@@ -36,6 +36,10 @@ public:
     // Ends the current page with PLOT_END and trims its words; the page stays current.
     void ClosePage();
     bool RecordOpen() const { return recordStart != wordIndex; }
+    // The open one-vertex record restarts a run the pen was down for all
+    // along (after an outline or a fill put the pen back): closed without a
+    // second vertex it is dropped, not made a dot.
+    void MarkResumedRun() { resumedRun = RecordOpen() && recordPoints == 1; }
     // After parsing: drops a last page that holds nothing but its end word,
     // orders and widens the boxes, makes the first page current, and returns
     // the union of the boxes of the pages with points before the widening
@@ -51,6 +55,7 @@ public:
     PlotPage* currentPage = nullptr;
     int recordStart = 0;   // header of the open record; equal to wordIndex when none
     int wordIndex = 0;     // fill level of the current page's words
+    bool resumedRun = false;
     int recordPoints = 0;  // points of the open record
 
 private:

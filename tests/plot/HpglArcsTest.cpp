@@ -222,7 +222,7 @@ TEST(HpglArcs, Circles)
     auto ctx = Interpret("SP1;PA1000,1000;PD;CI100,90;PD2000,1000;PU;");
     EXPECT_EQ(Shapes(*ctx), (std::vector<std::string>{"pen 1 0", "points 1000,1000", "polyline 1100,1000 1000,1100 900,1000 1000,900 1100,1000",
                                                       "polyline 1000,1000 2000,1000"}));
-    for (const std::string& input : {"CI;", "CI0;", "CI1e-10;"}) {
+    for (const char* input : {"CI;", "CI0;", "CI1e-10;"}) {
         auto none = Interpret(std::string("SP1;PA5,5;") + input);
         EXPECT_EQ(Shapes(*none), (std::vector<std::string>{"pen 1 0"})) << input;
         EXPECT_EQ(Logged(*none, "Circle radius?"), std::string(input) == "CI;") << input;
@@ -335,23 +335,23 @@ TEST(HpglArcs, ArcsInPolygonModeFillTheBuffer)
 TEST(HpglArcs, CircleInPolygonModeIsAPartOfItsOwn)
 {
     // The open part is closed (its closing edge drawn, the pen was down), the
-    // circle goes around the pen's place after that, and a part of one point
+    // circle goes around the pen's place before that, and a part of one point
     // follows it.
     auto ctx = InPolygon("SP1;PA1000,1000;", "PD1100,1000;CI50,90;");
     EXPECT_EQ(Buffer(*ctx), (std::vector<std::string>{
                                 "1:3,0", "16:1000,1000", "32:1100,1000", "1:1000,1000",      // the closed part
-                                "0:5,0", "16:1050,1000", "32:1000,1050", "32:950,1000",     // the circle
-                                "32:1000,950", "32:1050,1000", "0:1,0", "16:1050,1000"}));  // the next part
+                                "0:5,0", "16:1150,1000", "32:1100,1050", "32:1050,1000",    // the circle
+                                "32:1100,950", "32:1150,1000", "0:1,0", "16:1150,1000"}));  // the next part
     EXPECT_EQ(ctx->polygon.polygonPartStart, 10);
     EXPECT_EQ(ctx->motion.penDown, 1);
-    EXPECT_EQ(ctx->motion.current.x, 1000);
+    EXPECT_EQ(ctx->motion.current.x, 1100);
     EXPECT_EQ(Shapes(*ctx), (std::vector<std::string>{"pen 1 0"}));
 
     // Pen up: a path left open gets a closing move; a lone point is removed.
     auto open = InPolygon("SP1;PA1000,1000;", "PD1100,1000;PU;CI50,180;");
     EXPECT_EQ(Buffer(*open), (std::vector<std::string>{"1:3,0", "16:1000,1000", "32:1100,1000", "16:1000,1000",
-                                                       "0:3,0", "16:1050,1000", "32:950,1000", "32:1050,1000",
-                                                       "0:1,0", "16:1050,1000"}));
+                                                       "0:3,0", "16:1150,1000", "32:1050,1000", "32:1150,1000",
+                                                       "0:1,0", "16:1150,1000"}));
     EXPECT_EQ(open->motion.penDown, 0);
     auto lone = InPolygon("SP1;PA1000,1000;", "CI50,180;");
     EXPECT_EQ(Buffer(*lone), (std::vector<std::string>{"1:3,0", "16:1050,1000", "32:950,1000", "32:1050,1000", "0:1,0",
@@ -447,7 +447,7 @@ TEST(HpglTicks, TicksLeaveThePenAsItWas)
     EXPECT_EQ(Shapes(*ctx), (std::vector<std::string>{"pen 1 0", "polyline 1000,1000 2000,1000",
                                                       "polyline 2000,1117 2000,1000 2000,942",
                                                       "polyline 2000,1000 3000,1000"}));
-    for (const std::string& command : {"TL2;", "XT;", "YT;"}) {
+    for (const char* command : {"TL2;", "XT;", "YT;"}) {
         auto refused = InPolygon("TL3,4;", command);
         EXPECT_TRUE(Logged(*refused, "Illegal instruction for polygon mode.")) << command;
         EXPECT_DOUBLE_EQ(refused->ticks.tickLengths[0], 0.03) << command;

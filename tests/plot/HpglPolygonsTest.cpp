@@ -140,9 +140,8 @@ TEST(HpglPolygons, Edges)
         {"PA0,0;PM0;PD100,0,100,100;PU;PM2;EP;", 0, {"pen 1 0", "points 0,0", "points 100,0", "points 100,100"}},
         // Only the edges made with the pen down: a closing edge when PM2 came with the pen down.
         {"PA0,0;PM0;PD100,0,100,100;PU;PM2;EP;", HPGL_LINE_SOLID, {"pen 1 0", "polyline 0,0 100,0 100,100"}},
-        // The pen goes back down where it was: a run of one vertex, a dot unless drawing goes on.
-        {"PA0,0;PM0;PD100,0,100,100;PM2;EP;", HPGL_LINE_SOLID,
-         {"pen 1 0", "polyline 0,0 100,0 100,100 0,0", "points 0,0"}},
+        // The pen goes back down where it was; with no drawing after it that leaves no dot.
+        {"PA0,0;PM0;PD100,0,100,100;PM2;EP;", HPGL_LINE_SOLID, {"pen 1 0", "polyline 0,0 100,0 100,100 0,0"}},
         {"PA0,0;PM0;PD100,0,100,100;PM2;EP;PD50,0;PU;", HPGL_LINE_SOLID,
          {"pen 1 0", "polyline 0,0 100,0 100,100 0,0", "polyline 0,0 50,0"}},
         // The hole is a part of its own, reached with the pen up.
@@ -205,8 +204,8 @@ TEST(HpglPolygons, WedgeSweepBounds)
         // end and the two centres.
         {"720", 148, false},
         {"720.5", 76, true},
-        // A sweep too large for a double: the arc runs until the buffer is full.
-        {std::string(400, '9'), 1998, true},
+        // A sweep too large for a double counts as one whole turn.
+        {std::string(400, '9'), 76, true},
     };
     for (const SweepCase& c : cases) {
         auto ctx = Interpreter("SP1;PA0,0;EW100,0," + c.sweep + ";");

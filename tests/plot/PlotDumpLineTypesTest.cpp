@@ -36,6 +36,12 @@ TEST(PlotDumpLineTypes, Fixtures)
         // A length of 0 in any mode is missing: the default dashes.
         {Printf("BP;SP1;LT2,0,2;PA0,0;PD1000,0;PU;"), "page 1 box -7 1007 -7 7\npen 1 3500\n" + DASHES + "end\n",
          {"Missing pattern length"}},
+        // Solid again in the middle of a run: the line goes on from the last
+        // dashed point, and from the last dot.
+        {Printf("BP;SP1;LT2;PA0,0;PD1000,0;LT;PD1000,500;PU;"),
+         "page 1 box -7 1007 -7 507\npen 1 3500\n" + DASHES + "polyline 1000,0 1000,500 box 993 1007 -7 507\nend\n"},
+        {Printf("IN;SP1;LT0;PA0,0;PD100,0;LT;PD200,0;PU;"),
+         "page 1 box -6 206 -6 6\npen 1 0\npoints 0,0\npolyline 100,0 200,0 box 94 206 -6 6\nend\n"},
         // A zero P1-P2 diagonal: more patterns than any plotter draws, so solid.
         {Printf("BP;SP1;IP0,0,0,0;LT2;PA0,0;PD1000000,0;PU;"),
          "page 1 box -7 1000007 -7 7\npen 1 3500\npolyline 0,0 1000000,0 box -7 1000007 -7 7\nend\n",

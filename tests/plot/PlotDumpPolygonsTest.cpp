@@ -61,9 +61,8 @@ TEST(PlotDumpPolygons, EdgeRecords)
         // Solid under a dashed line type.
         {"IN;SP1;LT2;PA0,0;EA100,50;", "page 1\npen 1 0\npolyline 0,0 0,50 100,50 100,0 0,0\nend\n"},
         {"IN;SP1;PA0,0;EW100,0,90;", "page 1\npen 1 0\n" + wedge + "\nend\n"},
-        // Closed with the pen down; the pen goes down again where it was, a dot at the end of the page.
-        {"IN;SP1;PA0,0;PM0;PD100,0,100,100;PM2;EP;",
-         "page 1\npen 1 0\npolyline 0,0 100,0 100,100 0,0\npoints 0,0\nend\n"},
+        // Closed with the pen down; the pen goes down again where it was, leaving no dot.
+        {"IN;SP1;PA0,0;PM0;PD100,0,100,100;PM2;EP;", "page 1\npen 1 0\npolyline 0,0 100,0 100,100 0,0\nend\n"},
         // Ended with the pen up: no closing edge.
         {"IN;SP1;PA0,0;PM0;PD100,0,100,100;PU;PM2;EP;", "page 1\npen 1 0\npolyline 0,0 100,0 100,100\nend\n"},
         {"IN;SP1;PA0,0;PM0;PD100,0,100,100;PU;PM2;EP;PD50,0;PU;",
@@ -83,12 +82,7 @@ TEST(PlotDumpPolygons, FillsIgnoreTheClosingEdge)
     harness::Sandbox sandbox;
     const Dump open = DumpOf(sandbox, Printf("IN;SP1;PA0,0;PM0;PD100,0,100,100;PU;PM2;FP;"));
     const Dump closed = DumpOf(sandbox, Printf("IN;SP1;PA0,0;PM0;PD100,0,100,100;PM2;FP;"));
-    // The pen left down may leave its dot where it was.
-    std::string closedPages = WithoutBoxes(closed.pages);
-    const std::string dot = "points 0,0\nend\n";
-    if (closedPages.size() >= dot.size() && closedPages.compare(closedPages.size() - dot.size(), dot.size(), dot) == 0)
-        closedPages.replace(closedPages.size() - dot.size(), dot.size(), "end\n");
-    EXPECT_EQ(closedPages, WithoutBoxes(open.pages));
+    EXPECT_EQ(WithoutBoxes(closed.pages), WithoutBoxes(open.pages));
 }
 
 // Refused pattern indices change nothing: the fill stays FT1's solid one.
@@ -130,8 +124,9 @@ TEST(PlotDumpPolygons, BadInputEndsInTimeAndCleanly)
         const Dump d = DumpOf(sandbox, row.command);
         for (const std::string& warning : row.warnings)
             EXPECT_NE(d.info.find("\n" + warning + "\n"), std::string::npos) << row.command << "\n" << d.info;
-        if (row.warnings.empty())
+        if (row.warnings.empty()) {
             EXPECT_EQ(d.info.find("<Error>"), std::string::npos) << row.command << "\n" << Messages(d.info);
+        }
     }
 }
 
