@@ -13,10 +13,8 @@
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 2 * PI;
-constexpr double RADIANS_PER_DEGREE = PI * 0.005555555555555556;
-constexpr double DEFAULT_CHORD_STEP = PI / 36;
+constexpr double TWO_PI = 2 * HPGL_PI;
+constexpr double DEFAULT_CHORD_STEP = HPGL_PI / 36;
 // Radii, offsets and turns below this count as none.
 constexpr double NEGLIGIBLE = 1e-9;
 // Three points whose change of direction stays this close to 0 or a half
@@ -72,7 +70,7 @@ void CentreArc(HpglContext& ctx, bool relative)
         return;
     }
     // Times pi, then 1/180: the last bit of the sweep decides whether a sliver chord is drawn.
-    const double sweep = BoundedSweepDegrees(ctx, degrees) * PI * 0.005555555555555556;
+    const double sweep = HpglRadians(BoundedSweepDegrees(ctx, degrees));
     const HpglPoint start = CurrentToUser(ctx, ctx.motion.current);
     const HpglPoint toCentre = relative ? centre : HpglPoint{centre.x - start.x, centre.y - start.y};
     DrawArc(ctx, toCentre, start, sweep);
@@ -130,11 +128,11 @@ bool ReadChordStep(HpglContext& ctx, double radius, bool deviationAsInteger, boo
         const double r = std::fabs(radius);
         step = 2 * std::acos((r - std::fabs(value)) / r);
     } else {
-        step = value * PI / 180;
+        step = value * HPGL_PI / 180;
     }
     step = std::fabs(step);
-    const double low = HPGL_MIN_CHORD_STEP_DEGREES * RADIANS_PER_DEGREE;
-    const double high = HPGL_MAX_CHORD_STEP_DEGREES * RADIANS_PER_DEGREE;
+    const double low = HpglRadians(HPGL_MIN_CHORD_STEP_DEGREES);
+    const double high = HpglRadians(HPGL_MAX_CHORD_STEP_DEGREES);
     if (std::isnan(step) || step > high) {
         step = high;
         WarnBoundActs(ctx);
@@ -226,15 +224,15 @@ void DrawThreePointArc(HpglContext& ctx, bool relative)
     }
     // The change of direction at the intermediate point.
     double theta = std::atan2(end.y - mid.y, end.x - mid.x) - std::atan2(mid.y, mid.x);
-    if (theta > PI)
+    if (theta > HPGL_PI)
         theta -= TWO_PI;
-    else if (theta < -PI)
+    else if (theta < -HPGL_PI)
         theta += TWO_PI;
     if (std::fabs(theta) < COLLINEAR_TURN) {
         StraightTo(ctx, endPoint);
         return;
     }
-    if (theta >= -PI + COLLINEAR_TURN && theta <= PI - COLLINEAR_TURN) {
+    if (theta >= -HPGL_PI + COLLINEAR_TURN && theta <= HPGL_PI - COLLINEAR_TURN) {
         const double h = std::sqrt(end.x * end.x + end.y * end.y) / 2;
         const double c = h / std::tan(theta);
         const double cosPhi = end.x / (2 * h);

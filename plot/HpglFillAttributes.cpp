@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double ONE_180TH = 0.005555555555555556;
 
 constexpr int FT_HATCHING = 3;
 constexpr int FT_CROSS_HATCHING = 4;
@@ -41,7 +39,7 @@ void ReadHatch(HpglContext& ctx, int slot)
     }
     double degrees = 0.0;
     if (ctx.ReadReal(degrees))
-        fill.hatchAngle[slot] = degrees * PI * ONE_180TH;
+        fill.hatchAngle[slot] = HpglRadians(degrees);
 }
 
 void FillTypeHpgl1(HpglContext& ctx, int type)

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 // The pen of dot fills: 0.2 mm, one dot of the 8-unit grid.
 constexpr int FILL_DOT_WIDTH_WORD = 2001;
 constexpr double FILL_DOT_PITCH = 8.0;
@@ -183,7 +182,7 @@ FillPlan PlanFill(HpglContext& ctx)
     const HpglFillState& fill = ctx.fill;
     const FillParameterRow& row = ParametersOf(fill.fillType);
     FillPlan plan;
-    const double rotation = ctx.motion.rotation * PI / 180.0;
+    const double rotation = ctx.motion.rotation * HPGL_PI / 180.0;
     const int slot = row.passes == 2 && ctx.hpgl2 ? 1 : 0;
     plan.passes = row.passes;
     plan.angle = rotation;
@@ -296,7 +295,7 @@ public:
     void Run()
     {
         for (int pass = 0; pass < plan.passes && !stopped; ++pass)
-            Pass(plan.angle + pass * (PI / 2));
+            Pass(plan.angle + pass * (HPGL_PI / 2));
     }
 
 private:

@@ -20,8 +20,6 @@ constexpr int POLYGON_LAST_ENTRY = HPGL_POLYGON_ENTRIES - 1;
 // A wedge keeps the last entry for its end header.
 constexpr int WEDGE_LAST_POINT = POLYGON_LAST_ENTRY - 1;
 
-constexpr double PI = 3.141592653589793;
-constexpr double ONE_180TH = 0.005555555555555556;
 
 int Truncated(double value)
 {
@@ -237,8 +235,8 @@ void Wedge(HpglContext& ctx, bool fill)
     double step = 0.0;
     if (!ReadChordStep(ctx, radius, true, true, step))
         return;
-    const double start = startDegrees * PI * ONE_180TH;
-    const double sweep = BoundedSweepDegrees(ctx, sweepDegrees) * PI * ONE_180TH;
+    const double start = HpglRadians(startDegrees);
+    const double sweep = HpglRadians(BoundedSweepDegrees(ctx, sweepDegrees));
     if (!(sweep > 0))
         step = -step;
 

@@ -43,6 +43,15 @@ constexpr int HPGL_SCALE_ANISOTROPIC = 0;
 constexpr int HPGL_SCALE_ISOTROPIC = 1;
 constexpr int HPGL_SCALE_POINT_FACTOR = 2;
 
+// Angles: the commands give degrees, turned into radians by multiplying by
+// pi and then by 1/180, in that order.
+constexpr double HPGL_PI = 3.141592653589793;
+constexpr double HPGL_ONE_180TH = 0.005555555555555556;
+constexpr double HpglRadians(double degrees)
+{
+    return degrees * HPGL_PI * HPGL_ONE_180TH;
+}
+
 // A pair of doubles: a point in user or plotter units.
 struct HpglPoint {
     double x = 0.0;
