@@ -22,14 +22,9 @@ constexpr char OUT_OF_RANGE[] = "Parameter is out of range.";
 std::vector<std::string> Drawn(const Dump& d)
 {
     std::vector<std::string> records;
-    for (std::string line : Lines(d.pages)) {
-        if (line.rfind("page ", 0) == 0 || line.rfind("pen 1 ", 0) == 0 || line == "end")
-            continue;
-        const std::size_t box = line.find(" box ");
-        if (box != std::string::npos)
-            line.erase(box);
-        records.push_back(line);
-    }
+    for (const std::string& line : RecordLines(d))
+        if (line.rfind("pen 1 ", 0) != 0)
+            records.push_back(line);
     return records;
 }
 
@@ -48,13 +43,7 @@ std::vector<std::string> VerticesOf(const std::string& record)
 Dump DumpOf(harness::Sandbox& sandbox, const std::string& hpgl)
 {
     sandbox.Write("f.plt", hpgl);
-    const Dump d = RunDump(sandbox, "f.plt");
-    EXPECT_FALSE(d.run.timedOut) << hpgl;
-    EXPECT_EQ(d.run.signal, 0) << hpgl;
-    EXPECT_EQ(d.run.status, 0) << hpgl;
-    EXPECT_EQ(d.run.err, "") << hpgl;
-    EXPECT_EQ(d.shown, "") << hpgl;
-    return d;
+    return DumpOfCommand(sandbox, "true");
 }
 
 TEST(PlotDumpArcs, Records)

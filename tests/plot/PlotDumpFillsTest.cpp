@@ -24,32 +24,6 @@ bool FillCommandsCarriedOut()
     return true;
 }
 
-// The record lines of the pages, boxes left out.
-std::vector<std::string> RecordLines(const Dump& d)
-{
-    std::vector<std::string> records;
-    for (std::string line : Lines(d.pages)) {
-        if (line.rfind("page ", 0) == 0 || line == "end")
-            continue;
-        const std::size_t box = line.find(" box ");
-        if (box != std::string::npos)
-            line.erase(box);
-        records.push_back(line);
-    }
-    return records;
-}
-
-Dump DumpOf(const harness::Sandbox& sandbox, const std::string& command)
-{
-    EXPECT_EQ(sandbox.Shell(command), 0) << command;
-    const Dump d = RunDump(sandbox, "f.plt");
-    EXPECT_FALSE(d.run.timedOut) << command;
-    EXPECT_EQ(d.run.signal, 0) << command;
-    EXPECT_EQ(d.run.status, 0) << command;
-    EXPECT_EQ(d.shown, "") << command;
-    return d;
-}
-
 std::string Horizontal(int x0, int x1, int y)
 {
     return "polyline " + std::to_string(x0) + "," + std::to_string(y) + " " + std::to_string(x1) + "," +
@@ -66,10 +40,10 @@ TEST(PlotDumpFills, Fixtures)
     std::vector<std::string> solid = {"pen 1 3500"};
     for (int y : {0, 9, 18, 28, 37, 46, 55, 65, 74, 83, 92})
         solid.push_back(Horizontal(0, 100, y));
-    EXPECT_EQ(RecordLines(DumpOf(sandbox, Printf("BP;SP1;PA0,0;RA100,100;"))), solid);
+    EXPECT_EQ(RecordLines(DumpOfCommand(sandbox, Printf("BP;SP1;PA0,0;RA100,100;"))), solid);
 
     // 50 % shading: level 4, every other grid point between the dot pen and the pen's own width.
-    const std::vector<std::string> shaded = RecordLines(DumpOf(sandbox, Printf("BP;SP1;PA0,0;FT10,50;RA100,100;")));
+    const std::vector<std::string> shaded = RecordLines(DumpOfCommand(sandbox, Printf("BP;SP1;PA0,0;FT10,50;RA100,100;")));
     ASSERT_EQ(shaded.size(), 4u);
     EXPECT_EQ(shaded[0], "pen 1 3500");
     EXPECT_EQ(shaded[1], "pen 1 2001");
@@ -78,7 +52,7 @@ TEST(PlotDumpFills, Fixtures)
     EXPECT_EQ(shaded[3], "pen 1 3500");
 
     // A comb of 450 teeth: every span of each scan line through them.
-    const std::vector<std::string> comb = RecordLines(DumpOf(
+    const std::vector<std::string> comb = RecordLines(DumpOfCommand(
         sandbox, "awk 'BEGIN{printf \"IN;SP1;PA0,0;PM0;PD\"; for(i=0;i<450;i++) "
                  "printf \"%d,1000,%d,1000,%d,10,%d,10,\",20*i,20*i+10,20*i+10,20*i+20; "
                  "printf \"9000,0;PM2;FT3,100,0;FP;\"}' > f.plt"));
@@ -103,7 +77,7 @@ TEST(PlotDumpFills, HugeAndDegenerateFillsEndCleanly)
     harness::Sandbox sandbox;
     for (const char* fill : {"PW0;RA10000000,10000000;", "FT10,50;RA10000000,10000000;", "IP0,0,0,0;DF;FT3;RA100,100;",
                              "SC0,1e300,0,1e300;FT3,1;RA1e300,1e300;"}) {
-        const Dump d = DumpOf(sandbox, Printf(std::string("BP;SP1;PA0,0;") + fill));
+        const Dump d = DumpOfCommand(sandbox, Printf(std::string("BP;SP1;PA0,0;") + fill));
         EXPECT_EQ(d.run.err, "") << fill;
         EXPECT_NE(d.pages.find("\nend\n"), std::string::npos) << fill;
     }

@@ -24,19 +24,6 @@ std::string WithoutBoxes(const std::string& pages)
     return text;
 }
 
-// Dumps f.plt as command writes it; the run ends cleanly with status 0.
-Dump DumpOf(const harness::Sandbox& sandbox, const std::string& command)
-{
-    EXPECT_EQ(sandbox.Shell(command), 0) << command;
-    Dump d = RunDump(sandbox, "f.plt");
-    EXPECT_FALSE(d.run.timedOut) << command;
-    EXPECT_EQ(d.run.signal, 0) << command;
-    EXPECT_EQ(d.run.status, 0) << command;
-    EXPECT_EQ(d.run.err, "") << command;
-    EXPECT_EQ(d.shown, "") << command;
-    return d;
-}
-
 int Count(const std::string& text, const std::string& part)
 {
     int n = 0;
@@ -70,7 +57,7 @@ TEST(PlotDumpPolygons, EdgeRecords)
     };
     harness::Sandbox sandbox;
     for (const RecordRow& row : rows) {
-        const Dump d = DumpOf(sandbox, Printf(row.input));
+        const Dump d = DumpOfCommand(sandbox, Printf(row.input));
         EXPECT_EQ(WithoutBoxes(d.pages), row.records) << row.input;
         EXPECT_EQ(d.info.find("<Error>"), std::string::npos) << row.input << "\n" << d.info;
     }
@@ -80,8 +67,8 @@ TEST(PlotDumpPolygons, EdgeRecords)
 TEST(PlotDumpPolygons, FillsIgnoreTheClosingEdge)
 {
     harness::Sandbox sandbox;
-    const Dump open = DumpOf(sandbox, Printf("IN;SP1;PA0,0;PM0;PD100,0,100,100;PU;PM2;FP;"));
-    const Dump closed = DumpOf(sandbox, Printf("IN;SP1;PA0,0;PM0;PD100,0,100,100;PM2;FP;"));
+    const Dump open = DumpOfCommand(sandbox, Printf("IN;SP1;PA0,0;PM0;PD100,0,100,100;PU;PM2;FP;"));
+    const Dump closed = DumpOfCommand(sandbox, Printf("IN;SP1;PA0,0;PM0;PD100,0,100,100;PM2;FP;"));
     EXPECT_EQ(WithoutBoxes(closed.pages), WithoutBoxes(open.pages));
 }
 
@@ -89,8 +76,8 @@ TEST(PlotDumpPolygons, FillsIgnoreTheClosingEdge)
 TEST(PlotDumpPolygons, RefusedPatternIndicesFillSolid)
 {
     harness::Sandbox sandbox;
-    const Dump refused = DumpOf(sandbox, Printf("BP;SP1;RF0,8,8,1,1;FT11,0;PA0,0;RA16,16;"));
-    const Dump solid = DumpOf(sandbox, Printf("BP;SP1;PA0,0;RA16,16;"));
+    const Dump refused = DumpOfCommand(sandbox, Printf("BP;SP1;RF0,8,8,1,1;FT11,0;PA0,0;RA16,16;"));
+    const Dump solid = DumpOfCommand(sandbox, Printf("BP;SP1;PA0,0;RA16,16;"));
     EXPECT_EQ(refused.pages, solid.pages);
     EXPECT_EQ(Count(refused.info, "\nParameter is out of range.\n"), 2) << refused.info;
 }
@@ -121,7 +108,7 @@ TEST(PlotDumpPolygons, BadInputEndsInTimeAndCleanly)
     };
     harness::Sandbox sandbox;
     for (const BadInput& row : rows) {
-        const Dump d = DumpOf(sandbox, row.command);
+        const Dump d = DumpOfCommand(sandbox, row.command);
         for (const std::string& warning : row.warnings)
             EXPECT_NE(d.info.find("\n" + warning + "\n"), std::string::npos) << row.command << "\n" << d.info;
         if (row.warnings.empty()) {

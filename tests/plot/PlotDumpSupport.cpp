@@ -161,4 +161,30 @@ void ExpectOnlyWarning(const Dump& d, const std::string& excerpt, const std::str
     }
 }
 
+std::vector<std::string> RecordLines(const Dump& d)
+{
+    std::vector<std::string> records;
+    for (std::string line : Lines(d.pages)) {
+        if (line.rfind("page ", 0) == 0 || line == "end")
+            continue;
+        const std::size_t box = line.find(" box ");
+        if (box != std::string::npos)
+            line.erase(box);
+        records.push_back(line);
+    }
+    return records;
+}
+
+Dump DumpOfCommand(const harness::Sandbox& sandbox, const std::string& command)
+{
+    EXPECT_EQ(sandbox.Shell(command), 0) << command;
+    Dump d = RunDump(sandbox, "f.plt");
+    EXPECT_FALSE(d.run.timedOut) << command;
+    EXPECT_EQ(d.run.signal, 0) << command;
+    EXPECT_EQ(d.run.status, 0) << command;
+    EXPECT_EQ(d.run.err, "") << command;
+    EXPECT_EQ(d.shown, "") << command;
+    return d;
+}
+
 }  // namespace plotdumptest

@@ -68,6 +68,12 @@ std::string FirstDifference(const std::string& got, const std::string& want);
 void RunBadRows(const std::vector<BadRow>& rows);
 
 std::vector<PageBox> PageBoxes(const std::string& pages);
+// The record lines of a dump's pages, without the page and end lines and
+// without the boxes.
+std::vector<std::string> RecordLines(const Dump& d);
+// Writes f.plt with the shell command and dumps it; the run must end by
+// itself with status 0, nothing on standard error and nothing shown.
+Dump DumpOfCommand(const harness::Sandbox& sandbox, const std::string& command);
 // Loads cleanly: status 0, nothing shown, and (when asked) no warning logged.
 void ExpectClean(const Dump& d, const std::string& name, bool noWarnings);
 // Every warning of the info text is this one, at an excerpt holding this text.
