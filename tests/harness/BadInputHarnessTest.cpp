@@ -353,10 +353,12 @@ TEST(BadInputSizes, LargestWidthAndHeightFieldsEndCleanly)
 
 // ---- A million repetitions of one command ----
 
+// Circles are drawn now: one of 180-degree chords has three points, where a
+// million of 0.5-degree chords (721 points each) would ask for gigabytes.
 TEST(BadInputRepetitions, MillionfoldCommandsEndCleanly)
 {
     for (const char* command :
-         {"PD", "PE<", "LB", "WD Vantoric markup ", "\033*b-6W", "CI100,0;", "RA1e9,1e9;"}) {
+         {"PD", "PE<", "LB", "WD Vantoric markup ", "\033*b-6W", "CI100,180;", "RA1e9,1e9;"}) {
         Bytes plot;
         const std::string unit = command;
         plot.reserve(unit.size() * 1000000);
