@@ -14,6 +14,7 @@
 
 #include "model/Geometry.h"
 #include "shell/DynArray.h"
+#include "shell/Numeric.h"
 
 #include <cstdint>
 
@@ -50,6 +51,13 @@ inline int ClampPlotCoordinate(int64_t value)
     if (value < -PLOT_COORDINATE_LIMIT)
         return -PLOT_COORDINATE_LIMIT;
     return static_cast<int>(value);
+}
+
+// A coordinate of the page from a double: truncated toward zero (NaN gives
+// 0), then held to the bound.
+inline int PlotCoordinate(double value)
+{
+    return ClampPlotCoordinate(SaturateToInt(value));
 }
 
 inline int PlotOpcode(int word)

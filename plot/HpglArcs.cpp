@@ -301,8 +301,8 @@ void Circle(HpglContext& ctx)
         polygon.polygonPartStart = polygon.polygonLast;
         PolygonEntry& point = polygon.polygon[++polygon.polygonLast];
         point.flag = POLYGON_MOVE;
-        point.x = ClampPlotCoordinate(SaturateToInt(motion.current.x));
-        point.y = ClampPlotCoordinate(SaturateToInt(motion.current.y));
+        point.x = PlotCoordinate(motion.current.x);
+        point.y = PlotCoordinate(motion.current.y);
     }
     motion.current = centrePlot;
     LiftPen(ctx);

@@ -228,7 +228,7 @@ void HpglContext::SetFeatureDefaults()
     pens.penCount = 16;
 
     lineTypes.lineType = HPGL_LINE_SOLID;
-    lineTypes.patternLength = 0.04;
+    lineTypes.patternLength = HPGL_DEFAULT_PATTERN_LENGTH;
     lineTypes.patternLengthAbsolute = 0;
     lineTypes.patternPhase = 0.0;
     lineTypes.savedLineTypeValid = 0;

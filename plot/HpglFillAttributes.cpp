@@ -208,7 +208,7 @@ void AnchorCorner(HpglContext& ctx)
         fill.anchorInUserUnits = 1;
     } else {
         // Plotter units are taken as they are, without the RO rotation.
-        fill.anchor = IntPoint{ClampPlotCoordinate(SaturateToInt(corner.x)), ClampPlotCoordinate(SaturateToInt(corner.y))};
+        fill.anchor = IntPoint{PlotCoordinate(corner.x), PlotCoordinate(corner.y)};
         fill.anchorInUserUnits = 0;
     }
 }

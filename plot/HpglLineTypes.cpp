@@ -19,8 +19,6 @@ constexpr int DASH_LINE = 0;
 constexpr int DASH_DOT = 1;
 constexpr int DASH_END = -1;
 
-// LT's length when it is missing, and DF's: 4 percent of the diagonal.
-constexpr double DEFAULT_PATTERN_LENGTH = 0.04;
 // LT99 brings back the line type LT without parameters saved.
 constexpr int LT_RESTORE = 99;
 // UL: up to 20 values, drawn parts and gaps in turn.
@@ -72,7 +70,7 @@ constexpr std::array<LinePattern, HPGL_LINE_PATTERN_TYPES> DEFAULT_PATTERNS = {{
 void SetMissingLength(HpglContext& ctx)
 {
     ctx.Warning("Missing pattern length");
-    ctx.lineTypes.patternLength = DEFAULT_PATTERN_LENGTH;
+    ctx.lineTypes.patternLength = HPGL_DEFAULT_PATTERN_LENGTH;
 }
 
 // The optional length and mode after LT n.
@@ -175,7 +173,7 @@ void LineType(HpglContext& ctx)
             lt.savedLineTypeValid = 1;
         }
         lt.lineType = HPGL_LINE_SOLID;
-        lt.patternLength = DEFAULT_PATTERN_LENGTH;
+        lt.patternLength = HPGL_DEFAULT_PATTERN_LENGTH;
         lt.patternLengthAbsolute = 0;
         return;
     }

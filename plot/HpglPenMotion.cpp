@@ -182,8 +182,8 @@ IntPoint UserToPlot(const HpglContext& ctx, const HpglPoint& user)
         p.x = OffsetCoordinate(m.scaleRect.p1x, SaturateToInt((user.x - m.scaleUser.xmin) * m.scaleFactor.x));
         p.y = OffsetCoordinate(m.scaleRect.p1y, SaturateToInt((user.y - m.scaleUser.ymin) * m.scaleFactor.y));
     } else {
-        p.x = ClampPlotCoordinate(SaturateToInt(user.x));
-        p.y = ClampPlotCoordinate(SaturateToInt(user.y));
+        p.x = PlotCoordinate(user.x);
+        p.y = PlotCoordinate(user.y);
     }
     return RotatePoint(ctx, p);
 }

@@ -21,14 +21,9 @@ constexpr int POLYGON_LAST_ENTRY = HPGL_POLYGON_ENTRIES - 1;
 constexpr int WEDGE_LAST_POINT = POLYGON_LAST_ENTRY - 1;
 
 
-int Truncated(double value)
-{
-    return ClampPlotCoordinate(SaturateToInt(value));
-}
-
 PolygonEntry ShapePoint(const HpglPoint& plot)
 {
-    return PolygonEntry{POLYGON_SHAPE, Truncated(plot.x), Truncated(plot.y)};
+    return PolygonEntry{POLYGON_SHAPE, PlotCoordinate(plot.x), PlotCoordinate(plot.y)};
 }
 
 // Entry 0 becomes the header of a shape of the points 1 to last; the end header follows.
@@ -109,8 +104,8 @@ void AddPolygonPoint(HpglContext& ctx)
     PolygonEntry& header = p.polygon[p.polygonPartStart];
     const bool first = header.x == 0;
     PolygonEntry& entry = p.polygon[++p.polygonLast];
-    entry.x = Truncated(ctx.motion.current.x);
-    entry.y = Truncated(ctx.motion.current.y);
+    entry.x = PlotCoordinate(ctx.motion.current.x);
+    entry.y = PlotCoordinate(ctx.motion.current.y);
     entry.flag = ctx.motion.penDown && !first ? POLYGON_DRAW : POLYGON_MOVE;
     ++header.x;
 }
@@ -157,7 +152,7 @@ void PolygonModeCommand(HpglContext& ctx)
         p.polygonStartPoint = motion.current;
         motion.polygonMode = 1;
         p.polygon[0] = PolygonEntry{POLYGON_FROM_PM, 1, 0};
-        p.polygon[1] = PolygonEntry{POLYGON_MOVE, Truncated(motion.current.x), Truncated(motion.current.y)};
+        p.polygon[1] = PolygonEntry{POLYGON_MOVE, PlotCoordinate(motion.current.x), PlotCoordinate(motion.current.y)};
         p.polygonLast = 1;
         p.polygonPartStart = 0;
         return;

@@ -111,6 +111,8 @@ struct HpglPenState {
 constexpr int HPGL_LINE_SOLID = 0x7FFF;
 constexpr int HPGL_LINE_PATTERN_DASHES = 10;
 constexpr int HPGL_LINE_PATTERN_TYPES = 9;
+// DF's pattern length, and LT's when its length is missing: 4 percent of the diagonal.
+constexpr double HPGL_DEFAULT_PATTERN_LENGTH = 0.04;
 
 // One dash pattern: per dash a kind (0 line, 1 dot; -1 after the last) and its
 // start and end as fractions of the pattern length.

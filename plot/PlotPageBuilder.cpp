@@ -7,12 +7,6 @@
 
 namespace {
 
-// A coordinate of the page from a double: saturated, then held to the bound.
-int PlotCoordinate(double value)
-{
-    return ClampPlotCoordinate(SaturateToInt(value));
-}
-
 int64_t Widen(int value, int margin, int sign)
 {
     return static_cast<int64_t>(value) + sign * static_cast<int64_t>(margin);
