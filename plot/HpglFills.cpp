@@ -119,12 +119,6 @@ struct FillPlan {
     bool drawsNothing = false;
 };
 
-double PenWidthMm(const HpglContext& ctx)
-{
-    const int pen = ctx.pens.currentPen;
-    return pen > 0 && pen < HPGL_PEN_SLOTS ? ctx.pens.penWidths[pen] : 0.0;
-}
-
 double HatchSpacing(const HpglContext& ctx, int slot)
 {
     const double spacing = ctx.fill.hatchSpacing[slot];
@@ -158,7 +152,7 @@ void PlanShading(HpglContext& ctx, FillPlan& plan, bool asDots)
         return;
     }
     if (level >= SHADING_LEVELS) {
-        plan.spacing = DENSE_SHADING_SPACING_PER_MM * PenWidthMm(ctx);
+        plan.spacing = DENSE_SHADING_SPACING_PER_MM * ctx.pens.CurrentWidth();
         plan.solid = true;
         ctx.fill.fillType = 2;
         return;
@@ -208,7 +202,7 @@ FillPlan PlanFill(HpglContext& ctx)
         plan.spacing = FILL_DOT_PITCH;
         break;
     case FillSpacing::PenWidth:
-        plan.spacing = SOLID_SPACING_PER_MM * PenWidthMm(ctx);
+        plan.spacing = SOLID_SPACING_PER_MM * ctx.pens.CurrentWidth();
         break;
     }
 
@@ -612,7 +606,7 @@ void FillPolygon(HpglContext& ctx, bool readMethod, FillWork& work)
         Filler(ctx, plan, nonZero, work).Run();
         // The pen's own width again, while the pen is still up.
         if (plan.selectsPen)
-            AppendPenSelection(ctx, pen, SaturateToInt(ctx.pens.penWidths[pen] * 10000));
+            AppendPenSelection(ctx, pen, SaturateToInt(ctx.pens.CurrentWidth() * 10000));
     }
 
     lineTypes.patternPhase = savedPhase;

@@ -197,10 +197,8 @@ void MergeControl(HpglContext& ctx)
 
 void SelectPen(HpglContext& ctx)
 {
-    const int pen = ctx.pens.currentPen;
-    const int width =
-        ctx.hpgl2 && pen > 0 && pen < HPGL_PEN_SLOTS ? SaturateToInt(ctx.pens.penWidths[pen] * 10000) : 0;
-    AppendPenSelection(ctx, pen, width);
+    const int width = ctx.hpgl2 ? SaturateToInt(ctx.pens.CurrentWidth() * 10000) : 0;
+    AppendPenSelection(ctx, ctx.pens.currentPen, width);
 }
 
 void AppendPenSelection(HpglContext& ctx, int pen, int widthWord)

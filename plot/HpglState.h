@@ -99,6 +99,11 @@ struct HpglPenState {
     uint8_t penWidthRelative = 0;                    // WU 1
     int penCount = 16;                               // NP, a power of two
 
+    // The current pen's width in millimetres; pen 0 (no pen) has none.
+    double CurrentWidth() const
+    {
+        return currentPen > 0 && currentPen < HPGL_PEN_SLOTS ? penWidths[currentPen] : 0.0;
+    }
     // Every pen 0.35 mm, widths in millimetres.
     void ResetWidths()
     {

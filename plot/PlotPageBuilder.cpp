@@ -40,10 +40,7 @@ void PlotPageBuilder::AppendWord(int word)
 // Half the current pen's width in plotter units: 20 units per millimetre.
 int PlotPageBuilder::PenMargin() const
 {
-    const int pen = pens.currentPen;
-    if (pen <= 0 || pen >= HPGL_PEN_SLOTS)
-        return 0;
-    const int margin = SaturateToInt(pens.penWidths[pen] * 20 + 0.5);
+    const int margin = SaturateToInt(pens.CurrentWidth() * 20 + 0.5);
     if (margin < 0)
         return 0;
     return margin > PLOT_COORDINATE_LIMIT ? PLOT_COORDINATE_LIMIT : margin;
