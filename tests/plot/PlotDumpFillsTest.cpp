@@ -2,27 +2,17 @@
 // with shading, a comb polygon whose scan lines cross it 900 times, and huge
 // or degenerate fills that must end cleanly.
 
-#include "plot/HpglCommands.h"
-#include "plot/HpglDispatcher.h"
 #include "plot/PlotDumpSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace plotdumptest;
-
-// The fills need the polygon and fill-attribute commands as well.
-bool FillCommandsCarriedOut()
-{
-    for (HpglCommand command : {HpglCommand::RA, HpglCommand::FT, HpglCommand::PM, HpglCommand::FP})
-        if (HpglCommandHandler(command) == SkipCommand)
-            return false;
-    return true;
-}
 
 std::string Horizontal(int x0, int x1, int y)
 {
@@ -32,8 +22,6 @@ std::string Horizontal(int x0, int x1, int y)
 
 TEST(PlotDumpFills, Fixtures)
 {
-    if (!FillCommandsCarriedOut())
-        GTEST_SKIP() << "RA, FT, PM or FP is not carried out yet";
     harness::Sandbox sandbox;
 
     // The 0.35 mm pen's solid fill: lines 9.24 units apart.
@@ -72,8 +60,6 @@ TEST(PlotDumpFills, Fixtures)
 
 TEST(PlotDumpFills, HugeAndDegenerateFillsEndCleanly)
 {
-    if (!FillCommandsCarriedOut())
-        GTEST_SKIP() << "RA, FT, PM or FP is not carried out yet";
     harness::Sandbox sandbox;
     for (const char* fill : {"PW0;RA10000000,10000000;", "FT10,50;RA10000000,10000000;", "IP0,0,0,0;DF;FT3;RA100,100;",
                              "SC0,1e300,0,1e300;FT3,1;RA1e300,1e300;"}) {
