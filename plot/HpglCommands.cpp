@@ -3,6 +3,7 @@
 #include "plot/HpglArcs.h"
 #include "plot/HpglDispatcher.h"
 #include "plot/HpglFillAttributes.h"
+#include "plot/HpglFonts.h"
 #include "plot/HpglFrameCommands.h"
 #include "plot/HpglLabels.h"
 #include "plot/HpglLineTypes.h"
@@ -11,6 +12,7 @@
 #include "plot/HpglPens.h"
 #include "plot/HpglPolygons.h"
 #include "plot/HpglPolylineEncoded.h"
+#include "plot/HpglUserCharacters.h"
 
 #include <array>
 
@@ -26,29 +28,29 @@ struct CommandEntry {
 constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"AA", HpglCommand::AA, ArcAbsolute},
     {"AC", HpglCommand::AC, AnchorCorner},
-    {"AD", HpglCommand::AD, SkipCommand},
+    {"AD", HpglCommand::AD, AlternateFontDefinition},
     {"AF", HpglCommand::AF, AdvancePage},
     {"AR", HpglCommand::AR, ArcRelative},
     {"AT", HpglCommand::AT, ArcThreePointAbsolute},
-    {"BL", HpglCommand::BL, ReadLabelText},
+    {"BL", HpglCommand::BL, BufferLabel},
     {"BP", HpglCommand::BP, BeginPlot},
-    {"CA", HpglCommand::CA, SkipCommand},
+    {"CA", HpglCommand::CA, DesignateAlternateSet},
     {"CI", HpglCommand::CI, Circle},
-    {"CM", HpglCommand::CM, SkipCommand},
+    {"CM", HpglCommand::CM, CharacterMode},
     {"CO", HpglCommand::CO, SkipComment},
-    {"CP", HpglCommand::CP, SkipCommand},
-    {"CS", HpglCommand::CS, SkipCommand},
+    {"CP", HpglCommand::CP, CharacterPlot},
+    {"CS", HpglCommand::CS, DesignateStandardSet},
     {"CT", HpglCommand::CT, ChordTolerance},
     {"DF", HpglCommand::DF, DefaultValues},
-    {"DI", HpglCommand::DI, SkipCommand},
-    {"DL", HpglCommand::DL, SkipCommand},
-    {"DR", HpglCommand::DR, SkipCommand},
+    {"DI", HpglCommand::DI, AbsoluteDirection},
+    {"DL", HpglCommand::DL, DownloadCharacter},
+    {"DR", HpglCommand::DR, RelativeDirection},
     {"DT", HpglCommand::DT, DefineLabelTerminator},
-    {"DV", HpglCommand::DV, SkipCommand},
+    {"DV", HpglCommand::DV, DirectionVertical},
     {"EA", HpglCommand::EA, EdgeRectangleAbsolute},
     {"EP", HpglCommand::EP, EdgePolygon},
     {"ER", HpglCommand::ER, EdgeRectangleRelative},
-    {"ES", HpglCommand::ES, SkipCommand},
+    {"ES", HpglCommand::ES, ExtraSpace},
     {"EW", HpglCommand::EW, EdgeWedge},
     {"FP", HpglCommand::FP, FillPolygonCommand},
     {"FT", HpglCommand::FT, FillType},
@@ -56,14 +58,14 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"IP", HpglCommand::IP, InputP1P2Command},
     {"IR", HpglCommand::IR, InputP1P2RelativeCommand},
     {"IW", HpglCommand::IW, InputWindow},
-    {"LB", HpglCommand::LB, ReadLabelText},
-    {"LO", HpglCommand::LO, SkipCommand},
+    {"LB", HpglCommand::LB, Label},
+    {"LO", HpglCommand::LO, LabelOrigin},
     {"LT", HpglCommand::LT, LineType},
     {"MC", HpglCommand::MC, MergeControl},
     {"MG", HpglCommand::MG, ReadMgText},
     {"NP", HpglCommand::NP, NumberOfPens},
     {"PA", HpglCommand::PA, PlotAbsolute},
-    {"PB", HpglCommand::PB, SkipCommand},
+    {"PB", HpglCommand::PB, PrintBufferedLabel},
     {"PC", HpglCommand::PC, PenColor},
     {"PD", HpglCommand::PD, PenDown},
     {"PE", HpglCommand::PE, PolylineEncoded},
@@ -78,17 +80,17 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"RO", HpglCommand::RO, RotateCommand},
     {"RR", HpglCommand::RR, FillRectangleRelative},
     {"RT", HpglCommand::RT, ArcThreePointRelative},
-    {"SA", HpglCommand::SA, SkipCommand},
+    {"SA", HpglCommand::SA, SelectAlternate},
     {"SC", HpglCommand::SC, Scale},
-    {"SD", HpglCommand::SD, SkipCommand},
-    {"SI", HpglCommand::SI, SkipCommand},
-    {"SL", HpglCommand::SL, SkipCommand},
+    {"SD", HpglCommand::SD, StandardFontDefinition},
+    {"SI", HpglCommand::SI, AbsoluteCharSize},
+    {"SL", HpglCommand::SL, CharacterSlant},
     {"SM", HpglCommand::SM, SymbolMode},
     {"SP", HpglCommand::SP, SelectPenCommand},
-    {"SR", HpglCommand::SR, SkipCommand},
-    {"SS", HpglCommand::SS, SkipCommand},
+    {"SR", HpglCommand::SR, RelativeCharSize},
+    {"SS", HpglCommand::SS, SelectStandard},
     {"TL", HpglCommand::TL, TickLength},
-    {"UC", HpglCommand::UC, SkipCommand},
+    {"UC", HpglCommand::UC, UserCharacter},
     {"UF", HpglCommand::UF, UserFillGaps},
     {"UL", HpglCommand::UL, UserLineType},
     {"WD", HpglCommand::WD, WriteToDisplay},

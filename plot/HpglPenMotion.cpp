@@ -4,6 +4,7 @@
 #include "plot/HpglPenMotion.h"
 
 #include "plot/HpglContext.h"
+#include "plot/HpglLabels.h"
 #include "plot/HpglLineTypes.h"
 #include "plot/HpglPolygons.h"
 #include "shell/Numeric.h"
@@ -153,12 +154,18 @@ void AddPoint(HpglContext& ctx, HpglPoint& point)
         AddPolygonPoint(ctx);
         return;
     }
-    // Symbol mode (SM) hooks in here when it arrives.
     if (motion.penDown)
         CommitMove(ctx);
+    if (ctx.labels.symbolChar)
+        DrawSymbol(ctx);
 }
 
 IntPoint RotatePoint(const HpglContext& ctx, const IntPoint& point)
+{
+    return Rotated(point, ctx.motion.rotation);
+}
+
+HpglPoint RotatePoint(const HpglContext& ctx, const HpglPoint& point)
 {
     return Rotated(point, ctx.motion.rotation);
 }

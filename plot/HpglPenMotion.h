@@ -35,5 +35,6 @@ HpglPoint PlotToUser(const HpglContext& ctx, const IntPoint& plot);
 HpglPoint CurrentToUser(const HpglContext& ctx, const HpglPoint& plot);
 // The RO rotation of an integer point.
 IntPoint RotatePoint(const HpglContext& ctx, const IntPoint& point);
+HpglPoint RotatePoint(const HpglContext& ctx, const HpglPoint& point);
 // A plotter coordinate plus an int offset, computed wide and held to the bound.
 int OffsetCoordinate(int base, int offset);

@@ -245,7 +245,10 @@ constexpr int HPGL_DOWNLOAD_LAST_CODE = 126;
 constexpr int HPGL_NO_GLYPH = -1;
 
 struct HpglDownloadState {
-    std::array<uint8_t, HPGL_DOWNLOAD_BUFFER> downloadBuffer{};
+    std::array<int8_t, HPGL_DOWNLOAD_BUFFER> downloadBuffer{};  // glyphs in the stroke format
     int downloadLength = 0;
+    // Per code 33 to 126: where its glyph starts, or HPGL_NO_GLYPH.
     std::array<int, HPGL_DOWNLOAD_LAST_CODE - HPGL_DOWNLOAD_FIRST_CODE + 1> glyphs{};
+
+    HpglDownloadState() { glyphs.fill(HPGL_NO_GLYPH); }
 };
