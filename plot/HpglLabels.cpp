@@ -324,9 +324,11 @@ uint8_t LiftPenForText(HpglContext& ctx)
 void RestorePenAfterText(HpglContext& ctx, uint8_t wasDown)
 {
     ctx.motion.penDown = wasDown;
-    // The run goes on from where the text ended, not from where it began.
+    // The run goes on from where the text ended, not from where it began,
+    // and leaves no dot there when nothing follows.
     ctx.motion.lastPoint = ctx.motion.current;
     CommitMove(ctx);
+    ctx.builder.MarkResumedRun();
 }
 
 }  // namespace

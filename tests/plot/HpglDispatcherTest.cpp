@@ -29,11 +29,12 @@ const std::vector<std::string> ALL_MNEMONICS = {
 };
 
 // The commands that run now or consume their own bytes; the rest are skipped.
-const std::vector<std::string> ACTIVE = {"AA", "AC", "AF", "AR", "AT", "BL", "BP", "CI", "CT", "DF", "DT",
-                                          "EA", "EP", "ER", "EW", "FP", "FT", "IN", "IP", "IR", "IW", "LB",
-                                          "LT", "MC", "MG", "NP", "PA", "PC", "PD", "PE", "PG", "PM", "PR",
-                                          "PT", "PU", "PW", "RA", "RF", "RO", "RR", "RT", "SC", "SM", "SP",
-                                          "TL", "UF", "UL", "WD", "WG", "WU", "XT", "YT"};
+// Every command but CO has a handler of its own; unknown mnemonics are skipped.
+const std::vector<std::string> ACTIVE = {
+    "AA", "AC", "AD", "AF", "AR", "AT", "BL", "BP", "CA", "CI", "CM", "CP", "CS", "CT", "DF", "DI", "DL", "DR",
+    "DT", "DV", "EA", "EP", "ER", "ES", "EW", "FP", "FT", "IN", "IP", "IR", "IW", "LB", "LO", "LT", "MC", "MG",
+    "NP", "PA", "PB", "PC", "PD", "PE", "PG", "PM", "PR", "PT", "PU", "PW", "RA", "RF", "RO", "RR", "RT", "SA",
+    "SC", "SD", "SI", "SL", "SM", "SP", "SR", "SS", "TL", "UC", "UF", "UL", "WD", "WG", "WU", "XT", "YT"};
 
 std::string Lower(std::string text)
 {
@@ -67,9 +68,11 @@ TEST(HpglDispatcherMnemonics, AllSeventyOneInBothCases)
 
 TEST(HpglDispatcherMnemonics, SkippedCommandsStopBeforeTheNext)
 {
-    for (const std::string& m : ALL_MNEMONICS) {
-        if (std::find(ACTIVE.begin(), ACTIVE.end(), m) != ACTIVE.end())
-            continue;
+    std::vector<std::string> skipped = {"QL", "ZZ", "KY"};
+    for (const std::string& m : ALL_MNEMONICS)
+        if (std::find(ACTIVE.begin(), ACTIVE.end(), m) == ACTIVE.end())
+            skipped.push_back(m);
+    for (const std::string& m : skipped) {
         for (const std::string& spelled : {m, Lower(m)}) {
             auto ctx = Interpreter(spelled + "1,2.5 -3;PA5,5;");
             ASSERT_TRUE(ParseCommand(*ctx)) << spelled;
@@ -121,7 +124,7 @@ TEST(HpglDispatcherTextCommands, BytesTheyConsume)
         auto ctx = Interpreter(c.input);
         EXPECT_TRUE(ParseCommand(*ctx)) << c.input;
         EXPECT_EQ(Rest(*ctx), c.rest) << c.input;
-        EXPECT_EQ(ctx->labels.symbolChar, 0) << c.input;
+        EXPECT_EQ(ctx->labels.symbolChar, c.input == "SM*PA" ? '*' : 0) << c.input;
     }
 }
 
