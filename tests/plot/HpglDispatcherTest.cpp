@@ -29,11 +29,11 @@ const std::vector<std::string> ALL_MNEMONICS = {
 };
 
 // The commands that run now or consume their own bytes; the rest are skipped.
-const std::vector<std::string> ACTIVE = {"AA", "AC", "AF", "AR", "AT", "BL", "BP", "CI", "CT", "DF", "DT",
+const std::vector<std::string> ACTIVE = {"AA", "AC", "AF", "AR", "AT", "BL", "BP", "CI", "CT", "DF", "DL", "DT",
                                           "EA", "EP", "ER", "EW", "FP", "FT", "IN", "IP", "IR", "IW", "LB",
                                           "LT", "MC", "MG", "NP", "PA", "PC", "PD", "PE", "PG", "PM", "PR",
                                           "PT", "PU", "PW", "RA", "RF", "RO", "RR", "RT", "SC", "SM", "SP",
-                                          "TL", "UF", "UL", "WD", "WG", "WU", "XT", "YT"};
+                                          "TL", "UC", "UF", "UL", "WD", "WG", "WU", "XT", "YT"};
 
 std::string Lower(std::string text)
 {
