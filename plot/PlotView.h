@@ -113,6 +113,14 @@ public:
     void WriteXpm(const std::string& path);
     void WriteXpmList(const std::string& path);
 
+    // ---- Rasterizer (plot/PlotRasterizer.cpp) ----
+
+    // Draws the current page into an empty image, its markup into the image's
+    // markup layer, for the raster writers. False when nothing usable was
+    // drawn (no drawing, an unconfirmed size dialog, a size refused as out of
+    // memory); the image may then hold arrays the caller frees with it.
+    bool Rasterize(RasterImage& image);
+
     // The page the view shows and the writers write; null when none.
     PlotPage* CurrentPage() const;
 

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "shell/DocumentWindow.h"
+#include "shell/GlobalSettings.h"
 
 #include <memory>
+#include <string>
+
+class RasterImage;
 
 // The document kind that opens files of a type, and a new empty document of it.
 enum class DocumentKind { Text, Hex, Raster, Plot, Model };
@@ -15,6 +19,11 @@ using DocumentMaker = std::unique_ptr<DocumentWindow> (*)(ZafWindow* owner);
 std::unique_ptr<DocumentWindow> MakeTextDocument(ZafWindow* owner);
 std::unique_ptr<DocumentWindow> MakeHexDocument(ZafWindow* owner);
 
+// A raster layer writer (the image to the path in the colour mode), and the
+// lookup of the one an export command selects (null for none).
+using RasterImageWriter = void (*)(const RasterImage& image, const std::string& path, ColorMode mode);
+using RasterWriterLookup = RasterImageWriter (*)(ExportCommand command);
+
 // One maker per document kind. Text and hex dumps are the shell's own; the
 // kinds above the shell are filled in by the program's entry point.
 struct DocumentMakers {
@@ -23,6 +32,9 @@ struct DocumentMakers {
     DocumentMaker raster = nullptr;
     DocumentMaker plot = nullptr;
     DocumentMaker model = nullptr;
+    // The raster writers, for the plot rasteriser: the plot layer sits beside
+    // the raster one and cannot name them.
+    RasterWriterLookup rasterWriter = nullptr;
 };
 
 // A new document of the type's kind; std::logic_error when the table has no

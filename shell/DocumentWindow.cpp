@@ -1,6 +1,7 @@
 #include "shell/DocumentWindow.h"
 
 #include "shell/ErrorReport.h"
+#include "shell/Reader.h"
 
 DocumentWindow::DocumentWindow(ZafWindow* owner, int replaceFlag)
     : ZafWindow(0, 0, 640, 480), owner(owner), replaceFlag(replaceFlag)
@@ -15,6 +16,16 @@ int DocumentWindow::Event(const ZafEventStruct& event)
 }
 
 void DocumentWindow::Export(ExportCommand, const std::string&) {}
+
+void DocumentWindow::ShowWriteStatus(const char* text, int kind)
+{
+    ::ShowWriteStatus(text, kind);
+}
+
+void DocumentWindow::ShowWriteStatus(int percent, int kind)
+{
+    ::ShowWriteStatus(percent, kind);
+}
 
 std::string DocumentWindow::InfoText() const
 {

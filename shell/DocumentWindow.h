@@ -80,6 +80,11 @@ public:
     // Makes the rotation (zero translation) that of the model view.
     virtual void SetViewOrientation(const Matrix3x4& orientation);
 
+    // The status hook of the writers and renderers that draw this document's
+    // view: a text and 1, or a percentage and 0. It has no effect.
+    virtual void ShowWriteStatus(const char* text, int kind);
+    virtual void ShowWriteStatus(int percent, int kind);
+
     ZafWindow* owner;  // the host window, whose title becomes the path of an opened file
     int replaceFlag;   // set: the host replaces the document even for a type it accepts
     PrintOptions printOptions;

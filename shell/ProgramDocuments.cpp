@@ -2,6 +2,7 @@
 
 #include "plot/PlotDocument.h"
 #include "raster/RasterDocument.h"
+#include "raster/RasterExportTable.h"
 #include "view3d/ModelDocument.h"
 
 namespace {
@@ -20,5 +21,6 @@ DocumentMakers ProgramDocumentMakers()
     makers.raster = MakeDocument<RasterDocument>;
     makers.plot = MakeDocument<PlotDocument>;
     makers.model = MakeDocument<ModelDocument>;
+    makers.rasterWriter = FindRasterWriter;
     return makers;
 }
