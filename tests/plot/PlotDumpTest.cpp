@@ -2,7 +2,9 @@
 // files written by outside producers (gnuplot, plotutils, pstoedit, fig2dev,
 // hp2xx's samples), and bad input that must end in time and cleanly.
 
+#include "plot/GlyphTestSupport.h"
 #include "plot/PlotDumpSupport.h"
+#include "plot/StrokeFont.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,6 @@ const std::string ENTRUST_TRAILER = "printf '[ENTRUST ARCHIVE START]\\nPD9,9;\\0
 
 TEST(PlotDumpFixtures, Table)
 {
-    const std::string entrustLabel = "IN;SP1;DT#;LB[PD5,5#PA0,0;PD10,0;";
     const std::string labelPages =
         "page 1 box -6 16 -6 6\npen 1 0\npolyline 0,0 10,0 box -6 16 -6 6\nend\n";
     RunRows({
@@ -47,9 +48,6 @@ TEST(PlotDumpFixtures, Table)
         {Printf("IN;\\001\\200PA1;"), "", {"\nIN;..PA1;<Error>\nX without Y!\n"}, {"Drawing dimensions"}},
         {Printf("IN;SP1;P"), "page 1 box -40 40 -40 40\npen 1 0\nend\n", {"\nIN;SP1;P<Error>\nUnexpected end of file!"},
          {}, 1, "Unexpected end of file!\n"},
-        {Printf(entrustLabel), labelPages},
-        {"{ " + ENTRUST_HEADER + "; printf " + Quoted(entrustLabel) + "; " + ENTRUST_TRAILER + "; } > f.plt",
-         labelPages},
         {Printf("IN;SP1;PA0,0;PD400,0;PG;SP2;"),
          "page 1 box -6 406 -6 6\npen 1 0\npolyline 0,0 400,0 box -6 406 -6 6\nend\n"
          "page 2 box -6 406 -6 6\npen 2 0\nend\n",
@@ -64,6 +62,26 @@ TEST(PlotDumpFixtures, Table)
         {Printf("IN;IP100,200,100,200;SC0,10,0,10;SP1;PA5,5;PD;PR1,1;PU;"),
          "page 1 box 94 106 194 206\npen 1 0\npolyline 100,200 100,200 box 94 106 194 206\nend\n"},
     });
+}
+
+// A label holding "[PD5,5" is drawn as text, wrapped in an Entrust archive
+// or not: its glyphs' strokes (as many as the font table has), then the line.
+TEST(PlotDumpFixtures, EntrustLikeTextInALabel)
+{
+    const std::string entrustLabel = "IN;SP1;DT#;LB[PD5,5#PA0,0;PD10,0;";
+    std::size_t strokes = 0;
+    for (const char c : std::string("[PD5,5"))
+        strokes += glyphtest::Strokes(StandardStrokeFont.Glyph(static_cast<uint8_t>(c))).size();
+    harness::Sandbox sandbox;
+    for (const std::string& command :
+         {Printf(entrustLabel),
+          "{ " + ENTRUST_HEADER + "; printf " + Quoted(entrustLabel) + "; " + ENTRUST_TRAILER + "; } > f.plt"}) {
+        const Dump d = DumpOfCommand(sandbox, command);
+        const std::vector<std::string> records = RecordLines(d);
+        ASSERT_EQ(records.size(), strokes + 2) << command << "\n" << d.pages;
+        EXPECT_EQ(records.front(), "pen 1 0") << command;
+        EXPECT_EQ(records.back(), "polyline 0,0 10,0") << command;
+    }
 }
 
 TEST(PlotDumpFixtures, MissingFile)
@@ -107,7 +125,8 @@ TEST(PlotDumpBadInput, EndsInTimeAndCleanly)
         // The pen number wraps to 1908874353, out of range: no pen is selected.
         {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", DotPages(1), oneDot},
         {Printf("IN;P"), 1, eof, "", "\nIN;P<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
-        {Printf("IN;LBabc"), 1, eof, "", "\nIN;LBabc<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        // An unended label of spaces, which draw no strokes in any font.
+        {Printf("IN;LB   "), 1, eof, "", "\nIN;LB   <Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;DT"), 1, eof, "", "\nIN;DT<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;\\033."), 1, eof, "", "\nIN;..<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;SC0,100"), 0, "", "", "\nIN;SC0,100<Error>\n" + sc + "\nFormat: HP-GL\n"},
