@@ -29,11 +29,12 @@ const std::vector<std::string> ALL_MNEMONICS = {
 };
 
 // The commands that run now or consume their own bytes; the rest are skipped.
-const std::vector<std::string> ACTIVE = {"AA", "AC", "AF", "AR", "AT", "BL", "BP", "CI", "CT", "DF", "DT",
-                                          "EA", "EP", "ER", "EW", "FP", "FT", "IN", "IP", "IR", "IW", "LB",
-                                          "LT", "MC", "MG", "NP", "PA", "PC", "PD", "PE", "PG", "PM", "PR",
-                                          "PT", "PU", "PW", "RA", "RF", "RO", "RR", "RT", "SC", "SM", "SP",
-                                          "TL", "UF", "UL", "WD", "WG", "WU", "XT", "YT"};
+const std::vector<std::string> ACTIVE = {"AA", "AC", "AD", "AF", "AR", "AT", "BL", "BP", "CA", "CI", "CM", "CP",
+                                          "CS", "CT", "DF", "DI", "DR", "DT", "DV", "EA", "EP", "ER", "ES", "EW",
+                                          "FP", "FT", "IN", "IP", "IR", "IW", "LB", "LO", "LT", "MC", "MG", "NP",
+                                          "PA", "PB", "PC", "PD", "PE", "PG", "PM", "PR", "PT", "PU", "PW", "RA",
+                                          "RF", "RO", "RR", "RT", "SA", "SC", "SD", "SI", "SL", "SM", "SP", "SR",
+                                          "SS", "TL", "UF", "UL", "WD", "WG", "WU", "XT", "YT"};
 
 std::string Lower(std::string text)
 {
@@ -92,7 +93,8 @@ TEST(HpglDispatcherMnemonics, EscapeAsSecondLetterIsGivenBack)
 
 struct RestCase {
     std::string input;
-    std::string rest;  // after one command
+    std::string rest;    // after one command
+    uint8_t symbol = 0;  // the symbol-mode character it leaves
 };
 
 TEST(HpglDispatcherTextCommands, BytesTheyConsume)
@@ -111,7 +113,7 @@ TEST(HpglDispatcherTextCommands, BytesTheyConsume)
         {"PE<=ab\xBBPA", "PA"},        // ';' counted by its low seven bits
         {"PE:1<=ab;PA", "PA"},
         {"PE<=ab", ""},
-        {"SM*PA", "PA"},
+        {"SM*PA", "PA", '*'},
         {"SM;PA", "PA"},
         {"SM", ""},
         {"DT#PA", "PA"},
@@ -121,7 +123,7 @@ TEST(HpglDispatcherTextCommands, BytesTheyConsume)
         auto ctx = Interpreter(c.input);
         EXPECT_TRUE(ParseCommand(*ctx)) << c.input;
         EXPECT_EQ(Rest(*ctx), c.rest) << c.input;
-        EXPECT_EQ(ctx->labels.symbolChar, 0) << c.input;
+        EXPECT_EQ(ctx->labels.symbolChar, c.symbol) << c.input;
     }
 }
 

@@ -107,11 +107,12 @@ TEST_F(HpglMarkup, Table)
 
 TEST_F(HpglMarkup, NestedErrorsAreShownAndItsPageKept)
 {
-    // The nested reader's terminator is ETX, so the label runs into the end of its copy.
-    const Parsed p = RunText("DT#;" + LINE09 + "WD Vantoric markup SP1;PA0,0;PD5,5;LBabc#PA3,3;PD4,4;");
+    // The nested reader's terminator is ETX, so the label runs into the end of
+    // its copy; its spaces draw nothing, and the pen, down, leaves a dot where it ends.
+    const Parsed p = RunText("DT#;" + LINE09 + "WD Vantoric markup SP1;PA0,0;PD5,5;LB   #PA3,3;PD4,4;");
     EXPECT_EQ(p.shown, "Unexpected end of file!\n");
     EXPECT_TRUE(ErrorWasShown());
-    EXPECT_EQ(p.markup, MARKUP55);
+    EXPECT_EQ(p.markup, MARKUP55 + "\npoints 689,5");
     EXPECT_EQ(p.drawing, DRAWING09 + "\npolyline 3,3 4,4 box -3 10 -3 10");
     // The nested reader's report went with its info text.
     EXPECT_EQ(p.info.find("Unexpected end of file!"), std::string::npos);
