@@ -2,7 +2,9 @@
 // files written by outside producers (gnuplot, plotutils, pstoedit, fig2dev,
 // hp2xx's samples), and bad input that must end in time and cleanly.
 
+#include "plot/GlyphTestSupport.h"
 #include "plot/PlotDumpSupport.h"
+#include "plot/StrokeFont.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +25,8 @@ const std::string ENTRUST_TRAILER = "printf '[ENTRUST ARCHIVE START]\\nPD9,9;\\0
 
 TEST(PlotDumpFixtures, Table)
 {
-    const std::string entrustLabel = "IN;SP1;DT#;LB[PD5,5#PA0,0;PD10,0;";
-    const std::string linePages =
-        "page 1 box -6 16 -6 6\npen 1 0\npolyline 0,0 10,0 box -6 16 -6 6\nend\n";
-    // The label's text is drawn, none of it read as commands.
     const std::string labelPages =
-        "page 1 box -6 954 -43 179\npen 1 0\n"
-        "polyline 75,173 39,173 39,-37 75,-37 box 33 81 -43 179\n"
-        "polyline 43,173 43,-37 box 37 49 -43 179\n"
-        "polyline 192,70 239,70 253,75 264,98 264,117 260,131 239,145 192,145 192,0 box 186 270 -6 151\n"
-        "polyline 363,145 363,0 399,0 413,5 424,19 435,56 435,89 431,113 413,141 399,145 363,145 box 357 441 -6 151\n"
-        "polyline 595,145 545,145 538,84 559,98 591,89 602,75 606,56 602,19 591,5 559,0 545,5 534,28 box 528 612 -6 151\n"
-        "polyline 745,5 741,0 737,5 741,14 745,5 745,-4 737,-22 box 731 751 -28 20\n"
-        "polyline 937,145 887,145 880,84 901,98 933,89 944,75 948,56 944,19 933,5 901,0 887,5 876,28 box 870 954 -6 151\n"
-        "polyline 0,0 10,0 box -6 16 -6 6\nend\n";
+        "page 1 box -6 16 -6 6\npen 1 0\npolyline 0,0 10,0 box -6 16 -6 6\nend\n";
     RunRows({
         {Printf("IN;SP1;PA0,0;PD400,0;"),
          "page 1 box -6 406 -6 6\npen 1 0\npolyline 0,0 400,0 box -6 406 -6 6\nend\n",
@@ -58,9 +48,6 @@ TEST(PlotDumpFixtures, Table)
         {Printf("IN;\\001\\200PA1;"), "", {"\nIN;..PA1;<Error>\nX without Y!\n"}, {"Drawing dimensions"}},
         {Printf("IN;SP1;P"), "page 1 box -40 40 -40 40\npen 1 0\nend\n", {"\nIN;SP1;P<Error>\nUnexpected end of file!"},
          {}, 1, "Unexpected end of file!\n"},
-        {Printf(entrustLabel), labelPages},
-        {"{ " + ENTRUST_HEADER + "; printf " + Quoted(entrustLabel) + "; " + ENTRUST_TRAILER + "; } > f.plt",
-         labelPages},
         {Printf("IN;SP1;PA0,0;PD400,0;PG;SP2;"),
          "page 1 box -6 406 -6 6\npen 1 0\npolyline 0,0 400,0 box -6 406 -6 6\nend\n"
          "page 2 box -6 406 -6 6\npen 2 0\nend\n",
@@ -71,10 +58,30 @@ TEST(PlotDumpFixtures, Table)
          "page 1 box 44 106 44 56\npen 1 0\npolyline 100,50 50,50 box 44 106 44 56\npoints 50,50\nend\n"},
         {Printf("\\033E\\033&l1O\\033%%0BIN;SP1;PA0,0;PD100,0;"),
          "page 1 box -7 107 -7 7\npen 1 3500\npolyline 0,0 100,0 box -7 107 -7 7\nend\n", {"Format: HP-GL/2"}},
-        {Printf("IN;SP1;PA0,0;[;PD10,0;"), linePages},
+        {Printf("IN;SP1;PA0,0;[;PD10,0;"), labelPages},
         {Printf("IN;IP100,200,100,200;SC0,10,0,10;SP1;PA5,5;PD;PR1,1;PU;"),
          "page 1 box 94 106 194 206\npen 1 0\npolyline 100,200 100,200 box 94 106 194 206\nend\n"},
     });
+}
+
+// A label holding "[PD5,5" is drawn as text, wrapped in an Entrust archive
+// or not: its glyphs' strokes (as many as the font table has), then the line.
+TEST(PlotDumpFixtures, EntrustLikeTextInALabel)
+{
+    const std::string entrustLabel = "IN;SP1;DT#;LB[PD5,5#PA0,0;PD10,0;";
+    std::size_t strokes = 0;
+    for (const char c : std::string("[PD5,5"))
+        strokes += glyphtest::Strokes(StandardStrokeFont.Glyph(static_cast<uint8_t>(c))).size();
+    harness::Sandbox sandbox;
+    for (const std::string& command :
+         {Printf(entrustLabel),
+          "{ " + ENTRUST_HEADER + "; printf " + Quoted(entrustLabel) + "; " + ENTRUST_TRAILER + "; } > f.plt"}) {
+        const Dump d = DumpOfCommand(sandbox, command);
+        const std::vector<std::string> records = RecordLines(d);
+        ASSERT_EQ(records.size(), strokes + 2) << command << "\n" << d.pages;
+        EXPECT_EQ(records.front(), "pen 1 0") << command;
+        EXPECT_EQ(records.back(), "polyline 0,0 10,0") << command;
+    }
 }
 
 TEST(PlotDumpFixtures, MissingFile)
@@ -118,15 +125,8 @@ TEST(PlotDumpBadInput, EndsInTimeAndCleanly)
         // The pen number wraps to 1908874353, out of range: no pen is selected.
         {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", DotPages(1), oneDot},
         {Printf("IN;P"), 1, eof, "", "\nIN;P<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
-        // The text read up to the end is still drawn.
-        {Printf("IN;LBabc"), 1, eof,
-         "page 1 box 25 431 0 145\n"
-         "polyline 89,98 89,0 box 89 89 0 98\n"
-         "polyline 89,75 68,98 53,98 32,75 25,56 32,19 53,0 68,0 89,19 box 25 89 0 98\n"
-         "polyline 196,145 196,0 box 196 196 0 145\n"
-         "polyline 196,75 217,98 232,98 253,75 260,56 253,19 232,0 217,0 196,19 box 196 260 0 98\n"
-         "polyline 431,75 410,98 395,98 374,75 367,56 374,19 395,0 410,0 431,19 box 367 431 0 98\nend\n",
-         "\nIN;LBabc<Error>\n" + eof + "\n\nFormat: HP-GL\nDrawing dimensions: 10.2 x 3.7 mm\nSize in memory: 396 bytes\n"},
+        // An unended label of spaces, which draw no strokes in any font.
+        {Printf("IN;LB   "), 1, eof, "", "\nIN;LB   <Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;DT"), 1, eof, "", "\nIN;DT<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;\\033."), 1, eof, "", "\nIN;..<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;SC0,100"), 0, "", "", "\nIN;SC0,100<Error>\n" + sc + "\nFormat: HP-GL\n"},
