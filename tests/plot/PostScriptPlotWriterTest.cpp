@@ -62,6 +62,20 @@ plotviewtest::LoadedView ViewOfWords(std::vector<int> words, const Box2i& box)
     return loaded;
 }
 
+// A view whose page holds pen 1's selection and one record of n points
+// (i, 0), PLOT_POINTS or PLOT_POLYLINE.
+plotviewtest::LoadedView ViewOfRow(int opcode, int n)
+{
+    std::vector<int> words = {PLOT_SELECT_PEN | 1, 0, opcode | n};
+    for (int i = 0; i < n; ++i) {
+        words.push_back(i);
+        words.push_back(0);
+    }
+    for (int w : {0, n - 1, 0, 0})
+        words.push_back(w);
+    return ViewOfWords(words, Box2i{-7, n + 6, -7, 7});
+}
+
 // What follows the header: from the first pen set-up on.
 std::string Body(const std::string& text)
 {
@@ -181,14 +195,7 @@ TEST_F(PostScriptPlotWriterTest, FiveItemsToALine)
 
 TEST_F(PostScriptPlotWriterTest, DotsRestartThePathEvery501)
 {
-    std::vector<int> words = {PLOT_SELECT_PEN | 1, 0, PLOT_POINTS | 2000};
-    for (int i = 0; i < 2000; ++i) {
-        words.push_back(i);
-        words.push_back(0);
-    }
-    for (int w : {0, 1999, 0, 0})
-        words.push_back(w);
-    plotviewtest::LoadedView loaded = ViewOfWords(words, Box2i{-7, 2006, -7, 7});
+    plotviewtest::LoadedView loaded = ViewOfRow(PLOT_POINTS, 2000);
     const std::string body = Body(Unix(WrittenBy(loaded, &PlotView::WritePostScript)));
     // The pieces of the path between restarts: the dots in each, and the last one.
     std::vector<int> dots;
@@ -221,14 +228,7 @@ TEST_F(PostScriptPlotWriterTest, DotsRestartThePathEvery501)
 
 TEST_F(PostScriptPlotWriterTest, LongLinesRestartWhereTheyAre)
 {
-    std::vector<int> words = {PLOT_SELECT_PEN | 1, 0, PLOT_POLYLINE | 1102};
-    for (int i = 0; i < 1102; ++i) {
-        words.push_back(i);
-        words.push_back(0);
-    }
-    for (int w : {0, 1101, 0, 0})
-        words.push_back(w);
-    plotviewtest::LoadedView loaded = ViewOfWords(words, Box2i{-7, 1108, -7, 7});
+    plotviewtest::LoadedView loaded = ViewOfRow(PLOT_POLYLINE, 1102);
     const std::string text = Unix(WrittenBy(loaded, &PlotView::WriteEps));
     // The moveto and a thousand linetos, then the path begins again at the
     // point reached, the moveto one item of the new line.
