@@ -3,8 +3,6 @@
 // The plot formats whose writers are still to come say so.
 
 void PlotView::WriteDxf(const std::string& path) { ShowWriteNotSupported(path); }
-void PlotView::WritePostScript(const std::string& path) { ShowWriteNotSupported(path); }
-void PlotView::WriteEps(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WriteCgm(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WriteIges(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WritePdf(const std::string& path) { ShowWriteNotSupported(path); }

@@ -5,6 +5,7 @@
 #include "raster/RasterWriter.h"
 #include "shell/ErrorReport.h"
 #include "shell/LzwEncoder.h"
+#include "shell/PostScriptProlog.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -166,24 +167,8 @@ void WritePostScript(const RasterImage& image, const std::string& path, ColorMod
         file.PutString("/DwgX " + Decimal(Extent(image.width)) + " def\n"
                        "/DwgY " + Decimal(Extent(image.height)) + " def\n"
                        "clippath\n"
-                       "pathbbox\n"
-                       "/Ymax exch def /Xmax exch def /Ymin exch def /Xmin exch def\n"
-                       "/DeviceX Xmax Xmin sub def\n"
-                       "/DeviceY Ymax Ymin sub def\n"
-                       "/Rotate DwgX DwgY gt {DeviceX DeviceY gt {false} {true} ifelse}\n"
-                       "{DeviceX DeviceY gt {true} {false} ifelse} ifelse def\n"
-                       "/SizeX Rotate {DwgY} {DwgX} ifelse def\n"
-                       "/SizeY Rotate {DwgX} {DwgY} ifelse def\n"
-                       "/ScaleX DeviceX SizeX div def\n"
-                       "/ScaleY DeviceY SizeY div def\n"
-                       "/Scale ScaleX ScaleY le {ScaleX} {ScaleY} ifelse def\n"
-                       "/OriginX DeviceX SizeX Scale mul sub 2 div\n"
-                       "Rotate {-1} {1} ifelse mul\n"
-                       "Rotate {DeviceX} {0} ifelse add Xmin add def\n"
-                       "/OriginY DeviceY SizeY Scale mul sub 2 div Ymin add def\n"
-                       "OriginX OriginY translate\n"
-                       "Rotate {90} {0} ifelse rotate\n"
-                       "Scale Scale scale\n");
+                       "pathbbox\n");
+        file.PutString(POSTSCRIPT_FIT_TO_DEVICE);
         WriteImagePart(file, image, mode);
     });
 }
