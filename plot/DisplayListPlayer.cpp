@@ -16,7 +16,11 @@ namespace {
 
 // Screen points the player hands on stay in this square; segments are cut
 // to it in doubles, so a line that leaves it keeps its slope.
-const Box2d SCREEN_SQUARE{-PLOT_SCREEN_LIMIT, PLOT_SCREEN_LIMIT, -PLOT_SCREEN_LIMIT, PLOT_SCREEN_LIMIT};
+Box2d ScreenSquare(const PlotView& view)
+{
+    const double limit = view.screenLimit;
+    return Box2d{-limit, limit, -limit, limit};
+}
 
 bool SamePoint(const IntPoint& a, const IntPoint& b)
 {
@@ -79,7 +83,7 @@ bool MapSegment(const PlotView& view, const IntPoint& a, const IntPoint& b, IntP
     view.PlotToScreenExact(exactB, b.x, b.y);
     Vec2d cutA = exactA;
     Vec2d cutB = exactB;
-    if (SCREEN_SQUARE.ClipSegment(cutA, cutB) == CLIP_INVISIBLE)
+    if (ScreenSquare(view).ClipSegment(cutA, cutB) == CLIP_INVISIBLE)
         return false;
     if (SameVec(cutA, exactA))
         view.PlotToScreen(from, a.x, a.y);
@@ -169,7 +173,7 @@ void PlotView::DrawPoints(const DisplayListRecord& record, RasterImage* image)
         Vec2d exact;
         PlotToScreenExact(exact, point.x, point.y);
         // A dot off the screen square is off every target: skipped.
-        if (SCREEN_SQUARE.Outcode(exact) != 0)
+        if (ScreenSquare(*this).Outcode(exact) != 0)
             continue;
         IntPoint p;
         PlotToScreen(p, point.x, point.y);

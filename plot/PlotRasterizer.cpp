@@ -35,7 +35,8 @@ class FittingState {
 public:
     explicit FittingState(PlotView& view)
         : view_(view), extents_(view.extents), windowBox_(view.windowBox), clipBox_(view.clipBox),
-          screenRect_(view.screenRect), scaleX_(view.screenScaleX), scaleY_(view.screenScaleY)
+          screenRect_(view.screenRect), scaleX_(view.screenScaleX), scaleY_(view.screenScaleY),
+          screenLimit_(view.screenLimit)
     {
     }
     ~FittingState()
@@ -46,6 +47,7 @@ public:
         view_.screenRect = screenRect_;
         view_.screenScaleX = scaleX_;
         view_.screenScaleY = scaleY_;
+        view_.screenLimit = screenLimit_;
     }
     FittingState(const FittingState&) = delete;
     FittingState& operator=(const FittingState&) = delete;
@@ -58,6 +60,7 @@ private:
     PlotScreenRect screenRect_;
     double scaleX_;
     double scaleY_;
+    int screenLimit_;
 };
 
 // Progress of the drawing walk: to the document's status hook, or, for a
@@ -244,6 +247,8 @@ bool PlotView::Rasterize(RasterImage& image)
         extents = page->box;
     screenRect = PlotScreenRect{0, image.width - 1, 0, image.height - 1};
     screenClip = Box2i{0, image.width - 1, 0, image.height - 1};
+    // An image larger than a screen keeps the screen's margin around itself.
+    screenLimit = std::max(image.width, image.height) + PLOT_SCREEN_LIMIT;
     FitToScreen();
 
     clipRecords = page->box.Inside(windowBox) ? 0 : 1;

@@ -21,10 +21,10 @@ uint8_t ColorByte(int level)
 }
 
 // A rounded pixel offset from the origin, kept within the screen bound.
-int ScreenCoordinate(double offset, int origin)
+int ScreenCoordinate(double offset, int origin, int limit)
 {
     const int pixel = SaturateToInt(std::trunc(offset + 0.5) + origin);
-    return std::clamp(pixel, -PLOT_SCREEN_LIMIT, PLOT_SCREEN_LIMIT);
+    return std::clamp(pixel, -limit, limit);
 }
 
 // Pixels back to plot units from the origin; a zero scale (an empty target)
@@ -111,8 +111,8 @@ void PlotView::PlotToScreen(IntPoint& out, int x, int y) const
 {
     // Rounded as an offset, before the origin is added.
     const Vec2d offset = ScaledOffset(*this, x, y);
-    out.x = ScreenCoordinate(offset.x, screenRect.left);
-    out.y = ScreenCoordinate(offset.y, screenRect.bottom);
+    out.x = ScreenCoordinate(offset.x, screenRect.left, screenLimit);
+    out.y = ScreenCoordinate(offset.y, screenRect.bottom, screenLimit);
 }
 
 void PlotView::ScreenToPlot(IntPoint& out, int x, int y) const

@@ -24,7 +24,8 @@ class RasterImage;
 constexpr int PLOT_PEN_COUNT = 256;
 
 // Screen and device coordinates stay within this bound: the device layer
-// and the pixel arithmetic never see more.
+// and the pixel arithmetic never see more. An image drawn larger widens it
+// by its own size for the time of the drawing.
 constexpr int PLOT_SCREEN_LIMIT = 16000;
 
 // A target rectangle in pixels; bottom and top as the device counts them
@@ -130,6 +131,7 @@ public:
     double screenScaleX = 0.0;  // pixels per plotter unit
     double screenScaleY = 0.0;  // negative when screen y grows downwards
     Box2i screenClip;
+    int screenLimit = PLOT_SCREEN_LIMIT;  // pixels stay within +-this
     uint8_t clipRecords = 0;
     uint8_t penActive = 0;
     std::array<RgbColor, PLOT_PEN_COUNT> penColors{};  // pens 1 to 256 at 0 to 255

@@ -308,4 +308,14 @@ TEST_F(PlotRasterOutput, BorderlineDrawingsGiveDefinedImages)
     EXPECT_EQ(InkBox("out/o.png"), "480x480+80+0");
 }
 
+TEST_F(PlotRasterOutput, ImagesWiderThanAScreenKeepTheirFarEnd)
+{
+    // Beyond 16000 pixels a screen would clamp; a line across an image this
+    // wide still reaches its far end. netpbm reads what ImageMagick refuses.
+    ConvertQuietly({"one2.plt", "out/o.png,png,17000,60"}, "out/o.png");
+    const std::string pixels = box_->ShellOutput(
+        "pngtopnm out/o.png | pamcut -top 30 -height 1 -left 16950 -width 10 | pnmtoplainpnm | tr -s ' \\n' ' '");
+    EXPECT_EQ(pixels, "P3 10 1 255 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 127 127 127 127 127 127 ");
+}
+
 }  // namespace
