@@ -12,6 +12,5 @@ void PlotView::WriteJpeg(const std::string& path) { ShowWriteNotSupported(path);
 void PlotView::WriteTiff(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WritePng(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WriteIges(const std::string& path) { ShowWriteNotSupported(path); }
-void PlotView::WritePdf(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WriteXpm(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WriteXpmList(const std::string& path) { ShowWriteNotSupported(path); }
