@@ -240,7 +240,8 @@ PdfPageFrame PdfPageFrame::Of(const Box2i& outputBox)
 void PlotView::WritePdf(const std::string& path)
 {
     PlotWriterFrame frame(*this);
-    if (!frame.PageToWrite())
+    const PlotPage* current = frame.PageToWrite();
+    if (!current)
         return;
     // A conversion writes every page; otherwise the print range.
     const int count = reader->pages.Count();
@@ -260,12 +261,8 @@ void PlotView::WritePdf(const std::string& path)
 
     frame.SetOutputBox();
     ValueRestorer<Box2i> savedClip(clipBox);
-    hpgl2Pens = reader->hpgl2 ? 1 : 0;
-    DisplayListRecord allDefault;
-    allDefault.header = PLOT_PEN_COLOR;
-    allDefault.opcode = PLOT_OPCODE_PEN_COLOR;
-    // Once for the file: pen colours carry over from page to page.
-    DefinePenColor(allDefault);
+    // Pen colours are reset once for the file: they carry over from page to page.
+    frame.SetUpPage(*current);
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
         const int pageCount = last - first + 1;
         PdfObjectTable objects;
