@@ -235,6 +235,7 @@ void PlotDocument::ApplyClipWindow(const Box2i& clipBox, bool windowGiven, int r
     if (!plotView)
         return;
     plotView->clipBox = clipBox;
+    plotView->clipWindowGiven = windowGiven ? 1 : 0;
     if (windowGiven) {
         plotView->extents = clipBox;
         plotView->windowBox = clipBox;

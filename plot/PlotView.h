@@ -156,6 +156,10 @@ public:
     int rotation = 0;
     uint8_t hideMarkup = 0;
 
+    // PDF writer.
+    double pdfScale = 1.0;        // written numbers per plotter unit on the page being written
+    uint8_t clipWindowGiven = 0;  // the command line's window, which then clips every page
+
 private:
     // Puts the device's own pen back and deletes the one MakePen made.
     void ReleasePen();

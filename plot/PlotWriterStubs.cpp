@@ -5,4 +5,3 @@
 void PlotView::WriteDxf(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WriteCgm(const std::string& path) { ShowWriteNotSupported(path); }
 void PlotView::WriteIges(const std::string& path) { ShowWriteNotSupported(path); }
-void PlotView::WritePdf(const std::string& path) { ShowWriteNotSupported(path); }

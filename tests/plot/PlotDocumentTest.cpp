@@ -138,7 +138,9 @@ TEST_F(PlotDocumentTest, TheClipWindowOfTheCommandLine)
     EXPECT_EQ(view->clipBox.xmax, 20);
     EXPECT_EQ(view->extents.xmax, page.xmax);  // without a window only the clip box
     EXPECT_EQ(view->rotation, 0);
+    EXPECT_EQ(view->clipWindowGiven, 0);  // the PDF writer then frames each page by its own box
     document->ApplyClipWindow(window, true, 90);
+    EXPECT_EQ(view->clipWindowGiven, 1);
     EXPECT_EQ(view->extents.ymin, 30);
     EXPECT_EQ(view->windowBox.ymax, 40);
     EXPECT_EQ(view->rotation, 90);
