@@ -26,7 +26,6 @@ constexpr int PATH_SEGMENT_LIMIT = 1000;
 // No path holds more items, so a reader's path stays small.
 constexpr int PATH_ITEM_LIMIT = 1002;
 constexpr int ITEMS_PER_LINE = 5;
-constexpr double COLOR_FRACTION = 0.00392156862745098;  // 1 / 255
 
 // Line operators for one page's content stream; the path counters start
 // again with every pen set-up.
@@ -39,11 +38,7 @@ public:
         RgbColor color;
         view_.PenColor(color, view_.currentPen - 1);
         file_.PutString("\nS\n");
-        file_.PutFixed3(color.red * COLOR_FRACTION);
-        file_.PutChar(' ');
-        file_.PutFixed3(color.green * COLOR_FRACTION);
-        file_.PutChar(' ');
-        file_.PutFixed3(color.blue * COLOR_FRACTION);
+        PutColorFractions(file_, color);
         file_.PutString(" RG\n");
         if (globalSettings.thinLines)
             file_.PutChar('1');

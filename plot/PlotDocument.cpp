@@ -43,21 +43,13 @@ constexpr PlotExportRow PLOT_EXPORTS[] = {
 class PrintPageState {
 public:
     PrintPageState(PlotView& view, HpglReader& reader)
-        : view_(view), reader_(reader), extents_(view.extents), screenRect_(view.screenRect),
-          scaleX_(view.screenScaleX), scaleY_(view.screenScaleY), screenClip_(view.screenClip),
-          windowBox_(view.windowBox), clipBox_(view.clipBox), deviceContext_(view.canvas->deviceContext),
-          colorIndex_(view.canvas->colorIndex), page_(reader.currentPage)
+        : fitting_(view), view_(view), reader_(reader), screenClip_(view.screenClip),
+          deviceContext_(view.canvas->deviceContext), colorIndex_(view.canvas->colorIndex), page_(reader.currentPage)
     {
     }
     ~PrintPageState()
     {
-        view_.extents = extents_;
-        view_.screenRect = screenRect_;
-        view_.screenScaleX = scaleX_;
-        view_.screenScaleY = scaleY_;
         view_.screenClip = screenClip_;
-        view_.windowBox = windowBox_;
-        view_.clipBox = clipBox_;
         view_.canvas->deviceContext = deviceContext_;
         view_.canvas->colorIndex = colorIndex_;
         reader_.currentPage = page_;
@@ -66,15 +58,10 @@ public:
     PrintPageState& operator=(const PrintPageState&) = delete;
 
 private:
+    PlotFittingKeeper fitting_;
     PlotView& view_;
     HpglReader& reader_;
-    Box2i extents_;
-    PlotScreenRect screenRect_;
-    double scaleX_;
-    double scaleY_;
     Box2i screenClip_;
-    Box2i windowBox_;
-    Box2i clipBox_;
     HDC deviceContext_;
     int colorIndex_;
     PlotPage* page_;

@@ -29,40 +29,6 @@ namespace {
 // The background of every export: the canvas's colour index, grey.
 constexpr uint8_t EXPORT_BACKGROUND_INDEX = 8;
 
-// The view's fitting state, put back however the rasterising ends; the
-// screen clip is left as the rasteriser set it.
-class FittingState {
-public:
-    explicit FittingState(PlotView& view)
-        : view_(view), extents_(view.extents), windowBox_(view.windowBox), clipBox_(view.clipBox),
-          screenRect_(view.screenRect), scaleX_(view.screenScaleX), scaleY_(view.screenScaleY),
-          screenLimit_(view.screenLimit)
-    {
-    }
-    ~FittingState()
-    {
-        view_.extents = extents_;
-        view_.windowBox = windowBox_;
-        view_.clipBox = clipBox_;
-        view_.screenRect = screenRect_;
-        view_.screenScaleX = scaleX_;
-        view_.screenScaleY = scaleY_;
-        view_.screenLimit = screenLimit_;
-    }
-    FittingState(const FittingState&) = delete;
-    FittingState& operator=(const FittingState&) = delete;
-
-private:
-    PlotView& view_;
-    Box2i extents_;
-    Box2i windowBox_;
-    Box2i clipBox_;
-    PlotScreenRect screenRect_;
-    double scaleX_;
-    double scaleY_;
-    int screenLimit_;
-};
-
 // Progress of the drawing walk: to the document's status hook, or, for a
 // view without a document, to the reader's progress report (whose answers,
 // a stop request among them, do not stop the drawing).
@@ -236,7 +202,8 @@ bool PlotView::Rasterize(RasterImage& image)
         ShowOutOfMemory();
         return false;
     }
-    FittingState fitting(*this);
+    // The screen clip is left as the rasteriser sets it.
+    PlotFittingKeeper fitting(*this);
 
     RgbColor background;
     background.SetFromPalette(canvas ? static_cast<uint8_t>(canvas->colorIndex) : EXPORT_BACKGROUND_INDEX);

@@ -303,3 +303,21 @@ void ShowWriteNotSupported(const std::string& path)
     if (!ErrorWasShown())
         ShowError("Writing this format is not supported yet: " + path);
 }
+
+PlotFittingKeeper::PlotFittingKeeper(PlotView& view)
+    : view_(view), extents_(view.extents), windowBox_(view.windowBox), clipBox_(view.clipBox),
+      screenRect_(view.screenRect), scaleX_(view.screenScaleX), scaleY_(view.screenScaleY),
+      screenLimit_(view.screenLimit)
+{
+}
+
+PlotFittingKeeper::~PlotFittingKeeper()
+{
+    view_.extents = extents_;
+    view_.windowBox = windowBox_;
+    view_.clipBox = clipBox_;
+    view_.screenRect = screenRect_;
+    view_.screenScaleX = scaleX_;
+    view_.screenScaleY = scaleY_;
+    view_.screenLimit = screenLimit_;
+}

@@ -96,7 +96,7 @@ public:
     // Virtual so that a test can make a walk fail.
     virtual void PlayList(const DynArray<int>& list, RasterImage* image);
 
-    // ---- Writers (the HP-GL ones are built; the others say they are not yet) ----
+    // ---- Writers (DXF, CGM and IGES say they are not there yet) ----
 
     void WriteHpgl(const std::string& path);
     void WriteHpgl2(const std::string& path);
@@ -164,6 +164,27 @@ private:
     // Puts the device's own pen back and deletes the one MakePen made.
     void ReleasePen();
     HDC penDevice = nullptr;  // where gdiPen is selected
+};
+
+// Keeps a view's fitting (its extents, window and clip boxes, screen mapping
+// and bound) and puts it back when it goes: printing and rasterising fit the
+// view anew for one page.
+class PlotFittingKeeper {
+public:
+    explicit PlotFittingKeeper(PlotView& view);
+    ~PlotFittingKeeper();
+    PlotFittingKeeper(const PlotFittingKeeper&) = delete;
+    PlotFittingKeeper& operator=(const PlotFittingKeeper&) = delete;
+
+private:
+    PlotView& view_;
+    Box2i extents_;
+    Box2i windowBox_;
+    Box2i clipBox_;
+    PlotScreenRect screenRect_;
+    double scaleX_;
+    double scaleY_;
+    int screenLimit_;
 };
 
 // "No drawing to export.", unless an error has already been shown.

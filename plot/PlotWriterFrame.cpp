@@ -5,6 +5,16 @@
 #include "shell/GlobalSettings.h"
 #include "shell/ValueRestorer.h"
 
+void PutColorFractions(TextOutputFile& file, const RgbColor& color)
+{
+    constexpr double PER_STEP = 0.00392156862745098;  // 1 / 255
+    file.PutFixed3(color.red * PER_STEP);
+    file.PutChar(' ');
+    file.PutFixed3(color.green * PER_STEP);
+    file.PutChar(' ');
+    file.PutFixed3(color.blue * PER_STEP);
+}
+
 PlotPage* PlotWriterFrame::PageToWrite() const
 {
     PlotPage* page = view_.CurrentPage();

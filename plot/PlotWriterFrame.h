@@ -39,6 +39,10 @@ public:
     virtual void Segment(const IntPoint& start, const IntPoint& end, bool continuing) = 0;
 };
 
+// A pen colour as the PostScript and PDF operators take it: three fractions
+// of 255 with three decimals, one blank apart.
+void PutColorFractions(TextOutputFile& file, const RgbColor& color);
+
 class PlotWriterFrame {
 public:
     explicit PlotWriterFrame(PlotView& view) : view_(view) {}

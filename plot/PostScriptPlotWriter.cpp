@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* VERSION_TEXT = "Vantoric V3.20";
-constexpr double PER_COLOR_STEP = 0.00392156862745098;          // 1 / 255
 constexpr double POINTS_PER_PLOT_UNIT = 0.07086614173228346;  // 72 / 1016
 constexpr int ITEMS_PER_LINE = 5;
 
@@ -32,11 +31,7 @@ public:
         RgbColor color;
         view_.PenColor(color, view_.currentPen - 1);
         file_.PutString("\ns\nColor {");
-        file_.PutFixed3(color.red * PER_COLOR_STEP);
-        file_.PutChar(' ');
-        file_.PutFixed3(color.green * PER_COLOR_STEP);
-        file_.PutChar(' ');
-        file_.PutFixed3(color.blue * PER_COLOR_STEP);
+        PutColorFractions(file_, color);
         file_.PutString("} {0.0 0.0 0.0} ifelse setrgbcolor\n");
         // The width in plotter units.
         file_.PutInt(globalSettings.thinLines ? 1 : SaturateToInt(std::trunc(view_.PenWidthMm() * PLOT_UNITS_PER_MM)));

@@ -8,6 +8,7 @@
 #include "harness/RasterPixels.h"
 #include "harness/TestSupport.h"
 #include "plot/PlotOutputFixtures.h"
+#include "raster/RasterFileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -217,14 +218,7 @@ TEST_F(PlotRasterOutput, JpegBurnsTheMarkupIn)
 {
     const harness::RunResult r = Convert({"framemk.plt", "out/o.jpg,jpg"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "Mark up warning\n"
-              "You have made some mark up on the drawing.\n\n"
-              "Due to information lossy nature of JPEG format\n"
-              "it is only possible to save mark up as a part of a drawing.\n"
-              "It means that all drawing information under mark up will be lost\n"
-              "and you will not be able to remove mark up after JPEG file reopening.\n\n"
-              "Do you want to save mark up as a part of a drawing?\n");
+    EXPECT_EQ(r.out, rastertest::JPEG_MARKUP_QUESTION);
     const Picture got = Decoded("out/o.jpg", 640, 480);
     EXPECT_LT(got.At(320, 238).g, 60);
     EXPECT_GT(got.At(320, 200).g, 100);
