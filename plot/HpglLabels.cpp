@@ -331,6 +331,26 @@ void RestorePenAfterText(HpglContext& ctx, uint8_t wasDown)
     ctx.builder.MarkResumedRun();
 }
 
+enum class DirectionGiven { None, Pair, Ignored };
+
+// DI and DR: the carriage-return point becomes the pen position first; a
+// lone run or a pair of zeros changes nothing.
+DirectionGiven ReadDirection(HpglContext& ctx, HpglPoint& pair)
+{
+    ctx.motion.carriageReturnPoint = ctx.motion.current;
+    if (!ctx.ReadReal(pair.x))
+        return DirectionGiven::None;
+    if (!ctx.ReadReal(pair.y) || (pair.x == 0 && pair.y == 0))
+        return DirectionGiven::Ignored;
+    return DirectionGiven::Pair;
+}
+
+void SetDirection(HpglContext& ctx, HpglPoint direction, uint8_t relative)
+{
+    ctx.labels.labelDirection = direction;
+    ctx.labels.labelDirectionRelative = relative;
+}
+
 }  // namespace
 
 void Label(HpglContext& ctx)
@@ -477,39 +497,33 @@ void DefineLabelTerminator(HpglContext& ctx)
 
 void AbsoluteDirection(HpglContext& ctx)
 {
-    HpglLabelState& labels = ctx.labels;
-    ctx.motion.carriageReturnPoint = ctx.motion.current;
-    double run = 0.0;
-    double rise = 0.0;
-    if (!ctx.ReadReal(run)) {
-        labels.labelDirection = HpglPoint{1.0, 0.0};
-        labels.labelDirectionRelative = 0;
-        return;
-    }
-    if (!ctx.ReadReal(rise) || (run == 0 && rise == 0))
-        return;
     HpglPoint direction;
-    if (!UnitDirection(run, rise, direction))
-        return;
-    labels.labelDirection = direction;
-    labels.labelDirectionRelative = 0;
+    switch (ReadDirection(ctx, direction)) {
+    case DirectionGiven::None:
+        SetDirection(ctx, HpglPoint{1.0, 0.0}, 0);
+        break;
+    case DirectionGiven::Pair:
+        if (UnitDirection(direction.x, direction.y, direction))
+            SetDirection(ctx, direction, 0);
+        break;
+    case DirectionGiven::Ignored:
+        break;
+    }
 }
 
 void RelativeDirection(HpglContext& ctx)
 {
-    HpglLabelState& labels = ctx.labels;
-    ctx.motion.carriageReturnPoint = ctx.motion.current;
-    double run = 0.0;
-    double rise = 0.0;
-    if (!ctx.ReadReal(run)) {
-        labels.labelDirection = HpglPoint{0.01, 0.0};
-        labels.labelDirectionRelative = 1;
-        return;
+    HpglPoint direction;
+    switch (ReadDirection(ctx, direction)) {
+    case DirectionGiven::None:
+        SetDirection(ctx, HpglPoint{0.01, 0.0}, 1);
+        break;
+    case DirectionGiven::Pair:
+        SetDirection(ctx, HpglPoint{direction.x * 0.01, direction.y * 0.01}, 1);
+        break;
+    case DirectionGiven::Ignored:
+        break;
     }
-    if (!ctx.ReadReal(rise) || (run == 0 && rise == 0))
-        return;
-    labels.labelDirection = HpglPoint{run * 0.01, rise * 0.01};
-    labels.labelDirectionRelative = 1;
 }
 
 void DirectionVertical(HpglContext& ctx)
