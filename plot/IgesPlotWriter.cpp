@@ -121,6 +121,12 @@ public:
 
     void Segment(const IntPoint& start, const IntPoint& end, bool) override
     {
+        // A line of no length is a dot on a plotter, but CAD readers refuse
+        // it, and with it the whole file: it becomes a dot as points do.
+        if (start.x == end.x && start.y == end.y) {
+            Point(start, 0);
+            return;
+        }
         PutLine(CadMillimetres(start.x), CadMillimetres(start.y), CadMillimetres(end.x), CadMillimetres(end.y));
     }
 
