@@ -125,8 +125,9 @@ TEST_F(PlotDocumentTest, ExportTable)
         document->Export(command, box.Path("o.x").string());
     EXPECT_EQ(Shown(), "");
     EXPECT_FALSE(box.Exists("o.x"));
-    document->Export(EXPORT_DXF, "o.dxf");
-    EXPECT_EQ(Shown(), "Writing this format is not supported yet: o.dxf\n");
+    document->Export(EXPORT_DXF, box.Path("o.dxf").string());
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(box.Read("o.dxf").substr(0, 17), " 0\r\nSECTION\r\n 2\r\n");
 }
 
 TEST_F(PlotDocumentTest, TheClipWindowOfTheCommandLine)
