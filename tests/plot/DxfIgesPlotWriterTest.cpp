@@ -5,6 +5,7 @@
 
 #include "platform/ZafDate.h"
 #include "plot/PlotPage.h"
+#include "plot/PdfFileChecks.h"
 #include "plot/PlotViewTestSupport.h"
 
 #include "harness/TestSupport.h"
@@ -18,13 +19,15 @@
 
 namespace {
 
+using pdftest::CrLfLines;
+
 using Arrange = std::function<void(plotviewtest::LoadedView&)>;
 using Writer = void (PlotView::*)(const std::string&);
 
 const std::string NO_FILE = "(no file)";
 const std::string BEND = "IN;SP1;PA0,0;PD400,0,400,200;PU;";
 
-// What the writer puts into dir/name, the sandbox's folder made first.
+// What the writer puts into the file name of a fresh sandbox; NO_FILE when it writes none.
 std::string Written(Writer writer, const std::string& hpgl, const Arrange& arrange = {},
                     const std::string& name = "o")
 {
@@ -34,18 +37,6 @@ std::string Written(Writer writer, const std::string& hpgl, const Arrange& arran
     harness::Sandbox box;
     (loaded.view.get()->*writer)(box.Path(name).string());
     return box.Exists(name) ? box.Read(name) : NO_FILE;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", start)) {
-        lines.push_back(text.substr(start, at - start));
-        start = at + 2;
-    }
-    lines.push_back(text.substr(start));
-    return lines;
 }
 
 // The lines of one IGES section, each without its columns 73 to 80.

@@ -7,6 +7,7 @@
 #include "harness/Harness.h"
 #include "harness/TestSupport.h"
 #include "plot/PlotOutputFixtures.h"
+#include "plot/PdfFileChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,14 @@
 
 namespace {
 
+using pdftest::CrLfLines;
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    return lines;
-}
-
-// The file's lines without their CR LF; the part after the last CR LF last.
-std::vector<std::string> CrLfLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", start)) {
-        lines.push_back(text.substr(start, at - start));
-        start = at + 2;
-    }
-    lines.push_back(text.substr(start));
     return lines;
 }
 
