@@ -16,6 +16,10 @@ inline const char* const PLOT_OUTPUT_FIXTURES =
     "gnuplot -e 'set terminal hpgl; set output \"gp.plt\"; plot sin(x), cos(x) with linespoints'\n"
     "gnuplot -e 'set terminal hpgl eject; set output \"gp2.plt\"; plot sin(x); plot [0:20] x**2'\n"
     "gnuplot -e 'set terminal hpgl; set output \"big.plt\"; set isosamples 150,150; set hidden3d; "
-    "splot sin(sqrt(x*x+y*y))/sqrt(x*x+y*y+0.01)'\n";
+    "splot sin(sqrt(x*x+y*y))/sqrt(x*x+y*y+0.01)'\n"
+    "printf 'IN;SP1;PA0,0;PD400,0,400,200;PU;' > bend.plt\n"
+    "{ cat frame4.plt; printf 'SP2;PA7,7;PD3993,1993;PU;'; } > diag.plt\n"
+    "printf 'IN;SP2;PA0,0;PD100,0;SP8;PD200,0;PU;' > widths.plt\n"
+    "for n in 240 241; do { printf 'BP;IN;'; for i in $(seq 1 $n); do printf 'PC1,%d,7,9;SP1;PA%d,0;PD;PU;' $i $((i*10)); done; } > col$n.plt; done\n";
 
 }  // namespace plotoutputtest
