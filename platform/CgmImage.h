@@ -22,7 +22,8 @@ int FindCgmColor(const CgmImage* image, int red, int green, int blue);
 
 // Attributes of the shapes that follow; 0 when a value is refused (a type
 // outside 1 to 5, a style outside 0, 1, 3, 4, a hatch outside 1 to 6, a
-// negative size or width, a colour not allocated), else 1.
+// size or width below 0 or above 32767, the reach of the metafile's reals, a
+// colour not allocated), else 1.
 int SetCgmFillAttributes(CgmImage* image, int style, int color, int hatch);
 int SetCgmEdgeAttributes(CgmImage* image, int type, int width, int color, int visible);
 int SetCgmMarkerAttributes(CgmImage* image, int type, int size, int color);

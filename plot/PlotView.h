@@ -96,7 +96,7 @@ public:
     // Virtual so that a test can make a walk fail.
     virtual void PlayList(const DynArray<int>& list, RasterImage* image);
 
-    // ---- Writers (CGM says it is not there yet) ----
+    // ---- Writers ----
 
     void WriteHpgl(const std::string& path);
     void WriteHpgl2(const std::string& path);

@@ -371,7 +371,7 @@ TEST_F(PlotConversion, InputsAndOutputsThatFail)
         {{"one.plt", "no/such/o.plt,hpgl"}, "Can't open no/such/o.plt!\n", 1},
         {{"one.plt", "/dev/full,hpgl2"}, "Can't write to /dev/full!\n", 1},
         {{"one.plt", "/dev/full,hpgl"}, "Can't write to /dev/full!\n", 1},
-        {{"one.plt", "o.cgm,cgm"}, "Writing this format is not supported yet: o.cgm\n", 1},
+        {{"one.plt", "no/such/o.cgm,cgm"}, "Can't open no/such/o.cgm!\n", 1},
     }, harness::GuardedRunOptions());
     // Windows of no width or height, or beyond any number, still write.
     for (const char* window : {"0.5,0,0,1", "0,0.5,1,0", "1,1,-0.5,-0.5", "nan,0,inf,1", "0,0,1e308,1"}) {
