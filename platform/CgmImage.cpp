@@ -1,5 +1,7 @@
 #include "platform/CgmImage.h"
 
+#include "platform/ProgramName.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -7,7 +9,6 @@
 
 namespace {
 
-constexpr std::string_view CREATOR = "Vantoric V3.20";
 constexpr std::string_view PICTURE_NAME = "picture 1";
 constexpr int MAX_COLORS = 256;
 // Beyond this 16-bit VDC would wrap (about 82 cm of plotter units).
@@ -180,7 +181,7 @@ CgmImage* CreateCgmImage(int width, int height)
     image->height = height;
     image->wideVdc = width > SHORT_VDC_LIMIT || height > SHORT_VDC_LIMIT;
 
-    image->Append(BEGIN_METAFILE, Parameters().Text(CREATOR));
+    image->Append(BEGIN_METAFILE, Parameters().Text(PROGRAM_VERSION_TEXT));
     image->Append(METAFILE_VERSION, Parameters().Word(1));
     image->Append(VDC_TYPE, Parameters().Word(0));  // integer
     image->Append(COLOUR_PRECISION, Parameters().Word(8));

@@ -1,5 +1,6 @@
 #include "plot/IgesPlotWriter.h"
 
+#include "platform/ProgramName.h"
 #include "platform/ZafDate.h"
 #include "plot/CadPlotWriting.h"
 #include "plot/PlotPage.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* VERSION_TEXT = "Vantoric V3.20";
 // The line weight gradations and the widest line they reach, in millimetres.
 constexpr int IGES_WEIGHT_STEPS = 32767;
 constexpr double IGES_MAX_WIDTH_MM = 327.67;
@@ -215,7 +215,7 @@ void PutGlobalSection(IgesLines& lines, IgesCounters& counters, const std::strin
     if (lines.Column() > 0)
         lines.FilledLine('G', counters.global);
 
-    const std::string version = std::to_string(std::string(VERSION_TEXT).size()) + "H" + VERSION_TEXT + ",";
+    const std::string version = std::to_string(std::string(PROGRAM_VERSION_TEXT).size()) + "H" + PROGRAM_VERSION_TEXT + ",";
     file.PutString(version + version + "32,38,6,99,15,7Hunnamed,1.0,2,2HMM,");
     lines.FilledLine('G', counters.global);
 
@@ -250,7 +250,7 @@ void PlotView::WriteIges(const std::string& path)
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
         IgesLines lines(file);
         IgesCounters counters;
-        file.PutString(VERSION_TEXT);
+        file.PutString(PROGRAM_VERSION_TEXT);
         lines.FillTo(IGES_TEXT_COLUMNS);
         lines.End('S', 1);
         PutGlobalSection(lines, counters, path, date, halfDiagonal);

@@ -1,6 +1,7 @@
 #include "plot/PdfPlotWriter.h"
 
 #include "platform/PdfObjectTable.h"
+#include "platform/ProgramName.h"
 #include "plot/HpglReader.h"
 #include "plot/PlotDocument.h"
 #include "plot/PlotPage.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* CREATOR = "Vantoric V3.20";
 // 72 points per inch, 1016 plotter units per inch.
 constexpr double POINTS_PER_UNIT = 0.07086614173228346;
 constexpr int PAGE_MARGIN = PLOT_UNITS_PER_MM;
@@ -274,7 +274,7 @@ void PlotView::WritePdf(const std::string& path)
         const int info = objects.NewObject();
         BeginObject(file, objects, info);
         file.PutString("<<\n/Creator (");
-        file.PutString(CREATOR);
+        file.PutString(PROGRAM_VERSION_TEXT);
         file.PutString(")\n>>\nendobj\n\n");
         const int64_t xref = file.Tell();
         file.PutString(objects.CrossReference("\n"));

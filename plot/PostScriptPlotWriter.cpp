@@ -1,5 +1,6 @@
 #include "plot/PostScriptPlotWriter.h"
 
+#include "platform/ProgramName.h"
 #include "plot/PlotPage.h"
 #include "plot/PlotView.h"
 #include "plot/PlotWriterFrame.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* VERSION_TEXT = "Vantoric V3.20";
 constexpr double POINTS_PER_PLOT_UNIT = 0.07086614173228346;  // 72 / 1016
 constexpr int ITEMS_PER_LINE = 5;
 
@@ -95,7 +95,7 @@ void PutTitleLines(TextOutputFile& file, bool eps)
 {
     file.PutString(eps ? "%!PS-Adobe-2.0 EPSF-2.0\n" : "%!PS-Adobe-2.0 PSF-2.0\n");
     file.PutString("%%Title:\t  Converted from HPGL file\n%%Creator:\t  ");
-    file.PutString(VERSION_TEXT);
+    file.PutString(PROGRAM_VERSION_TEXT);
     file.PutChar('\n');
 }
 

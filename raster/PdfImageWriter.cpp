@@ -1,6 +1,7 @@
 #include "raster/PdfImageWriter.h"
 
 #include "platform/PdfObjectTable.h"
+#include "platform/ProgramName.h"
 #include "shell/RasterSize.h"
 #include "raster/RasterWriter.h"
 #include "shell/ErrorReport.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* CREATOR = "Vantoric V3.20";
 
 int Extent(int n)
 {
@@ -82,7 +82,7 @@ void PutHeadLines(TextOutputFile& file, const char* firstLine, const RasterImage
 {
     file.PutString(firstLine);
     file.PutString("\n%%Creator:\t  ");
-    file.PutString(CREATOR);
+    file.PutString(PROGRAM_VERSION_TEXT);
     file.PutString("\n");
     if (boundingBox)
         file.PutString("%%BoundingBox:  0 0 " + Decimal(Extent(image.width)) + " " + Decimal(Extent(image.height)) +
@@ -146,7 +146,7 @@ void WritePdf(const RasterImage& image, const std::string& path, ColorMode mode)
         file.PutString("endstream\nendobj\n\n");
         file.PutString(begin(8) + Decimal(contentLength) + "\nendobj\n\n");
         file.PutString(begin(9) + "[\n/PDF\n]\nendobj\n\n");
-        file.PutString(begin(10) + "<<\n/Creator (" + CREATOR + ")\n>>\nendobj\n\n");
+        file.PutString(begin(10) + "<<\n/Creator (" + PROGRAM_VERSION_TEXT + ")\n>>\nendobj\n\n");
 
         // The text file's CR LF line ends make every entry 20 bytes.
         const int64_t xref = file.Tell();
