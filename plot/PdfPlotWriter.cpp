@@ -5,6 +5,7 @@
 #include "plot/HpglReader.h"
 #include "plot/PlotDocument.h"
 #include "plot/PlotPage.h"
+#include "plot/PlotPathEmitter.h"
 #include "plot/PlotView.h"
 #include "plot/PlotWriterFrame.h"
 #include "shell/GlobalSettings.h"
@@ -21,17 +22,12 @@ constexpr double POINTS_PER_UNIT = 0.07086614173228346;
 constexpr int PAGE_MARGIN = PLOT_UNITS_PER_MM;
 // Readers take numbers up to this in a content stream.
 constexpr int64_t PDF_NUMBER_LIMIT = 32767;
-// A path is stroked and restarted once it holds more than this many items.
-constexpr int PATH_SEGMENT_LIMIT = 1000;
-// No path holds more items, so a reader's path stays small.
-constexpr int PATH_ITEM_LIMIT = 1002;
-constexpr int ITEMS_PER_LINE = 5;
 
-// Line operators for one page's content stream; the path counters start
-// again with every pen set-up.
-class PdfEmitter : public PlotEmitter {
+// The pen set-ups and points of a page's content stream; the path is the
+// shared one.
+class PdfEmitter : public PlotPathEmitter {
 public:
-    PdfEmitter(const PlotView& view, TextOutputFile& file) : view_(view), file_(file) {}
+    PdfEmitter(const PlotView& view, TextOutputFile& file) : PlotPathEmitter(file, "\nS\n"), view_(view) {}
 
     void SetUpPen() override
     {
@@ -45,83 +41,18 @@ public:
         else
             file_.PutInt(SaturateToInt(view_.PenWidthMm() * view_.pdfScale * PLOT_UNITS_PER_MM));
         file_.PutString(" w\n");
-        items_ = 0;
-        segments_ = 0;
-        pathLength_ = 0;
-    }
-
-    // A zero-length line, which the round caps make a dot.
-    void Point(const IntPoint& p, int) override
-    {
-        MakeRoomForTwo();
-        PutItem(p, " m");
-        PutItem(p, " l");
-        if (segments_ > PATH_SEGMENT_LIMIT)
-            Stroke();
-    }
-
-    void Segment(const IntPoint& start, const IntPoint& end, bool continuing) override
-    {
-        if (!continuing) {
-            MakeRoomForTwo();
-            PutItem(start, " m");
-        }
-        PutItem(end, " l");
-        if (segments_ > PATH_SEGMENT_LIMIT) {
-            // Stroked and restarted where it stands, so the stroke goes on.
-            file_.PutString("\nS\n");
-            PutPoint(end);
-            file_.PutString(" m ");
-            items_ = 1;
-            segments_ = 0;
-            pathLength_ = 1;
-        }
+        StartPath();
     }
 
 private:
-    void Stroke()
-    {
-        file_.PutString("\nS\n");
-        items_ = 0;
-        segments_ = 0;
-        pathLength_ = 0;
-    }
-
-    // The restart's moveto is not among the counted segments, so a moveto
-    // and lineto after it could take the path one past its bound.
-    void MakeRoomForTwo()
-    {
-        if (pathLength_ + 2 > PATH_ITEM_LIMIT)
-            Stroke();
-    }
-
-    void PutPoint(const IntPoint& p)
+    void PutPoint(const IntPoint& p) override
     {
         file_.PutInt(SaturateToInt(p.x * view_.pdfScale + 0.5));
         file_.PutChar(' ');
         file_.PutInt(SaturateToInt(p.y * view_.pdfScale + 0.5));
     }
 
-    // The point and its operator, then a blank, or a line break after every fifth item.
-    void PutItem(const IntPoint& p, const char* op)
-    {
-        PutPoint(p);
-        file_.PutString(op);
-        ++segments_;
-        ++pathLength_;
-        if (++items_ == ITEMS_PER_LINE) {
-            file_.PutChar('\n');
-            items_ = 0;
-        } else {
-            file_.PutChar(' ');
-        }
-    }
-
     const PlotView& view_;
-    TextOutputFile& file_;
-    int items_ = 0;     // on the current output line
-    int segments_ = 0;  // counted in the current path
-    int pathLength_ = 0;  // items in the current path, the restart's moveto too
 };
 
 void PutReference(TextOutputFile& file, int number)

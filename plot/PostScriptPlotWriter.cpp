@@ -2,6 +2,7 @@
 
 #include "platform/ProgramName.h"
 #include "plot/PlotPage.h"
+#include "plot/PlotPathEmitter.h"
 #include "plot/PlotView.h"
 #include "plot/PlotWriterFrame.h"
 #include "shell/ColorTables.h"
@@ -18,11 +19,10 @@ namespace {
 constexpr double POINTS_PER_PLOT_UNIT = 0.07086614173228346;  // 72 / 1016
 constexpr int ITEMS_PER_LINE = 5;
 
-// The path of moveto and lineto items, five to a line, stroked and begun
-// again before it grows too long.
-class PostScriptEmitter : public PlotEmitter {
+// The pen set-ups and points of PostScript; the path is the shared one.
+class PostScriptEmitter : public PlotPathEmitter {
 public:
-    PostScriptEmitter(const PlotView& view, TextOutputFile& file) : view_(view), file_(file) {}
+    PostScriptEmitter(const PlotView& view, TextOutputFile& file) : PlotPathEmitter(file, "\ns n\n"), view_(view) {}
 
     // Strokes what was drawn, sets colour (black on a device without colour)
     // and width, and starts a new path.
@@ -36,57 +36,13 @@ public:
         // The width in plotter units.
         file_.PutInt(globalSettings.thinLines ? 1 : SaturateToInt(std::trunc(view_.PenWidthMm() * PLOT_UNITS_PER_MM)));
         file_.PutString(". setlinewidth\ns n\n");
-        pathItems_ = 0;
-        pathSegments_ = 0;
-    }
-
-    // A zero-length line, which the round caps turn into a dot.
-    void Point(const IntPoint& p, int) override
-    {
-        PutItem(p, " m");
-        PutItem(p, " l");
-        if (pathSegments_ > POSTSCRIPT_PATH_ITEMS) {
-            file_.PutString("\ns n\n");
-            pathItems_ = 0;
-            pathSegments_ = 0;
-        }
-    }
-
-    void Segment(const IntPoint& start, const IntPoint& end, bool continuing) override
-    {
-        if (!continuing)
-            PutItem(start, " m");
-        PutItem(end, " l");
-        if (pathSegments_ > POSTSCRIPT_PATH_ITEMS) {
-            // Stroked and begun again at the end reached, so the line goes on.
-            file_.PutString("\ns n\n");
-            file_.PutIntPair(end);
-            file_.PutString(" m ");
-            pathItems_ = 1;
-            // The moveto is in the new path: counted, a path holds at most
-            // two items beyond the limit however the records break.
-            pathSegments_ = 1;
-        }
+        StartPath();
     }
 
 private:
-    void PutItem(const IntPoint& p, const char* op)
-    {
-        file_.PutIntPair(p);
-        file_.PutString(op);
-        ++pathSegments_;
-        if (++pathItems_ >= ITEMS_PER_LINE) {
-            file_.PutChar('\n');
-            pathItems_ = 0;
-        } else {
-            file_.PutChar(' ');
-        }
-    }
+    void PutPoint(const IntPoint& p) override { file_.PutIntPair(p); }
 
     const PlotView& view_;
-    TextOutputFile& file_;
-    int pathItems_ = 0;     // items on the current output line
-    int pathSegments_ = 0;  // items in the current path
 };
 
 // Up to and including the %%Creator line; EPS marks itself so that placing

@@ -2,6 +2,7 @@
 // display lists: their headers, the path's items five to a line and its
 // restarts, pen colours and widths, rotation and the markup.
 
+#include "plot/PlotPathEmitter.h"
 #include "plot/PostScriptPlotWriter.h"
 
 #include "plot/PlotPage.h"
@@ -259,7 +260,7 @@ TEST_F(PostScriptPlotWriterTest, NoPathHoldsMoreThan1002Items)
     plotviewtest::LoadedView loaded = ViewOfWords(words, Box2i{-7, 1006, -7, 1006});
     const std::vector<int> sizes = PathSizes(Unix(WrittenBy(loaded, &PlotView::WritePostScript)));
     ASSERT_GT(sizes.size(), 100u);
-    EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), POSTSCRIPT_PATH_ITEMS + 2);
+    EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), PLOT_PATH_ITEM_LIMIT);
 }
 
 TEST_F(PostScriptPlotWriterTest, PenColoursAndWidths)
