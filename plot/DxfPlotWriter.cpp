@@ -6,7 +6,6 @@
 #include "plot/PlotWriterFrame.h"
 #include "shell/ColorTables.h"
 #include "shell/GlobalSettings.h"
-#include "shell/ValueRestorer.h"
 
 namespace {
 
@@ -77,7 +76,6 @@ void PlotView::WriteDxf(const std::string& path)
         return;
     // Coordinates stay where the drawing has them: no output box.
     frame.SetUpPage(*page);
-    ValueRestorer<uint8_t> savedPenOne(globalSettings.hpgl2PenEnabled[0]);
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
         file.PutString(" 0\nSECTION\n 2\nENTITIES\n");
         DxfEmitter emitter(*this, file);

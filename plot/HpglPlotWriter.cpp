@@ -275,7 +275,6 @@ void PlotView::WriteHpgl(const std::string& path)
     frame.SetOutputBox();
     ValueRestorer<Box2i> savedClip(clipBox);
     ValueRestorer<PlotPage*> savedPage(reader->currentPage);
-    ValueRestorer<uint8_t> savedPenOne(globalSettings.hpgl2PenEnabled[0]);
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
         file.PutString("\033.(;\033.I81;;17:\033.N;19:");
         // A conversion writes every page, each later one whole; otherwise the page shown.
@@ -303,7 +302,6 @@ void PlotView::WriteHpgl2(const std::string& path)
         return;
     frame.SetOutputBox();
     frame.SetUpPage(*page);
-    ValueRestorer<uint8_t> savedPenOne(globalSettings.hpgl2PenEnabled[0]);
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
         Hpgl2Emitter emitter(*this, file);
         const int64_t width = Scaled(int64_t{outputBox.xmax} - outputBox.xmin);

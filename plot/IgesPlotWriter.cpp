@@ -9,7 +9,6 @@
 #include "shell/ColorTables.h"
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
-#include "shell/ValueRestorer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -246,7 +245,6 @@ void PlotView::WriteIges(const std::string& path)
     const double widthMm = static_cast<double>(int64_t{outputBox.xmax} - outputBox.xmin + 1) * CAD_MM_PER_UNIT;
     const double heightMm = static_cast<double>(int64_t{outputBox.ymax} - outputBox.ymin + 1) * CAD_MM_PER_UNIT;
     const double halfDiagonal = 0.5 * std::sqrt(widthMm * widthMm + heightMm * heightMm);
-    ValueRestorer<uint8_t> savedPenOne(globalSettings.hpgl2PenEnabled[0]);
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
         IgesLines lines(file);
         IgesCounters counters;

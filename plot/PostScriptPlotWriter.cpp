@@ -9,7 +9,6 @@
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 #include "shell/PostScriptProlog.h"
-#include "shell/ValueRestorer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -137,7 +136,6 @@ void WritePage(PlotView& view, const std::string& path, bool eps)
         return;
     frame.SetOutputBox();
     frame.SetUpPage(*page);
-    ValueRestorer<uint8_t> savedPenOne(globalSettings.hpgl2PenEnabled[0]);
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
         // Boxes reach +-2^30 plus the pen margins: sizes in 64 bits.
         const Box2i& box = view.outputBox;
