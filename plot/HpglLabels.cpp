@@ -351,6 +351,16 @@ void SetDirection(HpglContext& ctx, HpglPoint direction, uint8_t relative)
     ctx.labels.labelDirectionRelative = relative;
 }
 
+// CA and CS: the set number, or 0.
+void DesignateSet(HpglContext& ctx, int& set)
+{
+    if (PolygonCheck(ctx))
+        return;
+    int number = 0;
+    ctx.ReadInt(number);
+    set = number;
+}
+
 }  // namespace
 
 void Label(HpglContext& ctx)
@@ -629,20 +639,12 @@ void SelectStandard(HpglContext& ctx)
 
 void DesignateAlternateSet(HpglContext& ctx)
 {
-    if (PolygonCheck(ctx))
-        return;
-    int set = 0;
-    ctx.ReadInt(set);
-    ctx.labels.alternateSet = set;
+    DesignateSet(ctx, ctx.labels.alternateSet);
 }
 
 void DesignateStandardSet(HpglContext& ctx)
 {
-    if (PolygonCheck(ctx))
-        return;
-    int set = 0;
-    ctx.ReadInt(set);
-    ctx.labels.standardSet = set;
+    DesignateSet(ctx, ctx.labels.standardSet);
 }
 
 void SymbolMode(HpglContext& ctx)
