@@ -41,9 +41,9 @@ constexpr ElementCode MAXIMUM_COLOUR_INDEX{METAFILE_DESCRIPTOR, 9};
 constexpr ElementCode METAFILE_ELEMENT_LIST{METAFILE_DESCRIPTOR, 11};
 constexpr ElementCode METAFILE_DEFAULTS_REPLACEMENT{METAFILE_DESCRIPTOR, 12};
 constexpr ElementCode COLOUR_SELECTION_MODE{PICTURE_DESCRIPTOR, 2};
-constexpr ElementCode LINE_WIDTH_SPECIFICATION_MODE{PICTURE_DESCRIPTOR, 3};
-constexpr ElementCode MARKER_SIZE_SPECIFICATION_MODE{PICTURE_DESCRIPTOR, 4};
-constexpr ElementCode EDGE_WIDTH_SPECIFICATION_MODE{PICTURE_DESCRIPTOR, 5};
+constexpr ElementCode LINE_WIDTH_MODE{PICTURE_DESCRIPTOR, 3};
+constexpr ElementCode MARKER_SIZE_MODE{PICTURE_DESCRIPTOR, 4};
+constexpr ElementCode EDGE_WIDTH_MODE{PICTURE_DESCRIPTOR, 5};
 constexpr ElementCode VDC_EXTENT{PICTURE_DESCRIPTOR, 6};
 constexpr ElementCode BACKGROUND_COLOUR{PICTURE_DESCRIPTOR, 7};
 constexpr ElementCode VDC_INTEGER_PRECISION{CONTROL, 1};
@@ -194,8 +194,8 @@ CgmImage* CreateCgmImage(int width, int height)
                       Parameters().Embedded(Element(VDC_INTEGER_PRECISION, Parameters().Word(32))));
     image->Append(BEGIN_PICTURE, Parameters().Text(PICTURE_NAME));
     image->Append(COLOUR_SELECTION_MODE, Parameters().Word(0));  // indexed
-    for (ElementCode mode : {LINE_WIDTH_SPECIFICATION_MODE, MARKER_SIZE_SPECIFICATION_MODE,
-                             EDGE_WIDTH_SPECIFICATION_MODE})
+    for (ElementCode mode : {LINE_WIDTH_MODE, MARKER_SIZE_MODE,
+                             EDGE_WIDTH_MODE})
         image->Append(mode, Parameters().Word(1));  // scaled
     image->Append(VDC_EXTENT, image->Params().Point(0, 0).Point(width, height));
     image->Append(BACKGROUND_COLOUR, Parameters().Rgb(255, 255, 255));

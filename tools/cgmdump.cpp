@@ -32,7 +32,7 @@ enum class Param {
     ColourIndex,
     DirectColour,
     Colour,        // index or direct, after COLOUR SELECTION MODE
-    LineWidth,     // VDC or real, after the element's specification mode
+    LineWidth,     // VDC or real, as the picture's line width mode says
     MarkerSize,
     EdgeWidth,
     Points,        // VDC to the end

@@ -230,7 +230,7 @@ TEST(CurveEllipseTessellation, WholeTurnsInEitherDirection)
                 DynArray<Vec3d> points;
                 circle.TessellateRange(points, 0.25, 0.25 + sign * 2 * std::numbers::pi * k, 0.0, reversed, DEFAULT_STEP);
                 const bool againstDirection = (sign > 0) == reversed;
-                // Only a single backward turn keeps the lone segment the Part's adjustment gives.
+                // Only a single backward turn keeps the lone segment the range adjustment gives.
                 const int expected = againstDirection && k == 1 ? 2 : 37;
                 EXPECT_EQ(points.Count(), expected) << k << " " << sign << " " << reversed;
             }

@@ -80,9 +80,9 @@ std::vector<uint8_t> ShortHead(int width, int height)
                       0x00, 0x6A, 9}));
     AppendText(b, "picture 1");
     Append(b, Octets({0x20, 0x42, 0x00, 0x00,  // COLOUR SELECTION MODE indexed
-                      0x20, 0x62, 0x00, 0x01,  // LINE WIDTH SPECIFICATION MODE scaled
-                      0x20, 0x82, 0x00, 0x01,  // MARKER SIZE SPECIFICATION MODE scaled
-                      0x20, 0xA2, 0x00, 0x01,  // EDGE WIDTH SPECIFICATION MODE scaled
+                      0x20, 0x62, 0x00, 0x01,  // line width mode: scaled
+                      0x20, 0x82, 0x00, 0x01,  // marker size mode: scaled
+                      0x20, 0xA2, 0x00, 0x01,  // edge width mode: scaled
                       0x20, 0xC8, 0, 0, 0, 0, width >> 8, width & 0xFF, height >> 8, height & 0xFF,
                       0x20, 0xE3, 0xFF, 0xFF, 0xFF, 0x00,  // BACKGROUND COLOUR white, padded
                       0x00, 0x80}));                       // BEGIN PICTURE BODY
