@@ -291,19 +291,6 @@ double PlotView::PenWidthMm() const
     return 0.35;
 }
 
-void ShowNoDrawingToExport()
-{
-    if (!ErrorWasShown())
-        ShowError("No drawing to export.");
-}
-
-void ShowWriteNotSupported(const std::string& path)
-{
-    // An input that failed to load has said enough.
-    if (!ErrorWasShown())
-        ShowError("Writing this format is not supported yet: " + path);
-}
-
 PlotFittingKeeper::PlotFittingKeeper(PlotView& view)
     : view_(view), extents_(view.extents), windowBox_(view.windowBox), clipBox_(view.clipBox),
       screenRect_(view.screenRect), scaleX_(view.screenScaleX), scaleY_(view.screenScaleY),

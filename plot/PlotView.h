@@ -187,9 +187,3 @@ private:
     int screenLimit_;
 };
 
-// "No drawing to export.", unless an error has already been shown.
-void ShowNoDrawingToExport();
-
-// "Writing this format is not supported yet: <path>", unless an error has
-// already been shown.
-void ShowWriteNotSupported(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "plot/HpglReader.h"
 #include "plot/PlotPage.h"
+#include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
 #include "shell/ValueRestorer.h"
 

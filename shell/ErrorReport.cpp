@@ -34,3 +34,15 @@ void ResetErrorShown()
 {
     errorShown = false;
 }
+
+void ShowNoDrawingToExport()
+{
+    if (!ErrorWasShown())
+        ShowError("No drawing to export.");
+}
+
+void ShowWriteNotSupported(const std::string& path)
+{
+    if (!ErrorWasShown())
+        ShowError("Writing this format is not supported yet: " + path);
+}

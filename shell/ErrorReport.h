@@ -11,6 +11,13 @@ void ShowError(const std::string& text);
 // that a reader read past, leaving a whole image.
 void ShowWarning(const std::string& text);
 
+// "No drawing to export.", unless an error has already been shown (an
+// input that failed to load has said enough).
+void ShowNoDrawingToExport();
+
+// "Writing this format is not supported yet: <path>", likewise.
+void ShowWriteNotSupported(const std::string& path);
+
 // True once ShowError has shown a message in this run.
 bool ErrorWasShown();
 
