@@ -31,6 +31,8 @@ public:
     // Flushes and closes; a failure shows its message and throws, unless a
     // write failure has been shown already. Closing twice is harmless.
     int Close();
+    // Closes without a check or a message: for a writer that already failed.
+    void CloseQuietly() { file_.Reset(); }
     // The offset of the next byte, or -1 with no file open. Counted rather
     // than asked of the file, so it holds on a pipe too.
     int64_t Tell() const;
