@@ -1,0 +1,77 @@
+#include "import3d/ModelReader.h"
+
+#include "model/ModelStatistics.h"
+
+#include <exception>
+
+void ModelReader::Release()
+{
+    model.Clear();
+}
+
+bool ModelReader::Build()
+{
+    return false;
+}
+
+void ModelReader::ComputeDefaultView()
+{
+    ComputeBoundingCube(model, model.homeBox);
+    model.viewTransform = model.homeTransform;
+    model.viewBox = model.homeBox;
+}
+
+bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const std::function<bool()>& parse)
+{
+    ClearInfo();
+    Release();
+    state = READER_OK;
+    lastPercent = 0;
+    if (plan.throwOnError)
+        throwOnError = 1;
+    if (plan.startText)
+        ReportProgress(plan.startText, false);
+    else
+        ReportPercent(0, false);
+
+    // What a fault leaves depends on the reader's pattern; a reader error
+    // counts as any other fault but in the first pattern.
+    auto unknownFault = [&] {
+        FreeBuffer();
+        throwOnError = 0;
+        Error("Unknown parsing error!");
+        if (plan.pattern == LoadFailurePattern::FailKeepingModel) {
+            ReportProgress("", true);
+            return false;
+        }
+        // The objects kept still get their cube, so a view of them can fit.
+        ComputeDefaultView();
+        return true;
+    };
+    try {
+        // The open is guarded too: a file that cannot be read is one message
+        // and a failed load, never a fault of the whole run.
+        if (!OpenBuffer(path, 0))
+            return false;
+        if (!parse()) {
+            FreeBuffer();
+            return false;
+        }
+        FreeBuffer();
+        model.EndObject();
+        model.EndLoad();
+        ReportProgress("Calculating extents...", true);
+        ComputeDefaultView();
+        AppendInfo(FormatStatistics(model));
+        ReportProgress("", false);
+    } catch (const ParserException&) {
+        if (plan.pattern != LoadFailurePattern::ClearOnError)
+            return unknownFault();
+        FreeBuffer();
+        model.Clear();
+        return false;
+    } catch (...) {
+        return unknownFault();
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The base of every 3D reader: a FileReader that owns one PolygonData model,
+// and the load protocol the readers share. A concrete reader's Load hands
+// LoadModel its failure pattern and its own parse; the protocol does the
+// rest: dropping the last model, loading the file, closing the model,
+// the extents, the default view and the statistics.
+
+#include "model/PolygonData.h"
+#include "shell/FileReader.h"
+
+#include <functional>
+#include <string>
+
+// How a reader ends a load that an exception broke off.
+enum class LoadFailurePattern {
+    // A reader error (ParserException) clears the model and fails; any other
+    // fault reports "Unknown parsing error!" and keeps the objects closed so far.
+    ClearOnError,
+    // Every fault reports "Unknown parsing error!" and fails; the model stays.
+    FailKeepingModel,
+    // Every fault reports "Unknown parsing error!" and succeeds with what was closed.
+    SucceedKeepingModel,
+};
+
+struct LoadPlan {
+    LoadFailurePattern pattern = LoadFailurePattern::ClearOnError;
+    // Reader errors throw from the start of the load (the first pattern's readers).
+    bool throwOnError = true;
+    // Shown as the first status text instead of "Reading file... 0%".
+    const char* startText = nullptr;
+};
+
+class ModelReader : public FileReader {
+public:
+    explicit ModelReader(FileType type) : FileReader(type) {}
+    ~ModelReader() override = default;
+
+    // Drops the model's contents.
+    virtual void Release();
+    // Turns records read by Load into the model; the readers that build while
+    // they parse have nothing to do here.
+    virtual bool Build();
+
+    PolygonData model;
+
+protected:
+    // The load protocol. parse runs with the file in the buffer: it checks the
+    // format, writes the format's info lines, calls BeginLoad, sets the
+    // options and feeds the builder. A parse that returns false fails the
+    // load as a reader error would.
+    bool LoadModel(const std::string& path, const LoadPlan& plan, const std::function<bool()>& parse);
+
+private:
+    // The bounding cube becomes the home box, and home becomes the default view.
+    void ComputeDefaultView();
+};
