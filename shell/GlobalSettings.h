@@ -75,6 +75,7 @@ struct GlobalSettings {
     double swfStep = 3.6;  // degrees per frame
     int swfFrameRate = 10;
     uint8_t showAxes = 0;
+    uint8_t axisIndicatorCentred = 1;  // 0: at the model origin
     uint8_t viewOption3d = 1;
     uint8_t useTextures = 1;
     uint8_t writerOption3d = 0;

@@ -1,0 +1,6 @@
+#include "view3d/GLCanvas.h"
+
+GLCanvas::GLCanvas()
+{
+    colorIndex = 8;
+}

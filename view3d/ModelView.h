@@ -1,0 +1,129 @@
+#pragma once
+
+// The view of a model document: the view transform and box that say what
+// of the model is shown, the map from view coordinates to pixels, the
+// caches of the drawing code and the file of the text writers. Every output
+// of a model (files, images, printed pages) is an operation of this class.
+//
+// View coordinates: a vertex goes through its object's transform, then
+// `viewTransform`. Screen x = (x - visibleBox.xmin) * scaleX and screen
+// y = (y - visibleBox.ymax) * scaleY, truncated; scaleY is negative, so
+// screen y grows downward. A larger view z is nearer to the viewer.
+
+#include "model/BoxTree.h"
+#include "model/Geometry.h"
+#include "model/Matrix.h"
+#include "model/ModelObject.h"
+#include "model/ProjectedObject.h"
+#include "platform/DeviceContext.h"
+#include "shell/DynArray.h"
+#include "shell/OutputFile.h"
+#include "shell/SelectionView.h"
+
+#include <string>
+#include <vector>
+
+class ModelDocument;
+class ModelReader;
+class PolygonData;
+
+// Drags rotate or zoom the view; the state they start from.
+class ModelViewBase : public SelectionView {
+public:
+    explicit ModelViewBase(bool withCanvas) : SelectionView(withCanvas) {}
+
+    // The axis indicator's screen position: the area's centre.
+    virtual IntPoint AxisIndicatorPosition(const Box2i& area) const;
+
+    IntPoint dragStart;
+    bool dragging = false;
+    bool zoomDrag = false;
+    double startAngleX = 0.0;
+    double startAngleY = 0.0;
+    Matrix3x4 dragStartTransform;
+    Box3d dragStartBox{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    Matrix3x4 viewTransform;  // model to view
+    Box3d viewBox{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};  // x, y on screen, z in depth
+};
+
+class ModelView : public ModelViewBase {
+public:
+    // With withCanvas the view makes its own GLCanvas.
+    explicit ModelView(bool withCanvas);
+    ~ModelView() override;
+
+    // The view is ready, has a reader and the model holds an object.
+    bool Ready() const;
+    // The shown model; only while a reader is set.
+    PolygonData& Model() const;
+
+    // Not ready, and the caches emptied.
+    void ClearDirty() override;
+    void ResetCaches();
+    void ReleaseGlObjects();
+    void UpdateScrollBars() override;
+    IntPoint AxisIndicatorPosition(const Box2i& area) const override;
+
+    // Widens `in` to the rectangle's aspect ratio (rect in pixels:
+    // xmin..xmax, ymin..ymax), sets scaleX, scaleY and pixelSize, and keeps
+    // the result inside the model's home box where it fits.
+    void FitViewBox(Box2d& out, const Box2d& in, const Box2i& rect);
+    // The box's corners on the screen, ordered.
+    void ViewBoxToScreenRect(Box2i& out, const Box2d& in) const;
+    // The rectangle's corners in view coordinates, half a pixel wider on every side.
+    void ScreenRectToViewBox(Box2d& out, const Box2i& in) const;
+
+    // Scroll-bar callbacks: the kit's scroll events move the view box over the home box.
+    int VerticalScrolled(const ZafEventStruct& event);
+    int HorizontalScrolled(const ZafEventStruct& event);
+
+    // The writers. Each writes the visible objects as the view shows them;
+    // with nothing to write it says "No drawing to export.".
+    void WriteDxf(const std::string& path);
+    void WritePostScript(const std::string& path);
+    void WriteEps(const std::string& path);
+    void WriteVrml2(const std::string& path);
+    void WriteStlText(const std::string& path);
+    void WriteStlBinary(const std::string& path);
+    void WriteBmp(const std::string& path);
+    void WritePcx(const std::string& path);
+    void WriteJpeg(const std::string& path);
+    void WriteTiff(const std::string& path);
+    void WritePng(const std::string& path);
+    void WriteIges(const std::string& path);
+    void WriteGlSource(const std::string& path);
+    void WritePdf(const std::string& path);
+    void WriteXpm(const std::string& path);
+    void WriteXpmList(const std::string& path);
+    void WriteObj(const std::string& path);
+    void WriteLwo(const std::string& path);
+    void WriteSwf(const std::string& path);
+    void WriteGidMesh(const std::string& path);
+
+    ModelReader* modelReader = nullptr;  // not owned; null: no model
+    ModelDocument* document = nullptr;
+    int lastVerticalScroll = 0;
+    int lastHorizontalScroll = 0;
+    Box2d visibleBox{0.0, 0.0, 0.0, 0.0};  // viewBox widened to the output's aspect ratio
+    double scaleX = 0.0;  // pixels per view unit
+    double scaleY = 0.0;  // negative
+    double pixelSize = 0.0;  // view units per pixel
+    int savedDrawMode = 0;
+    std::vector<TriangleLinkArray> edgeCache;  // per object, for the edge passes
+    std::vector<ProjectedObject> projectedObjects;
+    BoxTree objectTree;
+    bool rebuildCaches = true;
+    bool showProgress = true;
+    Box2i pickBox;
+    const Vec3d* pickedVertices[3] = {nullptr, nullptr, nullptr};
+    const ModelObject* pickedObjects[3] = {nullptr, nullptr, nullptr};
+    TextOutputFile outputFile;  // the text writers' file
+    ColorRef penColour = 0;
+    HPEN pen = nullptr;
+    HPEN previousPen = nullptr;
+
+private:
+    // A scroll event's new thumb position, or false when nothing moves.
+    bool ScrolledTo(const ZafEventStruct& event, bool vertical, double& t);
+    void ScrollFinished(const ZafEventStruct& event);
+};
