@@ -1,0 +1,123 @@
+#pragma once
+
+// What every 3D file writer shares: the ready test, the visible objects in
+// list order, vertices and normals in view coordinates, the material of a
+// triangle, range-checked reads of the model, and the files with their one
+// failure message. A format supplies only what it writes of each object.
+
+#include "model/Matrix.h"
+#include "model/ModelObject.h"
+#include "model/PolygonData.h"
+#include "shell/OutputFile.h"
+#include "view3d/ModelView.h"
+
+#include <string>
+
+// How an object's normals reach view coordinates. Through the linear part L
+// of the object and view transforms, a normal keeps its length |L n| but
+// points along L^-T n, so a stretch does not tilt it off its face. Where L
+// only turns, mirrors and scales evenly (or cannot be inverted) that is L n
+// itself, computed as two plain steps.
+class NormalTransform {
+public:
+    NormalTransform(const Matrix3x4& objectTransform, const Matrix3x4& viewTransform);
+
+    Vec3d Apply(const Vec3d& normal) const;
+
+private:
+    const Matrix3x4& object_;
+    const Matrix3x4& view_;
+    bool plain_ = true;
+    Matrix3x4 inverseTranspose_;  // linear part only, used unless plain_
+};
+
+// One visible object as the writers see it.
+class WrittenObject {
+public:
+    WrittenObject(const ModelObject& object, const ModelView& view);
+
+    const ModelObject& object;
+
+    // Vertex i in view coordinates: its object's transform, then the view's.
+    // An index outside the array reads vertex 0.
+    Vec3d Position(int vertex) const;
+    // A stored normal (out of range: normal 0) or a computed one, in view coordinates.
+    Vec3d Normal(int normal) const;
+    Vec3d Normal(const Vec3d& normal) const { return normals_.Apply(normal); }
+    // The object's material when it has one, else the triangle's, else that
+    // of its first corner, else material 0.
+    int TriangleMaterial(int triangle) const;
+
+private:
+    const ModelView& view_;
+    NormalTransform normals_;
+};
+
+class ModelWriterWalk {
+public:
+    explicit ModelWriterWalk(const ModelView& view);
+
+    // Each visible object, in list order.
+    template <class Visit>
+    void ForEachVisible(Visit&& visit) const
+    {
+        for (const ModelObject& object : model_.Objects())
+            if (!(object.flags & OBJECT_HIDDEN))
+                visit(WrittenObject(object, view_));
+    }
+
+    const PolygonData& Model() const { return model_; }
+    // Range-checked reads: an index outside the table reads entry 0 (or a
+    // default entry when the table is empty); the model never grows.
+    const Material& MaterialAt(int index) const { return model_.materials.Get(index); }
+    const LineStyle& LineStyleAt(int index) const { return model_.lineStyles.Get(index); }
+
+private:
+    const ModelView& view_;
+    const PolygonData& model_;
+};
+
+// The path as a text inside a file: CR and LF become blanks, so a name with
+// a line break cannot break the file's lines.
+std::string PathInText(const std::string& path);
+
+// The ready test of every writer: false after "No drawing to export." (or
+// silently after an earlier message, such as an input that failed to load).
+bool HasModelToWrite(const ModelView& view);
+
+// Opens the view's text file at path, runs body(walk, file) and closes it. A
+// file failure has shown its message once; the file is closed silently and
+// what was written stays. Any other fault closes the file and goes on up.
+template <class Body>
+void WriteModelTextFile(ModelView& view, const std::string& path, Body&& body)
+{
+    if (!HasModelToWrite(view))
+        return;
+    TextOutputFile& file = view.outputFile;
+    try {
+        file.Open(path);
+        body(ModelWriterWalk(view), file);
+        file.Close();
+    } catch (const OutputFailure&) {
+        file.CloseQuietly();
+    } catch (...) {
+        file.CloseQuietly();
+        throw;
+    }
+}
+
+// The same with a binary file of the writer's own.
+template <class Body>
+void WriteModelBinaryFile(ModelView& view, const std::string& path, Body&& body)
+{
+    if (!HasModelToWrite(view))
+        return;
+    BinaryOutputFile file;
+    try {
+        file.Open(path);
+        body(ModelWriterWalk(view), file);
+        file.Close();
+    } catch (const OutputFailure&) {
+        file.CloseQuietly();
+    }
+}
