@@ -1,6 +1,103 @@
 #include "view3d/ModelDocument.h"
 
-void ModelDocument::CreateView() {}
+#include "import3d/StlBinaryReader.h"
+#include "import3d/StlTextReader.h"
+#include "view3d/ModelView.h"
+
+#include <array>
+
+namespace {
+
+template <class Reader>
+std::unique_ptr<ModelReader> Make()
+{
+    return std::make_unique<Reader>();
+}
+
+struct ReaderRow {
+    FileType type;
+    std::unique_ptr<ModelReader> (*make)();  // null: the type has no reader yet
+};
+
+constexpr std::array<ReaderRow, 12> READERS = {{
+    {FILE_TYPE_AC3D, nullptr},
+    {FILE_TYPE_3DS, nullptr},
+    {FILE_TYPE_SURF, nullptr},
+    {FILE_TYPE_GID, nullptr},
+    {FILE_TYPE_LWO, nullptr},
+    {FILE_TYPE_OBJ, nullptr},
+    {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
+    {FILE_TYPE_STL_TEXT, Make<StlTextReader>},
+    {FILE_TYPE_PLS, nullptr},
+    {FILE_TYPE_SAT, nullptr},
+    {FILE_TYPE_DXF, nullptr},
+    {FILE_TYPE_VRML, nullptr},
+}};
+
+const ReaderRow* FindReaderRow(FileType type)
+{
+    for (const ReaderRow& row : READERS)
+        if (row.type == type)
+            return &row;
+    return nullptr;
+}
+
+struct ExportRow {
+    ExportCommand command;
+    void (ModelView::*write)(const std::string&);
+};
+
+// HP-GL, HP-GL/2, CGM and the C array have no model writer.
+constexpr std::array<ExportRow, 20> EXPORTS = {{
+    {EXPORT_DXF, &ModelView::WriteDxf},
+    {EXPORT_PS, &ModelView::WritePostScript},
+    {EXPORT_EPS, &ModelView::WriteEps},
+    {EXPORT_VRML2, &ModelView::WriteVrml2},
+    {EXPORT_STL_TEXT, &ModelView::WriteStlText},
+    {EXPORT_STL_BINARY, &ModelView::WriteStlBinary},
+    {EXPORT_BMP, &ModelView::WriteBmp},
+    {EXPORT_PCX, &ModelView::WritePcx},
+    {EXPORT_JPEG, &ModelView::WriteJpeg},
+    {EXPORT_TIFF, &ModelView::WriteTiff},
+    {EXPORT_PNG, &ModelView::WritePng},
+    {EXPORT_IGES, &ModelView::WriteIges},
+    {EXPORT_GL_SOURCE, &ModelView::WriteGlSource},
+    {EXPORT_PDF, &ModelView::WritePdf},
+    {EXPORT_XPM, &ModelView::WriteXpm},
+    {EXPORT_XPM_LIST, &ModelView::WriteXpmList},
+    {EXPORT_OBJ, &ModelView::WriteObj},
+    {EXPORT_LWO, &ModelView::WriteLwo},
+    {EXPORT_SWF, &ModelView::WriteSwf},
+    {EXPORT_GID, &ModelView::WriteGidMesh},
+}};
+
+}  // namespace
+
+std::unique_ptr<ModelReader> MakeModelReader(FileType fileType)
+{
+    const ReaderRow* row = FindReaderRow(fileType);
+    return row && row->make ? row->make() : nullptr;
+}
+
+ModelView* ModelDocument::View() const
+{
+    return static_cast<ModelView*>(view);
+}
+
+ModelReader* ModelDocument::Model() const
+{
+    // Only model readers are ever put here.
+    return static_cast<ModelReader*>(reader.get());
+}
+
+void ModelDocument::CreateView()
+{
+    if (view)
+        return;
+    auto modelView = std::make_unique<ModelView>(true);
+    modelView->document = this;
+    view = Add(std::move(modelView));
+}
 
 bool ModelDocument::AcceptsType(FileType fileType) const
 {
@@ -10,7 +107,86 @@ bool ModelDocument::AcceptsType(FileType fileType) const
 
 void ModelDocument::Open(const std::string& path, FileType fileType)
 {
-    ShowOpenNotSupported(fileType, path);
+    ModelView* modelView = View();
+    if (modelView) {
+        modelView->modelReader = nullptr;
+        for (int i = 0; i < 3; ++i) {
+            modelView->pickedVertices[i] = nullptr;
+            modelView->pickedObjects[i] = nullptr;
+        }
+    }
+    if (reader && reader->fileType != fileType)
+        reader.reset();
+    if (!reader) {
+        const ReaderRow* row = FindReaderRow(fileType);
+        if (!row)
+            return;
+        if (!row->make) {
+            ShowOpenNotSupported(fileType, path);
+            return;
+        }
+        reader = row->make();
+    }
+    ModelReader* modelReader = Model();
+    if (!modelReader->Load(path))
+        return;
+
+    if (owner)
+        owner->SetText(path);
+    if (modelView) {
+        modelView->modelReader = modelReader;
+        modelView->viewTransform = modelReader->model.viewTransform;
+        modelView->viewBox = modelReader->model.viewBox;
+        modelView->MarkDirty();
+    }
 }
 
-void ModelDocument::SetViewOrientation(const Matrix3x4&) {}
+void ModelDocument::Export(ExportCommand command, const std::string& path)
+{
+    ModelView* modelView = View();
+    if (!modelView)
+        return;
+    for (const ExportRow& row : EXPORTS)
+        if (row.command == command) {
+            (modelView->*row.write)(path);
+            return;
+        }
+}
+
+std::string ModelDocument::InfoText() const
+{
+    const char* text = reader ? reader->InfoText() : nullptr;
+    return text ? std::string(text) : std::string();
+}
+
+bool ModelDocument::PrintSetup()
+{
+    return false;
+}
+
+int ModelDocument::PageCount(DeviceContext*, const PrintArea&, double)
+{
+    return 1;
+}
+
+void ModelDocument::SetViewOrientation(const Matrix3x4& rotation)
+{
+    ModelView* modelView = View();
+    if (!modelView)
+        return;
+    const Box3d& box = modelView->viewBox;
+    const Vec3d centre{(box.xmin + box.xmax) / 2.0, (box.ymin + box.ymax) / 2.0, (box.zmin + box.zmax) / 2.0};
+    Matrix3x4& transform = modelView->viewTransform;
+    transform.Invert();
+    Vec3d shown;
+    transform.Apply(shown, centre);
+    transform.SetIdentity();
+    transform.t = Vec3d{-shown.x, -shown.y, -shown.z};
+    transform.Compose(rotation);
+    transform.t = Vec3d{transform.t.x + centre.x, transform.t.y + centre.y, transform.t.z + centre.z};
+}
+
+ZafWindow* ModelDocument::CreateLensWindow()
+{
+    return nullptr;
+}

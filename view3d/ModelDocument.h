@@ -2,15 +2,41 @@
 
 #include "shell/GraphicDocument.h"
 
-// 3D models. Reading and the view come later; until then printing finds
-// nothing to print.
+class ModelReader;
+class ModelView;
+
+// The document of a 3D model file: the reader of the file's type, which
+// holds the model, and one ModelView through which the model is written.
 class ModelDocument : public GraphicDocument {
 public:
     explicit ModelDocument(ZafWindow* owner) : GraphicDocument(owner) {}
 
+    // Makes the view, once.
     void CreateView() override;
     bool AcceptsType(FileType fileType) const override;
+    // Keeps the reader of the same type, else makes the type's reader; a
+    // successful load hands the model and its default view to the view.
     void Open(const std::string& path, FileType fileType) override;
-    // No view yet to turn.
-    void SetViewOrientation(const Matrix3x4& orientation) override;
+    // Hands the path to the view's writer of the command; commands without
+    // one write nothing.
+    void Export(ExportCommand command, const std::string& path) override;
+    std::string InfoText() const override;
+    // Models print through the renderer, which is not here yet.
+    bool PrintSetup() override;
+    int PageCount(DeviceContext* target, const PrintArea& area, double scale) override;
+    // Turns the view to the rotation alone, about the model point at the
+    // view box's centre.
+    void SetViewOrientation(const Matrix3x4& rotation) override;
+    // Lens windows are not part of the command-line program.
+    ZafWindow* CreateLensWindow() override;
+
+    // The view calls it after a rotate drag.
+    bool ViewChanged() { return true; }
+
+    ModelView* View() const;
+    // The reader of the last Open, or null.
+    ModelReader* Model() const;
 };
+
+// The reader of a 3D file type; null for the types that have none.
+std::unique_ptr<ModelReader> MakeModelReader(FileType fileType);
