@@ -76,11 +76,12 @@ TEST(VantoricCommandLine, AllowedPairsReachTheDocument)
     RunRows({
         {{"in.bmp,bmp", "out.png,png"}, CannotOpen("in.bmp"), 1},
         {{"in.x,Jpeg", "o.x,PNG"}, CannotOpen("in.x"), 1},
-        {{"m.x,stl(binary)", "o.wrl,vrml 2.0"}, Opening(33, "m.x"), 1},
+        {{"m.x,stl(binary)", "o.wrl,vrml 2.0"}, "Error opening file m.x\n", 1},
+        {{"m.x,obj", "o.wrl,vrml 2.0"}, Opening(32, "m.x"), 1},
         {{"d.x,hp-gl", "o.x,hp-gl/2,pupd"}, CannotOpen("d.x"), 1},
         {{"d.x,hpgl,0,0,0.5,0.5,45", "o.x,hpgl,position"}, CannotOpen("d.x"), 1},
         {{"-p1x", "d.x,hpgl"}, CannotOpen("d.x") + "No default printer!\n", 1},
-        {{"-p", "m.x,stlt,front"}, Opening(34, "m.x") + "No default printer!\n", 1},
+        {{"-p", "m.x,stlt,front"}, "Error opening file m.x\nCan't print this file type!\n", 1},
     });
 }
 

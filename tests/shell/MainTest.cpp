@@ -239,9 +239,9 @@ TEST_F(HostWindowTest, StubDocumentsShowWhatTheyCannotOpen)
 {
     ModelDocument model(nullptr);
     testing::internal::CaptureStdout();
-    model.Open("in 100%.x", 34);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 34 is not supported yet: in 100%.x\n");
-    EXPECT_TRUE(model.PrintSetup());  // the graphic documents' print setup goes on
+    model.Open("in 100%.x", 32);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 32 is not supported yet: in 100%.x\n");
+    EXPECT_FALSE(model.PrintSetup());  // models print once the renderer is there
     EXPECT_EQ(model.InfoText(), "");
     Box2i box;
     EXPECT_FALSE(model.CurrentPageBox(box));
