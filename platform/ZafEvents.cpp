@@ -116,6 +116,27 @@ void ZafEventManager::Clear()
     Queue().clear();
 }
 
+namespace {
+
+int& CurrentMouseImage()
+{
+    static int image = MOUSE_IMAGE_ARROW;
+    return image;
+}
+
+}  // namespace
+
+void ZafEventManager::SendDeviceEvent(int deviceClass, int code)
+{
+    if (deviceClass == EVENT_CLASS_MOUSE)
+        CurrentMouseImage() = code;
+}
+
+int ZafEventManager::MouseImage()
+{
+    return CurrentMouseImage();
+}
+
 void ZafWindowManager::Dispatch(const ZafEventStruct& event)
 {
     if (event.handler)

@@ -104,7 +104,15 @@ public:
     static bool Get(ZafEventStruct& event);
     static std::size_t Pending();
     static void Clear();
+    // A device event: for the mouse, the pointer image to show. The headless
+    // kit keeps the last image asked for.
+    static void SendDeviceEvent(int deviceClass, int code);
+    static int MouseImage();
 };
+
+constexpr int EVENT_CLASS_MOUSE = 1;
+constexpr int MOUSE_IMAGE_ARROW = -3200;
+constexpr int MOUSE_IMAGE_WAIT = -3202;
 
 // The window manager: the top-level windows that are shown. The program's
 // host window is never added, so it never gets the create notification and
