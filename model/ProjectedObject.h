@@ -6,13 +6,18 @@
 // point test and the span on a scanline. The 3D view owns these records and
 // fills the view normals of the links.
 
+#include "model/BoxTree.h"
 #include "model/Geometry.h"
 #include "model/ModelObject.h"
 #include "shell/DynArray.h"
 
 struct ProjectedObject {
+    const ModelObject* object = nullptr;
     DynArray<Vec3d> vertices;      // each object vertex in view coordinates
+    DynArray<Vec3f> normals;       // each object normal in view coordinates, unit length
     TriangleLinkArray links;  // the object's triangles with neighbours and crease bits
+    BoxTree triangleTree;     // the screen box of every triangle, item = its link
+    Box3f box;                // of the projected vertices
 
     // Range-checked: an index outside the array reads vertex 0, or the origin
     // when there is none.
