@@ -23,9 +23,12 @@
 #include <string>
 #include <vector>
 
+class EdgeRecord;
 class ModelDocument;
 class ModelReader;
 class PolygonData;
+class RasterImage;
+class RenderTarget;
 
 // Drags rotate or zoom the view; the state they start from.
 class ModelViewBase : public SelectionView {
@@ -73,6 +76,56 @@ public:
     // The rectangle's corners in view coordinates, half a pixel wider on every side.
     void ScreenRectToViewBox(Box2d& out, const Box2i& in) const;
 
+    // ---- Software rendering ----
+    // Draws the model by the settings' draw mode into the rectangle (pixels,
+    // both ends included) of the image, or of the canvas's device context
+    // when image is null. Unless forced the view must be ready. Modes 3 to 5
+    // empty the caches afterwards.
+    bool RenderSoftware(const Box2i& rect, RasterImage* image, bool forced);
+    // The draw procedures, on a target made for one rendering.
+    bool RenderPoints(const Box2i& rect, RenderTarget& target);
+    bool RenderWireframe(const Box2i& rect, RenderTarget& target);
+    bool RenderEdges(const Box2i& rect, RenderTarget& target);
+    bool RenderHiddenLine(const Box2i& rect, RenderTarget& target);
+    bool RenderShaded(const Box2i& rect, RenderTarget& target);
+
+    // FitViewBox for the output rectangle, whose corner becomes the origin
+    // of the pixels the line procedures draw.
+    void FitToOutput(const Box2i& rect);
+    // The pixel of a point in view coordinates (the screen map plus the origin).
+    IntPoint ScreenPoint(double x, double y) const;
+
+    // The line and point colour of a material, 0..1: by colour mode, kept
+    // apart from the background; white for an index outside the table.
+    Vec3d MaterialLineColor(int index) const;
+    // The target's pen becomes the material's line colour.
+    void SetMaterialPen(int material, RenderTarget& target);
+    // A segment in view coordinates, clipped to visibleBox.
+    void DrawSegment(const Vec2d& a, const Vec2d& b, RenderTarget& target);
+    // The segment between two vertices of an object (an index outside the
+    // array reads vertex 0).
+    void DrawModelEdge(const ModelObject& object, int a, int b, RenderTarget& target);
+    // The object's polylines, the pen following their styles' materials;
+    // current is the pen's material before and after.
+    void DrawPolyLines(const PolygonData& model, const ModelObject& object, int& current, RenderTarget& target);
+    // The parts of the edge that no triangle hides.
+    void DrawVisiblePieces(const EdgeRecord& edge, RenderTarget& target);
+
+    // ---- Hidden-line edges ----
+    // The per-object cache of projected geometry: made once, projected for
+    // the current view while rebuildCaches is set.
+    void BuildProjectedObjects();
+    void ProjectObjects();
+    // True when the triangles in front hide the whole edge; otherwise the
+    // hidden parts are in its intervals.
+    bool ClipEdge(EdgeRecord& edge);
+
+    // ---- Images ----
+    // Renders the model into the image: a new image at the output size,
+    // showing the whole model, or a given image at its size in the default
+    // view. The view state is as before afterwards.
+    bool RenderToImage(RasterImage& image);
+
     // Scroll-bar callbacks: the kit's scroll events move the view box over the home box.
     int VerticalScrolled(const ZafEventStruct& event);
     int HorizontalScrolled(const ZafEventStruct& event);
@@ -118,6 +171,7 @@ public:
     const Vec3d* pickedVertices[3] = {nullptr, nullptr, nullptr};
     const ModelObject* pickedObjects[3] = {nullptr, nullptr, nullptr};
     TextOutputFile outputFile;  // the text writers' file
+    IntPoint renderOrigin;      // the output rectangle's corner during a rendering
     ColorRef penColour = 0;
     HPEN pen = nullptr;
     HPEN previousPen = nullptr;

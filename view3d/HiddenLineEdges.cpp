@@ -1,0 +1,125 @@
+#include "view3d/HiddenLineEdges.h"
+
+#include "import3d/ModelReader.h"
+#include "model/EdgeRecord.h"
+#include "model/Normals.h"
+#include "shell/GlobalSettings.h"
+#include "view3d/ModelView.h"
+#include "view3d/NormalTransform.h"
+
+#include <cmath>
+
+namespace {
+
+// Below this a view normal's z counts as seen edge-on.
+constexpr double EDGE_ON = 1e-9;
+
+constexpr Box3f EMPTY_BOX{1e38f, -1e38f, 1e38f, -1e38f, 1e38f, -1e38f};
+
+Vec3d Unit(const Vec3d& v)
+{
+    Vec3d u = v;
+    u.Normalize();
+    return u;
+}
+
+}  // namespace
+
+bool EdgeRuleSelects(TriangleLink& link, int edge)
+{
+    if (link.flags & (LINK_DECIDED << edge))
+        return false;
+    if (link.flags & (LINK_CREASE << edge))
+        return true;
+    TriangleLink* other = link.neighbour[edge];
+    if (!other)
+        return true;
+    const int k = link.neighbourEdge[edge];
+    other->flags |= LINK_DECIDED << k;
+    const double a = link.viewNormal.z;
+    double b = other->viewNormal.z;
+    if (link.IsReversed(edge))
+        b = -b;
+    if (std::fabs(a) > EDGE_ON)
+        return std::fabs(b) <= EDGE_ON || (a > 0.0) != (b > 0.0);
+    return std::fabs(b) >= EDGE_ON;
+}
+
+void ModelView::BuildProjectedObjects()
+{
+    if (!projectedObjects.empty() || !modelReader)
+        return;
+    const PolygonData& model = Model();
+    projectedObjects.resize(static_cast<size_t>(model.Objects().Count()));
+    size_t i = 0;
+    for (const ModelObject& object : model.Objects()) {
+        ProjectedObject& record = projectedObjects[i++];
+        BuildTriangleLinks(object, record.links);
+        ComputeCreaseEdges(object, record.links, globalSettings.creaseAngle);
+        record.object = &object;
+        record.vertices.SetSize(object.vertexCount);
+        record.normals.SetSize(object.normalCount);
+    }
+    rebuildCaches = true;
+}
+
+void ModelView::ProjectObjects()
+{
+    if (!rebuildCaches)
+        return;
+    objectTree.Clear(static_cast<int>(projectedObjects.size()));
+    for (ProjectedObject& record : projectedObjects) {
+        const ModelObject* object = record.object;
+        if (!object || (object->flags & OBJECT_HIDDEN))
+            continue;
+        Matrix3x4 m = object->transform;
+        m.Compose(viewTransform);
+        const NormalTransform normals(object->transform, viewTransform);
+
+        record.box = EMPTY_BOX;
+        for (int v = 0; v < record.vertices.Count(); ++v) {
+            m.Apply(record.vertices[v], object->vertices.Get(v));
+            record.box.Extend(record.vertices[v]);
+        }
+        for (int n = 0; n < record.normals.Count(); ++n) {
+            const Vec3f& given = object->normals.Get(n);
+            const Vec3d turned = Unit(normals.Apply(Vec3d{given.x, given.y, given.z}));
+            record.normals[n] = Vec3f{static_cast<float>(turned.x), static_cast<float>(turned.y),
+                                      static_cast<float>(turned.z)};
+        }
+        objectTree.Insert(record.box, &record);
+
+        record.triangleTree.Clear(record.links.Count());
+        for (int t = 0; t < record.links.Count(); ++t) {
+            TriangleLink& link = record.links[t];
+            link.viewNormal = normals.Apply(link.normal);
+            TrianglePlane::Set(record, link);
+            Box3f box;
+            record.TriangleBox(box, link);
+            record.triangleTree.Insert(box, &link);
+        }
+    }
+}
+
+bool ModelView::ClipEdge(EdgeRecord& edge)
+{
+    const Box3f query = edge.box;
+    for (void* item = objectTree.BeginQuery(query, true); item; item = objectTree.Next()) {
+        ProjectedObject& record = *static_cast<ProjectedObject*>(item);
+        const bool overlapsInDepth = objectTree.depthOverlap != 0;
+        BoxTree& triangles = record.triangleTree;
+        for (void* t = triangles.BeginQuery(query, overlapsInDepth); t; t = triangles.Next()) {
+            const TriangleLink& link = *static_cast<const TriangleLink*>(t);
+            const Box3f& box = *triangles.resultBox;
+            const bool hidden = overlapsInDepth && triangles.depthOverlap
+                                    ? ClipEdgeByTriangleDepth(edge, record, link, box)
+                                    : ClipEdgeByTriangle(edge, record, link, box);
+            if (hidden) {
+                triangles.ResetQuery();
+                objectTree.ResetQuery();
+                return true;
+            }
+        }
+    }
+    return false;
+}

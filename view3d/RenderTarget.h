@@ -1,0 +1,41 @@
+#pragma once
+
+// Where the software renderer draws: into an image through its pen, or into
+// the canvas's device context through the view's GDI pen and a brush. Both
+// put the same pixels: a line has both of its end pixels, a run both ends.
+
+#include "model/Geometry.h"
+#include "platform/DeviceContext.h"
+
+class ModelView;
+class RasterImage;
+
+class RenderTarget {
+public:
+    // image null: the device context of the view's canvas.
+    RenderTarget(ModelView& view, RasterImage* image);
+    // On the device the old pen and brush are selected back and the
+    // target's own deleted.
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    RasterImage* Image() const { return image_; }
+    HDC Device() const { return device_; }
+
+    // The pen of a colour, channels 0..1 (truncated to bytes).
+    void SetPen(const Vec3d& colour);
+    void Line(const IntPoint& a, const IntPoint& b);
+    void Point(const IntPoint& p);
+    // Columns x0..x1 of row y in the colour, both ends included.
+    void FillRun(int x0, int x1, int y, ColorRef colour);
+
+private:
+    ModelView& view_;
+    RasterImage* image_;
+    HDC device_ = nullptr;
+    HGDIOBJ oldPen_ = nullptr;
+    HGDIOBJ oldBrush_ = nullptr;
+    HBRUSH brush_ = nullptr;
+    ColorRef brushColour_ = 0;
+};
