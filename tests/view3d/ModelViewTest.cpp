@@ -140,6 +140,18 @@ TEST_F(ModelViewTest, BoxesThatCannotBeDividedFitAsOneByOne)
     check({point, {0, 0, 0, 0}, {0.5, 1.5, 1.5, 2.5}, 1.0, "one point in no pixels"});
 }
 
+TEST_F(ModelViewTest, BoxFlatInOneDirectionFitsByTheOther)
+{
+    // Only a box without any extent needs a stand-in; a line still fits its length.
+    Box2d out;
+    view->FitViewBox(out, Box2d{0, 8, 5, 5}, VGA);
+    ExpectBox(out, Box2d{0, 8, 2, 8}, "flat in y");
+    EXPECT_DOUBLE_EQ(view->pixelSize, 8.0 / 640);
+    view->FitViewBox(out, Box2d{3, 3, 0, 6}, VGA);
+    ExpectBox(out, Box2d{-1, 7, 0, 6}, "flat in x");
+    EXPECT_DOUBLE_EQ(view->pixelSize, 6.0 / 480);
+}
+
 TEST_F(ModelViewTest, ScreenAndViewCoordinates)
 {
     view->FitViewBox(view->visibleBox, Box2d{0, 4, 0, 3}, VGA);  // 160 pixels a unit
