@@ -73,9 +73,15 @@ TEST_F(ModelDocumentTest, UnreadableFileLeavesTheViewWithoutAModel)
     Open("t.stl", TextStl(TRIANGLE), FILE_TYPE_STL_TEXT);
     ASSERT_TRUE(view->Ready());
     ModelReader* reader = document.Model();
+    // Picks into the old model must not outlive it.
+    const ModelObject* object = reader->model.Objects().First();
+    view->pickedVertices[2] = &object->vertices[0];
+    view->pickedObjects[2] = object;
 
     const std::string missing = Path("missing.stl");
     document.Open(missing, FILE_TYPE_STL_TEXT);
+    EXPECT_EQ(view->pickedVertices[2], nullptr);
+    EXPECT_EQ(view->pickedObjects[2], nullptr);
     EXPECT_EQ(Shown(), "Error opening file " + missing + "\n");
     EXPECT_EQ(view->modelReader, nullptr);
     EXPECT_FALSE(view->Ready());
