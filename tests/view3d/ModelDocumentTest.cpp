@@ -116,10 +116,10 @@ TEST_F(ModelDocumentTest, ViewOrientationTurnsAboutTheModelPointAtTheCentre)
     ASSERT_TRUE(view->Ready());
     // Start from another orientation with the view box panned off the model's centre.
     document.SetViewOrientation(ViewMatrixFor(VIEW_LEFT));
-    view->viewBox.xmin += 0.7, view->viewBox.xmax += 0.7;
-    view->viewBox.ymin -= 0.3, view->viewBox.ymax -= 0.3;
-    view->viewBox.zmin += 0.2, view->viewBox.zmax += 0.2;
-    const Box3d panned = view->viewBox;
+    const Box3d start = view->viewBox;
+    const Box3d panned{start.xmin + 0.7, start.xmax + 0.7, start.ymin - 0.3,
+                       start.ymax - 0.3, start.zmin + 0.2, start.zmax + 0.2};
+    view->viewBox = panned;
     const Vec3d centre{(panned.xmin + panned.xmax) / 2, (panned.ymin + panned.ymax) / 2,
                        (panned.zmin + panned.zmax) / 2};
     Matrix3x4 inverse = view->viewTransform;
