@@ -13,13 +13,14 @@ namespace {
 constexpr int SCROLL_RANGE = 32000;
 constexpr int SCROLL_PAGE = 640;
 
-// A box FitViewBox can divide by: zero or non-finite extents become 1 x 1
-// about the centre (the origin when the centre is not finite either).
+// A box FitViewBox can divide by. A box flat in one direction still fits by
+// the other; one without any extent, turned inside out or not finite becomes
+// 1 x 1 about its centre (the origin when the centre is not finite either).
 Box2d Dividable(const Box2d& in)
 {
     const double w = in.xmax - in.xmin;
     const double h = in.ymax - in.ymin;
-    if (std::isfinite(w) && std::isfinite(h) && w > 0.0 && h > 0.0)
+    if (std::isfinite(w) && std::isfinite(h) && w >= 0.0 && h >= 0.0 && (w > 0.0 || h > 0.0))
         return in;
     double cx = (in.xmin + in.xmax) / 2.0;
     double cy = (in.ymin + in.ymax) / 2.0;
