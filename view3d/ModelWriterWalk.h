@@ -68,15 +68,14 @@ std::string PathInText(const std::string& path);
 // silently after an earlier message, such as an input that failed to load).
 bool HasModelToWrite(const ModelView& view);
 
-// Opens the view's text file at path, runs body(walk, file) and closes it. A
-// file failure has shown its message once; the file is closed silently and
-// what was written stays. Any other fault closes the file and goes on up.
-template <class Body>
-void WriteModelTextFile(ModelView& view, const std::string& path, Body&& body)
+// Opens the file at path, runs body(walk, file) and closes it. A file
+// failure has shown its message once; the file is closed silently and what
+// was written stays. Any other fault closes the file and goes on up.
+template <class File, class Body>
+void RunModelWriter(ModelView& view, File& file, const std::string& path, Body&& body)
 {
     if (!HasModelToWrite(view))
         return;
-    TextOutputFile& file = view.outputFile;
     try {
         file.Open(path);
         body(ModelWriterWalk(view), file);
@@ -89,18 +88,17 @@ void WriteModelTextFile(ModelView& view, const std::string& path, Body&& body)
     }
 }
 
-// The same with a binary file of the writer's own.
+// Through the view's text file, which outlives the writer.
+template <class Body>
+void WriteModelTextFile(ModelView& view, const std::string& path, Body&& body)
+{
+    RunModelWriter(view, view.outputFile, path, body);
+}
+
+// Through a binary file of the writer's own.
 template <class Body>
 void WriteModelBinaryFile(ModelView& view, const std::string& path, Body&& body)
 {
-    if (!HasModelToWrite(view))
-        return;
     BinaryOutputFile file;
-    try {
-        file.Open(path);
-        body(ModelWriterWalk(view), file);
-        file.Close();
-    } catch (const OutputFailure&) {
-        file.CloseQuietly();
-    }
+    RunModelWriter(view, file, path, body);
 }
