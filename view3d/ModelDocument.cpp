@@ -109,6 +109,8 @@ void ModelDocument::Open(const std::string& path, FileType fileType)
 {
     ModelView* modelView = View();
     if (modelView) {
+        // The caches point into the model the next load frees.
+        modelView->ResetCaches();
         modelView->modelReader = nullptr;
         for (int i = 0; i < 3; ++i) {
             modelView->pickedVertices[i] = nullptr;
