@@ -35,7 +35,7 @@ const NamedWriter ALL_WRITERS[] = {
 
 // One object for the builder: points, triangles (corner numbers, and normal
 // numbers when given), polylines and the normals themselves.
-struct ObjectSpec {
+struct ObjectShape {
     std::vector<Vec3d> points;
     std::vector<std::array<int, 3>> triangles;
     std::vector<std::array<int, 3>> triangleNormals;  // empty: the model smooths its own
@@ -127,31 +127,31 @@ uint32_t U32At(const std::string& bytes, size_t offset)
 
 class ModelWriterTest : public harness::ShownMessagesTest {
 protected:
-    // Builds the model from the specs and makes the view ready on it. The
+    // Builds the model from the shapes and makes the view ready on it. The
     // model's material 1 is red, after the builder's grey 0.
-    void Build(const std::vector<ObjectSpec>& objects)
+    void Build(const std::vector<ObjectShape>& objects)
     {
         PolygonData& model = reader.model;
         model.BeginLoad();
         EXPECT_EQ(model.AppendMaterial(Material(1, 0, 0)), RED);
-        for (const ObjectSpec& spec : objects) {
+        for (const ObjectShape& shape : objects) {
             ModelObject* object = model.BeginObject();
-            for (const Vec3d& p : spec.points)
+            for (const Vec3d& p : shape.points)
                 model.AddVertexFrom(p);
-            for (const Vec3d& n : spec.normals)
+            for (const Vec3d& n : shape.normals)
                 model.AddNormal(n.x, n.y, n.z);
-            for (size_t i = 0; i < spec.triangles.size(); ++i) {
-                const auto& t = spec.triangles[i];
+            for (size_t i = 0; i < shape.triangles.size(); ++i) {
+                const auto& t = shape.triangles[i];
                 const std::array<int, 3> n =
-                    spec.triangleNormals.empty() ? std::array<int, 3>{-1, -1, -1} : spec.triangleNormals[i];
-                model.AddTriangle(t[0], t[1], t[2], n[0], n[1], n[2], spec.material);
+                    shape.triangleNormals.empty() ? std::array<int, 3>{-1, -1, -1} : shape.triangleNormals[i];
+                model.AddTriangle(t[0], t[1], t[2], n[0], n[1], n[2], shape.material);
             }
-            for (const auto& line : spec.openLines)
-                model.AddPolyline(line, spec.material < 0 ? 0 : spec.material, 0.0, 0);
-            for (const auto& line : spec.closedLines)
-                model.AddPolyline(line, spec.material < 0 ? 0 : spec.material, 0.0, POLYLINE_CLOSED);
-            object->transform = spec.transform;
-            if (spec.hidden)
+            for (const auto& line : shape.openLines)
+                model.AddPolyline(line, shape.material < 0 ? 0 : shape.material, 0.0, 0);
+            for (const auto& line : shape.closedLines)
+                model.AddPolyline(line, shape.material < 0 ? 0 : shape.material, 0.0, POLYLINE_CLOSED);
+            object->transform = shape.transform;
+            if (shape.hidden)
                 object->flags |= OBJECT_HIDDEN;
             model.EndObject();
         }
@@ -184,7 +184,7 @@ protected:
 
 TEST_F(ModelWriterTest, DxfSquareIsTwoFacesEachHidingTheSharedDiagonal)
 {
-    ObjectSpec square;
+    ObjectShape square;
     square.points = SQUARE;
     square.triangles = {{0, 1, 2}, {0, 2, 3}};
     Build({square});
@@ -223,10 +223,10 @@ TEST_F(ModelWriterTest, DxfGroup70MarksOnlyFlatJoins)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reader.model.Clear();
-        ObjectSpec spec;
-        spec.points = c.points;
-        spec.triangles = c.triangles;
-        Build({spec});
+        ObjectShape shape;
+        shape.points = c.points;
+        shape.triangles = c.triangles;
+        Build({shape});
         const std::string dxf = WrittenText(&ModelView::WriteDxf);
         EXPECT_EQ(GroupValues(dxf, "70"), c.hidden);
         EXPECT_EQ(Occurrences(dxf, "\n3DFACE\n"), static_cast<int>(c.triangles.size()));
@@ -235,7 +235,7 @@ TEST_F(ModelWriterTest, DxfGroup70MarksOnlyFlatJoins)
 
 TEST_F(ModelWriterTest, DxfPolylinesAreOneLineASegment)
 {
-    ObjectSpec lines;
+    ObjectShape lines;
     lines.points = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 3}, {5, 5, 5}};
     lines.material = RED;
     lines.closedLines = {{0, 1, 2, 3}, {4}};
@@ -261,7 +261,7 @@ TEST_F(ModelWriterTest, DxfPolylinesAreOneLineASegment)
 TEST_F(ModelWriterTest, DxfPointsOptionWritesTheVerticesOnly)
 {
     harness::SettingScope<uint8_t> points(&GlobalSettings::writerOption3d, 1);
-    ObjectSpec cube;
+    ObjectShape cube;
     cube.points = CubePoints();
     cube.triangles = CUBE_TRIANGLES;
     cube.openLines = {{0, 7}};
@@ -276,7 +276,7 @@ TEST_F(ModelWriterTest, DxfPointsOptionWritesTheVerticesOnly)
 
 TEST_F(ModelWriterTest, AllHiddenLeavesTheFramesOnly)
 {
-    ObjectSpec cube;
+    ObjectShape cube;
     cube.points = CubePoints();
     cube.triangles = CUBE_TRIANGLES;
     cube.hidden = true;
@@ -292,17 +292,17 @@ TEST_F(ModelWriterTest, AllHiddenLeavesTheFramesOnly)
 // without it: no entity, facet, vertex or number shifts.
 TEST_F(ModelWriterTest, HiddenObjectIsAbsentFromEveryFile)
 {
-    ObjectSpec hidden;
+    ObjectShape hidden;
     hidden.points = CubePoints();
     hidden.triangles = CUBE_TRIANGLES;
     hidden.openLines = {{0, 1, 2}};
     hidden.hidden = true;
-    ObjectSpec a;
+    ObjectShape a;
     a.points = SQUARE;
     a.triangles = {{0, 1, 2}, {0, 2, 3}};
     a.normals = {{0, 0, 1}, {0.6, 0, 0.8}, {0, 0.6, 0.8}, {0, 0, 1}};
     a.triangleNormals = {{0, 1, 2}, {0, 2, 3}};
-    ObjectSpec b;
+    ObjectShape b;
     b.points = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
     b.triangles = {{0, 1, 2}};
     b.normals = {{0, 0, 1}, {0.6, 0, 0.8}, {0, 0.6, 0.8}};
@@ -324,7 +324,7 @@ TEST_F(ModelWriterTest, HiddenObjectIsAbsentFromEveryFile)
 
 TEST_F(ModelWriterTest, StlCubeInBothForms)
 {
-    ObjectSpec cube;
+    ObjectShape cube;
     cube.points = CubePoints();
     cube.triangles = CUBE_TRIANGLES;
     Build({cube});
@@ -368,11 +368,11 @@ TEST_F(ModelWriterTest, StlFacetNormalsThroughTheTransforms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reader.model.Clear();
-        ObjectSpec spec;
-        spec.points = {{1, 0, 0}, {0, 1, 0}, {1, 0, 1}};
-        spec.triangles = {{0, 1, 2}};
-        spec.transform.Scale(c.objectScale);
-        Build({spec});
+        ObjectShape shape;
+        shape.points = {{1, 0, 0}, {0, 1, 0}, {1, 0, 1}};
+        shape.triangles = {{0, 1, 2}};
+        shape.transform.Scale(c.objectScale);
+        Build({shape});
         view.viewTransform = Matrix3x4();
         view.viewTransform.Scale({c.viewScale, c.viewScale, c.viewScale});
         view.viewTransform.RotateZ({0, 0, 0}, c.viewTurnZ * M_PI / 180.0);
@@ -423,22 +423,22 @@ TEST(NormalTransformTest, PlainWhereNothingStretches)
 
 TEST_F(ModelWriterTest, ObjNumbersVerticesAndNormalsOverTheFile)
 {
-    ObjectSpec smooth;  // 4 vertices, its own 4 normals
+    ObjectShape smooth;  // 4 vertices, its own 4 normals
     smooth.points = SQUARE;
     smooth.triangles = {{0, 1, 2}, {0, 2, 3}};
     smooth.normals = {{3e-7, 0, 1}, {0.6, 0, 0.8}, {0, 0.6, 0.8}, {0, 0, 1}};
     smooth.triangleNormals = {{0, 1, 2}, {0, 2, 3}};
-    ObjectSpec flat;  // 3 vertices, one normal a face
+    ObjectShape flat;  // 3 vertices, one normal a face
     flat.points = {{0, 0, 1}, {2, 0, 1}, {0, 2, 1}};
     flat.triangles = {{0, 1, 2}};
     flat.normals = {{0, 0, 1}};
     flat.triangleNormals = {{0, 0, 0}};
-    ObjectSpec smoothAgain;
+    ObjectShape smoothAgain;
     smoothAgain.points = {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}};
     smoothAgain.triangles = {{0, 1, 2}};
     smoothAgain.normals = {{0, 0, 1}, {0.8, 0, 0.6}, {0, 0.8, 0.6}};
     smoothAgain.triangleNormals = {{0, 1, 2}};
-    ObjectSpec lines;  // vertices and an empty group, and it shifts the numbers
+    ObjectShape lines;  // vertices and an empty group, and it shifts the numbers
     lines.points = {{5, 5, 5}, {6, 6, 6}};
     lines.openLines = {{0, 1}};
     Build({smooth, flat, lines, smoothAgain});
@@ -458,11 +458,11 @@ TEST_F(ModelWriterTest, ObjNumbersVerticesAndNormalsOverTheFile)
 
 TEST_F(ModelWriterTest, GidBlocksNumberFromOneInView)
 {
-    ObjectSpec first;
+    ObjectShape first;
     first.points = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     first.triangles = {{0, 1, 2}};
     first.transform.Scale({2, 1, 1});
-    ObjectSpec second;
+    ObjectShape second;
     second.points = SQUARE;
     second.triangles = {{0, 1, 2}, {0, 2, 3}};
     Build({first, second});
@@ -486,7 +486,7 @@ TEST_F(ModelWriterTest, NothingToWriteMakesNoFile)
     for (const bool withObject : {false, true}) {
         reader.model.Clear();
         if (withObject) {
-            ObjectSpec square;
+            ObjectShape square;
             square.points = SQUARE;
             square.triangles = {{0, 1, 2}};
             Build({square});
@@ -509,7 +509,7 @@ TEST_F(ModelWriterTest, NothingToWriteMakesNoFile)
 
 TEST_F(ModelWriterTest, FullDiskIsReportedOnce)
 {
-    ObjectSpec cube;
+    ObjectShape cube;
     cube.points = CubePoints();
     cube.triangles = CUBE_TRIANGLES;
     Build({cube});
@@ -526,7 +526,7 @@ TEST_F(ModelWriterTest, FullDiskIsReportedOnce)
 
 TEST_F(ModelWriterTest, LineFeedInThePathBecomesABlank)
 {
-    ObjectSpec square;
+    ObjectShape square;
     square.points = SQUARE;
     square.triangles = {{0, 1, 2}};
     Build({square});
