@@ -29,10 +29,6 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
     lastPercent = 0;
     if (plan.throwOnError)
         throwOnError = 1;
-    if (plan.startText)
-        ReportProgress(plan.startText, false);
-    else
-        ReportPercent(0, false);
 
     // What a fault leaves depends on the reader's pattern; a reader error
     // counts as any other fault but in the first pattern.
@@ -49,6 +45,12 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
         return true;
     };
     try {
+        // The first report may honour a stop request, which throws like any
+        // reader error; so it is guarded with the rest.
+        if (plan.startText)
+            ReportProgress(plan.startText, false);
+        else
+            ReportPercent(0, false);
         // The open is guarded too: a file that cannot be read is one message
         // and a failed load, never a fault of the whole run.
         if (!OpenBuffer(path, 0))

@@ -3,12 +3,14 @@
 // What the fuzz targets share: inputs and outputs in memory-backed files
 // (the readers take their ordinary open path, nothing touches the disk), the
 // reader messages kept off the terminal, the checks that turn a broken
-// invariant into a crash the fuzzer records, and the raster round: load,
-// export every image to BMP, read the BMP back and compare.
+// invariant into a crash the fuzzer records, the raster round (load, export
+// every image to BMP, read the BMP back and compare) and the model checks of
+// the 3D readers.
 //
 // Each .cpp beside this header is one libFuzzer target; the header defines
 // their LLVMFuzzerInitialize.
 
+#include "import3d/ModelReader.h"
 #include "raster/BmpWriter.h"
 #include "raster/RasterReader.h"
 #include "shell/RasterSize.h"
@@ -159,6 +161,62 @@ int FuzzRasterReader(const uint8_t* data, size_t size, bool failureLeavesNoImage
     const ColorMode mode = static_cast<ColorMode>(size % 3);
     for (int i = 0; i < reader.imageCount; ++i)
         ExportRound(reader.images[i], output, mode);
+    return 0;
+}
+
+// Every index of a loaded model points into its array. A triangle's normal
+// may be -1: non-finite corners get none.
+inline void CheckModel(const PolygonData& model)
+{
+    FUZZ_CHECK(model.materialCount >= 0 && model.materialCount <= model.materials.Count());
+    FUZZ_CHECK(model.lineStyleCount >= 0 && model.lineStyleCount <= model.lineStyles.Count());
+    for (const ModelObject& object : model.Objects()) {
+        FUZZ_CHECK(object.vertexCount > 0 && object.vertexCount <= object.vertices.Count());
+        FUZZ_CHECK(object.normalCount >= 0 && object.normalCount <= object.normals.Count());
+        FUZZ_CHECK(object.texCoordCount >= 0 && object.texCoordCount <= object.texCoords.Count());
+        FUZZ_CHECK(object.triangleCount >= 0 && object.triangleCount <= object.triangles.Count());
+        FUZZ_CHECK(object.lineCount >= 0 && object.lineCount <= object.lines.Count());
+        FUZZ_CHECK(object.material < model.materialCount);
+        const bool textured = object.triangleTexCoords.Count() > 0;
+        for (int i = 0; i < object.triangleCount; ++i) {
+            const Triangle& t = object.triangles[i];
+            for (int k = 0; k < 3; ++k) {
+                FUZZ_CHECK(t.Vertex(k) >= 0 && t.Vertex(k) < object.vertexCount);
+                FUZZ_CHECK(t.Normal(k) >= -1 && t.Normal(k) < object.normalCount);
+            }
+            FUZZ_CHECK(t.v0 != t.v1 && t.v1 != t.v2 && t.v0 != t.v2);
+            if (textured) {
+                FUZZ_CHECK(i < object.triangleTexCoords.Count());
+                for (int k = 0; k < 3; ++k) {
+                    const int tc = object.triangleTexCoords[i].TexCoord(k);
+                    FUZZ_CHECK(tc >= -1 && tc < object.texCoordCount);
+                }
+            }
+            if (i < object.triangleMaterials.Count())
+                FUZZ_CHECK(object.triangleMaterials[i] >= -1 && object.triangleMaterials[i] < model.materialCount);
+        }
+        for (int i = 0; i < object.lineCount; ++i) {
+            const PolyLine& line = object.lines[i];
+            FUZZ_CHECK(line.lineStyle >= 0 && line.lineStyle < model.lineStyleCount);
+            FUZZ_CHECK(line.pointCount >= 0 && line.pointCount <= line.points.Count());
+            for (int j = 0; j < line.pointCount; ++j)
+                FUZZ_CHECK(line.points[j] >= 0 && line.points[j] < object.vertexCount);
+        }
+    }
+}
+
+// The round of a 3D reader: load the input from memory, then the model as
+// every load must leave it. A reader of the clearing kind keeps nothing
+// after a failed load.
+template <typename Reader>
+int FuzzModelReader(const uint8_t* data, size_t size, bool failureClearsModel)
+{
+    Reader reader;
+    const bool loaded = reader.Load(InputPath(data, size));
+    FUZZ_CHECK(reader.buffer == nullptr);
+    if (!loaded && failureClearsModel)
+        FUZZ_CHECK(reader.model.Objects().IsEmpty());
+    CheckModel(reader.model);
     return 0;
 }
 

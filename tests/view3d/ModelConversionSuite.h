@@ -24,6 +24,25 @@ inline const char* const MODEL_FIXTURES =
     "cp cubeb.stl solid.stl; printf solid | dd of=solid.stl conv=notrunc status=none\n"
     // Reader inputs made here.
     // (reader fixtures)
+    "head -c 79 cubeb.stl > short79.stl; head -c 83 cubeb.stl > short83.stl\n"
+    "head -c 683 cubeb.stl > minus1.stl; cp cubeb.stl plus1.stl; printf x >> plus1.stl\n"
+    "/usr/bin/python3 -c 'import struct,sys; sys.stdout.buffer.write(b\"c\" * 80 + struct.pack(\"<I\", 0x80000001)"
+    " + bytes(50))' > claim.stl\n"
+    "/usr/bin/python3 -c 'import struct,sys; sys.stdout.buffer.write(b\"zero\".ljust(80) + bytes(4))' > zero.stl\n"
+    // NaN and infinite corners among ordinary facets.
+    "/usr/bin/python3 -c 'import struct,sys; n = float(\"nan\"); i = float(\"inf\");"
+    " f = [(0,0,0, 1,0,0, 0,1,0), (n,0,0, 0,0,0, 1,n,0), (i,0,0, -i,1,0, 0,0,i), (n,n,n, i,i,i, -i,-i,-i),"
+    " (0,0,1, 1,0,1, 0,1,1)];"
+    " sys.stdout.buffer.write(b\"odd\".ljust(80) + struct.pack(\"<I\", len(f))"
+    " + b\"\".join(struct.pack(\"<12fH\", n, i, 0, *c, 0) for c in f))' > nan.stl\n"
+    "printf 'solid x\\nfacet normal 0 0 1\\n outer loop\\n  vertex 1 2 x\\n endloop\\nendfacet\\n' > badnum.stl\n"
+    "printf 'solid x' > onlysolid.stl\n"
+    // A facet of four vertices shifts the rest; one, then two vertices left over.
+    "printf 'solid four\\nfacet normal 0 0 1\\nouter loop\\nvertex 0 0 0\\nvertex 1 0 0\\nvertex 1 1 0\\n"
+    "vertex 0 1 0\\nendloop\\nendfacet\\nfacet normal 0 0 1\\nouter loop\\nvertex 0 0 1\\nvertex 1 0 1\\n"
+    "vertex 1 1 1\\nendloop\\nendfacet\\nendsolid four\\n' > four.stl\n"
+    "printf 'solid two\\nvertex 0 0 0 vertex 1 0 0 vertex 0 1 0\\nvertex 5 5 5\\nvertex 6 6 6\\nendsolid\\n'"
+    " > left2.stl\n"
     // Writer inputs made here.
     // (writer fixtures)
     "";

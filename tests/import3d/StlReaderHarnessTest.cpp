@@ -1,0 +1,171 @@
+// The STL readers through the built program and the modeldump tool: the
+// models of openscad and admesh as the view gets them, the inputs a reader
+// must refuse with one message and no output, and odd but legal inputs
+// (NaN and infinite corners, vertices that do not come in facets of three).
+#include "harness/ExpectedRun.h"
+#include "harness/Harness.h"
+#include "view3d/ModelConversionSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(ModelConversion, StlModelsOfOutsideProducersReachTheView)
+{
+    const struct {
+        const char* file;
+        const char* format;
+        const char* comment;
+        bool binary;
+    } cases[] = {
+        {"cube.stl", "Format: STL ASCII\\r\\n", "Comments: solid OpenSCAD_Model\\r\\n", false},
+        // A binary file whose header starts "solid": detected by its size, not its first word.
+        {"solid.stl", "Format: STL binary\\r\\n", "Comments: solid", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const harness::RunResult r =
+            box_->RunProgram(harness::ToolPath("modeldump"), {c.file}, harness::GuardedRunOptions());
+        harness::ExpectCleanEnd(r, c.file);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<std::string> lines = Lines(r.out);
+        EXPECT_TRUE(HasLine(lines, "model: objects 1 materials 1 styles 0")) << r.out;
+        EXPECT_TRUE(HasLine(lines, "material 0: display 1 1 1 ambient 0.5 0.5 0.5 diffuse 0.5 0.5 0.5 specular 0 0 0 "
+                                   "emissive 0 0 0 shininess 0.1 transparency 0 flag 1 texture no repeat 1 1 gl 0"))
+            << r.out;
+        EXPECT_TRUE(HasLine(lines, "object 0: material 0 flags 0 vertices 8 normals 6 texcoords 0 triangles 12 lines 0"))
+            << r.out;
+        EXPECT_EQ(Starting(lines, "triangle ").size(), 12u);
+        // The unit cube's cube: centre 0.5, half-width sqrt(3)/2; the default view is home.
+        const std::string cube = "t 0 0 0 x 1 0 0 y 0 1 0 z 0 0 1 box -0.366025404 1.3660254 -0.366025404 1.3660254 "
+                                 "-0.366025404 1.3660254";
+        EXPECT_TRUE(HasLine(lines, "home: " + cube)) << r.out;
+        EXPECT_TRUE(HasLine(lines, "view: " + cube)) << r.out;
+
+        // The info text in its order.
+        const auto info = std::find(lines.begin(), lines.end(), "info");
+        ASSERT_NE(info, lines.end());
+        const std::vector<std::string> text(info + 1, lines.end());
+        ASSERT_GE(text.size(), 5u);
+        EXPECT_EQ(text[0], "\\r\\n");
+        EXPECT_EQ(text[1], std::string("File: ") + c.file + "\\r\\n");
+        EXPECT_EQ(text[2], c.format);
+        EXPECT_EQ(text[3].rfind(c.comment, 0), 0u) << text[3];
+        if (c.binary) {
+            EXPECT_EQ(text[4], "Number of facets in file: 12\\r\\n");
+        }
+        EXPECT_TRUE(HasLine(text, " Polygonal data sizes:\\r\\n")) << r.out;
+    }
+}
+
+TEST_F(ModelConversion, StlInputsThatFailGiveOneMessageAndNoOutput)
+{
+    const std::string size = "Uncorrect file size!\n";
+    const std::string nothing = "No drawing to export.\n";
+    harness::ExpectRuns(*box_,
+                        {
+                            {{"short79.stl,stlb", "o.stl,stlb"}, size, 1},
+                            {{"minus1.stl,stlb", "o.stl,stlb"}, size, 1},
+                            {{"plus1.stl,stlb", "o.stl,stlb"}, size, 1},
+                            {{"short83.stl,stlb", "o.stl,stlb"}, "Unexpected end of file!\n", 1},
+                            {{"claim.stl,stlb", "o.stl,stlb"}, size, 1},
+                            {{"claim.stl,stlb", "o.obj,obj"}, size, 1},
+                            {{"badnum.stl,stlt", "o.stl,stlt"}, "Can not read floating point value!\n", 1},
+                            {{"nosuch.stl,stlt", "o.stl,stlt"}, "Error opening file nosuch.stl\n", 1},
+                            {{"nosuch.stl,stlb", "o.dxf,dxf"}, "Error opening file nosuch.stl\n", 1},
+                            // Loaded, but with nothing in them.
+                            {{"zero.stl,stlb", "o.stl,stlb"}, nothing, 1},
+                            {{"onlysolid.stl,stlt", "o.stl,stlt"}, nothing, 1},
+                        },
+                        harness::GuardedRunOptions());
+}
+
+TEST_F(ModelConversion, StlWithNanAndInfiniteCornersConvertsCleanly)
+{
+    for (const char* output : {"o.stl,stlb", "o.stl,stlt", "o.obj,obj", "o.dxf,dxf", "o.msh,gid"}) {
+        const std::vector<std::string> args = {"nan.stl,stlb", output};
+        const harness::RunResult r = box_->Run(args, harness::GuardedRunOptions());
+        harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
+        // Either written, or refused with a message that says so.
+        if (r.status == 0)
+            EXPECT_EQ(r.out, "") << harness::DescribeArgs(args);
+        else
+            EXPECT_EQ(r.status, 1) << harness::DescribeArgs(args) << r.out;
+        box_->Shell("rm -f o.stl o.obj o.dxf o.msh");
+    }
+    const harness::RunResult dump =
+        box_->RunProgram(harness::ToolPath("modeldump"), {"nan.stl,stlb"}, harness::GuardedRunOptions());
+    harness::ExpectCleanEnd(dump, "modeldump nan.stl");
+    EXPECT_LE(dump.status, 1);
+}
+
+TEST_F(ModelConversion, StlTextVerticesMakeTrianglesInThrees)
+{
+    const struct {
+        const char* file;
+        int vertices;
+        std::vector<std::string> triangles;
+    } cases[] = {
+        // The facet of four corners: its fourth starts the next triangle, whose last corner is left over.
+        {"four.stl", 7, {"triangle 0: 0 1 2", "triangle 1: 3 4 5"}},
+        {"left2.stl", 5, {"triangle 0: 0 1 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string input = std::string(c.file) + ",stlt";
+        const harness::RunResult r =
+            box_->RunProgram(harness::ToolPath("modeldump"), {input}, harness::GuardedRunOptions());
+        harness::ExpectCleanEnd(r, input);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<std::string> lines = Lines(r.out);
+        const std::vector<std::string> objects = Starting(lines, "object 0: ");
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_NE(objects[0].find(" vertices " + std::to_string(c.vertices) + " "), std::string::npos) << objects[0];
+        std::vector<std::string> triangles;
+        for (const std::string& line : Starting(lines, "triangle "))
+            triangles.push_back(line.substr(0, line.find(" normals")));
+        EXPECT_EQ(triangles, c.triangles);
+
+        const std::vector<std::string> args = {input, "o.stl,stlb"};
+        const harness::RunResult converted = box_->Run(args, harness::GuardedRunOptions());
+        harness::ExpectCleanEnd(converted, harness::DescribeArgs(args));
+        EXPECT_EQ(converted.status, 0) << converted.out;
+        // assimp counts the facets written (admesh needs three at least).
+        const std::string facets = box_->ShellOutput("assimp info o.stl 2>&1 | grep '^Faces:'");
+        std::istringstream count(facets.substr(std::min(facets.find(':') + 1, facets.size())));
+        size_t n = 0;
+        count >> n;
+        EXPECT_EQ(n, c.triangles.size()) << facets;
+        box_->Shell("rm -f o.stl");
+    }
+}
