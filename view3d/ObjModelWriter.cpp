@@ -19,6 +19,11 @@ bool UsesNormals(const ModelObject& object)
     return false;
 }
 
+bool HasNormal(const ModelObject& object, int normal)
+{
+    return normal >= 0 && normal < object.normalCount;
+}
+
 float Tidy(double component)
 {
     return std::fabs(component) < 1e-6 ? 0.0f : static_cast<float>(component);
@@ -68,12 +73,16 @@ void ModelView::WriteObj(const std::string& path)
             file.PutString("\ng\n");
             for (int i = 0; i < o.triangleCount; ++i) {
                 const Triangle& t = o.triangles.Get(i);
+                // A corner that smoothing left without a normal (a fan of no
+                // area) would name normal 0, which no file has: such a face
+                // stands without normals.
+                const bool faceNormals = withNormals && HasNormal(o, t.n0) && HasNormal(o, t.n1) && HasNormal(o, t.n2);
                 file.PutString("f ");
-                PutCorner(file, t.v0 + vertexBase, t.n0 + normalBase, withNormals);
+                PutCorner(file, t.v0 + vertexBase, t.n0 + normalBase, faceNormals);
                 file.PutString(" ");
-                PutCorner(file, t.v1 + vertexBase, t.n1 + normalBase, withNormals);
+                PutCorner(file, t.v1 + vertexBase, t.n1 + normalBase, faceNormals);
                 file.PutString(" ");
-                PutCorner(file, t.v2 + vertexBase, t.n2 + normalBase, withNormals);
+                PutCorner(file, t.v2 + vertexBase, t.n2 + normalBase, faceNormals);
                 file.PutString("\n");
             }
             vertexBase += o.vertexCount;

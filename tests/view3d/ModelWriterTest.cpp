@@ -456,6 +456,20 @@ TEST_F(ModelWriterTest, ObjNumbersVerticesAndNormalsOverTheFile)
                                                                "\ng\nf 10//5 11//6 12//7\n");
 }
 
+TEST_F(ModelWriterTest, ObjFaceWithACornerWithoutNormalStandsWithoutNormals)
+{
+    ObjectShape smooth;
+    smooth.points = SQUARE;
+    smooth.triangles = {{0, 1, 2}, {0, 2, 3}};
+    smooth.normals = {{0, 0, 1}, {0.6, 0, 0.8}, {0, 0.6, 0.8}, {0, 0, 1}};
+    smooth.triangleNormals = {{0, 1, 2}, {0, 2, 3}};
+    Build({smooth});
+    // As smoothing leaves the corners of a fan of no area.
+    reader.model.Objects().begin()->triangles[1].n1 = -1;
+    const std::string text = WrittenText(&ModelView::WriteObj, "o.obj");
+    EXPECT_NE(text.find("\nf 1//1 2//2 3//3\nf 1 3 4\n"), std::string::npos) << text;
+}
+
 TEST_F(ModelWriterTest, GidBlocksNumberFromOneInView)
 {
     ObjectShape first;
