@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 
 // Binary STL: an 80-byte header, a facet count that must agree with the
 // file's size, and 50-byte facets, each a triangle of one welded object with

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 
 // Text STL: every "vertex" triple, in threes, becomes a triangle of one
 // welded object with material 0; the file's normals are read and dropped,

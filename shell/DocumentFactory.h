@@ -7,6 +7,7 @@
 #include <string>
 
 class RasterImage;
+class Reader;
 
 // The document kind that opens files of a type, and a new empty document of it.
 enum class DocumentKind { Text, Hex, Raster, Plot, Model };
@@ -24,6 +25,15 @@ std::unique_ptr<DocumentWindow> MakeHexDocument(ZafWindow* owner);
 using RasterImageWriter = void (*)(const RasterImage& image, const std::string& path, ColorMode mode);
 using RasterWriterLookup = RasterImageWriter (*)(ExportCommand command);
 
+// The 3D reader of a file type: a row with its maker, or with none for a
+// type no reader reads yet; the lookup gives null for a type without a row.
+// The model document sits beside the readers and cannot name them.
+struct ModelReaderRow {
+    FileType type;
+    std::unique_ptr<Reader> (*make)();
+};
+using ModelReaderLookup = const ModelReaderRow* (*)(FileType fileType);
+
 // One maker per document kind. Text and hex dumps are the shell's own; the
 // kinds above the shell are filled in by the program's entry point.
 struct DocumentMakers {
@@ -35,6 +45,7 @@ struct DocumentMakers {
     // The raster writers, for the plot rasteriser: the plot layer sits beside
     // the raster one and cannot name them.
     RasterWriterLookup rasterWriter = nullptr;
+    ModelReaderLookup modelReader = nullptr;  // the 3D readers, for the model document
 };
 
 // A new document of the type's kind; std::logic_error when the table has no

@@ -1,5 +1,6 @@
 #include "shell/ProgramDocuments.h"
 
+#include "import3d/ModelReaderTable.h"
 #include "plot/PlotDocument.h"
 #include "raster/RasterDocument.h"
 #include "raster/RasterExportTable.h"
@@ -22,5 +23,6 @@ DocumentMakers ProgramDocumentMakers()
     makers.plot = MakeDocument<PlotDocument>;
     makers.model = MakeDocument<ModelDocument>;
     makers.rasterWriter = FindRasterWriter;
+    makers.modelReader = FindModelReader;
     return makers;
 }

@@ -7,11 +7,13 @@
 // The format keyword is the command line's; without one the type is found
 // from the content. Status 0 when the view got the model, else 1 (2: usage).
 
-#include "import3d/ModelReader.h"
+#include "import3d/ModelReaderTable.h"
+#include "model/ModelReader.h"
 #include "model/ModelDump.h"
 #include "shell/FileTypeDetector.h"
 #include "shell/FileTypes.h"
 #include "shell/GlobalSettings.h"
+#include "shell/HostWindow.h"
 #include "view3d/ModelDocument.h"
 #include "view3d/ModelView.h"
 
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
         return 2;
     }
     globalSettings.commandLineMode = 1;
+    HostWindow::documentMakers.modelReader = FindModelReader;
 
     const std::string argument = argv[1];
     const size_t comma = argument.find(',');

@@ -1,6 +1,6 @@
 #include "view3d/HiddenLineEdges.h"
 
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "model/EdgeRecord.h"
 #include "model/Normals.h"
 #include "shell/GlobalSettings.h"

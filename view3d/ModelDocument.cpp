@@ -1,46 +1,13 @@
 #include "view3d/ModelDocument.h"
 
-#include "import3d/StlBinaryReader.h"
-#include "import3d/StlTextReader.h"
+#include "model/ModelReader.h"
+#include "shell/DocumentFactory.h"
+#include "shell/HostWindow.h"
 #include "view3d/ModelView.h"
 
 #include <array>
 
 namespace {
-
-template <class Reader>
-std::unique_ptr<ModelReader> Make()
-{
-    return std::make_unique<Reader>();
-}
-
-struct ReaderRow {
-    FileType type;
-    std::unique_ptr<ModelReader> (*make)();  // null: the type has no reader yet
-};
-
-constexpr std::array<ReaderRow, 12> READERS = {{
-    {FILE_TYPE_AC3D, nullptr},
-    {FILE_TYPE_3DS, nullptr},
-    {FILE_TYPE_SURF, nullptr},
-    {FILE_TYPE_GID, nullptr},
-    {FILE_TYPE_LWO, nullptr},
-    {FILE_TYPE_OBJ, nullptr},
-    {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
-    {FILE_TYPE_STL_TEXT, Make<StlTextReader>},
-    {FILE_TYPE_PLS, nullptr},
-    {FILE_TYPE_SAT, nullptr},
-    {FILE_TYPE_DXF, nullptr},
-    {FILE_TYPE_VRML, nullptr},
-}};
-
-const ReaderRow* FindReaderRow(FileType type)
-{
-    for (const ReaderRow& row : READERS)
-        if (row.type == type)
-            return &row;
-    return nullptr;
-}
 
 struct ExportRow {
     ExportCommand command;
@@ -72,12 +39,6 @@ constexpr std::array<ExportRow, 20> EXPORTS = {{
 }};
 
 }  // namespace
-
-std::unique_ptr<ModelReader> MakeModelReader(FileType fileType)
-{
-    const ReaderRow* row = FindReaderRow(fileType);
-    return row && row->make ? row->make() : nullptr;
-}
 
 ModelView* ModelDocument::View() const
 {
@@ -120,7 +81,8 @@ void ModelDocument::Open(const std::string& path, FileType fileType)
     if (reader && reader->fileType != fileType)
         reader.reset();
     if (!reader) {
-        const ReaderRow* row = FindReaderRow(fileType);
+        const ModelReaderLookup lookup = HostWindow::documentMakers.modelReader;
+        const ModelReaderRow* row = lookup ? lookup(fileType) : nullptr;
         if (!row)
             return;
         if (!row->make) {

@@ -37,6 +37,3 @@ public:
     // The reader of the last Open, or null.
     ModelReader* Model() const;
 };
-
-// The reader of a 3D file type; null for the types that have none.
-std::unique_ptr<ModelReader> MakeModelReader(FileType fileType);

@@ -1,6 +1,6 @@
 #include "view3d/ModelView.h"
 
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 #include "view3d/GLCanvas.h"

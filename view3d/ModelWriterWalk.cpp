@@ -1,6 +1,6 @@
 #include "view3d/ModelWriterWalk.h"
 
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "shell/ErrorReport.h"
 
 WrittenObject::WrittenObject(const ModelObject& written, const ModelView& view)

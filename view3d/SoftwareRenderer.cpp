@@ -1,5 +1,5 @@
 // The software renderer's dispatcher and the drawing steps its procedures share.
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "model/EdgeRecord.h"
 #include "platform/ZafEvents.h"
 #include "shell/BufferedCanvas.h"

@@ -10,7 +10,7 @@
 // Each .cpp beside this header is one libFuzzer target; the header defines
 // their LLVMFuzzerInitialize.
 
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "raster/BmpWriter.h"
 #include "raster/RasterReader.h"
 #include "shell/RasterSize.h"

@@ -2,7 +2,7 @@
 // parse is a script: the order of the info text, a second load into the
 // same reader, the three ways a broken-off load ends, stop requests, and
 // files that cannot be read or hold nothing.
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 
 #include <gtest/gtest.h>
 

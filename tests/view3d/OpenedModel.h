@@ -6,7 +6,7 @@
 
 #include "harness/Harness.h"
 #include "harness/TestSupport.h"
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "model/Geometry.h"
 #include "platform/ZafWindow.h"
 #include "view3d/ModelDocument.h"

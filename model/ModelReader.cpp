@@ -1,4 +1,4 @@
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 
 #include "model/ModelStatistics.h"
 
