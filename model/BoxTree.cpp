@@ -388,32 +388,43 @@ void BoxTree::BuildIndex()
             Push(p->firstChild, 0);
     }
 
-    // The grid spans the finite boxes, about one cell a box.
+    // The grid spans the finite boxes with cells of their median size, so
+    // that a typical box meets a few cells, but no more than a few cells a box.
     double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    int finite = 0;
+    std::vector<float> widths, heights;
     for (int i = 0; i < count; ++i) {
         const Box3f& b = nodes[i].box;
         if (!FiniteInXY(b) || b.xmin > b.xmax || b.ymin > b.ymax)
             continue;
-        ++finite;
         x0 = std::min<double>(x0, b.xmin);
         x1 = std::max<double>(x1, b.xmax);
         y0 = std::min<double>(y0, b.ymin);
         y1 = std::max<double>(y1, b.ymax);
+        widths.push_back(b.xmax - b.xmin);
+        heights.push_back(b.ymax - b.ymin);
     }
+    const int finite = static_cast<int>(widths.size());
     gridX = finite ? x0 : 0.0;
     gridY = finite ? y0 : 0.0;
     const double w = finite ? x1 - x0 : 0.0;
     const double h = finite ? y1 - y0 : 0.0;
-    const int wanted = std::max(finite, 1);
-    if (w > 0.0 && h > 0.0) {
-        const double across = std::clamp(std::sqrt(wanted * (w / h)), 1.0, static_cast<double>(wanted));
-        Divide(w, static_cast<int>(across), cellsX, cellsPerX);
-        Divide(h, std::max(1, wanted / cellsX), cellsY, cellsPerY);
-    } else {
-        Divide(w, wanted, cellsX, cellsPerX);
-        Divide(h, wanted, cellsY, cellsPerY);
+    const auto median = [](std::vector<float>& v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return static_cast<double>(v[v.size() / 2]);
+    };
+    const double most = 4.0 * std::max(finite, 1);
+    // Along an axis without extent one cell; a median of 0 leaves the count to the other axis.
+    double across = w > 0.0 ? std::min(w / std::max(median(widths), w / most), most) : 1.0;
+    double down = h > 0.0 ? std::min(h / std::max(median(heights), h / most), most) : 1.0;
+    if (across * down > most) {
+        const double shrink = std::sqrt(most / (across * down));
+        across = std::max(1.0, across * shrink);
+        down = std::max(1.0, down * shrink);
     }
+    Divide(w, static_cast<int>(std::ceil(across)), cellsX, cellsPerX);
+    Divide(h, static_cast<int>(std::ceil(down)), cellsY, cellsPerY);
 
     // Counting sort of the boxes into their cells; an inverted box spans
     // its bounds' range the other way round.
