@@ -164,8 +164,12 @@ public:
         row_ = templateRow_;
     }
 
-    // The pixels of row y (view y) into the working row; true when anything was drawn.
-    bool ScanRow(double y);
+    // Finds the triangles the rows 0 .. rows - 1 meet (row k at view y
+    // RowY(k), counted from the bottom).
+    void Collect(int64_t rows);
+    double RowY(int64_t k) const { return view_.visibleBox.ymin + static_cast<double>(k) * view_.pixelSize; }
+    // The pixels of row k into the working row; true when anything was drawn.
+    bool ScanRow(int64_t k);
     void PaintRow(int row, RenderTarget& target);
 
     void ResetRow() { row_ = templateRow_; }
@@ -186,6 +190,20 @@ private:
     int width_;
     std::vector<DepthPixel> templateRow_;
     std::vector<DepthPixel> row_;
+
+    // One query of the trees for the whole picture gives every triangle a
+    // row query would, in the same order; each row then walks those whose
+    // box it touches, so a tree made deep by sorted input is walked once,
+    // not once a row.
+    struct RowTriangle {
+        const ProjectedObject* record;
+        const TriangleLink* link;
+        int64_t first, last;  // rows whose y the box touches, as the tree tests it
+    };
+    std::vector<RowTriangle> triangles_;
+    std::vector<int64_t> startOffset_;  // triangles_ entries starting at row k: startOrder_[offset k .. k + 1)
+    std::vector<int> startOrder_;
+    std::vector<int> active_, nextActive_;  // entries meeting the row, in query order
 };
 
 bool ShadedPass::SetUpSpan(Span& span, const ProjectedObject& record, const TriangleLink& link,
@@ -317,27 +335,93 @@ bool ShadedPass::DrawSpan(const Span& span)
     return drawn;
 }
 
-bool ShadedPass::ScanRow(double y)
+void ShadedPass::Collect(int64_t rows)
 {
-    const Box3d rowBox{view_.visibleBox.xmin, view_.visibleBox.xmax, y, y, FAR_DEPTH, FAR_DEPTH};
-    bool drawn = false;
-    Span span;
-    for (void* item = view_.objectTree.BeginQuery3d(rowBox, false); item; item = view_.objectTree.Next()) {
-        ProjectedObject& record = *static_cast<ProjectedObject*>(item);
+    triangles_.clear();
+    startOffset_.assign(static_cast<size_t>(rows) + 1, 0);
+    if (rows <= 0)
+        return;
+    const auto treeY = [this](int64_t k) { return static_cast<float>(RowY(k)); };
+    // The row test of the tree: touching counts, and a bound that is not a
+    // number never excludes.
+    const auto firstRow = [&](float ymin) {
+        int64_t lo = 0, hi = rows;
+        while (lo < hi) {
+            CountWork();
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (treeY(mid) < ymin)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const auto lastRow = [&](float ymax) {
+        int64_t lo = -1, hi = rows - 1;
+        while (lo < hi) {
+            CountWork();
+            const int64_t mid = hi - (hi - lo) / 2;
+            if (treeY(mid) > ymax)
+                hi = mid - 1;
+            else
+                lo = mid;
+        }
+        return lo;
+    };
+    const Box3d picture{view_.visibleBox.xmin, view_.visibleBox.xmax, RowY(0), RowY(rows - 1), FAR_DEPTH, FAR_DEPTH};
+    for (void* item = view_.objectTree.BeginQuery3d(picture, false); item; item = view_.objectTree.Next()) {
+        const ProjectedObject& record = *static_cast<const ProjectedObject*>(item);
         if (!record.object || (record.object->flags & OBJECT_HIDDEN))
             continue;
-        BoxTree& triangles = record.triangleTree;
-        for (void* t = triangles.BeginQuery3d(rowBox, false); t; t = triangles.Next()) {
-            CountWork();
+        BoxTree& tree = const_cast<BoxTree&>(record.triangleTree);
+        for (void* t = tree.BeginQuery3d(picture, false); t; t = tree.Next()) {
             const TriangleLink& link = *static_cast<const TriangleLink*>(t);
             if (link.edgeOn)
                 continue;
-            SpanEnd ends[2];
-            if (!IntersectTrianglePlane(ends, record, link, rowBox))
-                continue;
-            if (SetUpSpan(span, record, link, ends) && DrawSpan(span))
-                drawn = true;
+            const int64_t first = firstRow(tree.resultBox->ymin);
+            const int64_t last = lastRow(tree.resultBox->ymax);
+            if (first <= last)
+                triangles_.push_back(RowTriangle{&record, &link, first, last});
         }
+    }
+    for (const RowTriangle& t : triangles_)
+        ++startOffset_[static_cast<size_t>(t.first) + 1];
+    for (size_t k = 1; k < startOffset_.size(); ++k)
+        startOffset_[k] += startOffset_[k - 1];
+    startOrder_.resize(triangles_.size());
+    std::vector<int64_t> fill(startOffset_.begin(), startOffset_.end() - 1);
+    for (size_t i = 0; i < triangles_.size(); ++i)
+        startOrder_[static_cast<size_t>(fill[static_cast<size_t>(triangles_[i].first)]++)] = static_cast<int>(i);
+}
+
+bool ShadedPass::ScanRow(int64_t k)
+{
+    // The triangles still on this row and those starting on it, in query order.
+    nextActive_.clear();
+    const int* entering = startOrder_.data() + startOffset_[static_cast<size_t>(k)];
+    const int* enteringEnd = startOrder_.data() + startOffset_[static_cast<size_t>(k) + 1];
+    for (int i : active_) {
+        if (triangles_[static_cast<size_t>(i)].last < k)
+            continue;
+        while (entering != enteringEnd && *entering < i)
+            nextActive_.push_back(*entering++);
+        nextActive_.push_back(i);
+    }
+    nextActive_.insert(nextActive_.end(), entering, enteringEnd);
+    active_.swap(nextActive_);
+
+    const double y = RowY(k);
+    const Box3d rowBox{view_.visibleBox.xmin, view_.visibleBox.xmax, y, y, FAR_DEPTH, FAR_DEPTH};
+    bool drawn = false;
+    Span span;
+    for (int i : active_) {
+        CountWork();
+        const RowTriangle& t = triangles_[static_cast<size_t>(i)];
+        SpanEnd ends[2];
+        if (!IntersectTrianglePlane(ends, *t.record, *t.link, rowBox))
+            continue;
+        if (SetUpSpan(span, *t.record, *t.link, ends) && DrawSpan(span))
+            drawn = true;
     }
     return drawn;
 }
@@ -386,12 +470,12 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
 
     ShadedPass pass(*this, rect);
     const int64_t rows = int64_t{rect.ymax} - rect.ymin + 1;
+    pass.Collect(rows);
     bool resetNeeded = false;
     for (int row = rect.ymax; row >= rect.ymin; --row) {
         if (resetNeeded)
             pass.ResetRow();
-        const double y = visibleBox.ymin + (int64_t{rect.ymax} - row) * pixelSize;
-        resetNeeded = pass.ScanRow(y);
+        resetNeeded = pass.ScanRow(int64_t{rect.ymax} - row);
         if (!resetNeeded)
             continue;
         pass.PaintRow(row, target);

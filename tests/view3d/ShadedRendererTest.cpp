@@ -479,4 +479,39 @@ TEST(ShadedRenderer, CornersNotFiniteDrawNothingOutsideTheRectangle)
     EXPECT_GT(scene.Drawn().size(), 1000u);
 }
 
+// 10^4 triangles tiling the view at one depth: each row visits the
+// triangles whose boxes meet it, not all of them.
+TEST(ShadedRenderer, CoplanarTrianglesAtOneDepthBoundedWork)
+{
+    SettingsKept kept;
+    globalSettings.drawMode = DRAW_MODE_SHADED;
+    Scene scene;
+    std::vector<Corner> corners;
+    const int columns = 50, rows = 100;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const double x0 = -0.9 + 1.8 * i / columns, x1 = -0.9 + 1.8 * (i + 1) / columns;
+            const double y0 = -0.9 + 1.8 * j / rows, y1 = -0.9 + 1.8 * (j + 1) / rows;
+            corners.insert(corners.end(), {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}});
+        }
+    scene.AddObject(corners, scene.AddMaterial(AMBIENT, RED));
+    scene.model().EndLoad();
+    // The projection caches are made first: only the rendering is counted.
+    scene.view.BuildProjectedObjects();
+    scene.view.ProjectObjects();
+    scene.view.rebuildCaches = false;
+    RasterImage image;
+    image.width = image.height = 101;
+    image.pixels = std::make_unique<RgbColor[]>(image.PixelCount());
+    const int64_t before = modelWorkSteps;
+    ASSERT_TRUE(scene.view.RenderSoftware(Box2i{0, 100, 0, 100}, &image, true));
+    const int64_t steps = modelWorkSteps - before;
+    // Every triangle on every one of the 101 rows would be 10^6 steps.
+    EXPECT_LT(steps, 40 * 10000) << steps;
+    // The tiles leave no gap: the square they cover is red throughout.
+    for (int y = 6; y <= 94; ++y)
+        for (int x = 6; x <= 94; ++x)
+            ASSERT_EQ(image.GetPixel(static_cast<size_t>(y) * 101 + x), (RgbColor{239, 35, 35})) << x << ", " << y;
+}
+
 }  // namespace
