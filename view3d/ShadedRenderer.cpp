@@ -201,8 +201,8 @@ private:
         int64_t first, last;  // rows whose y the box touches, as the tree tests it
     };
     std::vector<RowTriangle> triangles_;
-    std::vector<int64_t> startOffset_;  // triangles_ entries starting at row k: startOrder_[offset k .. k + 1)
-    std::vector<int> startOrder_;
+    std::vector<int> startOrder_;  // triangles_ entries by first row, then query order
+    size_t nextStart_ = 0;         // the first of startOrder_ not yet on a row
     std::vector<int> active_, nextActive_;  // entries meeting the row, in query order
 };
 
@@ -338,7 +338,8 @@ bool ShadedPass::DrawSpan(const Span& span)
 void ShadedPass::Collect(int64_t rows)
 {
     triangles_.clear();
-    startOffset_.assign(static_cast<size_t>(rows) + 1, 0);
+    startOrder_.clear();
+    nextStart_ = 0;
     if (rows <= 0)
         return;
     const auto treeY = [this](int64_t k) { return static_cast<float>(RowY(k)); };
@@ -370,10 +371,10 @@ void ShadedPass::Collect(int64_t rows)
     };
     const Box3d picture{view_.visibleBox.xmin, view_.visibleBox.xmax, RowY(0), RowY(rows - 1), FAR_DEPTH, FAR_DEPTH};
     for (void* item = view_.objectTree.BeginQuery3d(picture, false); item; item = view_.objectTree.Next()) {
-        const ProjectedObject& record = *static_cast<const ProjectedObject*>(item);
+        ProjectedObject& record = *static_cast<ProjectedObject*>(item);
         if (!record.object || (record.object->flags & OBJECT_HIDDEN))
             continue;
-        BoxTree& tree = const_cast<BoxTree&>(record.triangleTree);
+        BoxTree& tree = record.triangleTree;
         for (void* t = tree.BeginQuery3d(picture, false); t; t = tree.Next()) {
             const TriangleLink& link = *static_cast<const TriangleLink*>(t);
             if (link.edgeOn)
@@ -384,22 +385,22 @@ void ShadedPass::Collect(int64_t rows)
                 triangles_.push_back(RowTriangle{&record, &link, first, last});
         }
     }
-    for (const RowTriangle& t : triangles_)
-        ++startOffset_[static_cast<size_t>(t.first) + 1];
-    for (size_t k = 1; k < startOffset_.size(); ++k)
-        startOffset_[k] += startOffset_[k - 1];
     startOrder_.resize(triangles_.size());
-    std::vector<int64_t> fill(startOffset_.begin(), startOffset_.end() - 1);
-    for (size_t i = 0; i < triangles_.size(); ++i)
-        startOrder_[static_cast<size_t>(fill[static_cast<size_t>(triangles_[i].first)]++)] = static_cast<int>(i);
+    for (size_t i = 0; i < startOrder_.size(); ++i)
+        startOrder_[i] = static_cast<int>(i);
+    std::stable_sort(startOrder_.begin(), startOrder_.end(), [this](int a, int b) {
+        return triangles_[static_cast<size_t>(a)].first < triangles_[static_cast<size_t>(b)].first;
+    });
 }
 
 bool ShadedPass::ScanRow(int64_t k)
 {
     // The triangles still on this row and those starting on it, in query order.
     nextActive_.clear();
-    const int* entering = startOrder_.data() + startOffset_[static_cast<size_t>(k)];
-    const int* enteringEnd = startOrder_.data() + startOffset_[static_cast<size_t>(k) + 1];
+    const int* entering = startOrder_.data() + nextStart_;
+    while (nextStart_ < startOrder_.size() && triangles_[static_cast<size_t>(startOrder_[nextStart_])].first == k)
+        ++nextStart_;
+    const int* enteringEnd = startOrder_.data() + nextStart_;
     for (int i : active_) {
         if (triangles_[static_cast<size_t>(i)].last < k)
             continue;
