@@ -44,6 +44,25 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     depthOverlap = other.depthOverlap;
     pathLength = std::exchange(other.pathLength, 0);
     pathFirstNaN = std::exchange(other.pathFirstNaN, INT_MAX);
+    walking = std::exchange(other.walking, false);
+    indexed = std::exchange(other.indexed, false);
+    preorder = std::move(other.preorder);
+    gridX = other.gridX;
+    gridY = other.gridY;
+    cellsPerX = other.cellsPerX;
+    cellsPerY = other.cellsPerY;
+    cellsX = std::exchange(other.cellsX, 1);
+    cellsY = std::exchange(other.cellsY, 1);
+    cellStart = std::move(other.cellStart);
+    cellNodes = std::move(other.cellNodes);
+    wideNodes = std::move(other.wideNodes);
+    hits = std::move(other.hits);
+    hitAt = std::exchange(other.hitAt, 0);
+    other.preorder.clear();
+    other.cellStart.clear();
+    other.cellNodes.clear();
+    other.wideNodes.clear();
+    other.hits.clear();
     return *this;
 }
 
@@ -58,6 +77,10 @@ void BoxTree::Clear(int capacity)
     depth = 0;
     pathLength = 0;
     pathFirstNaN = INT_MAX;
+    walking = false;
+    indexed = false;
+    hits.clear();
+    hitAt = 0;
 }
 
 void BoxTree::Insert(const Box3f& box, void* item)
@@ -67,6 +90,7 @@ void BoxTree::Insert(const Box3f& box, void* item)
         ResetQuery();
     if (count >= nodes.Count())
         return;
+    indexed = false;
     BoxTreeNode& node = nodes[count++];
     node = BoxTreeNode{};
     node.box = box;
@@ -160,15 +184,16 @@ int BoxTree::SharedPathLength(const Box3f& box) const
     return lo;
 }
 
-void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
+void* BoxTree::BeginWalk(const Box3f& box, bool withDepth)
 {
     if (QueryOpen())
         ResetQuery();
     queryBox = box;
     useDepth = withDepth ? 1 : 0;
+    walking = true;
     current = root;
     depth = 0;
-    return Next();
+    return NextWalk();
 }
 
 void* BoxTree::BeginQuery3d(const Box3d& box, bool withDepth)
@@ -214,7 +239,7 @@ BoxTreeNode* BoxTree::Resume(BoxTreeNode* finished)
     return nullptr;
 }
 
-void* BoxTree::Next()
+void* BoxTree::NextWalk()
 {
     while (current) {
         CountWork();
@@ -261,11 +286,253 @@ void* BoxTree::Next()
 
 void BoxTree::ResetQuery()
 {
-    while (depth > 0) {
-        CountWork();
-        BoxTreeNode* node = stack[--depth].node;
-        node->slots = Restored(node->slots);
+    // Only a walk leaves cleared bits on its stack.
+    if (walking) {
+        while (depth > 0) {
+            CountWork();
+            BoxTreeNode* node = stack[--depth].node;
+            node->slots = Restored(node->slots);
+        }
     }
+    depth = 0;
+    walking = false;
     current = nullptr;
     resultBox = nullptr;
+    hits.clear();
+    hitAt = 0;
+}
+
+// ---- The index of the queries ----
+
+namespace {
+
+// A box spread over more cells than this is tried by every query instead,
+// which bounds the grid's entries by this many per box.
+constexpr int64_t MOST_CELLS_OF_A_BOX = 16;
+
+bool FiniteInXY(const Box3f& box)
+{
+    return std::isfinite(box.xmin) && std::isfinite(box.xmax) && std::isfinite(box.ymin) && std::isfinite(box.ymax);
+}
+
+// The cell of a coordinate, clamped to the grid; NaN goes to the given end.
+int Cell(double value, double origin, double perUnit, int cells, int nanCell)
+{
+    if (std::isnan(value))
+        return nanCell;
+    const double c = std::floor((value - origin) * perUnit);
+    if (!(c >= 0.0))
+        return 0;
+    if (c >= static_cast<double>(cells))
+        return cells - 1;
+    return static_cast<int>(c);
+}
+
+// Cells and cells per unit for an extent: about wanted cells over it.
+void Divide(double extent, int wanted, int& cells, double& perUnit)
+{
+    cells = 1;
+    perUnit = 0.0;
+    if (!(extent > 0.0) || wanted <= 1)
+        return;
+    perUnit = wanted / extent;
+    if (std::isfinite(perUnit))
+        cells = wanted;
+    else
+        perUnit = 0.0;
+}
+
+// The cells a query's range lo..hi covers along one axis. A box passes an
+// inverted query only when it holds the range between the bounds, so those
+// cells serve; a NaN bound leaves the query open on that side, as the
+// walk's test does.
+void QueryCells(float lo, float hi, double origin, double perUnit, int cells, int& first, int& last)
+{
+    if (!std::isnan(lo) && !std::isnan(hi) && lo > hi)
+        std::swap(lo, hi);
+    first = Cell(lo, origin, perUnit, cells, 0);
+    last = Cell(hi, origin, perUnit, cells, cells - 1);
+}
+
+} // namespace
+
+int BoxTree::CellX(double x) const
+{
+    return Cell(x, gridX, cellsPerX, cellsX, 0);
+}
+
+int BoxTree::CellY(double y) const
+{
+    return Cell(y, gridY, cellsPerY, cellsY, 0);
+}
+
+void BoxTree::BuildIndex()
+{
+    // Pre-order numbers: a node, then its children's subtrees in code order.
+    // The stack holds per level the next sibling to number.
+    preorder.assign(static_cast<size_t>(count), 0);
+    int number = 0;
+    depth = 0;
+    if (root)
+        Push(root, 0);
+    while (depth > 0) {
+        CountWork();
+        BoxTreeNode* p = stack[depth - 1].node;
+        if (!p) {
+            --depth;
+            continue;
+        }
+        stack[depth - 1].node = p->next;
+        preorder[static_cast<size_t>(p - &nodes[0])] = number++;
+        if (p->firstChild)
+            Push(p->firstChild, 0);
+    }
+
+    // The grid spans the finite boxes, about one cell a box.
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    int finite = 0;
+    for (int i = 0; i < count; ++i) {
+        const Box3f& b = nodes[i].box;
+        if (!FiniteInXY(b) || b.xmin > b.xmax || b.ymin > b.ymax)
+            continue;
+        ++finite;
+        x0 = std::min<double>(x0, b.xmin);
+        x1 = std::max<double>(x1, b.xmax);
+        y0 = std::min<double>(y0, b.ymin);
+        y1 = std::max<double>(y1, b.ymax);
+    }
+    gridX = finite ? x0 : 0.0;
+    gridY = finite ? y0 : 0.0;
+    const double w = finite ? x1 - x0 : 0.0;
+    const double h = finite ? y1 - y0 : 0.0;
+    const int wanted = std::max(finite, 1);
+    if (w > 0.0 && h > 0.0) {
+        const double across = std::clamp(std::sqrt(wanted * (w / h)), 1.0, static_cast<double>(wanted));
+        Divide(w, static_cast<int>(across), cellsX, cellsPerX);
+        Divide(h, std::max(1, wanted / cellsX), cellsY, cellsPerY);
+    } else {
+        Divide(w, wanted, cellsX, cellsPerX);
+        Divide(h, wanted, cellsY, cellsPerY);
+    }
+
+    // Counting sort of the boxes into their cells; an inverted box spans
+    // its bounds' range the other way round.
+    const size_t cells = static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY);
+    cellStart.assign(cells + 1, 0);
+    wideNodes.clear();
+    const auto spread = [this](const Box3f& b, int (&range)[4]) {
+        range[0] = CellX(std::min(b.xmin, b.xmax));
+        range[1] = CellX(std::max(b.xmin, b.xmax));
+        range[2] = CellY(std::min(b.ymin, b.ymax));
+        range[3] = CellY(std::max(b.ymin, b.ymax));
+        return int64_t{range[1] - range[0] + 1} * (range[3] - range[2] + 1);
+    };
+    std::vector<uint8_t> wide(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i) {
+        CountWork();
+        const Box3f& b = nodes[i].box;
+        int range[4];
+        if (!FiniteInXY(b) || spread(b, range) > MOST_CELLS_OF_A_BOX) {
+            wide[static_cast<size_t>(i)] = 1;
+            wideNodes.push_back(i);
+            continue;
+        }
+        for (int y = range[2]; y <= range[3]; ++y)
+            for (int x = range[0]; x <= range[1]; ++x)
+                ++cellStart[static_cast<size_t>(y) * cellsX + x + 1];
+    }
+    for (size_t c = 0; c < cells; ++c)
+        cellStart[c + 1] += cellStart[c];
+    cellNodes.assign(static_cast<size_t>(cellStart[cells]), 0);
+    std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
+    for (int i = 0; i < count; ++i) {
+        if (wide[static_cast<size_t>(i)])
+            continue;
+        int range[4];
+        spread(nodes[i].box, range);
+        for (int y = range[2]; y <= range[3]; ++y)
+            for (int x = range[0]; x <= range[1]; ++x)
+                cellNodes[static_cast<size_t>(fill[static_cast<size_t>(y) * cellsX + x]++)] = i;
+    }
+    indexed = true;
+}
+
+bool BoxTree::Passes(int node, Hit& hit) const
+{
+    CountWork();
+    const Box3f& b = nodes[node].box;
+    const Box3f& q = queryBox;
+    // The walk's own overlap test, NaN comparisons included.
+    if (q.xmax < b.xmin || q.xmin > b.xmax || q.ymax < b.ymin || q.ymin > b.ymax)
+        return false;
+    if (useDepth) {
+        if (q.zmax < b.zmin)
+            hit.depthOverlap = 0;
+        else if (q.zmin < b.zmax)
+            hit.depthOverlap = 1;
+        else
+            return false;  // wholly at or behind the query's zmin
+    }
+    hit.node = node;
+    hit.order = preorder[static_cast<size_t>(node)];
+    return true;
+}
+
+void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
+{
+    if (QueryOpen())
+        ResetQuery();
+    walking = false;
+    queryBox = box;
+    useDepth = withDepth ? 1 : 0;
+    if (!indexed)
+        BuildIndex();
+    hits.clear();
+    hitAt = 0;
+    Hit hit;
+    for (int node : wideNodes)
+        if (Passes(node, hit))
+            hits.push_back(hit);
+
+    // A box passes an inverted query only when it holds the range between
+    // the query's bounds, so the cells of that range serve either way. A NaN
+    // bound leaves the query open on that side, as in the walk's test.
+    int qx0, qx1, qy0, qy1;
+    QueryCells(box.xmin, box.xmax, gridX, cellsPerX, cellsX, qx0, qx1);
+    QueryCells(box.ymin, box.ymax, gridY, cellsPerY, cellsY, qy0, qy1);
+    for (int y = qy0; y <= qy1; ++y) {
+        for (int x = qx0; x <= qx1; ++x) {
+            CountWork();
+            const size_t cell = static_cast<size_t>(y) * cellsX + x;
+            for (int e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
+                const int node = cellNodes[static_cast<size_t>(e)];
+                const Box3f& b = nodes[node].box;
+                // A box spread over several cells counts in the first the query shares.
+                if (std::max(CellX(std::min(b.xmin, b.xmax)), qx0) != x ||
+                    std::max(CellY(std::min(b.ymin, b.ymax)), qy0) != y)
+                    continue;
+                if (Passes(node, hit))
+                    hits.push_back(hit);
+            }
+        }
+    }
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.order < b.order; });
+    return Next();
+}
+
+void* BoxTree::Next()
+{
+    if (walking)
+        return NextWalk();
+    if (hitAt >= hits.size()) {
+        hits.clear();
+        hitAt = 0;
+        resultBox = nullptr;
+        return nullptr;
+    }
+    const Hit& hit = hits[hitAt++];
+    if (useDepth)
+        depthOverlap = hit.depthOverlap;
+    resultBox = &nodes[hit.node].box;
+    return nodes[hit.node].item;
 }

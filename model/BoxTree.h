@@ -7,12 +7,20 @@
 // inserted after it into children by their child code against it
 // (model/BoxChildCode.h); z plays no part in the tree's shape.
 //
-// A query is an iterator whose position lives in an explicit stack and in the
-// low halves of the nodes' slot words, so it allocates nothing but the stack.
+// The tree's shape is its insertion order, so boxes inserted in a sorted
+// order (a mesh in row or ring order) make long chains that a walk from the
+// root must follow. Queries therefore go through an index made once after
+// the inserts (at the first query after one): every node's pre-order number
+// and a uniform grid of cells over x and y. A query takes the candidates of
+// the cells it covers and returns the overlapping ones in pre-order, the
+// items and order of the tree's own walk, which stays for comparison: its
+// position lives in an explicit stack and in the low halves of the nodes'
+// slot words.
 
 #include <climits>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "model/Geometry.h"
 #include "shell/DynArray.h"
@@ -68,8 +76,13 @@ public:
     // The next item whose box overlaps the query box in x and y (touching
     // counts), each exactly once; null at the end.
     void* Next();
-    // Ends a query before its end, leaving every node as it was.
+    // Ends a query (or a walk) before its end, leaving every node as it was.
     void ResetQuery();
+
+    // The tree's own walk from the root, pruned by child codes: the same
+    // items as a query, in the same order, at the cost of the tree's shape.
+    void* BeginWalk(const Box3f& box, bool withDepth);
+    void* NextWalk();
 
     int Capacity() const { return nodes.Count(); }
 
@@ -85,7 +98,20 @@ public:
     uint8_t depthOverlap = 1;
 
 private:
-    bool QueryOpen() const { return current != nullptr || depth > 0; }
+    // A candidate that passed a query's tests.
+    struct Hit {
+        int order = 0;  // pre-order number of its node
+        int node = 0;
+        uint8_t depthOverlap = 1;
+    };
+
+    bool QueryOpen() const { return current != nullptr || depth > 0 || hitAt < hits.size(); }
+    // Numbers the nodes in pre-order and sorts them into the grid.
+    void BuildIndex();
+    int CellX(double x) const;
+    int CellY(double y) const;
+    // Whether the node's box passes the query; its depth flag into hit.
+    bool Passes(int node, Hit& hit) const;
     void Push(BoxTreeNode* node, uint32_t remaining);
     // Pops past finished nodes to the next child still to visit, or null.
     BoxTreeNode* Resume(BoxTreeNode* finished);
@@ -98,4 +124,16 @@ private:
     DynArray<BoxTreePathStep> path;
     int pathLength = 0;    // nodes on the path; the last is the last inserted
     int pathFirstNaN = INT_MAX;  // first path node whose box has a NaN in x or y (INT_MAX: none)
+
+    bool walking = false;       // Next continues a walk, not an indexed query
+    bool indexed = false;       // the index below holds every node
+    std::vector<int> preorder;  // per node
+    double gridX = 0.0, gridY = 0.0;        // the grid's lower corner
+    double cellsPerX = 0.0, cellsPerY = 0.0;  // cells per unit along x and y
+    int cellsX = 1, cellsY = 1;
+    std::vector<int> cellStart;  // per cell its first entry in cellNodes; one more at the end
+    std::vector<int> cellNodes;
+    std::vector<int> wideNodes;  // boxes of many cells or with non-finite bounds: every query tries them
+    std::vector<Hit> hits;       // the running query's results, in pre-order
+    size_t hitAt = 0;
 };

@@ -1,8 +1,263 @@
 // The software renderer's line procedures: points, wireframe, edges and hidden line.
+#include "import3d/ModelReader.h"
+#include "model/EdgeRecord.h"
+#include "model/Normals.h"
+#include "shell/GlobalSettings.h"
+#include "view3d/HiddenLineEdges.h"
 #include "view3d/ModelView.h"
+#include "view3d/NormalTransform.h"
 #include "view3d/RenderTarget.h"
 
-bool ModelView::RenderPoints(const Box2i&, RenderTarget&) { return true; }
-bool ModelView::RenderWireframe(const Box2i&, RenderTarget&) { return true; }
-bool ModelView::RenderEdges(const Box2i&, RenderTarget&) { return true; }
-bool ModelView::RenderHiddenLine(const Box2i&, RenderTarget&) { return true; }
+#include <vector>
+
+namespace {
+
+// No material yet: the first one met differs from it.
+constexpr int NO_MATERIAL = -2;
+
+// The reserve of the one edge record that serves a whole hidden-line pass.
+constexpr int EDGE_INTERVALS = 100;
+
+bool HasTriangleMaterials(const ModelObject& object)
+{
+    return !object.triangleMaterials.IsEmpty();
+}
+
+bool HasVertexMaterials(const ModelObject& object)
+{
+    return !object.vertexMaterials.IsEmpty();
+}
+
+bool HasAnyMaterial(const ModelObject& object)
+{
+    return object.material >= 0 || HasTriangleMaterials(object) || HasVertexMaterials(object);
+}
+
+// The material an edge of a triangle is drawn in (modes 1 to 3): the
+// object's, the triangle's, then its first corner's; else the one in use.
+int EdgeMaterial(const ModelObject& object, int triangle, int corner, int inUse)
+{
+    if (object.material >= 0)
+        return object.material;
+    if (HasVertexMaterials(object))
+        return object.vertexMaterials.Get(object.triangles.Get(triangle).Vertex(corner));
+    if (HasTriangleMaterials(object))
+        return object.triangleMaterials.Get(triangle);
+    return inUse;
+}
+
+Matrix3x4 ObjectToView(const ModelObject& object, const Matrix3x4& viewTransform)
+{
+    Matrix3x4 m = object.transform;
+    m.Compose(viewTransform);
+    return m;
+}
+
+}  // namespace
+
+bool ModelView::RenderPoints(const Box2i& rect, RenderTarget& target)
+{
+    FitToOutput(rect);
+    const PolygonData& model = Model();
+    int current = NO_MATERIAL;
+    const auto colourFor = [&](int material) {
+        if (material != current) {
+            target.SetPointColour(MaterialLineColor(material));
+            current = material;
+        }
+    };
+    for (const ModelObject& object : model.Objects()) {
+        if (object.flags & OBJECT_HIDDEN)
+            continue;
+        const Matrix3x4 m = ObjectToView(object, viewTransform);
+        const auto drawVertex = [&](int index) {
+            Vec3d p;
+            m.Apply(p, object.vertices.Get(index));
+            if (p.x >= visibleBox.xmin && p.x <= visibleBox.xmax && p.y >= visibleBox.ymin && p.y <= visibleBox.ymax)
+                target.Point(ScreenPoint(p.x, p.y));
+        };
+
+        if (object.material >= 0 || HasTriangleMaterials(object) || HasVertexMaterials(object)) {
+            std::vector<int> vertexMaterial;
+            if (object.material < 0 && HasTriangleMaterials(object)) {
+                // The last triangle, in order, that uses a vertex gives it its material.
+                vertexMaterial.assign(static_cast<size_t>(object.vertexCount), -1);
+                for (int t = 0; t < object.triangleCount; ++t) {
+                    const Triangle& triangle = object.triangles.Get(t);
+                    for (int c = 0; c < 3; ++c) {
+                        const int v = triangle.Vertex(c);
+                        if (v >= 0 && v < object.vertexCount)
+                            vertexMaterial[static_cast<size_t>(v)] = object.triangleMaterials.Get(t);
+                    }
+                }
+            }
+            for (int v = 0; v < object.vertexCount; ++v) {
+                if (object.material >= 0)
+                    colourFor(object.material);
+                else if (!vertexMaterial.empty())
+                    colourFor(vertexMaterial[static_cast<size_t>(v)]);
+                else
+                    colourFor(object.vertexMaterials.Get(v));
+                drawVertex(v);
+            }
+        }
+
+        for (int i = 0; i < object.lineCount; ++i) {
+            const PolyLine& line = object.lines.Get(i);
+            colourFor(model.lineStyles.Get(line.lineStyle).material);
+            for (int k = 0; k < line.pointCount; ++k)
+                drawVertex(line.points.Get(k));
+        }
+    }
+    return true;
+}
+
+bool ModelView::RenderWireframe(const Box2i& rect, RenderTarget& target)
+{
+    FitToOutput(rect);
+    const PolygonData& model = Model();
+    int current = 0;
+    SetMaterialPen(current, target);
+    const auto penFor = [&](int material) {
+        if (material != current) {
+            SetMaterialPen(material, target);
+            current = material;
+        }
+    };
+    TriangleLinkArray links;
+    for (const ModelObject& object : model.Objects()) {
+        if (object.flags & OBJECT_HIDDEN)
+            continue;
+        if (HasAnyMaterial(object)) {
+            BuildTriangleLinks(object, links);
+            if (object.material >= 0)
+                penFor(object.material);
+            for (int t = 0; t < links.Count(); ++t) {
+                TriangleLink& link = links[t];
+                if (object.material < 0 && HasTriangleMaterials(object))
+                    penFor(object.triangleMaterials.Get(t));
+                for (int k = 2; k >= 0; --k) {
+                    if (link.flags & (LINK_DECIDED << k))
+                        continue;
+                    if (object.material < 0 && !HasTriangleMaterials(object))
+                        penFor(object.vertexMaterials.Get(link.triangle.Vertex(k)));
+                    DrawModelEdge(object, link.triangle.Vertex(k), link.triangle.Vertex(NextCorner(k)), target);
+                    if (TriangleLink* other = link.neighbour[k])
+                        other->flags |= LINK_DECIDED << link.neighbourEdge[k];
+                }
+            }
+        }
+        DrawPolyLines(model, object, current, target);
+    }
+    return true;
+}
+
+bool ModelView::RenderEdges(const Box2i& rect, RenderTarget& target)
+{
+    FitToOutput(rect);
+    const PolygonData& model = Model();
+    int current = 0;
+    SetMaterialPen(current, target);
+    const auto penFor = [&](int material) {
+        if (material != current) {
+            SetMaterialPen(material, target);
+            current = material;
+        }
+    };
+    if (edgeCache.empty())
+        edgeCache.resize(static_cast<size_t>(model.Objects().Count()));
+    size_t index = 0;
+    for (const ModelObject& object : model.Objects()) {
+        const size_t i = index++;
+        if ((object.flags & OBJECT_HIDDEN) || i >= edgeCache.size())
+            continue;
+        TriangleLinkArray& links = edgeCache[i];
+        if (links.IsEmpty()) {
+            BuildTriangleLinks(object, links);
+            ComputeCreaseEdges(object, links, globalSettings.creaseAngle);
+        }
+        const NormalTransform normals(object.transform, viewTransform);
+        for (TriangleLink& link : links)
+            link.viewNormal = normals.Apply(link.normal);
+
+        if (object.material >= 0)
+            penFor(object.material);
+        for (int t = 0; t < links.Count(); ++t) {
+            TriangleLink& link = links[t];
+            if (object.material < 0 && HasTriangleMaterials(object))
+                penFor(object.triangleMaterials.Get(t));
+            for (int k = 2; k >= 0; --k) {
+                if (!EdgeRuleSelects(link, k))
+                    continue;
+                if (object.material < 0 && HasVertexMaterials(object))
+                    penFor(object.vertexMaterials.Get(link.triangle.Vertex(k)));
+                DrawModelEdge(object, link.triangle.Vertex(k), link.triangle.Vertex(NextCorner(k)), target);
+            }
+        }
+        DrawPolyLines(model, object, current, target);
+    }
+    return true;
+}
+
+bool ModelView::RenderHiddenLine(const Box2i& rect, RenderTarget& target)
+{
+    FitToOutput(rect);
+    BuildProjectedObjects();
+    ProjectObjects();
+    const PolygonData& model = Model();
+    int current = 0;
+    SetMaterialPen(current, target);
+    // Pens are made only for what is drawn: a change of material waits here.
+    const auto drawPieces = [&](const EdgeRecord& edge, int material) {
+        if (material != current) {
+            SetMaterialPen(material, target);
+            current = material;
+        }
+        DrawVisiblePieces(edge, target);
+    };
+
+    EdgeRecord edge;
+    edge.hidden.Reserve(EDGE_INTERVALS);
+    for (ProjectedObject& record : projectedObjects) {
+        const ModelObject* object = record.object;
+        if (!object || (object->flags & OBJECT_HIDDEN))
+            continue;
+        int wanted = current;
+        for (int t = 0; t < record.links.Count(); ++t) {
+            TriangleLink& link = record.links[t];
+            for (int k = 2; k >= 0; --k) {
+                if (!EdgeRuleSelects(link, k))
+                    continue;
+                // A crease's neighbour may hide it; a smooth edge's may not.
+                const TriangleLink* spared = (link.flags & (LINK_CREASE << k)) ? nullptr : link.neighbour[k];
+                edge.Set(link.triangle.Vertex(k), link.triangle.Vertex(NextCorner(k)), &link, spared,
+                         record.vertices);
+                if (ClipEdge(edge))
+                    continue;
+                wanted = EdgeMaterial(*object, t, k, wanted);
+                drawPieces(edge, wanted);
+            }
+        }
+    }
+
+    for (ProjectedObject& record : projectedObjects) {
+        const ModelObject* object = record.object;
+        if (!object || (object->flags & OBJECT_HIDDEN))
+            continue;
+        for (int i = 0; i < object->lineCount; ++i) {
+            const PolyLine& line = object->lines.Get(i);
+            const int material = model.lineStyles.Get(line.lineStyle).material;
+            const int n = line.pointCount;
+            const auto segment = [&](int a, int b) {
+                edge.Set(line.points.Get(a), line.points.Get(b), nullptr, nullptr, record.vertices);
+                if (!ClipEdge(edge))
+                    drawPieces(edge, material);
+            };
+            for (int k = 0; k + 1 < n; ++k)
+                segment(k, k + 1);
+            if ((line.flags & POLYLINE_CLOSED) && n > 0)
+                segment(n - 1, 0);
+        }
+    }
+    return true;
+}

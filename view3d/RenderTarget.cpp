@@ -57,6 +57,14 @@ void RenderTarget::SetPen(const Vec3d& colour)
         DeleteObject(view_.previousPen);
 }
 
+void RenderTarget::SetPointColour(const Vec3d& colour)
+{
+    if (image_)
+        image_->SetPenColorUnit(colour.x, colour.y, colour.z);
+    else
+        view_.penColour = RGB(ByteOf(colour.x), ByteOf(colour.y), ByteOf(colour.z));
+}
+
 void RenderTarget::Line(const IntPoint& a, const IntPoint& b)
 {
     if (image_) {

@@ -25,6 +25,8 @@ public:
 
     // The pen of a colour, channels 0..1 (truncated to bytes).
     void SetPen(const Vec3d& colour);
+    // The colour of single points only: on the device no pen is made.
+    void SetPointColour(const Vec3d& colour);
     void Line(const IntPoint& a, const IntPoint& b);
     void Point(const IntPoint& p);
     // Columns x0..x1 of row y in the colour, both ends included.

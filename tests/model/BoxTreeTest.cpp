@@ -196,9 +196,10 @@ TEST(BoxTreeQuery, HalvesEqualAgainAfterTheEndOrAReset)
     Query(tree, items, B(5, 9, 5, 9), false);
     EXPECT_TRUE(HalvesEqual(tree));
 
-    ASSERT_NE(tree.BeginQuery(B(0, 30, 0, 30), false), nullptr);
-    ASSERT_NE(tree.Next(), nullptr);
-    EXPECT_FALSE(HalvesEqual(tree));  // the nodes on the stack still carry cleared bits
+    // The tree's own walk leaves cleared bits on the nodes of its stack.
+    ASSERT_NE(tree.BeginWalk(B(0, 30, 0, 30), false), nullptr);
+    ASSERT_NE(tree.NextWalk(), nullptr);
+    EXPECT_FALSE(HalvesEqual(tree));
     tree.ResetQuery();
     EXPECT_TRUE(HalvesEqual(tree));
     EXPECT_EQ(tree.depth, 0);
@@ -433,6 +434,148 @@ TEST(BoxTreeBadInput, HundredThousandSortedBoxes)
         EXPECT_TRUE(HalvesEqual(tree));
         EXPECT_GE(tree.stack.Count(), n - 1);  // the stack grew to the chain's depth
     }
+}
+
+// ---- The indexed query against the tree's own walk ----
+
+struct Step {
+    void* item;
+    int depthOverlap;
+    const Box3f* box;
+    bool operator==(const Step&) const = default;
+};
+
+// The items of a query in the order given, with their flags and boxes.
+std::vector<Step> Sequence(BoxTree& tree, const Box3f& q, bool withDepth, bool walk)
+{
+    std::vector<Step> steps;
+    for (void* item = walk ? tree.BeginWalk(q, withDepth) : tree.BeginQuery(q, withDepth); item;
+         item = walk ? tree.NextWalk() : tree.Next())
+        steps.push_back({item, withDepth ? tree.depthOverlap : -1, tree.resultBox});
+    return steps;
+}
+
+// The triangle boxes of a w x h grid of unit squares, two triangles a
+// square, in row order as a mesh builder makes them.
+std::vector<Box3f> GridRows(int w, int h)
+{
+    std::vector<Box3f> boxes;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int t = 0; t < 2; ++t)
+                boxes.push_back(B(static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(y),
+                                  static_cast<float>(y + 1), static_cast<float>(t), static_cast<float>(t + 1)));
+    return boxes;
+}
+
+TEST(BoxTreeQuery, SameItemsInTheSameOrderAsTheWalk)
+{
+    std::mt19937 random(2024);
+    std::vector<std::vector<Box3f>> sets;
+    sets.push_back(RandomBoxes(random, 800, false));
+    sets.push_back(RandomBoxes(random, 800, true));
+    sets.push_back(GridRows(30, 20));
+    std::vector<Box3f> sorted, nested, inverted;
+    for (int i = 0; i < 600; ++i) {
+        const float f = static_cast<float>(i) / 30.0f;
+        sorted.push_back(B(f, f + 0.5f, 0, 1, f, f + 1));
+        nested.push_back(B(f, 40 - f, f, 40 - f, 0, f));
+        // Boxes with min above max, infinite and empty ones among ordinary ones.
+        inverted.push_back(i % 7 == 0   ? B(f + 1, f, 3, 2)
+                           : i % 11 == 0 ? B(-INFINITY, f, 0, INFINITY)
+                           : i % 13 == 0 ? B(1e38f, -1e38f, 1e38f, -1e38f)
+                                         : B(f, f + 1, f / 2, f / 2 + 1));
+    }
+    sets.push_back(sorted);
+    sets.push_back(nested);
+    sets.push_back(inverted);
+
+    for (size_t s = 0; s < sets.size(); ++s) {
+        SCOPED_TRACE(testing::Message() << "set " << s);
+        const std::vector<Box3f>& boxes = sets[s];
+        Items items(static_cast<int>(boxes.size()));
+        BoxTree tree;
+        tree.Clear(static_cast<int>(boxes.size()));
+        for (size_t i = 0; i < boxes.size(); ++i)
+            tree.Insert(boxes[i], items[static_cast<int>(i)]);
+        std::vector<Box3f> queries = RandomBoxes(random, 150, s == 1);
+        queries.push_back(B(-1e30f, 1e30f, -1e30f, 1e30f, -1e30f, 1e30f));
+        queries.push_back(B(NOT_A_NUMBER_F, 5, 2, NOT_A_NUMBER_F, 0, 3));
+        queries.push_back(B(5, 4, 5, 4));  // min above max
+        for (size_t k = 0; k < queries.size(); ++k) {
+            for (bool withDepth : {false, true}) {
+                const std::vector<Step> walked = Sequence(tree, queries[k], withDepth, true);
+                EXPECT_EQ(Sequence(tree, queries[k], withDepth, false), walked) << "query " << k;
+            }
+            // Abandoned after its first item, the next query is whole.
+            if (tree.BeginQuery(queries[k], false)) {
+                tree.ResetQuery();
+                EXPECT_EQ(tree.Next(), nullptr);
+                EXPECT_EQ(tree.resultBox, nullptr);
+            }
+            EXPECT_TRUE(HalvesEqual(tree));
+        }
+    }
+}
+
+TEST(BoxTreeQuery, InsertsAfterAQueryAreFoundByTheNext)
+{
+    Items items(3);
+    BoxTree tree;
+    tree.Clear(3);
+    tree.Insert(B(0, 1, 0, 1), items[0]);
+    EXPECT_EQ(Query(tree, items, B(0, 9, 0, 9), false), (std::vector<Hit>{{0, -1}}));
+    tree.Insert(B(5, 6, 5, 6), items[1]);
+    tree.Insert(B(0.5f, 0.75f, 0.5f, 0.75f), items[2]);
+    EXPECT_EQ(Query(tree, items, B(0, 9, 0, 9), false), (std::vector<Hit>{{0, -1}, {1, -1}, {2, -1}}));
+    tree.Clear(3);
+    EXPECT_EQ(tree.BeginQuery(B(0, 9, 0, 9), false), nullptr);
+}
+
+TEST(BoxTreeBadInput, RowOrderedGridQueriesExamineOnlyWhatIsNear)
+{
+    // 200 x 200 squares, 80,000 triangle boxes in row order: a chain of
+    // rows that the walk follows for every query.
+    const int side = 200;
+    const std::vector<Box3f> boxes = GridRows(side, side);
+    const int n = static_cast<int>(boxes.size());
+    Items items(n);
+    BoxTree tree;
+    tree.Clear(n);
+    for (int i = 0; i < n; ++i)
+        tree.Insert(boxes[static_cast<size_t>(i)], items[i]);
+    tree.BeginQuery(B(0, 0, 0, 0), false);  // the index is made here
+    tree.ResetQuery();
+
+    // 480 scan rows across the whole width, as the shaded renderer asks.
+    int64_t found = 0;
+    const modeltest::WorkScope rows;
+    for (int r = 0; r < 480; ++r) {
+        const float y = (static_cast<float>(r) + 0.5f) * side / 480.0f;
+        for (void* item = tree.BeginQuery(B(-1, side + 1.0f, y, y), false); item; item = tree.Next())
+            ++found;
+    }
+    // Each row meets 2 x 200 triangles (or twice that on a grid line); the
+    // work stays within a small multiple of that and of the cells crossed.
+    EXPECT_GE(found, 480 * 2 * side);
+    EXPECT_LE(rows.Steps(), 4 * found + 480 * 4 * side);
+
+    // Short edges in the middle of the mesh: a bounded number of candidates each.
+    const modeltest::WorkScope edges;
+    int64_t edgeHits = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const float x = 10.25f + static_cast<float>(k % 180), y = 10.5f + static_cast<float>(k / 6);
+        for (void* item = tree.BeginQuery(B(x, x + 0.5f, y, y + 0.25f), false); item; item = tree.Next())
+            ++edgeHits;
+    }
+    EXPECT_EQ(edgeHits, 1000 * 2);
+    EXPECT_LE(edges.Steps(), 1000 * 40);
+
+    // The walk, for the record of what the index saves: one row costs it far more.
+    const modeltest::WorkScope walk;
+    for (void* item = tree.BeginWalk(B(-1, side + 1.0f, 100.5f, 100.5f), false); item; item = tree.NextWalk()) {
+    }
+    EXPECT_GT(walk.Steps(), 5 * (rows.Steps() / 480));
 }
 
 } // namespace
