@@ -15,20 +15,13 @@
 #include "shell/RasterImage.h"
 #include "view3d/ModelDocument.h"
 #include "view3d/ModelView.h"
+#include "view3d/RenderTestSupport.h"
 
 namespace {
 
 constexpr RgbColor BACKGROUND{1, 2, 3};
 
-// Puts every setting a test changes back as it was.
-class SettingsKept {
-public:
-    SettingsKept() : saved_(globalSettings) {}
-    ~SettingsKept() { globalSettings = saved_; }
-
-private:
-    GlobalSettings saved_;
-};
+using SettingsKept = rendertest::SettingsScope;
 
 struct Corner {
     double x, y, z;
@@ -91,11 +84,7 @@ public:
     RasterImage& Render(const Box2i& rect, int imageWidth, int imageHeight)
     {
         image = std::make_unique<RasterImage>();
-        image->width = imageWidth;
-        image->height = imageHeight;
-        image->pixels = std::make_unique<RgbColor[]>(image->PixelCount());
-        for (size_t i = 0; i < image->PixelCount(); ++i)
-            image->pixels[i] = BACKGROUND;
+        rendertest::FillImage(*image, imageWidth, imageHeight, BACKGROUND);
         view.ResetCaches();
         EXPECT_TRUE(view.RenderSoftware(rect, image.get(), true));
         return *image;
@@ -185,8 +174,7 @@ TEST(ShadedRenderer, DeviceContextGetsTheImageBytes)
     const int size = 101;
     // The image starts black, as a new bitmap does.
     RasterImage image;
-    image.width = image.height = size;
-    image.pixels = std::make_unique<RgbColor[]>(image.PixelCount());
+    rendertest::FillImage(image, size, size, RgbColor{0, 0, 0});
     const Box2i rect{0, size - 1, 0, size - 1};
     ASSERT_TRUE(scene.view.RenderSoftware(rect, &image, true));
 
@@ -391,9 +379,15 @@ TEST(ShadedRenderer, ProgressOnlyAfterRowsWithPixels)
 // side runs along y = 0 behind the face.
 void AddFaceAndLine(Scene& scene, int faceMaterial, int lineMaterial)
 {
-    const std::vector<Corner> square = {{-0.3, -0.3, 0}, {0.3, -0.3, 0}, {0.3, 0.3, 0},
-                                        {-0.3, -0.3, 0}, {0.3, 0.3, 0},  {-0.3, 0.3, 0}};
-    scene.AddObject(square, faceMaterial);
+    // Two triangles sharing the diagonal's vertices.
+    ModelObject* face = scene.model().BeginObject();
+    const int n = scene.model().AddNormal(0, 0, 1);
+    int v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = scene.model().AddVertex(i == 0 || i == 3 ? -0.3 : 0.3, i < 2 ? -0.3 : 0.3, 0.0);
+    scene.model().AddTriangle(v[0], v[1], v[2], n, n, n);
+    scene.model().AddTriangle(v[0], v[2], v[3], n, n, n);
+    scene.Close(face, faceMaterial);
     ModelObject* object = scene.model().BeginObject();
     const int points[3] = {scene.model().AddVertex(-0.8, 0.0, -0.5), scene.model().AddVertex(0.8, 0.0, -0.5),
                            scene.model().AddVertex(0.0, 0.8, -0.5)};
@@ -424,6 +418,33 @@ TEST(ShadedRenderer, PolylineHiddenWhereTheFaceCoversIt)
     for (int y = 28; y <= 32; ++y)
         onClosingSide += scene.At(30, y) == lineColour ? 1 : 0;
     EXPECT_EQ(onClosingSide, 1);
+}
+
+// Mode 5: the hidden-line edges over the shaded fill. The square's border
+// is drawn in its line colour, its diagonal (a smooth edge seen face-on)
+// is not, and the fill stays inside.
+TEST(ShadedRenderer, ShadedWithEdgesDrawsTheOutlineOverTheFill)
+{
+    SettingsKept kept;
+    Scene scene;
+    const int face = scene.AddMaterial(AMBIENT, RED);
+    AddFaceAndLine(scene, face, scene.AddMaterial({0, 0, 0.4}, {0, 0, 0.6}));
+    scene.model().EndLoad();
+    const Vec3d pen = scene.view.MaterialLineColor(face);
+    const RgbColor outline{static_cast<uint8_t>(255 * pen.x), static_cast<uint8_t>(255 * pen.y),
+                           static_cast<uint8_t>(255 * pen.z)};
+    const RgbColor fill{239, 35, 35};
+    ASSERT_FALSE(outline == fill);
+
+    globalSettings.drawMode = DRAW_MODE_SHADED;
+    scene.Render();
+    EXPECT_EQ(scene.At(35, 45), fill);
+    globalSettings.drawMode = DRAW_MODE_SHADED + 1;
+    scene.Render();
+    // The left side x = -0.3 is column 35; the diagonal passes (40, 60).
+    EXPECT_EQ(scene.At(35, 45), outline);
+    EXPECT_EQ(scene.At(45, 45), fill);
+    EXPECT_EQ(scene.At(40, 60), fill);
 }
 
 // Into a rectangle at (10, 10) the picture is the one at (0, 0), shifted:
@@ -501,8 +522,7 @@ TEST(ShadedRenderer, CoplanarTrianglesAtOneDepthBoundedWork)
     scene.view.ProjectObjects();
     scene.view.rebuildCaches = false;
     RasterImage image;
-    image.width = image.height = 101;
-    image.pixels = std::make_unique<RgbColor[]>(image.PixelCount());
+    rendertest::FillImage(image, 101, 101, RgbColor{0, 0, 0});
     const int64_t before = modelWorkSteps;
     ASSERT_TRUE(scene.view.RenderSoftware(Box2i{0, 100, 0, 100}, &image, true));
     const int64_t steps = modelWorkSteps - before;
