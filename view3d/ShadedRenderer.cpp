@@ -473,15 +473,14 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
     const int64_t rows = int64_t{rect.ymax} - rect.ymin + 1;
     pass.Collect(rows);
     bool resetNeeded = false;
-    for (int row = rect.ymax; row >= rect.ymin; --row) {
+    for (int64_t k = 0; k < rows; ++k) {
         if (resetNeeded)
             pass.ResetRow();
-        resetNeeded = pass.ScanRow(int64_t{rect.ymax} - row);
+        resetNeeded = pass.ScanRow(k);
         if (!resetNeeded)
             continue;
-        pass.PaintRow(row, target);
-        if (showProgress)
-            report(SaturateToInt(static_cast<double>(int64_t{rect.ymax} - row + 1) / rows * 100.0), false);
+        pass.PaintRow(static_cast<int>(rect.ymax - k), target);
+        report(SaturateToInt(static_cast<double>(k + 1) / static_cast<double>(rows) * 100.0), false);
     }
 
     // The polylines over the picture, cut where triangles nearer hide them.
