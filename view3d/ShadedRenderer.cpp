@@ -1,5 +1,440 @@
-// The software renderer's shaded procedure.
+// The software renderer's shaded procedure: scan rows bottom to top with a
+// depth buffer one row long, lit per pixel by one light at the viewer, then
+// the polylines over the picture with their hidden parts removed.
+#include "import3d/ModelReader.h"
+#include "model/EdgeRecord.h"
+#include "model/Interpolant.h"
+#include "model/WorkCounter.h"
+#include "shell/GlobalSettings.h"
+#include "shell/Numeric.h"
+#include "shell/RasterImage.h"
+#include "view3d/ModelDocument.h"
 #include "view3d/ModelView.h"
 #include "view3d/RenderTarget.h"
 
-bool ModelView::RenderShaded(const Box2i&, RenderTarget&) { return true; }
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double FAR_DEPTH = -1e38;
+constexpr int NOTHING_DRAWN = -1;
+constexpr int DRAWN_UNPACKED = 1;
+
+struct DepthPixel {
+    double depth = FAR_DEPTH;
+    double r = 0.0, g = 0.0, b = 0.0;
+    int packed = NOTHING_DRAWN;
+};
+
+// A material's 17 interpolated doubles: the five colours, shininess, transparency.
+Interpolant MaterialValues(const Material& m)
+{
+    Interpolant out;
+    const Vec3d* colours[5] = {&m.display, &m.ambient, &m.diffuse, &m.specular, &m.emissive};
+    int i = 0;
+    for (const Vec3d* c : colours) {
+        out.values[i++] = c->x;
+        out.values[i++] = c->y;
+        out.values[i++] = c->z;
+    }
+    out.values[i++] = m.shininess;
+    out.values[i] = m.transparency;
+    return out;
+}
+
+// The lighting values of an interpolated record; the other fields stay as base has them.
+Material MaterialFrom(const Interpolant& in, const Material& base)
+{
+    Material m = base;
+    Vec3d* colours[5] = {&m.display, &m.ambient, &m.diffuse, &m.specular, &m.emissive};
+    int i = 0;
+    for (Vec3d* c : colours) {
+        c->x = in.values[i++];
+        c->y = in.values[i++];
+        c->z = in.values[i++];
+    }
+    m.shininess = in.values[i++];
+    m.transparency = in.values[i];
+    return m;
+}
+
+struct Colour {
+    double r = 0.0, g = 0.0, b = 0.0;
+};
+
+// Mathematical modulo of an integral double, exact for any magnitude: what
+// adding the size while negative and then taking the remainder gives.
+double Wrapped(double i, double size)
+{
+    double r = std::fmod(i, size);
+    if (r < 0.0)
+        r += size;
+    return r;
+}
+
+// Texel indices along one axis: i0 and i1 either inside 0..size-1 or
+// outside it (then not fetched).
+struct TexelPair {
+    double i0 = 0.0, i1 = 0.0, f = 0.0;
+};
+
+TexelPair TexelsAlong(double s, int size, bool repeat)
+{
+    TexelPair p;
+    p.i0 = std::floor(s);
+    p.f = s - p.i0;
+    p.i1 = p.i0 + 1.0;
+    const double n = size;
+    if (repeat) {
+        p.i0 = Wrapped(p.i0, n);
+        p.i1 = Wrapped(p.i0 + 1.0, n);
+    } else {
+        if (p.i0 >= n)
+            p.i0 = n - 1.0;
+        if (p.i1 < 0.0)
+            p.i1 = 0.0;
+    }
+    return p;
+}
+
+Colour Texel(const RasterImage& texture, double i, double j)
+{
+    if (!(i >= 0.0 && i < texture.width && j >= 0.0 && j < texture.height))
+        return Colour{};
+    const size_t index = static_cast<size_t>(j) * static_cast<size_t>(texture.width) + static_cast<size_t>(i);
+    const RgbColor c = texture.GetPixel(index);
+    return Colour{c.red / 255.0, c.green / 255.0, c.blue / 255.0};
+}
+
+// Bilinear sample at texture coordinates (u, v); a coordinate that is not
+// finite samples black.
+Colour SampleTexture(const RasterImage& texture, bool repeatS, bool repeatT, double u, double v)
+{
+    const double su = u * texture.width - 0.5;
+    const double sv = v * texture.height - 0.5;
+    if (!std::isfinite(su) || !std::isfinite(sv))
+        return Colour{};
+    const TexelPair a = TexelsAlong(su, texture.width, repeatS);
+    const TexelPair b = TexelsAlong(sv, texture.height, repeatT);
+    const Colour t00 = Texel(texture, a.i0, b.i0);
+    const Colour t10 = Texel(texture, a.i1, b.i0);
+    const Colour t01 = Texel(texture, a.i0, b.i1);
+    const Colour t11 = Texel(texture, a.i1, b.i1);
+    const auto mix = [&a, &b](double c00, double c10, double c01, double c11) {
+        return (1.0 - b.f) * ((1.0 - a.f) * c00 + a.f * c10) + b.f * ((1.0 - a.f) * c01 + a.f * c11);
+    };
+    return Colour{mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g),
+                  mix(t00.b, t10.b, t01.b, t11.b)};
+}
+
+int ChannelByte(double unit)
+{
+    return std::clamp(SaturateToInt(255.0 * unit), 0, 255);
+}
+
+// Weighted total of one value at a triangle's three corners.
+template <typename Value>
+double Weighted(const double (&w)[3], Value&& at)
+{
+    return w[0] * at(0) + w[1] * at(1) + w[2] * at(2);
+}
+
+// What one row's span carries from its left end to its right.
+struct Span {
+    double xL = 0.0, xR = 0.0, zL = 0.0, zR = 0.0, nL = 0.0, nR = 0.0;
+    double uL = 0.0, uR = 0.0, vL = 0.0, vR = 0.0;
+    const Material* material = nullptr;  // the whole span's, unless per vertex
+    bool perVertex = false;
+    Interpolant mL, mR;
+    bool textured = false;
+};
+
+class ShadedPass {
+public:
+    ShadedPass(ModelView& view, const Box2i& rect)
+        : view_(view), model_(view.Model()), rect_(rect),
+          width_(static_cast<int>(int64_t{rect.xmax} - rect.xmin + 1))
+    {
+        if (width_ < 0)
+            width_ = 0;
+        DepthPixel blank;
+        templateRow_.assign(static_cast<size_t>(width_), blank);
+        row_ = templateRow_;
+    }
+
+    // The pixels of row y (view y) into the working row; true when anything was drawn.
+    bool ScanRow(double y);
+    void PaintRow(int row, RenderTarget& target);
+
+    void ResetRow() { row_ = templateRow_; }
+
+private:
+    const Material& MaterialAt(int index) const
+    {
+        if (index < 0 || index >= model_.materialCount)
+            index = 0;
+        return model_.materials.Get(index);
+    }
+    bool SetUpSpan(Span& span, const ProjectedObject& record, const TriangleLink& link, const SpanEnd (&ends)[2]);
+    bool DrawSpan(const Span& span);
+
+    ModelView& view_;
+    const PolygonData& model_;
+    Box2i rect_;
+    int width_;
+    std::vector<DepthPixel> templateRow_;
+    std::vector<DepthPixel> row_;
+};
+
+bool ShadedPass::SetUpSpan(Span& span, const ProjectedObject& record, const TriangleLink& link,
+                           const SpanEnd (&ends)[2])
+{
+    const ModelObject& object = *record.object;
+    const Triangle& triangle = link.triangle;
+    const int position = static_cast<int>(&link - record.links.Data());
+
+    span.perVertex = false;
+    span.textured = false;
+    if (object.material >= 0) {
+        span.material = &MaterialAt(object.material);
+    } else if (object.triangleMaterials.Count() > 0) {
+        const int index = position < object.triangleMaterials.Count() ? object.triangleMaterials.Get(position) : 0;
+        span.material = &MaterialAt(index);
+    } else if (object.vertexMaterials.Count() > 0) {
+        span.perVertex = true;
+        span.material = &MaterialAt(0);
+        Interpolant corner[3];
+        for (int c = 0; c < 3; ++c)
+            corner[c] = MaterialValues(MaterialAt(object.vertexMaterials.Get(triangle.Vertex(c))));
+        const auto mix = [&corner](const double (&w)[3]) {
+            return corner[0].Scaled(w[0]).Plus(corner[1].Scaled(w[1])).Plus(corner[2].Scaled(w[2]));
+        };
+        span.mL = mix(ends[0].weight);
+        span.mR = mix(ends[1].weight);
+    } else {
+        span.material = &MaterialAt(0);
+    }
+
+    const auto x = [&](int c) { return record.Corner(link, c).x; };
+    const auto z = [&](int c) { return record.Corner(link, c).z; };
+    const auto nz = [&](int c) { return static_cast<double>(record.normals.Get(triangle.Normal(c)).z); };
+    span.xL = Weighted(ends[0].weight, x);
+    span.xR = Weighted(ends[1].weight, x);
+    span.zL = Weighted(ends[0].weight, z);
+    span.zR = Weighted(ends[1].weight, z);
+    span.nL = Weighted(ends[0].weight, nz);
+    span.nR = Weighted(ends[1].weight, nz);
+    // NaN corners from a file would put pixels anywhere.
+    if (!std::isfinite(span.xL) || !std::isfinite(span.xR) || !std::isfinite(span.zL) || !std::isfinite(span.zR))
+        return false;
+
+    // Untextured when the object has no coordinates or the image no pixels.
+    const RasterImage* texture = span.material->texture.get();
+    if (!span.perVertex && texture && globalSettings.useTextures && texture->width > 0 && texture->height > 0 &&
+        object.texCoordCount > 0 && position < object.triangleTexCoords.Count()) {
+        const TriangleTexCoords& tc = object.triangleTexCoords.Get(position);
+        const auto u = [&](int c) { return static_cast<double>(object.texCoords.Get(tc.TexCoord(c)).u); };
+        const auto v = [&](int c) { return static_cast<double>(object.texCoords.Get(tc.TexCoord(c)).v); };
+        span.textured = true;
+        span.uL = Weighted(ends[0].weight, u);
+        span.uR = Weighted(ends[1].weight, u);
+        span.vL = Weighted(ends[0].weight, v);
+        span.vR = Weighted(ends[1].weight, v);
+    }
+    return true;
+}
+
+bool ShadedPass::DrawSpan(const Span& span)
+{
+    const double xmin = view_.visibleBox.xmin;
+    double first = std::trunc((span.xL - xmin) * view_.scaleX + 1.0 - 1e-6);
+    double last = std::trunc((span.xR - xmin) * view_.scaleX + 1e-6);
+    first = std::max(first, 0.0);
+    last = std::min(last, static_cast<double>(width_ - 1));
+    if (!(last >= first))
+        return false;
+
+    // A span of no width takes its left end's values throughout.
+    const double dx = span.xR - span.xL;
+    const auto slope = [dx](double l, double r) { return dx != 0.0 ? (r - l) / dx : 0.0; };
+    const double dz = slope(span.zL, span.zR);
+    const double dn = slope(span.nL, span.nR);
+    const double du = slope(span.uL, span.uR);
+    const double dv = slope(span.vL, span.vR);
+    Interpolant dM;
+    if (span.perVertex && dx != 0.0)
+        dM = span.mR.Difference(span.mL).Divided(dx);
+
+    const double La[3] = {globalSettings.ambientLight[0], globalSettings.ambientLight[1],
+                          globalSettings.ambientLight[2]};
+    const double Ld[3] = {globalSettings.diffuseLight[0], globalSettings.diffuseLight[1],
+                          globalSettings.diffuseLight[2]};
+    const double Ls[3] = {globalSettings.specularLight[0], globalSettings.specularLight[1],
+                          globalSettings.specularLight[2]};
+    const double intensity = globalSettings.lightIntensity;
+
+    bool drawn = false;
+    const int from = static_cast<int>(first);
+    const int to = static_cast<int>(last);
+    for (int k = from; k <= to; ++k) {
+        DepthPixel& pixel = row_[static_cast<size_t>(k)];
+        const double d = k * view_.pixelSize + (xmin - span.xL);
+        const double z = span.zL + d * dz;
+        if (!(z > pixel.depth))
+            continue;
+        Material interpolated;
+        const Material* m = span.material;
+        if (span.perVertex) {
+            interpolated = MaterialFrom(span.mL.Plus(dM.Scaled(d)), *span.material);
+            m = &interpolated;
+        }
+        const double n = std::fabs(span.nL + d * dn);
+        const double s = m->shininess < 1e-38 ? 0.0 : std::pow(n, 128.0 * m->shininess);
+        const double E[3] = {m->emissive.x, m->emissive.y, m->emissive.z};
+        const double A[3] = {m->ambient.x, m->ambient.y, m->ambient.z};
+        const double D[3] = {m->diffuse.x, m->diffuse.y, m->diffuse.z};
+        const double S[3] = {m->specular.x, m->specular.y, m->specular.z};
+        double out[3];
+        if (span.textured) {
+            const Colour t = SampleTexture(*m->texture, m->repeatS != 0, m->repeatT != 0, span.uL + d * du,
+                                           span.vL + d * dv);
+            const double T[3] = {t.r, t.g, t.b};
+            for (int c = 0; c < 3; ++c)
+                out[c] = intensity * T[c] * (E[c] + A[c] * La[c] + n * Ld[c] + s * S[c] * Ls[c]);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                out[c] = intensity * (E[c] + A[c] * La[c] + n * D[c] * Ld[c] + s * S[c] * Ls[c]);
+        }
+        pixel.depth = z;
+        pixel.r = std::min(out[0], 1.0);
+        pixel.g = std::min(out[1], 1.0);
+        pixel.b = std::min(out[2], 1.0);
+        pixel.packed = DRAWN_UNPACKED;
+        drawn = true;
+    }
+    return drawn;
+}
+
+bool ShadedPass::ScanRow(double y)
+{
+    const Box3d rowBox{view_.visibleBox.xmin, view_.visibleBox.xmax, y, y, FAR_DEPTH, FAR_DEPTH};
+    bool drawn = false;
+    Span span;
+    for (void* item = view_.objectTree.BeginQuery3d(rowBox, false); item; item = view_.objectTree.Next()) {
+        ProjectedObject& record = *static_cast<ProjectedObject*>(item);
+        if (!record.object || (record.object->flags & OBJECT_HIDDEN))
+            continue;
+        BoxTree& triangles = record.triangleTree;
+        for (void* t = triangles.BeginQuery3d(rowBox, false); t; t = triangles.Next()) {
+            CountWork();
+            const TriangleLink& link = *static_cast<const TriangleLink*>(t);
+            if (link.edgeOn)
+                continue;
+            SpanEnd ends[2];
+            if (!IntersectTrianglePlane(ends, record, link, rowBox))
+                continue;
+            if (SetUpSpan(span, record, link, ends) && DrawSpan(span))
+                drawn = true;
+        }
+    }
+    return drawn;
+}
+
+void ShadedPass::PaintRow(int row, RenderTarget& target)
+{
+    const bool grey = globalSettings.colorMode == COLOR_MODE_MONOCHROME || globalSettings.colorMode == COLOR_MODE_GREY;
+    for (DepthPixel& p : row_) {
+        if (p.packed <= 0)
+            continue;
+        if (grey)
+            p.r = p.g = p.b = 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+        p.packed = static_cast<int>(RGB(ChannelByte(p.r), ChannelByte(p.g), ChannelByte(p.b)));
+    }
+    // Runs of one colour, found from the right end leftwards.
+    int end = width_ - 1;
+    while (end >= 0) {
+        const int value = row_[static_cast<size_t>(end)].packed;
+        int start = end;
+        while (start > 0 && row_[static_cast<size_t>(start - 1)].packed == value)
+            --start;
+        if (value != NOTHING_DRAWN)
+            target.FillRun(start + rect_.xmin, end + rect_.xmin, row, static_cast<ColorRef>(value));
+        end = start - 1;
+    }
+}
+
+}  // namespace
+
+bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
+{
+    if (!modelReader)
+        return true;
+    const auto report = [this](int percent, bool start) {
+        if (!showProgress)
+            return;
+        if (document)
+            document->ShowWriteStatus(percent, start ? 1 : 0);
+        else
+            modelReader->ReportPercent(percent, start);
+    };
+    report(0, true);
+    BuildProjectedObjects();
+    ProjectObjects();
+    FitToOutput(rect);
+
+    ShadedPass pass(*this, rect);
+    const int64_t rows = int64_t{rect.ymax} - rect.ymin + 1;
+    bool resetNeeded = false;
+    for (int row = rect.ymax; row >= rect.ymin; --row) {
+        if (resetNeeded)
+            pass.ResetRow();
+        const double y = visibleBox.ymin + (int64_t{rect.ymax} - row) * pixelSize;
+        resetNeeded = pass.ScanRow(y);
+        if (!resetNeeded)
+            continue;
+        pass.PaintRow(row, target);
+        if (showProgress)
+            report(SaturateToInt(static_cast<double>(int64_t{rect.ymax} - row + 1) / rows * 100.0), false);
+    }
+
+    // The polylines over the picture, cut where triangles nearer hide them.
+    EdgeRecord edge;
+    edge.hidden.Reserve(100);
+    const PolygonData& model = Model();
+    int current = -1;
+    size_t index = 0;
+    for (const ModelObject& object : model.Objects()) {
+        const size_t i = index++;
+        if ((object.flags & OBJECT_HIDDEN) || i >= projectedObjects.size())
+            continue;
+        const ProjectedObject& record = projectedObjects[i];
+        for (int l = 0; l < object.lineCount; ++l) {
+            const PolyLine& line = object.lines.Get(l);
+            const int material = model.lineStyles.Get(line.lineStyle).material;
+            if (material != current) {
+                SetMaterialPen(material, target);
+                current = material;
+            }
+            const int n = line.pointCount;
+            const auto segment = [&](int a, int b) {
+                edge.Set(line.points.Get(a), line.points.Get(b), nullptr, nullptr, record.vertices);
+                if (!ClipEdge(edge))
+                    DrawVisiblePieces(edge, target);
+            };
+            for (int k = 0; k + 1 < n; ++k)
+                segment(k, k + 1);
+            if ((line.flags & POLYLINE_CLOSED) && n > 0)
+                segment(n - 1, 0);
+        }
+    }
+
+    if (showProgress) {
+        if (document)
+            document->ShowWriteStatus("", 1);
+        else
+            modelReader->ReportProgress("", true);
+    }
+    return true;
+}
