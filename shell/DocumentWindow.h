@@ -66,6 +66,9 @@ public:
     virtual int PageCount(DeviceContext* target, const PrintArea& area, double scale);
     // Draws page (0-based) on the printer; the base draws nothing.
     virtual void PrintPage(int page, DeviceContext* target, const PrintArea& area, double scale);
+    // Whether a print of no page says "Nothing to print!" also after an error
+    // was shown (an unreadable file); documents whose errors say it all answer false.
+    virtual bool NothingToPrintAfterError() const { return true; }
 
     // What ConvertFile and PrintFile ask of the graphic documents. The plot
     // document answers the first two, the model document the third; the others

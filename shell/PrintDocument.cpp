@@ -188,10 +188,10 @@ void PrintDocument(DocumentWindow* document)
 
     if (printed == 0 || pageLost) {
         spooler.AbortDoc(dc);
-        if (failure.empty())
-            ShowError("Nothing to print!");
-        else
+        if (!failure.empty())
             ShowError("Can't print: " + failure);
+        else if (document->NothingToPrintAfterError() || !ErrorWasShown())
+            ShowError("Nothing to print!");
         return;
     }
     // The pages already printed before a failing StartPage still go out.

@@ -1,5 +1,114 @@
-// Models as raster images: rendered into an image, then written by the raster writers.
+// Models as raster images: rendered into an image by the software renderer,
+// then written by the raster layer's writer of the format.
+#include "model/ModelReader.h"
+#include "model/ModelStatistics.h"
+#include "raster/RasterExportTable.h"
+#include "shell/BufferedCanvas.h"
+#include "shell/ColorTables.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+#include "shell/ModalDialog.h"
+#include "shell/Numeric.h"
 #include "shell/RasterImage.h"
+#include "shell/RasterSize.h"
 #include "view3d/ModelView.h"
+#include "view3d/ModelViewState.h"
+#include "view3d/ModelWriterWalk.h"
 
-bool ModelView::RenderToImage(RasterImage&) { return false; }
+namespace {
+
+// The canvas's background when the view has none: grey.
+constexpr uint8_t EXPORT_BACKGROUND_INDEX = 8;
+
+struct ExportSize {
+    int width = 0;
+    int height = 0;
+    bool keepViewBox = false;  // show the view box as it is, not the whole model
+};
+
+// The command line's size, or the size dialog's when it is confirmed.
+bool ChooseSize(const ModelView& view, ExportSize& size)
+{
+    if (globalSettings.commandLineMode) {
+        size = ExportSize{globalSettings.outputWidth, globalSettings.outputHeight, false};
+        return true;
+    }
+    const ZafRegion area = view.canvas ? view.canvas->CanvasArea() : ZafRegion{};
+    ExportSizeDialog dialog(ClampToInt(area.Width()), ClampToInt(area.Height()));
+    dialog.RunModal();
+    if (!dialog.confirm)
+        return false;
+    size = ExportSize{dialog.width, dialog.height, dialog.area != 0};
+    return true;
+}
+
+// The background of the canvas over the whole image, then the model at the
+// image's size. The renderer's result is not needed: the picture stands.
+bool RenderInto(ModelView& view, RasterImage& image, bool forced)
+{
+    RgbColor background;
+    background.SetFromPalette(view.canvas ? static_cast<uint8_t>(view.canvas->colorIndex) : EXPORT_BACKGROUND_INDEX);
+    image.SetPenColor(background);
+    image.FillRect(0, 0, image.width - 1, image.height - 1);
+    view.RenderSoftware(Box2i{0, image.width - 1, 0, image.height - 1}, &image, forced);
+    return true;
+}
+
+// Renders the view and hands the image to the command's raster writer; the
+// image goes in every case.
+void WriteRendered(ModelView& view, ExportCommand command, const std::string& path)
+{
+    if (!HasModelToWrite(view))
+        return;
+    RasterImage image;
+    if (!view.RenderToImage(image))
+        return;
+    if (const RasterWriter write = FindRasterWriter(command))
+        write(image, path, globalSettings.colorMode);
+    else
+        ShowWriteNotSupported(path);
+}
+
+}  // namespace
+
+bool ModelView::RenderToImage(RasterImage& image)
+{
+    const bool given = image.pixels || image.bits;
+    if (!modelReader)
+        return false;
+    if (!given) {
+        if (!Ready())
+            return false;
+        ExportSize size;
+        if (!ChooseSize(*this, size))
+            return false;
+        image.width = size.width;
+        image.height = size.height;
+        // The background fill writes every pixel: no need to clear them first.
+        if (image.width >= 1 && image.height >= 1)
+            image.pixels = AllocatePixelsForOverwrite<RgbColor>(image.width, image.height);
+        if (!image.pixels) {
+            ShowError("Not enough memory!");
+            return false;
+        }
+        ModelViewState saved(*this);
+        if (!size.keepViewBox)
+            ComputeBoundingCube(Model(), viewBox);
+        return RenderInto(*this, image, false);
+    }
+    ModelViewState saved(*this);
+    viewTransform = Model().viewTransform;
+    viewBox = Model().viewBox;
+    return RenderInto(*this, image, true);
+}
+
+void ModelView::WritePostScript(const std::string& path) { WriteRendered(*this, EXPORT_PS, path); }
+void ModelView::WriteEps(const std::string& path) { WriteRendered(*this, EXPORT_EPS, path); }
+void ModelView::WriteBmp(const std::string& path) { WriteRendered(*this, EXPORT_BMP, path); }
+void ModelView::WritePcx(const std::string& path) { WriteRendered(*this, EXPORT_PCX, path); }
+void ModelView::WriteJpeg(const std::string& path) { WriteRendered(*this, EXPORT_JPEG, path); }
+void ModelView::WriteTiff(const std::string& path) { WriteRendered(*this, EXPORT_TIFF, path); }
+void ModelView::WritePng(const std::string& path) { WriteRendered(*this, EXPORT_PNG, path); }
+void ModelView::WritePdf(const std::string& path) { WriteRendered(*this, EXPORT_PDF, path); }
+void ModelView::WriteXpm(const std::string& path) { WriteRendered(*this, EXPORT_XPM, path); }
+void ModelView::WriteXpmList(const std::string& path) { WriteRendered(*this, EXPORT_XPM_LIST, path); }

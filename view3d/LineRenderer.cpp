@@ -1,5 +1,5 @@
 // The software renderer's line procedures: points, wireframe, edges and hidden line.
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "model/EdgeRecord.h"
 #include "model/Normals.h"
 #include "shell/GlobalSettings.h"

@@ -1,9 +1,15 @@
 #include "view3d/ModelDocument.h"
 
 #include "model/ModelReader.h"
+#include "model/ModelStatistics.h"
+#include "platform/ZafColors.h"
+#include "shell/BufferedCanvas.h"
 #include "shell/DocumentFactory.h"
 #include "shell/HostWindow.h"
+#include "shell/Numeric.h"
+#include "shell/ValueRestorer.h"
 #include "view3d/ModelView.h"
+#include "view3d/ModelViewState.h"
 
 #include <array>
 
@@ -123,14 +129,28 @@ std::string ModelDocument::InfoText() const
     return text ? std::string(text) : std::string();
 }
 
-bool ModelDocument::PrintSetup()
-{
-    return false;
-}
-
 int ModelDocument::PageCount(DeviceContext*, const PrintArea&, double)
 {
-    return 1;
+    const ModelView* modelView = View();
+    return modelView && modelView->Ready() ? 1 : 0;
+}
+
+void ModelDocument::PrintPage(int, DeviceContext* target, const PrintArea& area, double scale)
+{
+    ModelView* modelView = View();
+    if (!modelView || !modelView->canvas || !modelView->modelReader || modelView->Model().Objects().IsEmpty())
+        return;
+    ModelViewState saved(*modelView);
+    ValueRestorer<HDC> deviceContext(modelView->canvas->deviceContext);
+    ValueRestorer<int> colorIndex(modelView->canvas->colorIndex);
+
+    if (!printOptions.visibleOnly)
+        ComputeBoundingCube(modelView->Model(), modelView->viewBox);
+    const Box2i rect{SaturateToInt(area.left * scale), SaturateToInt(area.right * scale),
+                     SaturateToInt(area.top * scale), SaturateToInt(area.bottom * scale)};
+    modelView->canvas->deviceContext = target;
+    modelView->canvas->colorIndex = ZAF_CLR_WHITE;
+    modelView->RenderSoftware(rect, nullptr, false);
 }
 
 void ModelDocument::SetViewOrientation(const Matrix3x4& rotation)

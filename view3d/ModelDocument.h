@@ -21,9 +21,13 @@ public:
     // one write nothing.
     void Export(ExportCommand command, const std::string& path) override;
     std::string InfoText() const override;
-    // Models print through the renderer, which is not here yet.
-    bool PrintSetup() override;
+    // One page when the view is ready, else none.
     int PageCount(DeviceContext* target, const PrintArea& area, double scale) override;
+    // The renderer draws the model (the whole of it unless only the visible
+    // part is asked for) into the printable area, on the page's white.
+    void PrintPage(int page, DeviceContext* target, const PrintArea& area, double scale) override;
+    // A model that did not load has said why it prints nothing.
+    bool NothingToPrintAfterError() const override { return false; }
     // Turns the view to the rotation alone, about the model point at the
     // view box's centre.
     void SetViewOrientation(const Matrix3x4& rotation) override;

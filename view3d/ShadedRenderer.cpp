@@ -1,7 +1,7 @@
 // The software renderer's shaded procedure: scan rows bottom to top with a
 // depth buffer one row long, lit per pixel by one light at the viewer, then
 // the polylines over the picture with their hidden parts removed.
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "model/EdgeRecord.h"
 #include "model/Interpolant.h"
 #include "model/WorkCounter.h"

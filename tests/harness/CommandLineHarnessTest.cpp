@@ -81,7 +81,7 @@ TEST(VantoricCommandLine, AllowedPairsReachTheDocument)
         {{"d.x,hp-gl", "o.x,hp-gl/2,pupd"}, CannotOpen("d.x"), 1},
         {{"d.x,hpgl,0,0,0.5,0.5,45", "o.x,hpgl,position"}, CannotOpen("d.x"), 1},
         {{"-p1x", "d.x,hpgl"}, CannotOpen("d.x") + "No default printer!\n", 1},
-        {{"-p", "m.x,stlt,front"}, "Error opening file m.x\nCan't print this file type!\n", 1},
+        {{"-p", "m.x,stlt,front"}, "Error opening file m.x\nNo default printer!\n", 1},
     });
 }
 

@@ -241,7 +241,7 @@ TEST_F(HostWindowTest, StubDocumentsShowWhatTheyCannotOpen)
     testing::internal::CaptureStdout();
     model.Open("in 100%.x", 32);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 32 is not supported yet: in 100%.x\n");
-    EXPECT_FALSE(model.PrintSetup());  // models print once the renderer is there
+    EXPECT_EQ(model.PageCount(nullptr, PrintArea{}, 1.0), 0);  // nothing loaded, nothing to print
     EXPECT_EQ(model.InfoText(), "");
     Box2i box;
     EXPECT_FALSE(model.CurrentPageBox(box));

@@ -333,6 +333,45 @@ ink_colours() {  # ppm
     print_refused "Nothing to print!" -p e.plt,hpgl
 }
 
+# Models: the whole model fitted into the area, on the page's white; -p1
+# changes nothing for them.
+echo 'cube(1);' > cube.scad && openscad -q -o cube.stl cube.scad 2> /dev/null
+printf 'solid x\n' > e.stl
+printf 'solid n\nfacet normal 0 0 0\nouter loop\nvertex nan 0 0\nvertex inf 1 0\nvertex -inf 0 1\nendloop\nendfacet\nendsolid n\n' > nan.stl
+{
+    if print_job "-p cube.stl" -p cube.stl && job_page "-p cube.stl" 1; then
+        [ "$(pages_of)" = 1 ] || fail "-p cube.stl: $(pages_of) pages"
+        [ "$(ink_colours "$T/page.ppm")" = "216 216 216" ] || fail "-p cube.stl: colours $(ink_colours "$T/page.ppm")"
+        read -r l r t b <<< "$(ink_box "$T/page.ppm")"
+        w=$((r - l + 1)) h=$((b - t + 1))
+        [ "$w" -ge 713 ] && [ "$w" -le 715 ] && [ "$h" -ge 713 ] && [ "$h" -le 715 ] &&
+            [ $((l + r - 1239)) -ge -2 ] && [ $((l + r - 1239)) -le 2 ] &&
+            [ $((t + b - 1753)) -ge -2 ] && [ $((t + b - 1753)) -le 2 ] ||
+            fail "-p cube.stl: square $l..$r x $t..$b"
+        cp "$T/page.ppm" "$T/cube.ppm"
+    fi
+    checked "-p cube.stl"
+    if print_job "-p1 cube.stl" -p1 cube.stl && job_page "-p1 cube.stl" 1; then
+        cmp -s "$T/page.ppm" "$T/cube.ppm" || fail "-p1 cube.stl: not the page of -p"
+    fi
+    checked "-p1 cube.stl"
+    if print_job "-p cube.stl,stl,iso" -p cube.stl,stl,iso && job_page "-p cube.stl,stl,iso" 1; then
+        [ "$(ink_colours "$T/page.ppm")" = "162 162 162" ] || fail "-p cube.stl,stl,iso: colours $(ink_colours "$T/page.ppm")"
+    fi
+    checked "-p cube.stl,stl,iso"
+    print_refused "Nothing to print!" -p e.stl,stlt
+    print_refused "Error opening file nosuch.stl" -p nosuch.stl,stl
+    out=$(timeout 60 "$VANTORIC" -p nan.stl 2>&1)
+    status=$?
+    [ "$status" = 0 ] || [ "$status" = 1 ] || fail "-p nan.stl: status $status: $out"
+    wait_idle
+    checked "-p nan.stl"
+    out=$(CUPS_SERVER="$T/none.sock" timeout 20 "$VANTORIC" -p cube.stl 2>&1)
+    status=$?
+    [ "$status" = 1 ] && [ "$out" = "No default printer!" ] || fail "-p cube.stl without the service: $status: $out"
+    checked "-p cube.stl without the print service"
+}
+
 # A text file does not print, and no job is made.
 print_refused "Can't print this file type!" -p hello.txt
 

@@ -45,6 +45,12 @@ inline const char* const MODEL_FIXTURES =
     " > left2.stl\n"
     // Writer inputs made here.
     // (writer fixtures)
+    "facet() { printf 'facet normal 0 0 0\\nouter loop\\nvertex %s\\nvertex %s\\nvertex %s\\nendloop\\nendfacet\\n' \"$@\"; }\n"
+    "{ echo solid p; facet '1 2 3' '1 2 3' '1 2 3'; echo endsolid p; } > point.stl\n"
+    "{ echo solid z; facet '0 0 0' '1 0 0' '1 1 0'; facet '0 0 0' '1 1 0' '0 1 0'; echo endsolid z; } > flatz.stl\n"
+    "{ echo solid x; facet '0 0 0' '0 1 0' '0 1 1'; facet '0 0 0' '0 1 1' '0 0 1'; echo endsolid x; } > flatx.stl\n"
+    "{ echo solid n; facet 'nan 0 0' 'inf 1 0' '-inf 0 1'; facet '0 0 0' '1 0 0' '0 1 0'; echo endsolid n; } > nan.stl\n"
+    "echo 'solid x' > e.stl\n"
     "";
 
 }  // namespace modeltest

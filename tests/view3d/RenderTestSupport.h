@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "import3d/ModelReader.h"
+#include "model/ModelReader.h"
 #include "model/ModelStatistics.h"
 #include "model/PolygonData.h"
 #include "platform/DeviceContext.h"
