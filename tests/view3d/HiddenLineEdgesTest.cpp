@@ -48,8 +48,9 @@ TEST(HiddenLineEdges, SharedEdgesOfFlatOrEdgeOnPairsAreNotDrawn)
             // The four boundary edges, not the diagonal 0-2.
             EXPECT_EQ(drawn.size(), 4u) << "mode " << mode;
             const Segment diagonal = Unordered(scene.Pixel(row.points[0]), scene.Pixel(row.points[2]));
-            if (row.points[0].y != row.points[2].y)  // edge-on, every edge lies on one screen line
+            if (row.points[0].y != row.points[2].y) {  // edge-on, every edge lies on one screen line
                 EXPECT_EQ(std::count(drawn.begin(), drawn.end(), diagonal), 0) << "mode " << mode;
+            }
         }
     }
 }

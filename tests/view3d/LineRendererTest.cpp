@@ -231,8 +231,9 @@ TEST(LineRenderer, EachObjectGetsItsOwnMaterialAfterAPolyline)
             }
         EXPECT_GT(inThree, 20);
         EXPECT_EQ(inFive, 0);
-        if (mode != 3)  // the polyline runs inside the left cube, hidden there
+        if (mode != 3) {  // the polyline runs inside the left cube, hidden there
             EXPECT_GT(fiveOnTheLeft, 0);
+        }
     }
 }
 

@@ -192,21 +192,23 @@ TEST_F(ModelDocumentTest, IgesOpensNothing)
     EXPECT_FALSE(view->Ready());
 }
 
-TEST_F(ModelDocumentTest, PrintingWaitsForTheRenderer)
+TEST_F(ModelDocumentTest, PrintSetupIsTheGraphicDocumentsOne)
 {
     Open("t.stl", TextStl(TRIANGLE), FILE_TYPE_STL_TEXT);
-    EXPECT_FALSE(document.PrintSetup());
+    EXPECT_TRUE(document.PrintSetup());
+    EXPECT_EQ(document.printOptions.fitToPage, globalSettings.printFitToPage);
 }
 
-TEST(ModelDocumentProgram, ModelsAreNotPrintedYet)
+TEST(ModelDocumentProgram, ModelsReachThePrinter)
 {
     harness::Sandbox sandbox;
     sandbox.Write("cube.stl", TextStl(TRIANGLE));
-    const std::string refused = "Can't print this file type!\n";
+    // No print service here: the run gets as far as looking for the printer.
+    const std::string noPrinter = "No default printer!\n";
     harness::ExpectRuns(sandbox,
                         {
-                            {{"-p", "cube.stl"}, refused, 1},
-                            {{"-p1", "cube.stl,stlt,top"}, refused, 1},
+                            {{"-p", "cube.stl"}, noPrinter, 1},
+                            {{"-p1", "cube.stl,stlt,top"}, noPrinter, 1},
                         },
                         harness::GuardedRunOptions());
 }
