@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "model/BoxChildCode.h"
@@ -24,6 +25,13 @@ bool HasNaNInXY(const Box3f& box)
 }
 
 constexpr float FLOAT_INFINITY = std::numeric_limits<float>::infinity();
+
+uint32_t BitsOf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 } // namespace
 
@@ -58,6 +66,8 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     wideNodes = std::move(other.wideNodes);
     hits = std::move(other.hits);
     hitAt = std::exchange(other.hitAt, 0);
+    lastWithBox = std::move(other.lastWithBox);
+    other.lastWithBox.clear();
     other.preorder.clear();
     other.cellStart.clear();
     other.cellNodes.clear();
@@ -81,6 +91,15 @@ void BoxTree::Clear(int capacity)
     indexed = false;
     hits.clear();
     hitAt = 0;
+    lastWithBox.clear();
+}
+
+size_t BoxTree::BoxKeyHash::operator()(const BoxKey& key) const
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t bits : key.bits)
+        h = (h ^ bits) * 0x100000001B3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
 }
 
 void BoxTree::Insert(const Box3f& box, void* item)
@@ -95,12 +114,46 @@ void BoxTree::Insert(const Box3f& box, void* item)
     node = BoxTreeNode{};
     node.box = box;
     node.item = item;
+    BoxTreeNode* twin = nullptr;
+    if (!HasNaNInXY(box)) {
+        const BoxKey key{{BitsOf(box.xmin), BitsOf(box.xmax), BitsOf(box.ymin), BitsOf(box.ymax)}};
+        auto [entry, first] = lastWithBox.try_emplace(key, &node);
+        if (!first) {
+            twin = entry->second;
+            entry->second = &node;
+        }
+    }
     if (!root) {
         root = &node;
         pathFirstNaN = INT_MAX;
         SetPathStep(0, &node, 0);
         pathLength = 1;
         return;
+    }
+
+    if (twin) {
+        // The descent to the twin is the one this box would take, as no link
+        // on it ever changes; the tree comes out as with a plain descent.
+        BoxTreeNode* p = twin;
+        for (;;) {
+            CountWork();
+            const int code = BoxChildCode(box, p->box);
+            BoxTreeNode** link = &p->firstChild;
+            for (int c = 0; c < code; ++c)
+                if (p->slots & BoxChildBit(c))
+                    link = &(*link)->next;
+            if (p->slots & BoxChildBit(code)) {
+                p = *link;
+                continue;
+            }
+            p->slots |= 0x80008000u >> code;
+            node.next = *link;
+            *link = &node;
+            // The path to it is not known: the next box starts at the root.
+            pathLength = 0;
+            pathFirstNaN = INT_MAX;
+            return;
+        }
     }
 
     int k = SharedPathLength(box);

@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,18 @@ private:
     DynArray<BoxTreePathStep> path;
     int pathLength = 0;    // nodes on the path; the last is the last inserted
     int pathFirstNaN = INT_MAX;  // first path node whose box has a NaN in x or y (INT_MAX: none)
+
+    // Per box (x and y as stored), the node last inserted with it. A box equal
+    // to an earlier one takes that box's path down to it, so its descent
+    // starts there: a model seen end-on repeats boxes thousands of times.
+    struct BoxKey {
+        uint32_t bits[4];
+        bool operator==(const BoxKey& other) const = default;
+    };
+    struct BoxKeyHash {
+        size_t operator()(const BoxKey& key) const;
+    };
+    std::unordered_map<BoxKey, BoxTreeNode*, BoxKeyHash> lastWithBox;
 
     bool walking = false;       // Next continues a walk, not an indexed query
     bool indexed = false;       // the index below holds every node

@@ -369,6 +369,23 @@ TEST(BoxTreeInsert, SameShapeAsAPlainDescent)
     for (size_t i = 50; i < interrupted.size(); i += 131)
         interrupted[i] = B(0.5f, 0.75f, 0, 1);
     sequences.push_back(interrupted);
+    // Boxes that come back, as a tube seen end-on gives them: ring after
+    // ring, shuffled, and among other boxes.
+    std::vector<Box3f> rings, shuffledRings, mixed;
+    for (int ring = 0; ring < 50; ++ring)
+        for (int j = 0; j < 20; ++j) {
+            const float a = static_cast<float>(j);
+            rings.push_back(B(a, a + 1.5f, 20 - a, 22 - a));
+        }
+    shuffledRings = rings;
+    std::shuffle(shuffledRings.begin(), shuffledRings.end(), random);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        mixed.push_back(sorted[i]);
+        mixed.push_back(rings[i % 40]);
+    }
+    sequences.push_back(rings);
+    sequences.push_back(shuffledRings);
+    sequences.push_back(mixed);
 
     for (size_t s = 0; s < sequences.size(); ++s) {
         SCOPED_TRACE(testing::Message() << "sequence " << s);
@@ -381,6 +398,31 @@ TEST(BoxTreeInsert, SameShapeAsAPlainDescent)
             reference.Insert(b);
         }
         ExpectSameShape(tree, reference);
+    }
+}
+
+TEST(BoxTreeBadInput, RepeatedBoxesStartAtTheirTwin)
+{
+    // 3000 rings of 72 boxes that repeat ring after ring: each box would
+    // otherwise walk down the chain of all its earlier twins.
+    const int rings = 3000;
+    const int perRing = 72;
+    for (bool shuffled : {false, true}) {
+        SCOPED_TRACE(shuffled ? "shuffled" : "ring by ring");
+        std::vector<Box3f> boxes;
+        for (int ring = 0; ring < rings; ++ring)
+            for (int j = 0; j < perRing; ++j) {
+                const float a = static_cast<float>(j);
+                boxes.push_back(B(a, a + 1.5f, 100 - a, 102 - a));
+            }
+        if (shuffled)
+            std::shuffle(boxes.begin(), boxes.end(), std::mt19937(7));
+        const modeltest::WorkScope work;
+        BoxTree tree;
+        tree.Clear(static_cast<int>(boxes.size()));
+        for (const Box3f& b : boxes)
+            tree.Insert(b, nullptr);
+        EXPECT_LE(work.Steps(), 40 * static_cast<int64_t>(boxes.size()));
     }
 }
 
