@@ -26,6 +26,39 @@ bool HasNaNInXY(const Box3f& box)
 
 constexpr float FLOAT_INFINITY = std::numeric_limits<float>::infinity();
 
+// No test yet: every box passes.
+constexpr float OPEN_BOUNDS[8] = {-FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY, FLOAT_INFINITY,
+                                  FLOAT_INFINITY,  -FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY};
+
+// Adds the test of a descent through node box b with child code `code`, as
+// running limits: a later box leaves the way where one of them fails for it.
+void Tighten(float (&bound)[8], const Box3f& b, int code)
+{
+    if (code & 8)
+        bound[0] = std::max(bound[0], b.xmin);
+    else
+        bound[1] = std::min(bound[1], b.xmin);
+    if (code & 4)
+        bound[2] = std::max(bound[2], b.ymin);
+    else
+        bound[3] = std::min(bound[3], b.ymin);
+    if (code & 2)
+        bound[4] = std::min(bound[4], b.xmax);
+    else
+        bound[5] = std::max(bound[5], b.xmax);
+    if (code & 1)
+        bound[6] = std::min(bound[6], b.ymax);
+    else
+        bound[7] = std::max(bound[7], b.ymax);
+}
+
+// Whether the box passes every test of the limits.
+bool PassesBounds(const float* bound, const Box3f& box)
+{
+    return !(bound[0] > box.xmin || bound[1] <= box.xmin || bound[2] > box.ymin || bound[3] <= box.ymin ||
+             bound[4] < box.xmax || bound[5] >= box.xmax || bound[6] < box.ymax || bound[7] >= box.ymax);
+}
+
 uint32_t BitsOf(float value)
 {
     uint32_t bits;
@@ -68,6 +101,11 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     hitAt = std::exchange(other.hitAt, 0);
     lastWithBox = std::move(other.lastWithBox);
     other.lastWithBox.clear();
+    lastWithX = std::move(other.lastWithX);
+    lastWithY = std::move(other.lastWithY);
+    lastInserted = std::exchange(other.lastInserted, nullptr);
+    other.lastWithX.clear();
+    other.lastWithY.clear();
     other.preorder.clear();
     other.cellStart.clear();
     other.cellNodes.clear();
@@ -92,14 +130,21 @@ void BoxTree::Clear(int capacity)
     hits.clear();
     hitAt = 0;
     lastWithBox.clear();
+    lastWithX.clear();
+    lastWithY.clear();
+    lastInserted = nullptr;
 }
 
 size_t BoxTree::BoxKeyHash::operator()(const BoxKey& key) const
 {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (uint32_t bits : key.bits)
-        h = (h ^ bits) * 0x100000001B3ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+    const RangeKeyHash hash;
+    return hash(key.x) * 31 + hash(key.y);
+}
+
+size_t BoxTree::RangeKeyHash::operator()(const RangeKey& key) const
+{
+    const uint64_t h = ((uint64_t{key.low} << 32) | key.high) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 31));
 }
 
 void BoxTree::Insert(const Box3f& box, void* item)
@@ -114,52 +159,44 @@ void BoxTree::Insert(const Box3f& box, void* item)
     node = BoxTreeNode{};
     node.box = box;
     node.item = item;
-    BoxTreeNode* twin = nullptr;
-    if (!HasNaNInXY(box)) {
-        const BoxKey key{{BitsOf(box.xmin), BitsOf(box.xmax), BitsOf(box.ymin), BitsOf(box.ymax)}};
-        auto [entry, first] = lastWithBox.try_emplace(key, &node);
-        if (!first) {
-            twin = entry->second;
-            entry->second = &node;
-        }
-    }
+    const bool finite = !HasNaNInXY(box);
     if (!root) {
         root = &node;
         pathFirstNaN = INT_MAX;
         SetPathStep(0, &node, 0);
         pathLength = 1;
+        std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), node.entry);
+        node.entryKnown = true;
+        node.jump = &node;
+        Remember(node, finite);
         return;
     }
 
-    if (twin) {
-        // The descent to the twin is the one this box would take, as no link
-        // on it ever changes; the tree comes out as with a plain descent.
-        BoxTreeNode* p = twin;
-        for (;;) {
-            CountWork();
-            const int code = BoxChildCode(box, p->box);
-            BoxTreeNode** link = &p->firstChild;
-            for (int c = 0; c < code; ++c)
-                if (p->slots & BoxChildBit(c))
-                    link = &(*link)->next;
-            if (p->slots & BoxChildBit(code)) {
-                p = *link;
-                continue;
-            }
-            p->slots |= 0x80008000u >> code;
-            node.next = *link;
-            *link = &node;
-            // The path to it is not known: the next box starts at the root.
-            pathLength = 0;
-            pathFirstNaN = INT_MAX;
-            return;
-        }
-    }
-
+    // Start at the deepest node known to lie on this box's own descent: on
+    // the last insertion's path, or a node of the same x or y range whose
+    // entry tests the box passes. Links never change once made, so the tree
+    // comes out as with a plain descent from the root.
     int k = SharedPathLength(box);
     if (pathFirstNaN >= k)
         pathFirstNaN = INT_MAX;
     BoxTreeNode* p = path[k].node;
+    bool onPath = true;
+    if (finite) {
+        const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
+        const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
+        const BoxTreeNode* candidates[4] = {lastInserted, Find(lastWithBox, BoxKey{x, y}), Find(lastWithX, x),
+                                            Find(lastWithY, y)};
+        for (const BoxTreeNode* c : candidates) {
+            const BoxTreeNode* reached = DeepestReached(c, box);
+            if (reached && reached->depth > p->depth) {
+                p = const_cast<BoxTreeNode*>(reached);
+                onPath = false;
+            }
+        }
+    }
+    float bound[8];
+    std::copy(std::begin(p->entry), std::end(p->entry), bound);
+    bool known = p->entryKnown;
     for (;;) {
         CountWork();
         const int code = BoxChildCode(box, p->box);
@@ -167,7 +204,10 @@ void BoxTree::Insert(const Box3f& box, void* item)
         for (int c = 0; c < code; ++c)
             if (p->slots & BoxChildBit(c))
                 link = &(*link)->next;
-        SetPathStep(k++, p, code);
+        if (onPath)
+            SetPathStep(k++, p, code);
+        Tighten(bound, p->box, code);
+        known = known && !HasNaNInXY(p->box);
         if (p->slots & BoxChildBit(code)) {
             p = *link;
             continue;
@@ -175,10 +215,54 @@ void BoxTree::Insert(const Box3f& box, void* item)
         p->slots |= 0x80008000u >> code;
         node.next = *link;
         *link = &node;
-        SetPathStep(k, &node, 0);
-        pathLength = k + 1;
+        node.depth = p->depth + 1;
+        node.parent = p;
+        // Jumps of 1, 1, 3, 1, 1, 3, 7, ...: a skew-binary ladder up the tree.
+        BoxTreeNode* up = p->jump;
+        node.jump = p->depth - up->depth == up->depth - up->jump->depth ? up->jump : p;
+        std::copy(std::begin(bound), std::end(bound), node.entry);
+        node.entryKnown = known;
+        if (onPath) {
+            SetPathStep(k, &node, 0);
+            pathLength = k + 1;
+        } else {
+            // The path to the node is not kept: the next box may start at the root.
+            pathLength = 0;
+            pathFirstNaN = INT_MAX;
+        }
+        Remember(node, finite);
         return;
     }
+}
+
+void BoxTree::Remember(BoxTreeNode& node, bool finite)
+{
+    lastInserted = &node;
+    if (!finite)
+        return;
+    const RangeKey x{BitsOf(node.box.xmin), BitsOf(node.box.xmax)};
+    const RangeKey y{BitsOf(node.box.ymin), BitsOf(node.box.ymax)};
+    lastWithBox[BoxKey{x, y}] = &node;
+    lastWithX[x] = &node;
+    lastWithY[y] = &node;
+}
+
+const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box)
+{
+    // Reaching a node is monotone along its way up: every ancestor of a
+    // reached node is reached.
+    const auto reaches = [&box](const BoxTreeNode* n) {
+        CountWork();
+        return n->entryKnown && PassesBounds(n->entry, box);
+    };
+    if (!node)
+        return nullptr;
+    while (!reaches(node)) {
+        if (!node->parent)
+            return nullptr;
+        node = reaches(node->jump) ? node->parent : node->jump;
+    }
+    return node;
 }
 
 void BoxTree::SetPathStep(int index, BoxTreeNode* node, int code)
@@ -186,28 +270,12 @@ void BoxTree::SetPathStep(int index, BoxTreeNode* node, int code)
     BoxTreePathStep& step = path.GrowToIndex(index);
     step.node = node;
     step.code = code;
-    float bound[8] = {-FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY, FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY};
+    float bound[8];
+    std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), bound);
     if (index > 0)
         std::copy(std::begin(path[index - 1].bound), std::end(path[index - 1].bound), bound);
     const Box3f& b = node->box;
-    // The tests the path's boxes passed at this node, as running limits:
-    // a later box leaves the path where one of them fails for it.
-    if (code & 8)
-        bound[0] = std::max(bound[0], b.xmin);
-    else
-        bound[1] = std::min(bound[1], b.xmin);
-    if (code & 4)
-        bound[2] = std::max(bound[2], b.ymin);
-    else
-        bound[3] = std::min(bound[3], b.ymin);
-    if (code & 2)
-        bound[4] = std::min(bound[4], b.xmax);
-    else
-        bound[5] = std::max(bound[5], b.xmax);
-    if (code & 1)
-        bound[6] = std::min(bound[6], b.ymax);
-    else
-        bound[7] = std::max(bound[7], b.ymax);
+    Tighten(bound, b, code);
     std::copy(std::begin(bound), std::end(bound), step.bound);
     if (HasNaNInXY(b) && index < pathFirstNaN)
         pathFirstNaN = index;
@@ -219,11 +287,7 @@ int BoxTree::SharedPathLength(const Box3f& box) const
         return 0;
     // Whether the box's code differs from the path's somewhere at nodes 0 .. i;
     // once true it stays true for every later i.
-    const auto leaves = [this, &box](int i) {
-        const float* bound = path[i].bound;
-        return bound[0] > box.xmin || bound[1] <= box.xmin || bound[2] > box.ymin || bound[3] <= box.ymin ||
-               bound[4] < box.xmax || bound[5] >= box.xmax || bound[6] < box.ymax || bound[7] >= box.ymax;
-    };
+    const auto leaves = [this, &box](int i) { return !PassesBounds(path[i].bound, box); };
     int lo = 0;
     int hi = std::min(pathLength - 1, pathFirstNaN);
     while (lo < hi) {

@@ -35,6 +35,15 @@ struct BoxTreeNode {
     // set while that child is still to be visited by the running query.
     // Outside queries both halves are equal.
     uint32_t slots = 0;
+    // The tests the boxes above it took on the way down, as running limits
+    // (as BoxTreePathStep::bound): a box that passes them reaches this node.
+    float entry[8] = {};
+    int depth = 0;
+    bool entryKnown = false;  // false when a NaN lies on the way
+    BoxTreeNode* parent = nullptr;
+    // An ancestor further up (the root's is the root), spaced so that the
+    // deepest ancestor a box still reaches is found in logarithmic steps.
+    BoxTreeNode* jump = nullptr;
 };
 
 struct BoxTreeStackEntry {
@@ -117,6 +126,9 @@ private:
     // Pops past finished nodes to the next child still to visit, or null.
     BoxTreeNode* Resume(BoxTreeNode* finished);
     int SharedPathLength(const Box3f& box) const;
+    void Remember(BoxTreeNode& node, bool finite);
+    // The deepest ancestor of node (itself included) whose entry tests the box passes.
+    static const BoxTreeNode* DeepestReached(const BoxTreeNode* node, const Box3f& box);
     void SetPathStep(int index, BoxTreeNode* node, int code);
 
     // The path of the last insertion, so that a box following its
@@ -126,17 +138,34 @@ private:
     int pathLength = 0;    // nodes on the path; the last is the last inserted
     int pathFirstNaN = INT_MAX;  // first path node whose box has a NaN in x or y (INT_MAX: none)
 
-    // Per box (x and y as stored), the node last inserted with it. A box equal
-    // to an earlier one takes that box's path down to it, so its descent
-    // starts there: a model seen end-on repeats boxes thousands of times.
+    // The node last inserted with the same box, the same x range and the
+    // same y range (as stored). Boxes that come back ring after ring, or row
+    // after row, share the way down with those nodes as far as they pass
+    // their entry tests, and start their descent at the deepest such node.
+    struct RangeKey {
+        uint32_t low = 0, high = 0;
+        bool operator==(const RangeKey& other) const = default;
+    };
+    struct RangeKeyHash {
+        size_t operator()(const RangeKey& key) const;
+    };
     struct BoxKey {
-        uint32_t bits[4];
+        RangeKey x, y;
         bool operator==(const BoxKey& other) const = default;
     };
     struct BoxKeyHash {
         size_t operator()(const BoxKey& key) const;
     };
     std::unordered_map<BoxKey, BoxTreeNode*, BoxKeyHash> lastWithBox;
+    std::unordered_map<RangeKey, BoxTreeNode*, RangeKeyHash> lastWithX;
+    std::unordered_map<RangeKey, BoxTreeNode*, RangeKeyHash> lastWithY;
+    BoxTreeNode* lastInserted = nullptr;
+    template <class Map, class Key>
+    static const BoxTreeNode* Find(const Map& map, const Key& key)
+    {
+        const auto found = map.find(key);
+        return found == map.end() ? nullptr : found->second;
+    }
 
     bool walking = false;       // Next continues a walk, not an indexed query
     bool indexed = false;       // the index below holds every node

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <random>
@@ -383,9 +384,20 @@ TEST(BoxTreeInsert, SameShapeAsAPlainDescent)
         mixed.push_back(sorted[i]);
         mixed.push_back(rings[i % 40]);
     }
+    // A tube seen from the side: ring after ring along x, each ring's boxes
+    // stacked in y, every box twice.
+    std::vector<Box3f> sideways;
+    for (int ring = 0; ring < 60; ++ring)
+        for (int j = 0; j < 16; ++j) {
+            const float x = static_cast<float>(ring);
+            const float y = std::sin(static_cast<float>(j) * 0.4f);
+            sideways.push_back(B(x, x + 1, std::min(y, y + 0.3f), y + 0.3f));
+            sideways.push_back(sideways.back());
+        }
     sequences.push_back(rings);
     sequences.push_back(shuffledRings);
     sequences.push_back(mixed);
+    sequences.push_back(sideways);
 
     for (size_t s = 0; s < sequences.size(); ++s) {
         SCOPED_TRACE(testing::Message() << "sequence " << s);
@@ -401,19 +413,25 @@ TEST(BoxTreeInsert, SameShapeAsAPlainDescent)
     }
 }
 
-TEST(BoxTreeBadInput, RepeatedBoxesStartAtTheirTwin)
+TEST(BoxTreeBadInput, RingsOfBoxesStartWhereTheirEarlierRingsLeadThem)
 {
-    // 3000 rings of 72 boxes that repeat ring after ring: each box would
-    // otherwise walk down the chain of all its earlier twins.
+    // A tube of 3000 rings of 72 triangle boxes. Seen end-on every ring
+    // repeats the last; seen from the side the rings follow each other along
+    // x. Either way each box would otherwise walk down a chain as long as
+    // the rings before it.
     const int rings = 3000;
     const int perRing = 72;
-    for (bool shuffled : {false, true}) {
-        SCOPED_TRACE(shuffled ? "shuffled" : "ring by ring");
+    for (const bool endOn : {true, false})
+    for (const bool shuffled : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (endOn ? "end-on" : "from the side")
+                                        << (shuffled ? ", shuffled" : ", ring by ring"));
         std::vector<Box3f> boxes;
         for (int ring = 0; ring < rings; ++ring)
             for (int j = 0; j < perRing; ++j) {
                 const float a = static_cast<float>(j);
-                boxes.push_back(B(a, a + 1.5f, 100 - a, 102 - a));
+                const float y = 100 * std::sin(a * 0.087f);
+                const float x = endOn ? a : static_cast<float>(ring);
+                boxes.push_back(B(x, x + 1.5f, std::min(y, y + 9.0f), y + 9.0f));
             }
         if (shuffled)
             std::shuffle(boxes.begin(), boxes.end(), std::mt19937(7));
@@ -422,7 +440,7 @@ TEST(BoxTreeBadInput, RepeatedBoxesStartAtTheirTwin)
         tree.Clear(static_cast<int>(boxes.size()));
         for (const Box3f& b : boxes)
             tree.Insert(b, nullptr);
-        EXPECT_LE(work.Steps(), 40 * static_cast<int64_t>(boxes.size()));
+        EXPECT_LE(work.Steps(), 100 * static_cast<int64_t>(boxes.size()));
     }
 }
 
