@@ -64,27 +64,14 @@ private:
     PlotView& view_;
 };
 
-struct ExportSize {
-    int width = 0;
-    int height = 0;
-    bool keepArea = true;  // draw the extents as they are, not the whole page
-};
-
-// The size of the image: the command line's, or the size dialog's when it
-// is confirmed. False when it is not.
+// The size of the image, the extents kept on the command line; the wait
+// pointer once a dialog has settled it.
 bool ChooseSize(const PlotView& view, ExportSize& size)
 {
-    if (globalSettings.commandLineMode) {
-        size = ExportSize{globalSettings.outputWidth, globalSettings.outputHeight, true};
-        return true;
-    }
-    const ZafRegion area = view.canvas ? view.canvas->CanvasArea() : ZafRegion{};
-    ExportSizeDialog dialog(ClampToInt(area.Width()), ClampToInt(area.Height()));
-    dialog.RunModal();
-    if (!dialog.confirm)
+    if (!ChooseExportSize(view.canvas, true, size))
         return false;
-    size = ExportSize{dialog.width, dialog.height, dialog.area != 0};
-    ZafMouse::SetImage(ZAF_MOUSE_WAIT);
+    if (!globalSettings.commandLineMode)
+        ZafMouse::SetImage(ZAF_MOUSE_WAIT);
     return true;
 }
 

@@ -46,5 +46,16 @@ public:
     uint8_t confirm = 0;
 };
 
+// The size of an export image. On the command line: the settings' size and
+// commandLineKeep. Otherwise the dialog, proposing the canvas's size (none
+// when canvas is null): its size and its area option; false when it is not
+// confirmed.
+struct ExportSize {
+    int width = 0;
+    int height = 0;
+    bool keepArea = false;  // show the view's area as it is
+};
+bool ChooseExportSize(const class BufferedCanvas* canvas, bool commandLineKeep, ExportSize& size);
+
 // Does nothing: fills the view slots a view does not use.
 void EmptyHandler(int argument);

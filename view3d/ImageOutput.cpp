@@ -20,27 +20,6 @@ namespace {
 // The canvas's background when the view has none: grey.
 constexpr uint8_t EXPORT_BACKGROUND_INDEX = 8;
 
-struct ExportSize {
-    int width = 0;
-    int height = 0;
-    bool keepViewBox = false;  // show the view box as it is, not the whole model
-};
-
-// The command line's size, or the size dialog's when it is confirmed.
-bool ChooseSize(const ModelView& view, ExportSize& size)
-{
-    if (globalSettings.commandLineMode) {
-        size = ExportSize{globalSettings.outputWidth, globalSettings.outputHeight, false};
-        return true;
-    }
-    const ZafRegion area = view.canvas ? view.canvas->CanvasArea() : ZafRegion{};
-    ExportSizeDialog dialog(ClampToInt(area.Width()), ClampToInt(area.Height()));
-    dialog.RunModal();
-    if (!dialog.confirm)
-        return false;
-    size = ExportSize{dialog.width, dialog.height, dialog.area != 0};
-    return true;
-}
 
 // The background of the canvas over the whole image, then the model at the
 // image's size. The renderer's result is not needed: the picture stands.
@@ -80,7 +59,7 @@ bool ModelView::RenderToImage(RasterImage& image)
         if (!Ready())
             return false;
         ExportSize size;
-        if (!ChooseSize(*this, size))
+        if (!ChooseExportSize(canvas, false, size))
             return false;
         image.width = size.width;
         image.height = size.height;
@@ -92,7 +71,7 @@ bool ModelView::RenderToImage(RasterImage& image)
             return false;
         }
         ModelViewState saved(*this);
-        if (!size.keepViewBox)
+        if (!size.keepArea)
             ComputeBoundingCube(Model(), viewBox);
         return RenderInto(*this, image, false);
     }
