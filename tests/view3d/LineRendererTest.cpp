@@ -1,5 +1,6 @@
 #include "view3d/RenderTestSupport.h"
 
+#include "platform/ZafEvents.h"
 #include "shell/CommandLine.h"
 #include "view3d/ModelDocument.h"
 
@@ -74,6 +75,28 @@ TEST(LineRenderer, CubeEdgesByMode)
     // Hidden line leaves no caches behind.
     EXPECT_TRUE(scene.view.projectedObjects.empty());
     EXPECT_FALSE(scene.view.rebuildCaches);
+}
+
+TEST(LineRenderer, TheWaitPointerShowsOnlyWhileAnUnforcedRenderingRuns)
+{
+    const SettingsScope settings;
+    Scene scene;
+    ShowIsoCube(scene);
+    RasterImage image;
+    FillImage(image, 40, 40, RgbColor{127, 127, 127});
+    globalSettings.drawMode = static_cast<DrawMode>(1);
+    ZafEventManager::SendDeviceEvent(EVENT_CLASS_MOUSE, 7);
+    // A forced rendering (into a caller's image) leaves the pointer alone.
+    EXPECT_TRUE(scene.view.RenderSoftware(Box2i{0, 39, 0, 39}, &image, true));
+    EXPECT_EQ(ZafEventManager::MouseImage(), 7);
+    EXPECT_TRUE(scene.view.RenderSoftware(Box2i{0, 39, 0, 39}, &image, false));
+    EXPECT_EQ(ZafEventManager::MouseImage(), MOUSE_IMAGE_ARROW);
+    // A view that is not ready draws nothing and keeps the pointer.
+    scene.view.ClearDirty();
+    ZafEventManager::SendDeviceEvent(EVENT_CLASS_MOUSE, 7);
+    EXPECT_FALSE(scene.view.RenderSoftware(Box2i{0, 39, 0, 39}, &image, false));
+    EXPECT_EQ(ZafEventManager::MouseImage(), 7);
+    ZafEventManager::SendDeviceEvent(EVENT_CLASS_MOUSE, MOUSE_IMAGE_ARROW);
 }
 
 TEST(LineRenderer, ImageAndDeviceGetTheSameBytes)
