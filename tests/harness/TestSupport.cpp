@@ -2,8 +2,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace harness {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 // The raster readers' messages as ShowError prints them.
@@ -22,6 +23,9 @@ inline constexpr const char* NO_MEMORY = "Not enough memory for parsing!\n";
 inline constexpr const char* END_OF_FILE = "Unexpected end of file!\n";
 
 namespace harness {
+
+// The lines of a text, without their LF ends.
+std::vector<std::string> Lines(const std::string& text);
 
 // Default settings in command-line mode, so ShowError writes to standard
 // output, and no error shown yet; the defaults again afterwards. Fixtures

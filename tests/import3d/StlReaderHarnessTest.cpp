@@ -4,6 +4,7 @@
 // (NaN and infinite corners, vertices that do not come in facets of three).
 #include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
+#include "harness/TestSupport.h"
 #include "view3d/ModelConversionSuite.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using harness::Lines;
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line)
 {

@@ -2,6 +2,8 @@
 
 #include "plot/PlotDumpSupport.h"
 
+#include "harness/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,12 +51,7 @@ std::string Quoted(const std::string& text)
 
 std::vector<std::string> Lines(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
+    return harness::Lines(text);
 }
 
 std::string Printf(const std::string& format)

@@ -22,14 +22,7 @@ namespace {
 
 using pdftest::CrLfLines;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using harness::Lines;
 
 std::string CrLf(const std::vector<std::string>& lines)
 {

@@ -20,14 +20,7 @@ namespace {
 
 using Point = std::array<double, 3>;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using harness::Lines;
 
 // The lines of a text file that must end every line with CR LF, without the CRs.
 std::vector<std::string> CrLfLines(const std::string& text)
