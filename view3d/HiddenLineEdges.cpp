@@ -6,6 +6,7 @@
 #include "shell/GlobalSettings.h"
 #include "view3d/ModelView.h"
 #include "view3d/NormalTransform.h"
+#include "view3d/RenderTarget.h"
 
 #include <cmath>
 
@@ -122,4 +123,31 @@ bool ModelView::ClipEdge(EdgeRecord& edge)
         }
     }
     return false;
+}
+
+void ModelView::DrawHiddenPolyLines(EdgeRecord& edge, MaterialPen& pen)
+{
+    const PolygonData& model = Model();
+    for (ProjectedObject& record : projectedObjects) {
+        const ModelObject* object = record.object;
+        if (!object || (object->flags & OBJECT_HIDDEN))
+            continue;
+        for (int i = 0; i < object->lineCount; ++i) {
+            const PolyLine& line = object->lines.Get(i);
+            const int material = model.lineStyles.Get(line.lineStyle).material;
+            const int n = line.pointCount;
+            // A segment has no triangles of its own, so every triangle may hide it.
+            const auto segment = [&](int a, int b) {
+                edge.Set(line.points.Get(a), line.points.Get(b), nullptr, nullptr, record.vertices);
+                if (ClipEdge(edge))
+                    return;
+                pen.Use(material);
+                DrawVisiblePieces(edge, pen.Target());
+            };
+            for (int k = 0; k + 1 < n; ++k)
+                segment(k, k + 1);
+            if ((line.flags & POLYLINE_CLOSED) && n > 0)
+                segment(n - 1, 0);
+        }
+    }
 }

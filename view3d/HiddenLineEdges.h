@@ -7,6 +7,9 @@
 
 struct TriangleLink;
 
+// The reserve of the one edge record that serves a whole hidden-line pass.
+constexpr int EDGE_RECORD_INTERVALS = 100;
+
 // The edge rule for edge e of a link: false when the neighbour decides it
 // (or decided it already); true for a crease, a boundary, or a silhouette
 // (the two faces' view normals turn opposite ways, or one is seen edge-on

@@ -15,9 +15,6 @@ namespace {
 // No material yet: the first one met differs from it.
 constexpr int NO_MATERIAL = -2;
 
-// The reserve of the one edge record that serves a whole hidden-line pass.
-constexpr int EDGE_INTERVALS = 100;
-
 bool HasTriangleMaterials(const ModelObject& object)
 {
     return !object.triangleMaterials.IsEmpty();
@@ -116,14 +113,7 @@ bool ModelView::RenderWireframe(const Box2i& rect, RenderTarget& target)
 {
     FitToOutput(rect);
     const PolygonData& model = Model();
-    int current = 0;
-    SetMaterialPen(current, target);
-    const auto penFor = [&](int material) {
-        if (material != current) {
-            SetMaterialPen(material, target);
-            current = material;
-        }
-    };
+    MaterialPen pen(*this, target, 0);
     TriangleLinkArray links;
     for (const ModelObject& object : model.Objects()) {
         if (object.flags & OBJECT_HIDDEN)
@@ -131,23 +121,23 @@ bool ModelView::RenderWireframe(const Box2i& rect, RenderTarget& target)
         if (HasAnyMaterial(object)) {
             BuildTriangleLinks(object, links);
             if (object.material >= 0)
-                penFor(object.material);
+                pen.Use(object.material);
             for (int t = 0; t < links.Count(); ++t) {
                 TriangleLink& link = links[t];
                 if (object.material < 0 && HasTriangleMaterials(object))
-                    penFor(object.triangleMaterials.Get(t));
+                    pen.Use(object.triangleMaterials.Get(t));
                 for (int k = 2; k >= 0; --k) {
                     if (link.flags & (LINK_DECIDED << k))
                         continue;
                     if (object.material < 0 && !HasTriangleMaterials(object))
-                        penFor(object.vertexMaterials.Get(link.triangle.Vertex(k)));
+                        pen.Use(object.vertexMaterials.Get(link.triangle.Vertex(k)));
                     DrawModelEdge(object, link.triangle.Vertex(k), link.triangle.Vertex(NextCorner(k)), target);
                     if (TriangleLink* other = link.neighbour[k])
                         other->flags |= LINK_DECIDED << link.neighbourEdge[k];
                 }
             }
         }
-        DrawPolyLines(model, object, current, target);
+        DrawPolyLines(model, object, pen);
     }
     return true;
 }
@@ -156,14 +146,7 @@ bool ModelView::RenderEdges(const Box2i& rect, RenderTarget& target)
 {
     FitToOutput(rect);
     const PolygonData& model = Model();
-    int current = 0;
-    SetMaterialPen(current, target);
-    const auto penFor = [&](int material) {
-        if (material != current) {
-            SetMaterialPen(material, target);
-            current = material;
-        }
-    };
+    MaterialPen pen(*this, target, 0);
     if (edgeCache.empty())
         edgeCache.resize(static_cast<size_t>(model.Objects().Count()));
     size_t index = 0;
@@ -181,20 +164,20 @@ bool ModelView::RenderEdges(const Box2i& rect, RenderTarget& target)
             link.viewNormal = normals.Apply(link.normal);
 
         if (object.material >= 0)
-            penFor(object.material);
+            pen.Use(object.material);
         for (int t = 0; t < links.Count(); ++t) {
             TriangleLink& link = links[t];
             if (object.material < 0 && HasTriangleMaterials(object))
-                penFor(object.triangleMaterials.Get(t));
+                pen.Use(object.triangleMaterials.Get(t));
             for (int k = 2; k >= 0; --k) {
                 if (!EdgeRuleSelects(link, k))
                     continue;
                 if (object.material < 0 && HasVertexMaterials(object))
-                    penFor(object.vertexMaterials.Get(link.triangle.Vertex(k)));
+                    pen.Use(object.vertexMaterials.Get(link.triangle.Vertex(k)));
                 DrawModelEdge(object, link.triangle.Vertex(k), link.triangle.Vertex(NextCorner(k)), target);
             }
         }
-        DrawPolyLines(model, object, current, target);
+        DrawPolyLines(model, object, pen);
     }
     return true;
 }
@@ -204,25 +187,17 @@ bool ModelView::RenderHiddenLine(const Box2i& rect, RenderTarget& target)
     FitToOutput(rect);
     BuildProjectedObjects();
     ProjectObjects();
-    const PolygonData& model = Model();
-    int current = 0;
-    SetMaterialPen(current, target);
-    // Pens are made only for what is drawn: a change of material waits here.
-    const auto drawPieces = [&](const EdgeRecord& edge, int material) {
-        if (material != current) {
-            SetMaterialPen(material, target);
-            current = material;
-        }
-        DrawVisiblePieces(edge, target);
-    };
+    // Pens are made only for what is drawn: a change of material waits
+    // until an edge of it is drawn.
+    MaterialPen pen(*this, target, 0);
 
     EdgeRecord edge;
-    edge.hidden.Reserve(EDGE_INTERVALS);
+    edge.hidden.Reserve(EDGE_RECORD_INTERVALS);
     for (ProjectedObject& record : projectedObjects) {
         const ModelObject* object = record.object;
         if (!object || (object->flags & OBJECT_HIDDEN))
             continue;
-        int wanted = current;
+        int wanted = pen.Current();
         for (int t = 0; t < record.links.Count(); ++t) {
             TriangleLink& link = record.links[t];
             for (int k = 2; k >= 0; --k) {
@@ -235,29 +210,12 @@ bool ModelView::RenderHiddenLine(const Box2i& rect, RenderTarget& target)
                 if (ClipEdge(edge))
                     continue;
                 wanted = EdgeMaterial(*object, t, k, wanted);
-                drawPieces(edge, wanted);
+                pen.Use(wanted);
+                DrawVisiblePieces(edge, target);
             }
         }
     }
 
-    for (ProjectedObject& record : projectedObjects) {
-        const ModelObject* object = record.object;
-        if (!object || (object->flags & OBJECT_HIDDEN))
-            continue;
-        for (int i = 0; i < object->lineCount; ++i) {
-            const PolyLine& line = object->lines.Get(i);
-            const int material = model.lineStyles.Get(line.lineStyle).material;
-            const int n = line.pointCount;
-            const auto segment = [&](int a, int b) {
-                edge.Set(line.points.Get(a), line.points.Get(b), nullptr, nullptr, record.vertices);
-                if (!ClipEdge(edge))
-                    drawPieces(edge, material);
-            };
-            for (int k = 0; k + 1 < n; ++k)
-                segment(k, k + 1);
-            if ((line.flags & POLYLINE_CLOSED) && n > 0)
-                segment(n - 1, 0);
-        }
-    }
+    DrawHiddenPolyLines(edge, pen);
     return true;
 }

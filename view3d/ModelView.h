@@ -28,6 +28,7 @@ class ModelDocument;
 class ModelReader;
 class PolygonData;
 class RasterImage;
+class MaterialPen;
 class RenderTarget;
 
 // Drags rotate or zoom the view; the state they start from.
@@ -105,9 +106,8 @@ public:
     // The segment between two vertices of an object (an index outside the
     // array reads vertex 0).
     void DrawModelEdge(const ModelObject& object, int a, int b, RenderTarget& target);
-    // The object's polylines, the pen following their styles' materials;
-    // current is the pen's material before and after.
-    void DrawPolyLines(const PolygonData& model, const ModelObject& object, int& current, RenderTarget& target);
+    // The object's polylines, the pen following their styles' materials.
+    void DrawPolyLines(const PolygonData& model, const ModelObject& object, MaterialPen& pen);
     // The parts of the edge that no triangle hides.
     void DrawVisiblePieces(const EdgeRecord& edge, RenderTarget& target);
 
@@ -119,6 +119,9 @@ public:
     // True when the triangles in front hide the whole edge; otherwise the
     // hidden parts are in its intervals.
     bool ClipEdge(EdgeRecord& edge);
+    // The polylines of the visible objects, each segment cut where nearer
+    // triangles hide it, in their styles' materials; edge is the record reused.
+    void DrawHiddenPolyLines(EdgeRecord& edge, MaterialPen& pen);
 
     // ---- Images ----
     // Renders the model into the image: a new image at the output size,

@@ -6,6 +6,7 @@
 #include "view3d/ModelView.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -106,4 +107,23 @@ void RenderTarget::FillRun(int x0, int x1, int y, ColorRef colour)
     }
     const GdiRect rect{x0, y, x1 + 1, y + 1};
     FillRect(device_, &rect, brush_);
+}
+
+MaterialPen::MaterialPen(ModelView& view, RenderTarget& target, int material)
+    : view_(view), target_(target), current_(material)
+{
+    view_.SetMaterialPen(material, target_);
+}
+
+MaterialPen::MaterialPen(ModelView& view, RenderTarget& target)
+    : view_(view), target_(target), current_(std::numeric_limits<int>::min())
+{
+}
+
+void MaterialPen::Use(int material)
+{
+    if (material == current_)
+        return;
+    view_.SetMaterialPen(material, target_);
+    current_ = material;
 }

@@ -41,3 +41,23 @@ private:
     HBRUSH brush_ = nullptr;
     ColorRef brushColour_ = 0;
 };
+
+// The target's pen by material, as the line procedures keep it: a new pen
+// only when an element needs another material than the pen has.
+class MaterialPen {
+public:
+    // Starting with the pen of the material.
+    MaterialPen(ModelView& view, RenderTarget& target, int material);
+    // Starting with no pen: the first material used makes one.
+    MaterialPen(ModelView& view, RenderTarget& target);
+
+    // The pen of the material, unless the pen has it already.
+    void Use(int material);
+    int Current() const { return current_; }
+    RenderTarget& Target() const { return target_; }
+
+private:
+    ModelView& view_;
+    RenderTarget& target_;
+    int current_;
+};

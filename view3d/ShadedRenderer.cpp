@@ -8,6 +8,7 @@
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 #include "shell/RasterImage.h"
+#include "view3d/HiddenLineEdges.h"
 #include "view3d/ModelDocument.h"
 #include "view3d/ModelView.h"
 #include "view3d/RenderTarget.h"
@@ -485,34 +486,9 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
 
     // The polylines over the picture, cut where triangles nearer hide them.
     EdgeRecord edge;
-    edge.hidden.Reserve(100);
-    const PolygonData& model = Model();
-    int current = -1;
-    size_t index = 0;
-    for (const ModelObject& object : model.Objects()) {
-        const size_t i = index++;
-        if ((object.flags & OBJECT_HIDDEN) || i >= projectedObjects.size())
-            continue;
-        const ProjectedObject& record = projectedObjects[i];
-        for (int l = 0; l < object.lineCount; ++l) {
-            const PolyLine& line = object.lines.Get(l);
-            const int material = model.lineStyles.Get(line.lineStyle).material;
-            if (material != current) {
-                SetMaterialPen(material, target);
-                current = material;
-            }
-            const int n = line.pointCount;
-            const auto segment = [&](int a, int b) {
-                edge.Set(line.points.Get(a), line.points.Get(b), nullptr, nullptr, record.vertices);
-                if (!ClipEdge(edge))
-                    DrawVisiblePieces(edge, target);
-            };
-            for (int k = 0; k + 1 < n; ++k)
-                segment(k, k + 1);
-            if ((line.flags & POLYLINE_CLOSED) && n > 0)
-                segment(n - 1, 0);
-        }
-    }
+    edge.hidden.Reserve(EDGE_RECORD_INTERVALS);
+    MaterialPen pen(*this, target);
+    DrawHiddenPolyLines(edge, pen);
 
     if (showProgress) {
         if (document)

@@ -107,16 +107,12 @@ void ModelView::DrawModelEdge(const ModelObject& object, int a, int b, RenderTar
     DrawSegment(Vec2d{p.x, p.y}, Vec2d{q.x, q.y}, target);
 }
 
-void ModelView::DrawPolyLines(const PolygonData& model, const ModelObject& object, int& current,
-                              RenderTarget& target)
+void ModelView::DrawPolyLines(const PolygonData& model, const ModelObject& object, MaterialPen& pen)
 {
+    RenderTarget& target = pen.Target();
     for (int i = 0; i < object.lineCount; ++i) {
         const PolyLine& line = object.lines.Get(i);
-        const int material = model.lineStyles.Get(line.lineStyle).material;
-        if (material != current) {
-            SetMaterialPen(material, target);
-            current = material;
-        }
+        pen.Use(model.lineStyles.Get(line.lineStyle).material);
         const int n = line.pointCount;
         for (int k = 0; k + 1 < n; ++k)
             DrawModelEdge(object, line.points.Get(k), line.points.Get(k + 1), target);
