@@ -17,8 +17,6 @@
 
 namespace {
 
-// 72 points per inch, 1016 plotter units per inch.
-constexpr double POINTS_PER_UNIT = 0.07086614173228346;
 constexpr int PAGE_MARGIN = PLOT_UNITS_PER_MM;
 // Readers take numbers up to this in a content stream.
 constexpr int64_t PDF_NUMBER_LIMIT = 32767;
@@ -100,7 +98,7 @@ void WritePdfPage(PlotView& view, PlotWriterFrame& frame, TextOutputFile& file, 
 
     const PdfPageFrame box = PdfPageFrame::Of(view.outputBox);
     view.pdfScale = box.scale;
-    const double pt = globalSettings.plotScale * POINTS_PER_UNIT;
+    const double pt = globalSettings.plotScale * POINTS_PER_PLOT_UNIT;
 
     file.PutChar('\n');
     begin(pageObject);

@@ -8,6 +8,8 @@
 #include "plot/PlotWriterFrame.h"
 #include "shell/OutputFile.h"
 
+// PostScript and PDF points per plotter unit: 72 points, 1016 units an inch.
+inline constexpr double POINTS_PER_PLOT_UNIT = 0.07086614173228346;
 // A path is stroked and begun again once it holds more than this many
 // counted items; a long line goes on from where it stands.
 inline constexpr int PLOT_PATH_SEGMENTS = 1000;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double POINTS_PER_PLOT_UNIT = 0.07086614173228346;  // 72 / 1016
 constexpr int ITEMS_PER_LINE = 5;
 
 // The pen set-ups and points of PostScript; the path is the shared one.
