@@ -7,6 +7,4 @@
 class GLCanvas : public BufferedCanvas {
 public:
     GLCanvas();
-
-    bool HasGlContext() const { return false; }
 };

@@ -49,7 +49,6 @@ public:
                 visit(WrittenObject(object, view_));
     }
 
-    const PolygonData& Model() const { return model_; }
     // Range-checked reads: an index outside the table reads entry 0 (or a
     // default entry when the table is empty); the model never grows.
     const Material& MaterialAt(int index) const { return model_.materials.Get(index); }

@@ -20,9 +20,6 @@ public:
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 
-    RasterImage* Image() const { return image_; }
-    HDC Device() const { return device_; }
-
     // The pen of a colour, channels 0..1 (truncated to bytes).
     void SetPen(const Vec3d& colour);
     // The colour of single points only: on the device no pen is made.
