@@ -14,11 +14,13 @@ bool ModelReader::Build()
     return false;
 }
 
-void ModelReader::ComputeDefaultView()
+void ModelReader::ComputeDefaultView(const LoadPlan& plan)
 {
     ComputeBoundingCube(model, model.homeBox);
     model.viewTransform = model.homeTransform;
     model.viewBox = model.homeBox;
+    if (plan.turnDefaultView)
+        plan.turnDefaultView(model);
 }
 
 bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const std::function<bool()>& parse)
@@ -40,8 +42,10 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
             ReportProgress("", true);
             return false;
         }
+        if (plan.faultClearsModel)
+            model.Clear();
         // The objects kept still get their cube, so a view of them can fit.
-        ComputeDefaultView();
+        ComputeDefaultView(plan);
         return true;
     };
     try {
@@ -63,9 +67,9 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
         model.EndObject();
         model.EndLoad();
         ReportProgress("Calculating extents...", true);
-        ComputeDefaultView();
-        AppendInfo(FormatStatistics(model));
-        ReportProgress("", false);
+        ComputeDefaultView(plan);
+        AppendInfo(plan.statisticsLead + FormatStatistics(model));
+        ReportProgress("", plan.forceFinalReport);
     } catch (const ParserException&) {
         if (plan.pattern != LoadFailurePattern::ClearOnError)
             return unknownFault();

@@ -29,6 +29,15 @@ struct LoadPlan {
     bool throwOnError = true;
     // Shown as the first status text instead of "Reading file... 0%".
     const char* startText = nullptr;
+    // Appended to the info text just before the statistics.
+    const char* statisticsLead = "";
+    // The last report, which clears the status line, is forced.
+    bool forceFinalReport = false;
+    // An unknown fault also clears the objects closed so far.
+    bool faultClearsModel = false;
+    // Turns the default view once it is the home view: for formats whose up
+    // axis is not the view's.
+    std::function<void(PolygonData&)> turnDefaultView;
 };
 
 class ModelReader : public FileReader {
@@ -52,6 +61,7 @@ protected:
     bool LoadModel(const std::string& path, const LoadPlan& plan, const std::function<bool()>& parse);
 
 private:
-    // The bounding cube becomes the home box, and home becomes the default view.
-    void ComputeDefaultView();
+    // The bounding cube becomes the home box, and home becomes the default
+    // view, turned as the plan says.
+    void ComputeDefaultView(const LoadPlan& plan);
 };

@@ -41,6 +41,10 @@ inline const char* const IMPORT_FIXTURES =
     // (obj fixtures)
     // (ac3d fixtures)
     // (3ds fixtures)
+    // (surf fixtures)
+    // (gid fixtures)
+    // (pls fixtures)
+    // (lightwave fixtures)
     "";
 
 }  // namespace modeltest

@@ -23,8 +23,10 @@ namespace {
 class ScriptedReader : public ModelReader {
 public:
     explicit ScriptedReader(LoadFailurePattern pattern, bool throws = true)
-        : ModelReader(FILE_TYPE_STL_TEXT), plan{pattern, throws, nullptr}
+        : ModelReader(FILE_TYPE_STL_TEXT)
     {
+        plan.pattern = pattern;
+        plan.throwOnError = throws;
     }
 
     bool Load(const std::string& path) override
