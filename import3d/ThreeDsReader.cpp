@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -73,6 +74,8 @@ struct MeshRecord {
 struct Scene {
     std::vector<MeshRecord> meshes;
     std::vector<MaterialRecord> materials;
+    // Name -> model material of the first record of that name, once built.
+    std::unordered_map<std::string, int> materialByName;
 };
 
 struct Chunk {
@@ -311,16 +314,15 @@ void AddMaterials(ThreeDsReader& reader, const std::string& path, Scene& scene)
         if (!record.textureName.empty())
             material.texture = LoadTexture(reader, path, record.textureName);
         record.modelMaterial = reader.model.FindOrAddMaterial(material);
+        scene.materialByName.emplace(record.name, record.modelMaterial);
     }
 }
 
 // The model material a group names: the first record of that name, else 0.
 int GroupMaterial(const Scene& scene, const FaceGroupRecord& group)
 {
-    for (const MaterialRecord& record : scene.materials)
-        if (record.name == group.materialName)
-            return record.modelMaterial;
-    return 0;
+    const auto found = scene.materialByName.find(group.materialName);
+    return found != scene.materialByName.end() ? found->second : 0;
 }
 
 void AddMesh(ThreeDsReader& reader, const Scene& scene, const MeshRecord& mesh)
