@@ -104,11 +104,11 @@ public:
         const int64_t end = int64_t{length};
         if (end < CHUNK_HEADER_SIZE || end > reader_.length)
             return reader_.Error(UNEXPECTED_END);
+        // Only the editor chunk is entered; the rest (version, keyframes) is skipped.
         return ForEachChunk(end, [this](const Chunk& chunk) {
-            return chunk.id == CHUNK_EDITOR ? Outcome(ForEachChunk(chunk.end, [this](const Chunk& c) {
-                return EditorChunk(c);
-            }))
-                                            : ChunkOutcome::Read;
+            if (chunk.id != CHUNK_EDITOR)
+                return ChunkOutcome::Read;
+            return Outcome(ForEachChunk(chunk.end, [this](const Chunk& c) { return EditorChunk(c); }));
         });
     }
 
