@@ -2,6 +2,7 @@
 
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
+#include "import3d/ThreeDsReader.h"
 
 #include <array>
 
@@ -16,7 +17,7 @@ std::unique_ptr<Reader> Make()
 // A null maker: the type is a model, but no reader reads it yet.
 constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_AC3D, nullptr},
-    {FILE_TYPE_3DS, nullptr},
+    {FILE_TYPE_3DS, Make<ThreeDsReader>},
     {FILE_TYPE_SURF, nullptr},
     {FILE_TYPE_GID, nullptr},
     {FILE_TYPE_LWO, nullptr},

@@ -41,6 +41,32 @@ inline const char* const IMPORT_FIXTURES =
     // (obj fixtures)
     // (ac3d fixtures)
     // (3ds fixtures)
+    // The quad naming its image in sub\ (found next to the model from another
+    // folder), and alone (not found); cut, overlong and hostile chunk files.
+    "sed s/quad.mtl/quadsub.mtl/ quad.obj > quadsub.obj\n"
+    "printf 'newmtl skin\\nKd 1 1 1\\nmap_Kd sub\\\\tex.png\\n' > quadsub.mtl\n"
+    "assimp export quadsub.obj quadsub.3ds > /dev/null\n"
+    "mkdir -p t3ds/sub t3ds/run t3ds/none; cp tex.png t3ds/sub/; cp quadsub.3ds t3ds/; cp quad.3ds t3ds/none/\n"
+    R"(/usr/bin/python3 -c '
+import struct
+def c(i, b): return struct.pack("<HI", i, len(b) + 6) + b
+def mesh(vs, fs, more=b""):
+    v = c(0x4110, struct.pack("<H", len(vs)) + b"".join(struct.pack("<3f", *p) for p in vs))
+    f = c(0x4120, struct.pack("<H", len(fs)) + b"".join(struct.pack("<4H", *t, 0) for t in fs) + more)
+    return c(0x4000, b"m\0" + c(0x4100, v + f))
+def main(b): return c(0x4D4D, c(0x3D3D, b))
+tri = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+open("five.3ds", "wb").write(b"MM\x10\0\0")
+cube = open("cube.3ds", "rb").read()
+editor = struct.unpack_from("<I", cube, 8)[0]
+for name, length in (("len0", 0), ("len3", 3), ("lenmax", 0xFFFFFFFF), ("pastparent", editor - 6 + 1)):
+    d = bytearray(cube); struct.pack_into("<I", d, 14, length); open(name + ".3ds", "wb").write(d)
+open("count.3ds", "wb").write(main(c(0x4000, b"m\0" + c(0x4100, c(0x4110, struct.pack("<H3f", 65535, 0, 0, 0))))))
+red = c(0xAFFF, c(0xA000, b"red\0") + c(0xA020, c(0x0010, struct.pack("<3f", 1, 0, 0))))
+group = c(0x4130, b"red\0" + struct.pack("<4H", 3, 4, 65535, 3))
+open("corners.3ds", "wb").write(main(red + mesh(tri, [(0, 1, 2), (0, 1, 3), (65535, 1, 2), (2, 1, 0)], group)))
+open("longname.3ds", "wb").write(main(c(0xAFFF, c(0xA000, b"n" * 300)) + c(0x4000, b"o" * 300) + mesh(tri, [(0, 1, 2)])))
+')" "\n"
     // (surf fixtures)
     // (gid fixtures)
     // (pls fixtures)
