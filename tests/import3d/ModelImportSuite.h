@@ -42,6 +42,48 @@ inline const char* const IMPORT_FIXTURES =
     // (ac3d fixtures)
     // (3ds fixtures)
     // (surf fixtures)
+    // Digital SURF height maps by struct: a 10 x 20 grid of 16-bit samples in
+    // both byte orders, a 32-bit 3 x 3 grid, a 5 x 1 profile, and the broken ones.
+    "/usr/bin/python3 - <<'EOF'\n"
+    "import struct\n"
+    "def sur(name, order='<', fmt=0, bits=16, points=10, lines=20, samples=None, spacing=(0.5, 0.25, 0.5),\n"
+    "        ratios=(1, 1, 1), comment=b'hello', kind=2, sizes=None, size=None):\n"
+    "    h = bytearray(512)\n"
+    "    h[0:12] = b'DIGITAL SURF'\n"
+    "    struct.pack_into('<H', h, 12, fmt)\n"
+    "    struct.pack_into(order + '3h', h, 14, 1, 1, kind)\n"
+    "    h[20:24] = b'grid'\n"
+    "    h[50:54] = b'test'\n"
+    "    if samples is None:\n"
+    "        samples = list(range(points * lines))\n"
+    "    struct.pack_into(order + '2h', h, 86, 0, 1)\n"
+    "    struct.pack_into(order + 'h5i3f', h, 98, bits, 0, 0, points, lines, len(samples), *spacing)\n"
+    "    for i, text in enumerate([b'X', b'Y', b'Z'] + [b'mm'] * 6):\n"
+    "        h[132 + 16 * i:132 + 16 * i + len(text)] = text\n"
+    "    struct.pack_into(order + '3f3h', h, 276, *ratios, 0, 0, 0)\n"
+    "    struct.pack_into(order + '7hf', h, 306, 5, 4, 3, 2, 1, 2020, 3, 1.5)\n"
+    "    struct.pack_into(order + '2h', h, 334, *(sizes or (len(comment), 0)))\n"
+    "    data = bytes(h) + comment + struct.pack(order + ('h' if bits == 16 else 'i') * len(samples), *samples)\n"
+    "    if size is not None:\n"
+    "        data = data[:size].ljust(size, b'\\0')\n"
+    "    open(name, 'wb').write(data)\n"
+    "sur('g.sur')\n"
+    "sur('gm.sur', '>', 257)\n"
+    "sur('g32.sur', bits=32, points=3, lines=3, samples=[-100000, 0, 100000, 1, 2, 3, 70000, -70000, 5])\n"
+    "sur('prof.sur', points=5, lines=1, kind=1, samples=[3, -1, 4, -1, 5])\n"
+    "sur('short.sur', size=511)\n"
+    "sur('sig.sur')\n"
+    "data = bytearray(open('sig.sur', 'rb').read())\n"
+    "data[11:12] = b'X'\n"
+    "open('sig.sur', 'wb').write(data)\n"
+    "sur('huge.sur', points=2147483647, lines=2147483647, samples=[], size=600)\n"
+    "sur('comment.sur', points=2, lines=2, sizes=(32767, 0), size=600)\n"
+    "sur('minus.sur', points=-3, lines=-5, samples=[])\n"
+    "sur('ratio0.sur', ratios=(0, 0, 0))\n"
+    "sur('nan.sur', spacing=(float('nan'), 0.25, 0.5))\n"
+    "sur('bits8.sur', bits=8, samples=[])\n"
+    "sur('negsizes.sur', comment=b'', sizes=(-5, -7))\n"
+    "EOF\n"
     // (gid fixtures)
     // (pls fixtures)
     // (lightwave fixtures)
