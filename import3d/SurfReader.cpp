@@ -187,8 +187,8 @@ void SurfReader::AppendHeaderInfo()
     AppendInfo(Printf("\r\nMeasurement duration was %f seconds\r\n", h.duration));
     if (h.commentSize > 0) {
         // Only as far as the data reach; the info text is a C string, so a NUL ends it.
-        const int64_t n = std::min<int64_t>(h.commentSize, Remaining());
-        const char* comment = reinterpret_cast<const char*>(cursor);
+        const int64_t n = std::min<int64_t>(h.commentSize, length - HEADER_SIZE);
+        const char* comment = reinterpret_cast<const char*>(buffer.get() + HEADER_SIZE);
         AppendInfo("\r\nComment:\r\n" + std::string(comment, strnlen(comment, static_cast<size_t>(n))) + "\r\n");
     }
 }

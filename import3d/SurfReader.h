@@ -52,6 +52,7 @@ public:
 private:
     bool Parse();
     void ReadHeader();
+    // The header lines and the comment, which follows the header.
     void AppendHeaderInfo();
     // Adds the samples as vertices and the grid's triangles.
     void BuildGrid(int64_t samples);

@@ -123,6 +123,16 @@ protected:
         return count == 1 ? found : nullptr;
     }
 
+    // The load fails with the message and leaves no model, not even material 0.
+    void ExpectRefused(SurfReader& reader, const SurfFile& file, const std::string& message)
+    {
+        EXPECT_EQ(LoadGrid(reader, file), nullptr);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(Shown(), message);
+        EXPECT_EQ(reader.model.materialCount, 0);
+        EXPECT_EQ(reader.buffer, nullptr);
+    }
+
     harness::Sandbox box;
     bool loaded = false;
 };
@@ -420,11 +430,7 @@ TEST_F(SurfReaders, BitsOtherThan16And32AreRefused)
         file.bits = bits;
         file.samples.clear();
         SurfReader reader;
-        EXPECT_EQ(LoadGrid(reader, file), nullptr);
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(Shown(), "Unsupported number of bits of points!\n");
-        EXPECT_EQ(reader.model.materialCount, 0);
-        EXPECT_EQ(reader.buffer, nullptr);
+        ExpectRefused(reader, file, "Unsupported number of bits of points!\n");
         EXPECT_TRUE(Has(Info(reader), "  Number of bits of points: " + std::to_string(bits) + "\r\n"));
     }
 }
@@ -441,8 +447,8 @@ TEST_F(SurfReaders, GridLargerThanTheFileIsRefusedBeforeAnySizing)
         {"both counts at their largest", 2147483647, 2147483647, 32, 22, 0},
         // A vertex count an int still holds, whose arrays no memory would.
         {"a vast grid", 46341, 46340, 16, 4, 0},
-        // Two samples short of the width in bytes of the wide form.
-        {"one sample short", 3, 3, 32, 8, 0},
+        // One sample short, in either width.
+        {"32-bit, one short", 3, 3, 32, 8, 0},
         {"16-bit, one short", 3, 3, 16, 8, 0},
         // The comment moves the samples' start past the end of the data.
         {"comment past the end", 2, 2, 16, 4, 32767},
@@ -459,11 +465,7 @@ TEST_F(SurfReaders, GridLargerThanTheFileIsRefusedBeforeAnySizing)
             file.commentSize = c.commentSize;
         }
         SurfReader reader;
-        EXPECT_EQ(LoadGrid(reader, file), nullptr);
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(Shown(), "Unexpected end of file!\n");
-        EXPECT_EQ(reader.model.materialCount, 0);
-        EXPECT_EQ(reader.buffer, nullptr);
+        ExpectRefused(reader, file, "Unexpected end of file!\n");
         if (c.commentSize > 0) {
             EXPECT_TRUE(Has(Info(reader), "\r\nComment:\r\nhello\r\n")) << Info(reader);
         }
