@@ -2,6 +2,7 @@
 
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
+#include "import3d/SurfReader.h"
 #include "import3d/ThreeDsReader.h"
 
 #include <array>
@@ -18,7 +19,7 @@ std::unique_ptr<Reader> Make()
 constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_AC3D, nullptr},
     {FILE_TYPE_3DS, Make<ThreeDsReader>},
-    {FILE_TYPE_SURF, nullptr},
+    {FILE_TYPE_SURF, Make<SurfReader>},
     {FILE_TYPE_GID, nullptr},
     {FILE_TYPE_LWO, nullptr},
     {FILE_TYPE_OBJ, nullptr},
