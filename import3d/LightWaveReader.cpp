@@ -655,7 +655,8 @@ private:
             surface.materialIndex = model_.FindOrAddMaterial(surface.material);
         }
         // The unnamed records past the names would all find this one.
-        if (surfaceCount_ >= static_cast<int64_t>(surfaces_.size()))
+        const int64_t named = surfaces_.empty() ? 0 : static_cast<int64_t>(surfaces_.size()) - 1;
+        if (surfaceCount_ > named)
             unnamedMaterial_ = model_.FindOrAddMaterial(LightWaveSurface().material);
     }
 

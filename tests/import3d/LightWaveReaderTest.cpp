@@ -92,6 +92,7 @@ TEST_F(LightWaveRead, OddSizesArePaddedAndChunksEndAtTheFileEnd)
     ASSERT_TRUE(Load(bytes)) << Info();
     EXPECT_EQ(Object()->vertexCount, 4);
     EXPECT_EQ(Object()->triangleCount, 1);
+    EXPECT_EQ(reader.model.materialCount, 1);  // no surfaces: the default grey alone
 }
 
 TEST_F(LightWaveRead, RefusedFramesFailAndClearTheModel)
