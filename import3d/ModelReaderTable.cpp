@@ -1,5 +1,6 @@
 #include "import3d/ModelReaderTable.h"
 
+#include "import3d/LightWaveReader.h"
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
 #include "import3d/SurfReader.h"
@@ -21,7 +22,7 @@ constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_3DS, Make<ThreeDsReader>},
     {FILE_TYPE_SURF, Make<SurfReader>},
     {FILE_TYPE_GID, nullptr},
-    {FILE_TYPE_LWO, nullptr},
+    {FILE_TYPE_LWO, Make<LightWaveReader>},
     {FILE_TYPE_OBJ, nullptr},
     {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
     {FILE_TYPE_STL_TEXT, Make<StlTextReader>},
