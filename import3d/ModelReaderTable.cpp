@@ -1,5 +1,6 @@
 #include "import3d/ModelReaderTable.h"
 
+#include "import3d/GidReader.h"
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
 
@@ -18,7 +19,7 @@ constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_AC3D, nullptr},
     {FILE_TYPE_3DS, nullptr},
     {FILE_TYPE_SURF, nullptr},
-    {FILE_TYPE_GID, nullptr},
+    {FILE_TYPE_GID, Make<GidReader>},
     {FILE_TYPE_LWO, nullptr},
     {FILE_TYPE_OBJ, nullptr},
     {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
