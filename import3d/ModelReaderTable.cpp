@@ -1,6 +1,7 @@
 #include "import3d/ModelReaderTable.h"
 
 #include "import3d/GidReader.h"
+#include "import3d/PlsReader.h"
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
 
@@ -24,7 +25,7 @@ constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_OBJ, nullptr},
     {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
     {FILE_TYPE_STL_TEXT, Make<StlTextReader>},
-    {FILE_TYPE_PLS, nullptr},
+    {FILE_TYPE_PLS, Make<PlsReader>},
     {FILE_TYPE_SAT, nullptr},
     {FILE_TYPE_DXF, nullptr},
     {FILE_TYPE_VRML, nullptr},
