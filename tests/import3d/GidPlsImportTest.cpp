@@ -5,28 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-using harness::Lines;
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            found.push_back(line);
-    return found;
-}
 
 // What admesh says of an STL file: the facets, the volume and the facets it reversed.
 struct AdmeshReport {
@@ -100,12 +83,12 @@ TEST_F(ModelImport, GidAndPlsCubesReachTheView)
             box_->RunProgram(harness::ToolPath("modeldump"), {c.file}, harness::GuardedRunOptions());
         harness::ExpectCleanEnd(r, c.file);
         ASSERT_EQ(r.status, 0) << r.out;
-        const std::vector<std::string> lines = Lines(r.out);
-        EXPECT_TRUE(HasLine(lines, "model: objects 1 materials 1 styles 0")) << r.out;
-        const std::vector<std::string> objects = Starting(lines, "object ");
-        ASSERT_EQ(objects.size(), 1u) << r.out;
-        for (const char* part : {"object 0: material 0 ", " vertices 8 ", " triangles 12 lines 0"})
-            EXPECT_NE(objects[0].find(part), std::string::npos) << objects[0];
+        // One object (the dump's first line says so), of material 0, 8 vertices and 12 triangles.
+        EXPECT_EQ(r.out.rfind("model: objects 1 materials 1 styles 0\n", 0), 0u) << r.out;
+        const size_t object = r.out.find("\nobject 0: material 0 flags 0 vertices 8 ");
+        ASSERT_NE(object, std::string::npos) << r.out;
+        const std::string objectLine = r.out.substr(object + 1, r.out.find('\n', object + 1) - object - 1);
+        EXPECT_NE(objectLine.find(" triangles 12 lines 0"), std::string::npos) << objectLine;
         EXPECT_NE(r.out.find(std::string("\\r\\n\n") + c.format), std::string::npos) << r.out;
     }
     // The PLS nodes, listed backwards, are placed by number: vertex 0 is node 1,
