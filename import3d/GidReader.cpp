@@ -181,6 +181,7 @@ bool ParseMesh(GidReader& reader)
 
 bool GidReader::Load(const std::string& path)
 {
+    // Errors are reported and the parse decides; a fault fails the load and keeps the model.
     LoadPlan plan;
     plan.pattern = LoadFailurePattern::FailKeepingModel;
     plan.throwOnError = false;

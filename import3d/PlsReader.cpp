@@ -74,6 +74,7 @@ bool ParsePls(PlsReader& reader)
 
 bool PlsReader::Load(const std::string& path)
 {
+    // Errors are reported and the parse decides; a fault fails the load and keeps the model.
     LoadPlan plan;
     plan.pattern = LoadFailurePattern::FailKeepingModel;
     plan.throwOnError = false;
