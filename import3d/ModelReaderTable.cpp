@@ -1,6 +1,8 @@
 #include "import3d/ModelReaderTable.h"
 
+#include "import3d/GidReader.h"
 #include "import3d/LightWaveReader.h"
+#include "import3d/PlsReader.h"
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
 #include "import3d/SurfReader.h"
@@ -21,12 +23,12 @@ constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_AC3D, nullptr},
     {FILE_TYPE_3DS, Make<ThreeDsReader>},
     {FILE_TYPE_SURF, Make<SurfReader>},
-    {FILE_TYPE_GID, nullptr},
+    {FILE_TYPE_GID, Make<GidReader>},
     {FILE_TYPE_LWO, Make<LightWaveReader>},
     {FILE_TYPE_OBJ, nullptr},
     {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
     {FILE_TYPE_STL_TEXT, Make<StlTextReader>},
-    {FILE_TYPE_PLS, nullptr},
+    {FILE_TYPE_PLS, Make<PlsReader>},
     {FILE_TYPE_SAT, nullptr},
     {FILE_TYPE_DXF, nullptr},
     {FILE_TYPE_VRML, nullptr},

@@ -111,7 +111,26 @@ open("longname.3ds", "wb").write(main(c(0xAFFF, c(0xA000, b"n" * 300)) + c(0x400
     "sur('negsizes.sur', comment=b'', sizes=(-5, -7))\n"
     "EOF\n"
     // (gid fixtures)
+    // Headers of 300-character words: a mesh name (taken) and a dimension word (refused).
+    "gidword=$(printf '%0300d' 0 | tr 0 w)\n"
+    "gidsquare='Coordinates\\n1 0 0 0\\n2 1 0 0\\n3 0 1 0\\nEnd Coordinates\\nElements\\n1 1 2 3\\nEnd Elements\\n'\n"
+    "printf \"MESH $gidword dimension 3 ElemType Triangle Nnode 3 %0150d\\n$gidsquare\" 0 > longname.gid\n"
+    "printf \"MESH dimension$gidword 3 ElemType Triangle Nnode 3 %0150d\\n$gidsquare\" 0 > longword.gid\n"
+    // Six nodes an element, but elements of three numbers.
+    "printf 'MESH dimension 3 ElemType Hexagon Nnode 6\\nCoordinates\\n1 0 0 0\\n2 1 0 0\\n3 0 1 0\\n"
+    "End Coordinates\\nElements\\n1 1 2 3\\n2 3 2 1\\nEnd Elements\\n' > nnode6.gid\n"
+    "awk 'BEGIN { for (i = 0; i < 100000; i++) printf \"MESH dimension 3 ElemType Triangle Nnode 3\\n"
+    "Coordinates\\n1 %d 0 0\\n2 %d 1 0\\n3 %d 0 1\\nEnd Coordinates\\nElements\\n1 1 2 3\\nEnd Elements\\n\", i, i, i }'"
+    " > blocks.gid\n"
     // (pls fixtures)
+    // openscad's cube: its 8 distinct vertices listed from 8 down to 1, and its 12 triangles.
+    "awk '$1 == \"vertex\" { k = $2 \" \" $3 \" \" $4; if (!(k in id)) { id[k] = ++n; p[n] = k } c[++m] = id[k] }"
+    " END { print m / 3, n, 0, 0, 0, 0; for (i = n; i >= 1; i--) print i, p[i];"
+    " for (j = 1; j <= m / 3; j++) print j, c[3 * j - 2], c[3 * j - 1], c[3 * j], 0, 0 }' cube.stl > cube.pls\n"
+    "printf '1 2147483647 0 0 0 0\\n1 0 0 0\\n2 1 0 0\\n3 0' > bignodes.pls\n"
+    "printf '2147483647 3 0 0 0 0\\n1 0 0 0\\n2 1 0 0\\n3 0 1 0\\n1 1 2 3 0 0\\n2 3 2 1 0 0\\n' > bigtris.pls\n"
+    "printf '1 3 0 0 0 0\\n0 0 0 0\\n2 1 0 0\\n3 0 1 0\\n1 1 2 3 0 0\\n' > node0.pls\n"
+    "printf '1 4 0 0 0 0\\n1 0 0 0\\n2 1 0 0\\n5 0 1 0\\n4 0 0 1\\n1 1 2 4 0 0\\n' > node5.pls\n"
     // (lightwave fixtures)
     // LightWave objects: an LWO2 and an LWOB cube of two surfaces, a quad with a UV map and an image.
     "/usr/bin/python3 - <<'EOF'\n"
