@@ -1,5 +1,6 @@
 #include "import3d/ModelReaderTable.h"
 
+#include "import3d/ObjReader.h"
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
 
@@ -20,7 +21,7 @@ constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_SURF, nullptr},
     {FILE_TYPE_GID, nullptr},
     {FILE_TYPE_LWO, nullptr},
-    {FILE_TYPE_OBJ, nullptr},
+    {FILE_TYPE_OBJ, Make<ObjReader>},
     {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
     {FILE_TYPE_STL_TEXT, Make<StlTextReader>},
     {FILE_TYPE_PLS, nullptr},
