@@ -2,6 +2,7 @@
 
 #include "import3d/GidReader.h"
 #include "import3d/LightWaveReader.h"
+#include "import3d/ObjReader.h"
 #include "import3d/PlsReader.h"
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
@@ -25,7 +26,7 @@ constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_SURF, Make<SurfReader>},
     {FILE_TYPE_GID, Make<GidReader>},
     {FILE_TYPE_LWO, Make<LightWaveReader>},
-    {FILE_TYPE_OBJ, nullptr},
+    {FILE_TYPE_OBJ, Make<ObjReader>},
     {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
     {FILE_TYPE_STL_TEXT, Make<StlTextReader>},
     {FILE_TYPE_PLS, Make<PlsReader>},

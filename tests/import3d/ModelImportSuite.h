@@ -39,6 +39,24 @@ inline const char* const IMPORT_FIXTURES =
     "0 1 0\\nnumsurf 1\\nSURF 0x0\\nmat 0\\nrefs 3\\n0 0 0\\n1 0 0\\n2 0 0\\nkids 0\\n\" > cd.ac\n"
     "mkdir osg; osgconv xf.ac osg/xf.obj > /dev/null 2>&1; osgconv cd.ac osg/cd.obj > /dev/null 2>&1\n"
     // (obj fixtures)
+    // The quad's texture named the Windows way, found in sub/ beside the
+    // model (qs) or missing (qn); no tex.png beside either.
+    "mkdir -p qs/sub qn; cp tex.png qs/sub/\n"
+    "for d in qs qn; do cp quad.obj $d/; printf 'newmtl skin\\nKd 1 1 1\\nmap_Kd sub\\\\tex.png\\n' > $d/quad.mtl; done\n"
+    // One face of 10^5 corners on the unit circle.
+    "awk 'BEGIN { n = 100000; for (i = 0; i < n; i++) printf \"v %.9f %.9f 0\\n\", cos(6.283185307179586 * i / n),"
+    " sin(6.283185307179586 * i / n); printf \"f\"; for (i = 1; i <= n; i++) printf \" %d\", i; print \"\" }'"
+    " > circle.obj\n"
+    "T='v 0 0 0\\nv 1 0 0\\nv 0 1 0\\n'\n"
+    "printf 'f 1 2 3\\n' > early.obj; printf '# only\\n# comments\\n' > comments.obj\n"
+    "printf \"${T}l 1 999999\\nf 0 0 0\\nf 2147483648 1 2\\nf 1 2 3\\n\" > dropped.obj\n"
+    // 10^5 unknown materials; the library beside it has another.
+    "{ printf \"$T\"; awk 'BEGIN { for (i = 0; i < 100000; i++) print \"usemtl nosuch\" }'; printf 'f 1 2 3\\n'; }"
+    " > manymtl.obj; printf 'newmtl other\\n' > manymtl.mtl\n"
+    "printf \"mtllib qs\\n${T}f 1 2 3\\n\" > libdir.obj; printf \"mtllib nosuch.mtl\\n${T}f 1 2 3\\n\" > libgone.obj\n"
+    "echo 'plain words' > notes.txt\n"
+    "for t in dev txt; do printf \"mtllib tex$t.mtl\\n${T}usemtl a\\nf 1 2 3\\n\" > tex$t.obj; done\n"
+    "printf 'newmtl a\\nmap_Kd /dev/zero\\n' > texdev.mtl; printf 'newmtl a\\nmap_Kd notes.txt\\n' > textxt.mtl\n"
     // (ac3d fixtures)
     // (3ds fixtures)
     // The quad naming its image in sub\ (found next to the model from another
