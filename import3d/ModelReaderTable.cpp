@@ -1,5 +1,6 @@
 #include "import3d/ModelReaderTable.h"
 
+#include "import3d/Ac3dReader.h"
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
 
@@ -15,7 +16,7 @@ std::unique_ptr<Reader> Make()
 
 // A null maker: the type is a model, but no reader reads it yet.
 constexpr std::array<ModelReaderRow, 12> READERS = {{
-    {FILE_TYPE_AC3D, nullptr},
+    {FILE_TYPE_AC3D, Make<Ac3dReader>},
     {FILE_TYPE_3DS, nullptr},
     {FILE_TYPE_SURF, nullptr},
     {FILE_TYPE_GID, nullptr},
