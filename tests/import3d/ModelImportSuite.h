@@ -40,6 +40,16 @@ inline const char* const IMPORT_FIXTURES =
     "mkdir osg; osgconv xf.ac osg/xf.obj > /dev/null 2>&1; osgconv cd.ac osg/cd.obj > /dev/null 2>&1\n"
     // (obj fixtures)
     // (ac3d fixtures)
+    // The child's loc ahead of its rot, and a grandchild: osgconv's OBJ again.
+    "printf \"AC3Db\\n${M}OBJECT group\\nloc 10 0 0\\nkids 1\\nOBJECT poly\\nloc 0 5 0\\nrot 0 1 0 -1 0 0 0 0 1\\n"
+    "numvert 3\\n1 0 0\\n0 1 0\\n0 0 1\\nnumsurf 1\\nSURF 0x0\\nmat 0\\nrefs 3\\n0 0 0\\n1 0 0\\n2 0 0\\nkids 1\\n"
+    "OBJECT poly\\nloc 0 0 1\\nnumvert 3\\n1 0 0\\n0 1 0\\n0 0 1\\nnumsurf 1\\nSURF 0x0\\nmat 0\\nrefs 3\\n0 0 0\\n"
+    "1 0 0\\n2 0 0\\nkids 0\\n\" > xfr.ac\n"
+    "osgconv xfr.ac osg/xfr.obj > /dev/null 2>&1\n"
+    // osgconv's quad naming its texture by a Windows path, and by an SGI image.
+    "mkdir -p acsub; cp tex.png acsub/\n"
+    "sed 's|\"tex.png\"|\"acsub\\\\tex.png\"|' quad.ac > quadsub.ac\n"
+    "convert -size 4x2 xc:red sgi:tex.sgi; sed 's|\"tex.png\"|\"tex.sgi\"|' quad.ac > quadsgi.ac\n"
     // (3ds fixtures)
     // (surf fixtures)
     // (gid fixtures)
