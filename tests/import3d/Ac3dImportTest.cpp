@@ -15,21 +15,9 @@
 
 namespace {
 
+using harness::HasLine;
 using harness::Lines;
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            found.push_back(line);
-    return found;
-}
+using harness::LinesStarting;
 
 // The first number after a label in a tool's report, NaN when absent.
 double NumberAfter(const std::string& text, const std::string& label)
@@ -102,7 +90,7 @@ TEST_F(ModelImport, Ac3dCubeReachesTheViewAsOneObject)
     const std::vector<std::string> lines = Lines(r.out);
     // The world group holds no vertices and makes no object.
     EXPECT_TRUE(HasLine(lines, "model: objects 1 materials 2 styles 0")) << r.out;
-    const std::vector<std::string> objects = Starting(lines, "object ");
+    const std::vector<std::string> objects = LinesStarting(lines, "object ");
     ASSERT_EQ(objects.size(), 1u) << r.out;
     EXPECT_NE(objects[0].find(" vertices 8 "), std::string::npos) << objects[0];
     EXPECT_NE(objects[0].find(" triangles 12 "), std::string::npos) << objects[0];
@@ -127,11 +115,11 @@ TEST_F(ModelImport, Ac3dTexturedQuadFindsItsImage)
         const harness::RunResult r = Dump(*box_, c.file);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<std::string> lines = Lines(r.out);
-        const std::vector<std::string> objects = Starting(lines, "object 0: ");
+        const std::vector<std::string> objects = LinesStarting(lines, "object 0: ");
         ASSERT_EQ(objects.size(), 1u) << r.out;
         // AC3D gives each corner its own coordinates: six for two triangles.
         EXPECT_NE(objects[0].find(" texcoords 6 triangles 2 "), std::string::npos) << objects[0];
-        const std::vector<std::string> triangles = Starting(lines, "triangle ");
+        const std::vector<std::string> triangles = LinesStarting(lines, "triangle ");
         ASSERT_EQ(triangles.size(), 2u);
         for (const std::string& triangle : triangles)
             EXPECT_NE(triangle.find(" texcoords "), std::string::npos) << triangle;
