@@ -1,5 +1,6 @@
 #include "import3d/ModelReaderTable.h"
 
+#include "import3d/Ac3dReader.h"
 #include "import3d/GidReader.h"
 #include "import3d/LightWaveReader.h"
 #include "import3d/ObjReader.h"
@@ -21,7 +22,7 @@ std::unique_ptr<Reader> Make()
 
 // A null maker: the type is a model, but no reader reads it yet.
 constexpr std::array<ModelReaderRow, 12> READERS = {{
-    {FILE_TYPE_AC3D, nullptr},
+    {FILE_TYPE_AC3D, Make<Ac3dReader>},
     {FILE_TYPE_3DS, Make<ThreeDsReader>},
     {FILE_TYPE_SURF, Make<SurfReader>},
     {FILE_TYPE_GID, Make<GidReader>},

@@ -26,6 +26,10 @@ namespace harness {
 
 // The lines of a text, without their LF ends.
 std::vector<std::string> Lines(const std::string& text);
+// Whether one of the lines is exactly this one.
+bool HasLine(const std::vector<std::string>& lines, const std::string& line);
+// The lines that begin with the prefix, in order.
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& prefix);
 
 // Default settings in command-line mode, so ShowError writes to standard
 // output, and no error shown yet; the defaults again afterwards. Fixtures

@@ -58,6 +58,16 @@ inline const char* const IMPORT_FIXTURES =
     "for t in dev txt; do printf \"mtllib tex$t.mtl\\n${T}usemtl a\\nf 1 2 3\\n\" > tex$t.obj; done\n"
     "printf 'newmtl a\\nmap_Kd /dev/zero\\n' > texdev.mtl; printf 'newmtl a\\nmap_Kd notes.txt\\n' > textxt.mtl\n"
     // (ac3d fixtures)
+    // The child's loc ahead of its rot, and a grandchild: osgconv's OBJ again.
+    "printf \"AC3Db\\n${M}OBJECT group\\nloc 10 0 0\\nkids 1\\nOBJECT poly\\nloc 0 5 0\\nrot 0 1 0 -1 0 0 0 0 1\\n"
+    "numvert 3\\n1 0 0\\n0 1 0\\n0 0 1\\nnumsurf 1\\nSURF 0x0\\nmat 0\\nrefs 3\\n0 0 0\\n1 0 0\\n2 0 0\\nkids 1\\n"
+    "OBJECT poly\\nloc 0 0 1\\nnumvert 3\\n1 0 0\\n0 1 0\\n0 0 1\\nnumsurf 1\\nSURF 0x0\\nmat 0\\nrefs 3\\n0 0 0\\n"
+    "1 0 0\\n2 0 0\\nkids 0\\n\" > xfr.ac\n"
+    "osgconv xfr.ac osg/xfr.obj > /dev/null 2>&1\n"
+    // osgconv's quad naming its texture by a Windows path, and by an SGI image.
+    "mkdir -p acsub; cp tex.png acsub/\n"
+    "sed 's|\"tex.png\"|\"acsub\\\\tex.png\"|' quad.ac > quadsub.ac\n"
+    "convert -size 4x2 xc:red sgi:tex.sgi; sed 's|\"tex.png\"|\"tex.sgi\"|' quad.ac > quadsgi.ac\n"
     // (3ds fixtures)
     // The quad naming its image in sub\ (found next to the model from another
     // folder), and alone (not found); cut, overlong and hostile chunk files.

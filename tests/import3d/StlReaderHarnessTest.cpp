@@ -16,21 +16,9 @@
 
 namespace {
 
+using harness::HasLine;
 using harness::Lines;
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            found.push_back(line);
-    return found;
-}
+using harness::LinesStarting;
 
 }  // namespace
 
@@ -59,7 +47,7 @@ TEST_F(ModelConversion, StlModelsOfOutsideProducersReachTheView)
             << r.out;
         EXPECT_TRUE(HasLine(lines, "object 0: material 0 flags 0 vertices 8 normals 6 texcoords 0 triangles 12 lines 0"))
             << r.out;
-        EXPECT_EQ(Starting(lines, "triangle ").size(), 12u);
+        EXPECT_EQ(LinesStarting(lines, "triangle ").size(), 12u);
         // The unit cube's cube: centre 0.5, half-width sqrt(3)/2; the default view is home.
         const std::string cube = "t 0 0 0 x 1 0 0 y 0 1 0 z 0 0 1 box -0.366025404 1.3660254 -0.366025404 1.3660254 "
                                  "-0.366025404 1.3660254";
@@ -142,11 +130,11 @@ TEST_F(ModelConversion, StlTextVerticesMakeTrianglesInThrees)
         harness::ExpectCleanEnd(r, input);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<std::string> lines = Lines(r.out);
-        const std::vector<std::string> objects = Starting(lines, "object 0: ");
+        const std::vector<std::string> objects = LinesStarting(lines, "object 0: ");
         ASSERT_EQ(objects.size(), 1u);
         EXPECT_NE(objects[0].find(" vertices " + std::to_string(c.vertices) + " "), std::string::npos) << objects[0];
         std::vector<std::string> triangles;
-        for (const std::string& line : Starting(lines, "triangle "))
+        for (const std::string& line : LinesStarting(lines, "triangle "))
             triangles.push_back(line.substr(0, line.find(" normals")));
         EXPECT_EQ(triangles, c.triangles);
 
