@@ -19,6 +19,13 @@ void ExpectCleanEnd(const RunResult& result, const std::string& where)
     EXPECT_EQ(result.err, "") << where;
 }
 
+RunResult RunModelDump(const Sandbox& sandbox, const std::string& input)
+{
+    const RunResult r = sandbox.RunProgram(ToolPath("modeldump"), {input}, GuardedRunOptions());
+    ExpectCleanEnd(r, "modeldump " + input);
+    return r;
+}
+
 RunOptions GuardedRunOptions()
 {
     RunOptions options;

@@ -26,6 +26,10 @@ void ExpectCleanEnd(const RunResult& result, const std::string& where);
 // that cannot pass for a shown error's.
 RunOptions GuardedRunOptions();
 
+// tools/modeldump on the input (a path with its format keyword, if any), run
+// guarded in the sandbox and checked for a clean end.
+RunResult RunModelDump(const Sandbox& sandbox, const std::string& input);
+
 // One run of vantoric and what it must give.
 struct ExpectedRun {
     std::vector<std::string> args;

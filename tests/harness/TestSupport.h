@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +61,11 @@ protected:
     }
     void TearDown() override
     {
-        testing::internal::GetCapturedStdout();
+        // gtest reports failures on standard output too: a failed test shows
+        // them, and what it printed since its last Shown.
+        const std::string rest = testing::internal::GetCapturedStdout();
+        if (HasFailure())
+            std::fputs(rest.c_str(), stdout);
         CommandLineModeTest::TearDown();
     }
     // What ShowError wrote since the last call.
@@ -70,6 +75,19 @@ protected:
         testing::internal::CaptureStdout();
         return shown;
     }
+};
+
+// A ShownMessagesTest with a sandbox for the small files it reads.
+class SandboxFilesTest : public ShownMessagesTest {
+protected:
+    // Writes the bytes as name in the sandbox; the file's path.
+    std::string WriteFile(const std::string& name, const std::string& bytes)
+    {
+        box.Write(name, bytes);
+        return box.Path(name).string();
+    }
+
+    Sandbox box;
 };
 
 // The text that body writes through a TextOutputFile it is given.

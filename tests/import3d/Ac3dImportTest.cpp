@@ -46,8 +46,7 @@ std::vector<Point> ObjVertices(const std::string& text)
 
 harness::RunResult Dump(const harness::Sandbox& box, const std::string& input)
 {
-    const harness::RunResult r = box.RunProgram(harness::ToolPath("modeldump"), {input}, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, "modeldump " + input);
+    const harness::RunResult r = harness::RunModelDump(box, input);
     return r;
 }
 

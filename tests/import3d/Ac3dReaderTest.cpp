@@ -55,13 +55,9 @@ std::string Nested(int depth)
     return text + TriangleObject();
 }
 
-class Ac3dReaderTest : public harness::ShownMessagesTest {
+class Ac3dReaderTest : public harness::SandboxFilesTest {
 protected:
-    bool Load(const std::string& text)
-    {
-        box.Write("m.ac", text);
-        return reader.Load(box.Path("m.ac").string());
-    }
+    bool Load(const std::string& text) { return reader.Load(WriteFile("m.ac", text)); }
 
     std::vector<const ModelObject*> Objects() const
     {
@@ -89,7 +85,6 @@ protected:
         return count;
     }
 
-    harness::Sandbox box;
     Ac3dReader reader;
 };
 

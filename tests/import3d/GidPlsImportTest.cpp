@@ -79,9 +79,7 @@ TEST_F(ModelImport, GidAndPlsCubesReachTheView)
     } cases[] = {{"cube.gid", "Format: GiD mesh\\r\\n"}, {"cube.pls", "Format: PLS\\r\\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const harness::RunResult r =
-            box_->RunProgram(harness::ToolPath("modeldump"), {c.file}, harness::GuardedRunOptions());
-        harness::ExpectCleanEnd(r, c.file);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
         ASSERT_EQ(r.status, 0) << r.out;
         // One object (the dump's first line says so), of material 0, 8 vertices and 12 triangles.
         EXPECT_EQ(r.out.rfind("model: objects 1 materials 1 styles 0\n", 0), 0u) << r.out;

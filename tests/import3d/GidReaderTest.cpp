@@ -34,15 +34,9 @@ std::string SquareBlock(const std::string& header, const std::string& element)
            "\nEnd Elements\n";
 }
 
-class GidReaders : public harness::ShownMessagesTest {
+class GidReaders : public harness::SandboxFilesTest {
 protected:
-    std::string Write(const std::string& bytes)
-    {
-        box.Write("m.gid", bytes);
-        return box.Path("m.gid").string();
-    }
-
-    harness::Sandbox box;
+    std::string Write(const std::string& bytes) { return WriteFile("m.gid", bytes); }
 };
 
 TEST_F(GidReaders, HeaderFormsTakenAndRefused)

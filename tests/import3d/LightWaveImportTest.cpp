@@ -89,9 +89,7 @@ TEST_F(ModelImport, LightWaveCubesReachTheViewWithTheirSurfaces)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const harness::RunResult r =
-            box_->RunProgram(harness::ToolPath("modeldump"), {c.file}, harness::GuardedRunOptions());
-        harness::ExpectCleanEnd(r, c.file);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(Has(r.out, "model: objects 1 materials 3 styles 0\n")) << r.out;
         EXPECT_TRUE(Has(r.out, "material 1: display 1 0 0 ambient 0 0 0 diffuse 1 0 0 specular 0 0 0 emissive 0 0 0 "
@@ -117,9 +115,7 @@ TEST_F(ModelImport, LightWaveCubesReachTheViewWithTheirSurfaces)
 
 TEST_F(ModelImport, LightWaveQuadTakesItsUvMapAndImage)
 {
-    const harness::RunResult r =
-        box_->RunProgram(harness::ToolPath("modeldump"), {"quadtex.lwo"}, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, "quadtex.lwo");
+    const harness::RunResult r = harness::RunModelDump(*box_, "quadtex.lwo");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(Has(r.out, "texture 4x2")) << r.out;
     // The map's entry of each point, as the fixture wrote it.
@@ -213,9 +209,7 @@ TEST_F(ModelImport, LightWaveHostileButReadableObjectsConvert)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         box_->Write(c.file, c.bytes);
-        const harness::RunResult r =
-            box_->RunProgram(harness::ToolPath("modeldump"), {c.file}, harness::GuardedRunOptions());
-        harness::ExpectCleanEnd(r, c.file);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(Has(r.out, "triangles " + std::to_string(c.triangles) + " lines 0")) << r.out;
         for (const char* bad : {" nan", "-nan", " inf", "-inf"})

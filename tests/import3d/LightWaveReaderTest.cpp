@@ -19,13 +19,9 @@ namespace {
 
 const std::vector<std::array<float, 3>> SQUARE = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 
-class LightWaveRead : public harness::ShownMessagesTest {
+class LightWaveRead : public harness::SandboxFilesTest {
 protected:
-    bool Load(const std::string& bytes)
-    {
-        box.Write("m.lwo", bytes);
-        return reader.Load(box.Path("m.lwo").string());
-    }
+    bool Load(const std::string& bytes) { return reader.Load(WriteFile("m.lwo", bytes)); }
     // Writes a w x h red PNG next to the model.
     void Image(const std::string& name, int w, int h)
     {
@@ -48,7 +44,6 @@ protected:
     Vec3d Diffuse(int material) const { return reader.model.materials[material].diffuse; }
     std::string Info() const { return reader.InfoText() ? reader.InfoText() : ""; }
 
-    harness::Sandbox box;
     LightWaveReader reader;
 };
 

@@ -48,8 +48,7 @@ std::string VolumeOf(const std::string& admesh)
 // modeldump of one input, which must end cleanly with the status.
 std::vector<std::string> Dump(const harness::Sandbox& box, const std::string& input, int status = 0)
 {
-    const harness::RunResult r = box.RunProgram(harness::ToolPath("modeldump"), {input}, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, "modeldump " + input);
+    const harness::RunResult r = harness::RunModelDump(box, input);
     EXPECT_EQ(r.status, status) << r.out;
     return Lines(r.out);
 }

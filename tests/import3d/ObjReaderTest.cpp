@@ -22,14 +22,10 @@
 namespace {
 
 using modeltest::Corners;
+using modeltest::OnlyObject;
 using modeltest::TriangleCorners;
 
 const char* const TRIANGLE = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-
-const ModelObject* OnlyObject(const PolygonData& model)
-{
-    return model.Objects().Count() == 1 ? model.Objects().First() : nullptr;
-}
 
 size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -63,18 +59,12 @@ std::string Bmp(int width, int height)
            Le(0, 4) + pixels;
 }
 
-class ObjReaders : public harness::ShownMessagesTest {
+class ObjReaders : public harness::SandboxFilesTest {
 protected:
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        box.Write(name, text);
-        return box.Path(name).string();
-    }
-
     // Loads the text as m.obj; the load must succeed.
     const ModelObject* Load(const std::string& text)
     {
-        EXPECT_TRUE(reader.Load(Write("m.obj", text)));
+        EXPECT_TRUE(reader.Load(WriteFile("m.obj", text)));
         info = reader.InfoText() ? reader.InfoText() : "";
         return OnlyObject(reader.model);
     }
@@ -87,7 +77,6 @@ protected:
         return &reader.model.materials[object->material];
     }
 
-    harness::Sandbox box;
     ObjReader reader;
     std::string info;
 };
@@ -208,7 +197,7 @@ TEST_F(ObjReaders, UsemtlTakesTheEntryThenTheColourNameThenGrey)
 {
     const std::string face = std::string(TRIANGLE);
     // A named library entry, its MTL values as the model stores them.
-    Write("lib.mtl", "newmtl wood\nKa 0.25 0.25 0.25\nKd 0.5 0.25 1\nKs 0.125 0.125 0.125\nNs 64\nd 0.5\nillum 2\n");
+    WriteFile("lib.mtl", "newmtl wood\nKa 0.25 0.25 0.25\nKd 0.5 0.25 1\nKs 0.125 0.125 0.125\nNs 64\nd 0.5\nillum 2\n");
     const Material* m = ObjectMaterial(Load("mtllib lib.mtl\n" + face + "usemtl wood\nf 1 2 3\n"));
     ASSERT_NE(m, nullptr);
     EXPECT_DOUBLE_EQ(m->diffuse.y, 0.25);
@@ -229,7 +218,7 @@ TEST_F(ObjReaders, UsemtlTakesTheEntryThenTheColourNameThenGrey)
 
     // No library named: the one beside the file, tried once, whose entry
     // beats the colour name.
-    Write("m.mtl", "newmtl red\nKd 0 0 1\n");
+    WriteFile("m.mtl", "newmtl red\nKd 0 0 1\n");
     m = ObjectMaterial(Load(face + "usemtl red\nf 1 2 3\n"));
     ASSERT_NE(m, nullptr);
     EXPECT_DOUBLE_EQ(m->diffuse.z, 1.0);
@@ -254,10 +243,10 @@ TEST_F(ObjReaders, LibraryPathsOnLinux)
 {
     const std::string face = std::string(TRIANGLE) + "usemtl blue\nf 1 2 3\n";
     std::filesystem::create_directories(box.Path("d.v2/sub"));
-    Write("d.v2/sub/lib.mtl", "newmtl blue\nKd 0.25 0.25 0.25\n");
+    WriteFile("d.v2/sub/lib.mtl", "newmtl blue\nKd 0.25 0.25 0.25\n");
     // The name's backslash tried as a slash, from the OBJ's folder.
     const Material* m = ObjectMaterial([&] {
-        EXPECT_TRUE(reader.Load(Write("d.v2/m.obj", "mtllib sub\\lib.mtl\n" + face)));
+        EXPECT_TRUE(reader.Load(WriteFile("d.v2/m.obj", "mtllib sub\\lib.mtl\n" + face)));
         return OnlyObject(reader.model);
     }());
     ASSERT_NE(m, nullptr);
@@ -265,9 +254,9 @@ TEST_F(ObjReaders, LibraryPathsOnLinux)
 
     // The library beside a file without extension: its name plus ".mtl",
     // not the folder's dot.
-    Write("d.v2/plain.mtl", "newmtl blue\nKd 0.75 0.75 0.75\n");
+    WriteFile("d.v2/plain.mtl", "newmtl blue\nKd 0.75 0.75 0.75\n");
     m = ObjectMaterial([&] {
-        EXPECT_TRUE(reader.Load(Write("d.v2/plain", face)));
+        EXPECT_TRUE(reader.Load(WriteFile("d.v2/plain", face)));
         return OnlyObject(reader.model);
     }());
     ASSERT_NE(m, nullptr);
@@ -277,7 +266,7 @@ TEST_F(ObjReaders, LibraryPathsOnLinux)
 
 TEST_F(ObjReaders, TheTwoHundredAndFirstErrorSaysTooManyOnce)
 {
-    Write("m.mtl", "newmtl other\n");
+    WriteFile("m.mtl", "newmtl other\n");
     std::string text = TRIANGLE;
     for (int i = 0; i < 150; ++i)
         text += "usemtl nosuch\nf 1 2 1\n";
@@ -308,7 +297,7 @@ TEST_F(ObjReaders, RepeatedCornersOfAVastFaceAreFoundWithoutPairs)
     // The same vertices without the face, for the steps that are not the test's.
     ObjReader plain;
     const modeltest::WorkScope without;
-    ASSERT_TRUE(plain.Load(Write("plain.obj", vertices)));
+    ASSERT_TRUE(plain.Load(WriteFile("plain.obj", vertices)));
     const int64_t base = without.Steps();
     const modeltest::WorkScope with;
     const ModelObject* object = Load(vertices + face + " 1\n");
@@ -325,7 +314,7 @@ protected:
     const MtlEntry* LoadLibrary(const std::string& text)
     {
         library = std::make_unique<MtlReader>();
-        EXPECT_TRUE(library->Load(Write("l.mtl", text)));
+        EXPECT_TRUE(library->Load(WriteFile("l.mtl", text)));
         libraryInfo = library->InfoText() ? library->InfoText() : "";
         return library->entries.First();
     }
@@ -368,7 +357,7 @@ TEST_F(MtlReaders, ValuesOfAnEntry)
 
 TEST_F(MtlReaders, StatementsBeforeTheFirstEntryAreIgnored)
 {
-    Write("tex.bmp", Bmp(4, 2));
+    WriteFile("tex.bmp", Bmp(4, 2));
     // A texture, a colour and a value that looks like a keyword, all before newmtl.
     const MtlEntry* entry = LoadLibrary("map_Kd tex.bmp\nKd 1 1 1\nNs newmtl bogus\nnewmtl a\nKa 0.5 0.5 0.5\n");
     ASSERT_NE(entry, nullptr);
@@ -382,8 +371,8 @@ TEST_F(MtlReaders, StatementsBeforeTheFirstEntryAreIgnored)
 
 TEST_F(MtlReaders, ASecondTextureReplacesTheFirst)
 {
-    Write("a.bmp", Bmp(4, 2));
-    Write("b.bmp", Bmp(3, 5));
+    WriteFile("a.bmp", Bmp(4, 2));
+    WriteFile("b.bmp", Bmp(3, 5));
     const MtlEntry* entry = LoadLibrary("newmtl a\nmap_Kd a.bmp\nmap_Kd b.bmp\n");
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(entry->material.texture, nullptr);

@@ -16,15 +16,9 @@ namespace {
 using modeltest::Corners;
 using modeltest::TriangleCorners;
 
-class PlsReaders : public harness::ShownMessagesTest {
+class PlsReaders : public harness::SandboxFilesTest {
 protected:
-    std::string Write(const std::string& bytes)
-    {
-        box.Write("m.pls", bytes);
-        return box.Path("m.pls").string();
-    }
-
-    harness::Sandbox box;
+    std::string Write(const std::string& bytes) { return WriteFile("m.pls", bytes); }
 };
 
 TEST_F(PlsReaders, NodesArePlacedByTheirNumbers)

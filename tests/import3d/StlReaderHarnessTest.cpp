@@ -36,9 +36,7 @@ TEST_F(ModelConversion, StlModelsOfOutsideProducersReachTheView)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const harness::RunResult r =
-            box_->RunProgram(harness::ToolPath("modeldump"), {c.file}, harness::GuardedRunOptions());
-        harness::ExpectCleanEnd(r, c.file);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<std::string> lines = Lines(r.out);
         EXPECT_TRUE(HasLine(lines, "model: objects 1 materials 1 styles 0")) << r.out;
@@ -105,9 +103,7 @@ TEST_F(ModelConversion, StlWithNanAndInfiniteCornersConvertsCleanly)
             EXPECT_EQ(r.status, 1) << harness::DescribeArgs(args) << r.out;
         box_->Shell("rm -f o.stl o.obj o.dxf o.msh");
     }
-    const harness::RunResult dump =
-        box_->RunProgram(harness::ToolPath("modeldump"), {"nan.stl,stlb"}, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(dump, "modeldump nan.stl");
+    const harness::RunResult dump = harness::RunModelDump(*box_, "nan.stl,stlb");
     EXPECT_LE(dump.status, 1);
 }
 
@@ -125,9 +121,7 @@ TEST_F(ModelConversion, StlTextVerticesMakeTrianglesInThrees)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string input = std::string(c.file) + ",stlt";
-        const harness::RunResult r =
-            box_->RunProgram(harness::ToolPath("modeldump"), {input}, harness::GuardedRunOptions());
-        harness::ExpectCleanEnd(r, input);
+        const harness::RunResult r = harness::RunModelDump(*box_, input);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<std::string> lines = Lines(r.out);
         const std::vector<std::string> objects = LinesStarting(lines, "object 0: ");

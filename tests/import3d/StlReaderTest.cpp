@@ -20,6 +20,7 @@
 namespace {
 
 using modeltest::Corners;
+using modeltest::OnlyObject;
 using modeltest::TriangleCorners;
 
 using Facet = std::array<float, 12>;  // normal, then three corners
@@ -48,33 +49,13 @@ std::string BinaryStl(const std::string& header, const std::vector<Facet>& facet
     return bytes;
 }
 
-const ModelObject* OnlyObject(const PolygonData& model)
-{
-    const ModelObject* found = nullptr;
-    int count = 0;
-    for (const ModelObject& object : model.Objects()) {
-        found = &object;
-        ++count;
-    }
-    return count == 1 ? found : nullptr;
-}
-
-class StlReaders : public harness::ShownMessagesTest {
-protected:
-    std::string Write(const std::string& name, const std::string& bytes)
-    {
-        box.Write(name, bytes);
-        return box.Path(name).string();
-    }
-
-    harness::Sandbox box;
-};
+class StlReaders : public harness::SandboxFilesTest {};
 
 TEST_F(StlReaders, BinaryCornersInFileOrderWeldedWithFileNormalsIgnored)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // Two facets sharing an edge; the second's normal is nonsense.
-    const std::string path = Write("two.stl", BinaryStl("two", {
+    const std::string path = WriteFile("two.stl", BinaryStl("two", {
         {0, 0, 1, 0, 0, 0, 1, 0, 0, 0.1f, 1, 0},
         {nan, 7, 7, 1, 0, 0, 1, 1, 0, 0.1f, 1, 0},
     }));
@@ -106,7 +87,7 @@ TEST_F(StlReaders, BinaryHeaderIsShownUpToItsFirstNul)
     } cases[] = {{cut, "ABCDE"}, {full, full}, {"", std::string(80, ' ')}};
     for (const auto& c : cases) {
         StlBinaryReader reader;
-        ASSERT_TRUE(reader.Load(Write("h.stl", BinaryStl(c.header, {}))));
+        ASSERT_TRUE(reader.Load(WriteFile("h.stl", BinaryStl(c.header, {}))));
         const std::string info = reader.InfoText();
         EXPECT_NE(info.find("\r\nFormat: STL binary\r\nComments: " + c.shown +
                             "\r\nNumber of facets in file: 0\r\n"),
@@ -122,7 +103,7 @@ TEST_F(StlReaders, BinaryCountAboveTwoToThe31IsASizeMismatch)
     std::string bytes = BinaryStl("big", {{0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0}});
     bytes.replace(80, 4, Le32(0x80000001u));
     StlBinaryReader reader;
-    EXPECT_FALSE(reader.Load(Write("claim.stl", bytes)));
+    EXPECT_FALSE(reader.Load(WriteFile("claim.stl", bytes)));
     EXPECT_EQ(Shown(), "Uncorrect file size!\n");
     EXPECT_TRUE(reader.model.Objects().IsEmpty());
     EXPECT_EQ(reader.buffer, nullptr);
@@ -132,7 +113,7 @@ TEST_F(StlReaders, TextKeywordsAreTheirFirstSixCharacters)
 {
     // "vertex" on the first line is the comment; "vertexes" and "normals"
     // count; "facet", "loop", names and the rest are skipped.
-    const std::string path = Write("k.stl",
+    const std::string path = WriteFile("k.stl",
         "solid vertex 9 9 9\n"
         "facet normals 0 0 1\n outer loop\n"
         "  vertexes 0 0 0\n  vertex\t1 0 0\r\n  vertexXYZ 0 1 0\n"
@@ -156,7 +137,7 @@ TEST_F(StlReaders, TextNumberAfterAKeywordMustBeThere)
     for (const char* text : {"solid\nfacet normals x 0 0\n", "solid\nvertex 1 2 x\n", "solid\nvertex 1 2"}) {
         SCOPED_TRACE(text);
         StlTextReader reader;
-        EXPECT_FALSE(reader.Load(Write("bad.stl", text)));
+        EXPECT_FALSE(reader.Load(WriteFile("bad.stl", text)));
         EXPECT_EQ(Shown(), "Can not read floating point value!\n");
         EXPECT_TRUE(reader.model.Objects().IsEmpty());
         EXPECT_EQ(reader.model.materialCount, 0);
@@ -168,7 +149,7 @@ TEST_F(StlReaders, EmptyTextInputsGiveAnEmptyModel)
     for (const char* text : {"", "solid x", "solid x\nendsolid x\n"}) {
         SCOPED_TRACE(text);
         StlTextReader reader;
-        EXPECT_TRUE(reader.Load(Write("e.stl", text)));
+        EXPECT_TRUE(reader.Load(WriteFile("e.stl", text)));
         EXPECT_TRUE(reader.model.Objects().IsEmpty());
         EXPECT_EQ(reader.model.materialCount, 1);
     }
@@ -182,7 +163,7 @@ TEST_F(StlReaders, WeldedAwayFacetIsDroppedAndIdenticalFacetsAreKept)
     const std::string sliver =
         "facet normal 0 0 1 outer loop vertex 0 0 0 vertex 1 0 0 vertex 1.0000001 0 0 endloop endfacet\n";
     StlTextReader text;
-    ASSERT_TRUE(text.Load(Write("t.stl", "solid t\n" + facet + sliver + facet)));
+    ASSERT_TRUE(text.Load(WriteFile("t.stl", "solid t\n" + facet + sliver + facet)));
     const ModelObject* object = OnlyObject(text.model);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->vertexCount, 3);
@@ -191,7 +172,7 @@ TEST_F(StlReaders, WeldedAwayFacetIsDroppedAndIdenticalFacetsAreKept)
     const Facet same = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
     const Facet flat = {0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0};
     StlBinaryReader binary;
-    ASSERT_TRUE(binary.Load(Write("b.stl", BinaryStl("b", {same, flat, same}))));
+    ASSERT_TRUE(binary.Load(WriteFile("b.stl", BinaryStl("b", {same, flat, same}))));
     object = OnlyObject(binary.model);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->vertexCount, 3);

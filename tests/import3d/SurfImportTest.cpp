@@ -26,8 +26,7 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line)
 // modeldump's lines of the file, after a clean run that the view got.
 std::vector<std::string> Dump(const harness::Sandbox& box, const std::string& input)
 {
-    const harness::RunResult r = box.RunProgram(harness::ToolPath("modeldump"), {input}, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, input);
+    const harness::RunResult r = harness::RunModelDump(box, input);
     EXPECT_EQ(r.status, 0) << r.out;
     return Lines(r.out);
 }

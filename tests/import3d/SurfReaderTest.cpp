@@ -107,20 +107,13 @@ private:
     }
 };
 
-class SurfReaders : public harness::ShownMessagesTest {
+class SurfReaders : public harness::SandboxFilesTest {
 protected:
     // Loads the file; the model's one object, or null.
     const ModelObject* LoadGrid(SurfReader& reader, const SurfFile& file)
     {
-        box.Write("s.sur", file.Bytes());
-        loaded = reader.Load(box.Path("s.sur").string());
-        const ModelObject* found = nullptr;
-        int count = 0;
-        for (const ModelObject& object : reader.model.Objects()) {
-            found = &object;
-            ++count;
-        }
-        return count == 1 ? found : nullptr;
+        loaded = reader.Load(WriteFile("s.sur", file.Bytes()));
+        return modeltest::OnlyObject(reader.model);
     }
 
     // The load fails with the message and leaves no model, not even material 0.
@@ -133,7 +126,6 @@ protected:
         EXPECT_EQ(reader.buffer, nullptr);
     }
 
-    harness::Sandbox box;
     bool loaded = false;
 };
 

@@ -125,9 +125,7 @@ TEST_F(ModelImport, ThreeDsMaterialsReachTheViewWithTheirFlagAndColours)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const harness::RunResult r =
-            box_->RunProgram(harness::ToolPath("modeldump"), {c.file}, harness::GuardedRunOptions());
-        harness::ExpectCleanEnd(r, c.file);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<std::string> lines = Lines(r.out);
         EXPECT_TRUE(HasLine(lines, "model: objects 1 materials 2 styles 0")) << r.out;
@@ -167,8 +165,7 @@ TEST_F(ModelImport, ThreeDsDefaultViewStandsTheFileUpright)
 
 TEST_F(ModelImport, ThreeDsTexturedQuadFindsItsImageOrGoesOnWithout)
 {
-    const harness::RunResult r = box_->RunProgram(harness::ToolPath("modeldump"), {"quad.3ds"}, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, "quad.3ds");
+    const harness::RunResult r = harness::RunModelDump(*box_, "quad.3ds");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> lines = Lines(r.out);
     EXPECT_TRUE(HasLine(lines, "object 0: material 2 flags 0 vertices 4 normals 1 texcoords 4 triangles 2 lines 0"))
@@ -219,9 +216,7 @@ TEST_F(ModelImport, ThreeDsOddButReadableChunksConvert)
     // Faces with corners past the vertices are dropped and group faces past
     // the faces ignored; the group's face 3 keeps its material although
     // faces 1 and 2 were dropped before it.
-    const harness::RunResult r =
-        box_->RunProgram(harness::ToolPath("modeldump"), {"corners.3ds"}, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, "corners.3ds");
+    const harness::RunResult r = harness::RunModelDump(*box_, "corners.3ds");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> lines = Lines(r.out);
     EXPECT_TRUE(HasLine(lines, "triangle 0: 0 1 2 normals 0 0 0 material 0")) << r.out;

@@ -20,6 +20,7 @@
 namespace {
 
 using modeltest::Corners;
+using modeltest::OnlyObject;
 using modeltest::TriangleCorners;
 
 std::string U16(uint16_t value)
@@ -119,17 +120,6 @@ std::array<double, 3> Xyz(const Vec3d& v)
     return {v.x, v.y, v.z};
 }
 
-const ModelObject* OnlyObject(const PolygonData& model)
-{
-    const ModelObject* found = nullptr;
-    int count = 0;
-    for (const ModelObject& object : model.Objects()) {
-        found = &object;
-        ++count;
-    }
-    return count == 1 ? found : nullptr;
-}
-
 std::vector<int> TriangleMaterials(const ModelObject& object)
 {
     std::vector<int> materials;
@@ -138,15 +128,9 @@ std::vector<int> TriangleMaterials(const ModelObject& object)
     return materials;
 }
 
-class ThreeDsReaderTest : public harness::ShownMessagesTest {
+class ThreeDsReaderTest : public harness::SandboxFilesTest {
 protected:
-    std::string Write(const std::string& bytes)
-    {
-        box.Write("m.3ds", bytes);
-        return box.Path("m.3ds").string();
-    }
-
-    harness::Sandbox box;
+    std::string Write(const std::string& bytes) { return WriteFile("m.3ds", bytes); }
 };
 
 TEST_F(ThreeDsReaderTest, UnknownChunksAreSkippedAtEveryLevel)

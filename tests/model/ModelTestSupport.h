@@ -16,6 +16,12 @@ namespace modeltest {
 
 using Corners = std::array<int, 3>;
 
+// The model's object when it has exactly one, else null.
+inline const ModelObject* OnlyObject(const PolygonData& model)
+{
+    return model.Objects().Count() == 1 ? model.Objects().First() : nullptr;
+}
+
 // The triangles of an object as vertex index triples, in order.
 inline std::vector<Corners> TriangleCorners(const ModelObject& object)
 {
