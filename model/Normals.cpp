@@ -109,25 +109,41 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
     // order, that holds both a and b: the first match in a's list of users.
     // Looking it up by the vertex pair instead of walking that list keeps a
     // vertex shared by very many triangles (a large fan) from going quadratic.
+    // The uses are grouped by lo with a counting pass, which also leaves
+    // where each lo's run starts, and each run is sorted by (hi, triangle):
+    // linear for meshes whose vertices have a bounded number of users.
     struct EdgeUse {
         int lo, hi, triangle;
         bool operator<(const EdgeUse& o) const
         {
             CountWork();
-            return lo != o.lo ? lo < o.lo : hi != o.hi ? hi < o.hi : triangle < o.triangle;
+            return hi != o.hi ? hi < o.hi : triangle < o.triangle;
         }
         bool SamePair(const EdgeUse& o) const { return lo == o.lo && hi == o.hi; }
     };
-    std::vector<EdgeUse> uses;
-    uses.reserve(3 * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        for (int e = 0; e < 3; ++e) {
-            const int a = links[i].triangle.Vertex(e);
-            const int b = links[i].triangle.Vertex(NextCorner(e));
-            if (a >= 0 && b >= 0 && a != b)
-                uses.push_back(EdgeUse{std::min(a, b), std::max(a, b), i});
-        }
-    std::sort(uses.begin(), uses.end());
+    const auto forEachUse = [&](auto&& use) {
+        for (int i = 0; i < count; ++i)
+            for (int e = 0; e < 3; ++e) {
+                const int a = links[i].triangle.Vertex(e);
+                const int b = links[i].triangle.Vertex(NextCorner(e));
+                if (a >= 0 && b >= 0 && a != b)
+                    use(EdgeUse{std::min(a, b), std::max(a, b), i});
+            }
+    };
+    int highest = -1;
+    forEachUse([&](const EdgeUse& use) { highest = std::max(highest, use.hi); });
+    std::vector<size_t> runStart(static_cast<size_t>(highest) + 2);
+    forEachUse([&](const EdgeUse& use) { ++runStart[static_cast<size_t>(use.lo) + 1]; });
+    for (size_t v = 1; v < runStart.size(); ++v)
+        runStart[v] += runStart[v - 1];
+    std::vector<EdgeUse> uses(runStart.back());
+    {
+        std::vector<size_t> next(runStart.begin(), runStart.end() - 1);
+        forEachUse([&](const EdgeUse& use) { uses[next[static_cast<size_t>(use.lo)]++] = use; });
+    }
+    for (size_t v = 0; v + 1 < runStart.size(); ++v)
+        std::sort(uses.begin() + static_cast<std::ptrdiff_t>(runStart[v]),
+                  uses.begin() + static_cast<std::ptrdiff_t>(runStart[v + 1]));
 
     for (int i = 0; i < count; ++i) {
         TriangleLink& l = links[i];
@@ -139,12 +155,13 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
             if (a < 0 || b < 0 || a == b)
                 continue;
             const EdgeUse key{std::min(a, b), std::max(a, b), -1};
-            auto it = std::lower_bound(uses.begin(), uses.end(), key);
-            while (it != uses.end() && it->SamePair(key) && it->triangle == i) {
+            const auto runEnd = uses.begin() + static_cast<std::ptrdiff_t>(runStart[key.lo + 1]);
+            auto it = std::lower_bound(uses.begin() + static_cast<std::ptrdiff_t>(runStart[key.lo]), runEnd, key);
+            while (it != runEnd && it->SamePair(key) && it->triangle == i) {
                 CountWork();
                 ++it;
             }
-            if (it == uses.end() || !it->SamePair(key))
+            if (it == runEnd || !it->SamePair(key))
                 continue;
             TriangleLink& m = links[it->triangle];
             const Triangle& mt = m.triangle;

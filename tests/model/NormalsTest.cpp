@@ -296,7 +296,7 @@ TEST(NormalsLinks, LargeFanAroundOneVertex)
     model.EndObject();
     const ModelObject& object = *model.Objects().First();
     EXPECT_EQ(object.normalCount, rim + 1);
-    // Edges paired through one sorted list and every fan walked once: n log n,
+    // Edges paired through runs grouped by counting and every fan walked once: n log n,
     // where scanning the centre's list of users per edge would be n^2 / 2.
     EXPECT_LE(work.Steps(), 16 * rim * std::log2(rim));
 }
