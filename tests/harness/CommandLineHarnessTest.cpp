@@ -19,11 +19,6 @@ void RunRows(const std::vector<harness::ExpectedRun>& rows)
     harness::ExpectRuns(sandbox, rows);
 }
 
-std::string Opening(int type, const std::string& name)
-{
-    return "Opening files of type " + std::to_string(type) + " is not supported yet: " + name + "\n";
-}
-
 std::string CannotOpen(const std::string& name)
 {
     return "Error opening file " + name + "\n";
