@@ -218,20 +218,27 @@ void ScanVrmlFields(VrmlReader& reader, std::span<const VrmlFieldDesc> fields)
     }
 }
 
-void ReadVrmlFieldValue(VrmlReader& reader, VrmlFieldType type, void* target)
+namespace {
+
+// IS only as a whole word; one that links nothing still consumes its name.
+[[gnu::noinline]] bool ReadLink(VrmlReader& reader, VrmlFieldType type, void* target)
 {
-    reader.SkipSeparators();
-    // IS only as a whole word; one that links nothing still consumes its name.
     const uint8_t* at = reader.cursor;
-    if (at[0] == 'I' && at[1] == 'S' && VrmlReader::IsNameDelimiter(at[2])) {
-        reader.cursor += 2;
-        reader.SkipSeparators();
-        std::string name;
-        reader.ReadName(name);
-        if (reader.currentProto)
-            reader.currentProto->Link(name, type, target);
-        return;
-    }
+    if (at[0] != 'I' || at[1] != 'S' || !VrmlReader::IsNameDelimiter(at[2]))
+        return false;
+    reader.cursor += 2;
+    reader.SkipSeparators();
+    std::string name;
+    reader.ReadName(name);
+    if (reader.currentProto)
+        reader.currentProto->Link(name, type, target);
+    return true;
+}
+
+// The values that hold no nodes, out of line: node values recurse through
+// ReadVrmlFieldValue, whose frame must stay small.
+[[gnu::noinline]] void ReadPlainValue(VrmlReader& reader, VrmlFieldType type, void* target)
+{
     switch (type) {
     case VrmlFieldType::SFImage:
         ReadImage(reader, *static_cast<VrmlImage*>(target));
@@ -273,17 +280,8 @@ void ReadVrmlFieldValue(VrmlReader& reader, VrmlFieldType type, void* target)
     case VrmlFieldType::SFMatrix:
         ReadMatrix(reader, *static_cast<Matrix3x4*>(target));
         break;
-    case VrmlFieldType::SFNode:
-        *static_cast<VrmlNode**>(target) = reader.ReadNode();
-        break;
     case VrmlFieldType::SFString:
         ReadString(reader, *static_cast<VrmlString*>(target));
-        break;
-    case VrmlFieldType::MFNode:
-        ReadList(reader, *static_cast<VrmlNodeList*>(target), true, [&](VrmlNode*& node) {
-            node = reader.ReadNode();
-            return Element::Stored;
-        });
         break;
     case VrmlFieldType::MFInt32:
         ReadList(reader, *static_cast<VrmlInt32List*>(target), false, [&](int& v) { return Result(reader.ReadInt(v)); });
@@ -332,8 +330,27 @@ void ReadVrmlFieldValue(VrmlReader& reader, VrmlFieldType type, void* target)
             return Element::Stored;
         });
         break;
-    case VrmlFieldType::None:
+    default:
         break;
+    }
+}
+
+}  // namespace
+
+void ReadVrmlFieldValue(VrmlReader& reader, VrmlFieldType type, void* target)
+{
+    reader.SkipSeparators();
+    if (ReadLink(reader, type, target))
+        return;
+    if (type == VrmlFieldType::SFNode) {
+        *static_cast<VrmlNode**>(target) = reader.ReadNode();
+    } else if (type == VrmlFieldType::MFNode) {
+        ReadList(reader, *static_cast<VrmlNodeList*>(target), true, [&](VrmlNode*& node) {
+            node = reader.ReadNode();
+            return Element::Stored;
+        });
+    } else {
+        ReadPlainValue(reader, type, target);
     }
 }
 

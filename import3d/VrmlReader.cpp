@@ -79,7 +79,9 @@ VrmlNodeType KeywordType(const std::string& word)
     return VrmlNodeType::Unknown;
 }
 
-std::unique_ptr<VrmlNode> MakeNode(VrmlReader& r, VrmlNodeType type)
+// Kept out of line: ReadNode recurses, and every node class inlined here
+// would widen each of its frames.
+[[gnu::noinline]] std::unique_ptr<VrmlNode> MakeNode(VrmlReader& r, VrmlNodeType type)
 {
     switch (type) {
     case VrmlNodeType::Anchor: return std::make_unique<VrmlAnchor>(r);
