@@ -9,6 +9,7 @@
 #include "import3d/StlTextReader.h"
 #include "import3d/SurfReader.h"
 #include "import3d/ThreeDsReader.h"
+#include "import3d/VrmlReader.h"
 
 #include <array>
 
@@ -33,7 +34,7 @@ constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_PLS, Make<PlsReader>},
     {FILE_TYPE_SAT, nullptr},
     {FILE_TYPE_DXF, nullptr},
-    {FILE_TYPE_VRML, nullptr},
+    {FILE_TYPE_VRML, Make<VrmlReader>},
 }};
 
 }  // namespace

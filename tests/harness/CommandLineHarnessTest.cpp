@@ -19,11 +19,6 @@ void RunRows(const std::vector<harness::ExpectedRun>& rows)
     harness::ExpectRuns(sandbox, rows);
 }
 
-std::string Opening(int type, const std::string& name)
-{
-    return "Opening files of type " + std::to_string(type) + " is not supported yet: " + name + "\n";
-}
-
 std::string CannotOpen(const std::string& name)
 {
     return "Error opening file " + name + "\n";
@@ -78,7 +73,7 @@ TEST(VantoricCommandLine, AllowedPairsReachTheDocument)
         {{"in.x,Jpeg", "o.x,PNG"}, CannotOpen("in.x"), 1},
         {{"m.x,stl(binary)", "o.wrl,vrml 2.0"}, "Error opening file m.x\n", 1},
         {{"m.x,obj", "o.wrl,vrml 2.0"}, CannotOpen("m.x"), 1},
-        {{"m.x,vrml", "o.wrl,vrml 2.0"}, Opening(39, "m.x"), 1},
+        {{"m.x,vrml", "o.wrl,vrml 2.0"}, "Error opening file m.x\n", 1},
         {{"d.x,hp-gl", "o.x,hp-gl/2,pupd"}, CannotOpen("d.x"), 1},
         {{"d.x,hpgl,0,0,0.5,0.5,45", "o.x,hpgl,position"}, CannotOpen("d.x"), 1},
         {{"-p1x", "d.x,hpgl"}, CannotOpen("d.x") + "No default printer!\n", 1},

@@ -239,8 +239,8 @@ TEST_F(HostWindowTest, StubDocumentsShowWhatTheyCannotOpen)
 {
     ModelDocument model(nullptr);
     testing::internal::CaptureStdout();
-    model.Open("in 100%.x", 39);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 39 is not supported yet: in 100%.x\n");
+    model.Open("in 100%.x", 36);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 36 is not supported yet: in 100%.x\n");
     EXPECT_EQ(model.PageCount(nullptr, PrintArea{}, 1.0), 0);  // nothing loaded, nothing to print
     EXPECT_EQ(model.InfoText(), "");
     Box2i box;

@@ -1,0 +1,111 @@
+#pragma once
+
+// The VRML nodes that describe surfaces: Appearance, Material, colours,
+// the material binding, textures, texture coordinates and their transform.
+
+#include "import3d/VrmlNode.h"
+
+#include <vector>
+
+class VrmlAppearance : public VrmlNode {
+public:
+    explicit VrmlAppearance(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Appearance) {}
+
+    void ReadFields() override;
+
+    VrmlNode* material = nullptr;
+    VrmlNode* texture = nullptr;
+    VrmlNode* textureTransform = nullptr;
+};
+
+class VrmlMaterial : public VrmlNode {
+public:
+    explicit VrmlMaterial(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Material) {}
+
+    // VRML 2.0 gives each list one element and reads a single value into it.
+    void ReadFields() override;
+
+    std::vector<int> materialIndices;
+    std::vector<uint8_t> usedFlags;
+    double ambientIntensity = 0.2;
+    VrmlColorList ambientColor;
+    VrmlColorList diffuseColor;
+    VrmlColorList emissiveColor;
+    VrmlFloatList shininess;
+    VrmlColorList specularColor;
+    VrmlFloatList transparency;
+};
+
+class VrmlColor : public VrmlNode {
+public:
+    explicit VrmlColor(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Color) {}
+
+    void ReadFields() override;
+
+    VrmlColorList color;
+};
+
+class VrmlMaterialBinding : public VrmlNode {
+public:
+    explicit VrmlMaterialBinding(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::MaterialBinding) {}
+
+    void ReadFields() override;
+
+    int value = VRML_KEYWORD_OTHER;
+};
+
+class VrmlImageTexture : public VrmlNode {
+public:
+    explicit VrmlImageTexture(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::ImageTexture) {}
+
+    void ReadFields() override;
+
+    VrmlString url;
+    uint8_t repeatS = 1;
+    uint8_t repeatT = 1;
+    VrmlImage loadedImage;
+};
+
+class VrmlPixelTexture : public VrmlNode {
+public:
+    explicit VrmlPixelTexture(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::PixelTexture) {}
+
+    void ReadFields() override;
+
+    VrmlImage image;
+    uint8_t repeatS = 1;
+    uint8_t repeatT = 1;
+};
+
+class VrmlTexture2 : public VrmlNode {
+public:
+    explicit VrmlTexture2(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Texture2) {}
+
+    void ReadFields() override;
+
+    VrmlString filename;
+    VrmlImage image;
+    int wrapS = VRML_REPEAT;
+    int wrapT = VRML_REPEAT;
+};
+
+class VrmlTextureCoordinate : public VrmlNode {
+public:
+    explicit VrmlTextureCoordinate(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::TextureCoordinate) {}
+
+    void ReadFields() override;
+
+    VrmlVec2fList point;
+};
+
+class VrmlTextureTransform : public VrmlNode {
+public:
+    explicit VrmlTextureTransform(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::TextureTransform) {}
+
+    void ReadFields() override;
+
+    Vec2d center{0.0, 0.0};
+    double rotation = 0.0;
+    Vec2d scale{1.0, 1.0};
+    Vec2d translation{0.0, 0.0};
+};

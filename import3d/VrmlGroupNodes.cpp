@@ -1,0 +1,167 @@
+#include "import3d/VrmlGroupNodes.h"
+
+#include "import3d/VrmlField.h"
+#include "import3d/VrmlReader.h"
+
+namespace {
+
+// A copy of the list: applying a child may rewrite the list (an instance's
+// body field), never the walk over it.
+void ApplyAll(VrmlReader& reader, const VrmlNodeList& list)
+{
+    const VrmlNodeList copy = list;
+    for (VrmlNode* node : copy)
+        reader.ApplyNode(node);
+}
+
+// The first word of a VRML 1.0 item, at most keep bytes; the cursor goes
+// back when it is not the word wanted.
+bool TakeWord(VrmlReader& reader, const char* wanted, size_t keep)
+{
+    const uint8_t* at = reader.cursor;
+    std::string word;
+    reader.ReadName(word, keep);
+    if (word == wanted)
+        return true;
+    reader.cursor = at;
+    return false;
+}
+
+}  // namespace
+
+void VrmlGroup::ReadFields()
+{
+    if (reader.version == 1) {
+        ReadVrmlChildStatements(reader, children);
+        return;
+    }
+    const VrmlFieldDesc fields[] = {
+        {"children", VrmlFieldType::MFNode, &children},
+        {"bboxCenter", VrmlFieldType::SFVec3f, &bboxCenter},
+        {"bboxSize", VrmlFieldType::SFVec3f, &bboxSize},
+    };
+    ScanFields(fields);
+}
+
+void VrmlGroup::Apply()
+{
+    reader.ReportProgress(nullptr, true);
+    ApplyAll(reader, children);
+}
+
+void VrmlBillboard::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {
+        {"children", VrmlFieldType::MFNode, &children},
+        {"bboxCenter", VrmlFieldType::SFVec3f, &bboxCenter},
+        {"bboxSize", VrmlFieldType::SFVec3f, &bboxSize},
+        {"axisOfRotation", VrmlFieldType::SFVec3f, &axisOfRotation},
+    };
+    ScanFields(fields);
+}
+
+void VrmlCollision::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {
+        {"children", VrmlFieldType::MFNode, &children},
+        {"bboxCenter", VrmlFieldType::SFVec3f, &bboxCenter},
+        {"bboxSize", VrmlFieldType::SFVec3f, &bboxSize},
+        {"collide", VrmlFieldType::SFBool, &collide},
+        {"proxy", VrmlFieldType::SFNode, &proxy},
+    };
+    ScanFields(fields);
+}
+
+void VrmlAnchor::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {
+        {"children", VrmlFieldType::MFNode, &children},
+        {"description", VrmlFieldType::SFString, &description},
+        {"parameter", VrmlFieldType::MFString, &parameter},
+        {"url", VrmlFieldType::MFString, &url},
+        {"bboxCenter", VrmlFieldType::SFVec3f, &bboxCenter},
+        {"bboxSize", VrmlFieldType::SFVec3f, &bboxSize},
+    };
+    ScanFields(fields);
+}
+
+void VrmlSeparator::ReadFields()
+{
+    ReadVrmlChildStatements(reader, children);
+}
+
+void VrmlSeparator::Apply()
+{
+    if (type != VrmlNodeType::Separator)
+        return;
+    reader.ReportProgress(nullptr, true);
+    const VrmlTraversalState saved = reader.traversal;
+    ApplyAll(reader, children);
+    reader.traversal = saved;
+}
+
+void VrmlWWWAnchor::ReadFields()
+{
+    reader.SkipSeparators();
+    if (reader.Peek() != '{')
+        return;
+    reader.Advance();
+    for (;;) {
+        reader.SkipSeparators();
+        if (reader.AtEnd())
+            break;
+        if (reader.Peek() == '}') {
+            reader.Advance();
+            break;
+        }
+        const uint8_t* before = reader.cursor;
+        if (TakeWord(reader, "name", 15)) {
+            ReadVrmlFieldValue(reader, VrmlFieldType::SFString, &anchorName);
+        } else if (TakeWord(reader, "description", 15)) {
+            ReadVrmlFieldValue(reader, VrmlFieldType::SFString, &description);
+        } else {
+            VrmlNode* node = reader.ReadNode();
+            if (reader.cursor != before)
+                children.push_back(node);
+        }
+        if (reader.cursor == before)
+            reader.Advance();  // a stray "[", "]" or "{"
+    }
+    children.shrink_to_fit();
+}
+
+void VrmlSwitch::ReadFields()
+{
+    if (reader.version != 1) {
+        const VrmlFieldDesc fields[] = {
+            {"whichChoice", VrmlFieldType::SFInt32, &whichChoice},
+            {"choice", VrmlFieldType::MFNode, &choice},
+        };
+        ScanFields(fields);
+        return;
+    }
+    reader.SkipSeparators();
+    if (reader.Peek() != '{')
+        return;
+    reader.Advance();
+    reader.SkipSeparators();
+    if (TakeWord(reader, "whichChild", 19))
+        reader.ReadInt(whichChoice);
+    ReadVrmlStatementsToClose(reader, choice);
+}
+
+void VrmlShape::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {
+        {"appearance", VrmlFieldType::SFNode, &appearance},
+        {"geometry", VrmlFieldType::SFNode, &geometry},
+    };
+    ScanFields(fields);
+}
+
+void VrmlShape::Apply()
+{
+    reader.ReportProgress(nullptr, true);
+    reader.ApplyNode(appearance);
+    reader.ApplyNode(geometry);
+}

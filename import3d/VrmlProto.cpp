@@ -1,0 +1,240 @@
+#include "import3d/VrmlProto.h"
+
+#include "import3d/VrmlField.h"
+#include "import3d/VrmlReader.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+template <class T>
+class Holder : public VrmlFieldHolder {
+public:
+    void* Address() override { return &value; }
+    T value{};
+};
+
+struct TypeName {
+    const char* name;
+    VrmlFieldType type;
+};
+
+// SFFloat and MFFloat beside the old SFReal and MFReal: most real files declare them.
+constexpr std::array<TypeName, 19> TYPE_NAMES = {{
+    {"SFBool", VrmlFieldType::SFBool},
+    {"SFColor", VrmlFieldType::SFColor},
+    {"MFColor", VrmlFieldType::MFColor},
+    {"SFInt32", VrmlFieldType::SFInt32},
+    {"MFInt32", VrmlFieldType::MFInt32},
+    {"SFNode", VrmlFieldType::SFNode},
+    {"MFNode", VrmlFieldType::MFNode},
+    {"SFReal", VrmlFieldType::SFFloat},
+    {"SFFloat", VrmlFieldType::SFFloat},
+    {"SFTime", VrmlFieldType::SFFloat},
+    {"MFReal", VrmlFieldType::MFFloat},
+    {"MFFloat", VrmlFieldType::MFFloat},
+    {"MFTime", VrmlFieldType::MFFloat},
+    {"SFRotation", VrmlFieldType::SFRotation},
+    {"MFRotation", VrmlFieldType::MFRotation},
+    {"SFVec2f", VrmlFieldType::SFVec2f},
+    {"MFVec2f", VrmlFieldType::MFVec2f},
+    {"SFVec3f", VrmlFieldType::SFVec3f},
+    {"MFVec3f", VrmlFieldType::MFVec3f},
+}};
+
+std::unique_ptr<ProtoFieldValue> NewValue(std::string name, VrmlFieldType type)
+{
+    auto value = std::make_unique<ProtoFieldValue>();
+    value->name = std::move(name);
+    value->type = type;
+    value->value = VrmlFieldHolder::New(type);
+    return value;
+}
+
+}  // namespace
+
+std::unique_ptr<VrmlFieldHolder> VrmlFieldHolder::New(VrmlFieldType type)
+{
+    switch (type) {
+    case VrmlFieldType::SFBool: return std::make_unique<Holder<uint8_t>>();
+    case VrmlFieldType::SFInt32: return std::make_unique<Holder<int>>();
+    case VrmlFieldType::SFFloat: return std::make_unique<Holder<double>>();
+    case VrmlFieldType::SFVec2f: return std::make_unique<Holder<Vec2d>>();
+    case VrmlFieldType::SFColor:
+    case VrmlFieldType::SFVec3f: return std::make_unique<Holder<Vec3d>>();
+    case VrmlFieldType::SFRotation: return std::make_unique<Holder<VrmlAxisAngle>>();
+    case VrmlFieldType::SFNode: return std::make_unique<Holder<VrmlNode*>>();
+    case VrmlFieldType::MFColor: return std::make_unique<Holder<VrmlColorList>>();
+    case VrmlFieldType::MFInt32: return std::make_unique<Holder<VrmlInt32List>>();
+    case VrmlFieldType::MFNode: return std::make_unique<Holder<VrmlNodeList>>();
+    case VrmlFieldType::MFFloat: return std::make_unique<Holder<VrmlFloatList>>();
+    case VrmlFieldType::MFRotation: return std::make_unique<Holder<VrmlAxisAngleList>>();
+    case VrmlFieldType::MFVec2f: return std::make_unique<Holder<VrmlVec2fList>>();
+    case VrmlFieldType::MFVec3f: return std::make_unique<Holder<VrmlVec3fList>>();
+    default: return nullptr;
+    }
+}
+
+VrmlFieldType VrmlProtoFieldType(const std::string& typeName)
+{
+    for (const TypeName& row : TYPE_NAMES)
+        if (typeName == row.name)
+            return row.type;
+    return VrmlFieldType::None;
+}
+
+void VrmlProto::Link(const std::string& field, VrmlFieldType type, void* target)
+{
+    for (auto it = interface.rbegin(); it != interface.rend(); ++it) {
+        ProtoFieldValue& value = **it;
+        if (value.name != field)
+            continue;
+        if (value.type == type) {
+            CopyVrmlFieldValue(type, target, value.Address());
+            value.links.push_back(target);
+        }
+        return;
+    }
+}
+
+const ProtoFieldValue* VrmlProto::Find(const std::string& field) const
+{
+    for (const auto& value : interface)
+        if (value->name == field)
+            return value.get();
+    return nullptr;
+}
+
+void VrmlProto::ReadInterface()
+{
+    VrmlReader& r = reader;
+    r.Advance();  // "["
+    std::string kind;
+    std::string typeName;
+    std::string field;
+    for (;;) {
+        r.SkipSeparators();
+        if (r.AtEnd())
+            return;
+        if (r.Peek() == ']') {
+            r.Advance();
+            return;
+        }
+        const uint8_t* before = r.cursor;
+        r.ReadName(kind, 31);
+        if (kind == "eventIn" || kind == "eventOut") {
+            r.SkipSeparators();
+            r.ReadName(typeName, 31);
+            r.SkipSeparators();
+            r.ReadName(field);
+        } else if (kind == "exposedField" || kind == "field") {
+            r.SkipSeparators();
+            r.ReadName(typeName, 31);
+            r.SkipSeparators();
+            r.ReadName(field);
+            r.SkipSeparators();
+            const VrmlFieldType type = VrmlProtoFieldType(typeName);
+            if (type != VrmlFieldType::None) {
+                interface.push_back(NewValue(field, type));
+                ReadVrmlFieldValue(r, type, interface.back()->Address());
+            } else {
+                SkipVrmlFieldValue(r);
+            }
+        }
+        if (r.cursor == before)
+            r.Advance();  // a stray "[", "{" or "}"
+    }
+}
+
+void VrmlProto::ReadFields()
+{
+    VrmlReader& r = reader;
+    VrmlProto* outer = r.currentProto;
+    r.currentProto = this;
+    r.SkipSeparators();
+    if (r.Peek() == '[')
+        ReadInterface();
+    r.SkipSeparators();
+    if (r.Peek() == '{') {
+        r.Advance();
+        ReadVrmlStatementsToClose(r, body);
+    }
+    r.currentProto = outer;
+    r.AddProto(this);
+}
+
+void VrmlProtoInstance::ReadFields()
+{
+    VrmlReader& r = reader;
+    r.SkipSeparators();
+    if (r.Peek() != '{')
+        return;
+    r.Advance();
+    std::string field;
+    for (;;) {
+        r.SkipSeparators();
+        if (r.AtEnd())
+            return;
+        if (r.Peek() == '}') {
+            r.Advance();
+            return;
+        }
+        const uint8_t* before = r.cursor;
+        const ProtoFieldValue* declared = r.ReadName(field) ? declaration.Find(field) : nullptr;
+        if (declared) {
+            values.push_back(NewValue(field, declared->type));
+            ReadVrmlFieldValue(r, declared->type, values.back()->Address());
+        } else {
+            SkipVrmlFieldValue(r);
+        }
+        if (r.cursor == before)
+            r.Advance();  // a stray "]"
+    }
+}
+
+void VrmlProtoInstance::Apply()
+{
+    reader.ReportProgress(nullptr, true);
+    if (declaration.body.empty() || applying_)
+        return;
+    // The linked fields' values are kept and put back after the body, so an
+    // instance nested in another instance of the same declaration leaves the
+    // outer one's values (and the lists it iterates) as they were.
+    std::vector<std::unique_ptr<VrmlFieldHolder>> saved;
+    for (const auto& field : declaration.interface) {
+        const ProtoFieldValue* given = field.get();
+        for (const auto& value : values)
+            if (value->name == field->name) {
+                given = value.get();
+                break;
+            }
+        for (void* link : field->links) {
+            // Copies cost as much as the lists are long: counted, like applications.
+            reader.Spend(VrmlItem::CopiedValues, 2 * (VrmlFieldValueCount(field->type, link) +
+                                                      VrmlFieldValueCount(field->type, given->Address())));
+            saved.push_back(VrmlFieldHolder::New(field->type));
+            CopyVrmlFieldValue(field->type, saved.back()->Address(), link);
+            CopyVrmlFieldValue(field->type, link, given->Address());
+        }
+    }
+    auto restore = [&] {
+        size_t k = 0;
+        for (const auto& field : declaration.interface)
+            for (void* link : field->links)
+                CopyVrmlFieldValue(field->type, link, saved[k++]->Address());
+    };
+    applying_ = true;
+    const uint64_t context = reader.EnterApplyContext();
+    try {
+        reader.ApplyNode(declaration.body.front());
+    } catch (...) {
+        reader.LeaveApplyContext(context);
+        applying_ = false;
+        restore();
+        throw;
+    }
+    reader.LeaveApplyContext(context);
+    applying_ = false;
+    restore();
+}

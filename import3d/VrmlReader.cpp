@@ -1,0 +1,525 @@
+#include "import3d/VrmlReader.h"
+
+#include "import3d/VrmlAppearanceNodes.h"
+#include "import3d/VrmlField.h"
+#include "import3d/VrmlGeometryNodes.h"
+#include "import3d/VrmlGroupNodes.h"
+#include "import3d/VrmlProto.h"
+#include "import3d/VrmlSceneNodes.h"
+#include "model/ModelStatistics.h"
+#include "model/WorkCounter.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+
+namespace {
+
+struct NodeKeyword {
+    const char* word;
+    VrmlNodeType type;
+};
+
+// Searched from the first row, exactly; VRML 1.0 names share the class of
+// their VRML 2.0 counterparts.
+constexpr std::array<NodeKeyword, 43> NODE_KEYWORDS = {{
+    {"Anchor", VrmlNodeType::Anchor},
+    {"Appearance", VrmlNodeType::Appearance},
+    {"Billboard", VrmlNodeType::Billboard},
+    {"Box", VrmlNodeType::Box},
+    {"Collision", VrmlNodeType::Collision},
+    {"Color", VrmlNodeType::Color},
+    {"Cone", VrmlNodeType::Cone},
+    {"Coordinate", VrmlNodeType::Coordinate},
+    {"Coordinate3", VrmlNodeType::Coordinate},
+    {"Cube", VrmlNodeType::Cube},
+    {"Cylinder", VrmlNodeType::Cylinder},
+    {"ElevationGrid", VrmlNodeType::ElevationGrid},
+    {"Extrusion", VrmlNodeType::Extrusion},
+    {"Group", VrmlNodeType::Group},
+    {"ImageTexture", VrmlNodeType::ImageTexture},
+    {"IndexedFaceSet", VrmlNodeType::IndexedFaceSet},
+    {"IndexedLineSet", VrmlNodeType::IndexedLineSet},
+    {"Info", VrmlNodeType::Info},
+    {"Material", VrmlNodeType::Material},
+    {"MaterialBinding", VrmlNodeType::MaterialBinding},
+    {"MatrixTransform", VrmlNodeType::MatrixTransform},
+    {"Normal", VrmlNodeType::Normal},
+    {"NormalBinding", VrmlNodeType::NormalBinding},
+    {"PixelTexture", VrmlNodeType::PixelTexture},
+    {"PointSet", VrmlNodeType::PointSet},
+    {"Rotation", VrmlNodeType::Rotation},
+    {"Scale", VrmlNodeType::Scale},
+    {"Separator", VrmlNodeType::Separator},
+    {"Shape", VrmlNodeType::Shape},
+    {"Sphere", VrmlNodeType::Sphere},
+    {"Switch", VrmlNodeType::Switch},
+    {"Texture2", VrmlNodeType::Texture2},
+    {"TextureCoordinate", VrmlNodeType::TextureCoordinate},
+    {"TextureCoordinate2", VrmlNodeType::TextureCoordinate},
+    {"TextureTransform", VrmlNodeType::TextureTransform},
+    {"Texture2Transform", VrmlNodeType::TextureTransform},
+    {"Transform", VrmlNodeType::Transform},
+    {"TransformSeparator", VrmlNodeType::TransformSeparator},
+    {"Translation", VrmlNodeType::Translation},
+    {"Viewpoint", VrmlNodeType::Viewpoint},
+    {"WorldInfo", VrmlNodeType::WorldInfo},
+    {"WWWAnchor", VrmlNodeType::WWWAnchor},
+    {"PROTO", VrmlNodeType::Proto},
+}};
+
+VrmlNodeType KeywordType(const std::string& word)
+{
+    for (const NodeKeyword& row : NODE_KEYWORDS)
+        if (word == row.word)
+            return row.type;
+    return VrmlNodeType::Unknown;
+}
+
+// Kept out of line: ReadNode recurses, and every node class inlined here
+// would widen each of its frames.
+[[gnu::noinline]] std::unique_ptr<VrmlNode> MakeNode(VrmlReader& r, VrmlNodeType type)
+{
+    switch (type) {
+    case VrmlNodeType::Anchor: return std::make_unique<VrmlAnchor>(r);
+    case VrmlNodeType::Appearance: return std::make_unique<VrmlAppearance>(r);
+    case VrmlNodeType::Billboard: return std::make_unique<VrmlBillboard>(r);
+    case VrmlNodeType::Box: return std::make_unique<VrmlBox>(r);
+    case VrmlNodeType::Collision: return std::make_unique<VrmlCollision>(r);
+    case VrmlNodeType::Color: return std::make_unique<VrmlColor>(r);
+    case VrmlNodeType::Cone: return std::make_unique<VrmlCone>(r);
+    case VrmlNodeType::Coordinate: return std::make_unique<VrmlCoordinate>(r);
+    case VrmlNodeType::Cube: return std::make_unique<VrmlCube>(r);
+    case VrmlNodeType::Cylinder: return std::make_unique<VrmlCylinder>(r);
+    case VrmlNodeType::ElevationGrid: return std::make_unique<VrmlElevationGrid>(r);
+    case VrmlNodeType::Extrusion: return std::make_unique<VrmlExtrusion>(r);
+    case VrmlNodeType::Group: return std::make_unique<VrmlGroup>(r);
+    case VrmlNodeType::ImageTexture: return std::make_unique<VrmlImageTexture>(r);
+    case VrmlNodeType::IndexedFaceSet: return std::make_unique<VrmlIndexedFaceSet>(r);
+    case VrmlNodeType::IndexedLineSet: return std::make_unique<VrmlIndexedLineSet>(r);
+    case VrmlNodeType::Info: return std::make_unique<VrmlInfo>(r);
+    case VrmlNodeType::Material: return std::make_unique<VrmlMaterial>(r);
+    case VrmlNodeType::MaterialBinding: return std::make_unique<VrmlMaterialBinding>(r);
+    case VrmlNodeType::MatrixTransform: return std::make_unique<VrmlMatrixTransform>(r);
+    case VrmlNodeType::Normal: return std::make_unique<VrmlNormal>(r);
+    case VrmlNodeType::NormalBinding: return std::make_unique<VrmlNormalBinding>(r);
+    case VrmlNodeType::PixelTexture: return std::make_unique<VrmlPixelTexture>(r);
+    case VrmlNodeType::PointSet: return std::make_unique<VrmlPointSet>(r);
+    case VrmlNodeType::Rotation: return std::make_unique<VrmlRotation>(r);
+    case VrmlNodeType::Scale: return std::make_unique<VrmlScale>(r);
+    case VrmlNodeType::Separator: return std::make_unique<VrmlSeparator>(r, VrmlNodeType::Separator);
+    case VrmlNodeType::Shape: return std::make_unique<VrmlShape>(r);
+    case VrmlNodeType::Sphere: return std::make_unique<VrmlSphere>(r);
+    case VrmlNodeType::Switch: return std::make_unique<VrmlSwitch>(r);
+    case VrmlNodeType::Texture2: return std::make_unique<VrmlTexture2>(r);
+    case VrmlNodeType::TextureCoordinate: return std::make_unique<VrmlTextureCoordinate>(r);
+    case VrmlNodeType::TextureTransform: return std::make_unique<VrmlTextureTransform>(r);
+    case VrmlNodeType::Transform: return std::make_unique<VrmlTransform>(r);
+    case VrmlNodeType::TransformSeparator:
+        return std::make_unique<VrmlSeparator>(r, VrmlNodeType::TransformSeparator);
+    case VrmlNodeType::Translation: return std::make_unique<VrmlTranslation>(r);
+    case VrmlNodeType::Viewpoint: return std::make_unique<VrmlViewpoint>(r);
+    case VrmlNodeType::WorldInfo: return std::make_unique<VrmlWorldInfo>(r);
+    case VrmlNodeType::WWWAnchor: return std::make_unique<VrmlWWWAnchor>(r);
+    case VrmlNodeType::Proto: return std::make_unique<VrmlProto>(r);
+    case VrmlNodeType::Unknown: break;
+    }
+    return std::make_unique<VrmlNode>(r, VrmlNodeType::Unknown);
+}
+
+// FNV-1a over the name's bytes.
+uint32_t NameHash(const std::string& name)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+bool HasPrefix(const std::string& word, const char* prefix)
+{
+    return word.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Counts a nesting level while it lives.
+class DepthGuard {
+public:
+    DepthGuard(VrmlReader& reader, int& depth) : depth_(depth)
+    {
+        if (depth_ >= reader.limits.nesting)
+            reader.LimitError();
+        ++depth_;
+    }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+}  // namespace
+
+VrmlReader::VrmlReader() : ModelReader(FILE_TYPE_VRML)
+{
+    version = 1;
+}
+
+VrmlReader::~VrmlReader()
+{
+    Release();
+}
+
+bool VrmlReader::IsNameDelimiter(uint8_t c)
+{
+    switch (c) {
+    case 0: case '\t': case '\n': case '\r': case ' ':
+    case '#': case ',': case '[': case ']': case '{': case '}': case 0xFF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void VrmlReader::SkipSeparators()
+{
+    for (;;) {
+        const uint8_t c = *cursor;
+        if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',') {
+            ++cursor;
+        } else if (c == '#') {
+            while (*cursor != 0xFF && *cursor != '\n' && *cursor != '\r' && *cursor != 0)
+                ++cursor;
+        } else {
+            return;
+        }
+    }
+}
+
+bool VrmlReader::ReadName(std::string& out, size_t keep)
+{
+    const uint8_t* start = cursor;
+    while (!IsNameDelimiter(*cursor))
+        ++cursor;
+    const size_t n = static_cast<size_t>(cursor - start);
+    out.assign(reinterpret_cast<const char*>(start), n < keep ? n : keep);
+    return n > 0;
+}
+
+void VrmlReader::LimitError()
+{
+    Error("Not enough memory for parsing!");
+    // Only a reader set not to throw gets here; the load must still end.
+    throw ParserException("Not enough memory for parsing!");
+}
+
+void VrmlReader::Spend(VrmlItem item, int64_t n)
+{
+    int64_t& spent = items_[static_cast<int>(item)];
+    if (n > limits.items - spent)
+        LimitError();
+    spent += n;
+}
+
+void VrmlReader::SpendApplication()
+{
+    if (++applications_ > limits.applications)
+        LimitError();
+}
+
+uint64_t VrmlReader::EnterApplyContext()
+{
+    const uint64_t previous = applyEpoch_;
+    applyEpoch_ = ++epochCount_;
+    return previous;
+}
+
+void VrmlReader::AddProto(VrmlProto* proto)
+{
+    protos_.push_back(proto);
+    const uint32_t hash = NameHash(proto->name);
+    if (!protoNames_.Find(hash, [&](const VrmlNameEntry& e) { return e.name == proto->name; }))
+        protoNames_.Insert(std::make_unique<VrmlNameEntry>(hash, proto->name, proto));
+}
+
+VrmlNode* VrmlReader::FindDefined(const std::string& name) const
+{
+    const VrmlNameEntry* entry = defNames_.Find(NameHash(name), [&](const VrmlNameEntry& e) {
+        CountWork();
+        return e.name == name;
+    });
+    return entry ? entry->node : nullptr;
+}
+
+VrmlProto* VrmlReader::FindProto(const std::string& name) const
+{
+    const VrmlNameEntry* entry =
+        protoNames_.Find(NameHash(name), [&](const VrmlNameEntry& e) { return e.name == name; });
+    return entry ? static_cast<VrmlProto*>(entry->node) : nullptr;
+}
+
+void VrmlReader::SkipRoute()
+{
+    std::string word;
+    SkipSeparators();
+    ReadName(word);  // the source
+    SkipSeparators();
+    ReadName(word);
+    if (HasPrefix(word, "TO")) {
+        SkipSeparators();
+        ReadName(word);
+    }
+}
+
+void VrmlReader::SkipExternProto()
+{
+    std::string word;
+    SkipSeparators();
+    ReadName(word);
+    SkipSeparators();
+    if (Peek() == '[')
+        SkipVrmlBlock(*this, '[', ']');
+    SkipSeparators();
+    if (Peek() == '"')
+        SkipVrmlString(*this);
+    else if (Peek() == '[')
+        SkipVrmlBlock(*this, '[', ']');
+}
+
+VrmlNode* VrmlReader::ReadNode()
+{
+    ReportReadProgress();
+    SkipSeparators();
+    DepthGuard depth(*this, parseDepth_);
+    std::string word;
+    if (!ReadName(word))
+        return nullptr;
+    if (HasPrefix(word, "ROUTE")) {
+        SkipRoute();
+        return nullptr;
+    }
+    if (HasPrefix(word, "EXTERNPROTO")) {
+        SkipExternProto();
+        return nullptr;
+    }
+    if (HasPrefix(word, "NULL"))
+        return nullptr;
+    if (HasPrefix(word, "USE")) {
+        SkipSeparators();
+        ReadName(word);
+        return FindDefined(word);
+    }
+    std::string defined;
+    VrmlNameEntry* entry = nullptr;
+    if (HasPrefix(word, "DEF")) {
+        SkipSeparators();
+        ReadName(defined);
+        const uint32_t hash = NameHash(defined);
+        entry = defNames_.Insert(std::make_unique<VrmlNameEntry>(hash, defined, nullptr));
+        SkipSeparators();
+        ReadName(word);
+    } else if (HasPrefix(word, "PROTO")) {
+        SkipSeparators();
+        ReadName(defined);
+        SkipSeparators();
+    }
+
+    std::unique_ptr<VrmlNode> made;
+    const VrmlNodeType type = KeywordType(word);
+    if (type != VrmlNodeType::Unknown) {
+        made = MakeNode(*this, type);
+    } else if (VrmlProto* proto = FindProto(word)) {
+        made = std::make_unique<VrmlProtoInstance>(*this, *proto);
+    } else {
+        made = std::make_unique<VrmlNode>(*this, VrmlNodeType::Unknown);
+    }
+    VrmlNode* node = made.get();
+    node->name = defined.empty() ? word : defined;
+    if (entry)
+        entry->node = node;
+    nodes_.push_back(std::move(made));
+    node->ReadFields();
+    return node;
+}
+
+void VrmlReader::ApplyNode(VrmlNode* node)
+{
+    if (!node || node->activeEpoch == applyEpoch_)
+        return;
+    SpendApplication();
+    DepthGuard depth(*this, applyDepth_);
+    const uint64_t outer = node->activeEpoch;
+    node->activeEpoch = applyEpoch_;
+    try {
+        node->Apply();
+    } catch (...) {
+        node->activeEpoch = outer;
+        throw;
+    }
+    node->activeEpoch = outer;
+}
+
+ModelObject* VrmlReader::BeginShape()
+{
+    ReportProgress(nullptr, true);
+    if (++objects_ > limits.objects)
+        LimitError();
+    ModelObject* object = model.BeginObject();
+    object->material = traversal.currentMaterial;
+    return object;
+}
+
+void VrmlReader::EndShape(bool composeTransform)
+{
+    const ModelObject* last = model.Objects().Last();
+    model.EndObject();
+    ModelObject* kept = model.Objects().Last();
+    if (composeTransform && version == 1 && kept && kept != last)
+        kept->transform.Compose(traversal.transform);
+}
+
+void VrmlReader::ResetTraversal()
+{
+    traversal = VrmlTraversalState{};
+    viewpointSet = 0;
+    applyDepth_ = 0;
+    applyEpoch_ = 1;
+    epochCount_ = 1;
+    applications_ = 0;
+    objects_ = 0;
+    for (int64_t& n : items_)
+        n = 0;
+}
+
+void VrmlReader::Release()
+{
+    nodes_.clear();
+    defNames_.Clear();
+    protos_.clear();
+    protoNames_.Clear();
+    model.Clear();
+    fieldOfView = 0.785398;
+    buildPending = 0;
+    ResetTraversal();
+    currentProto = nullptr;
+    parseDepth_ = 0;
+    version = 2;
+    fileName.clear();
+}
+
+bool VrmlReader::Load(const std::string& path)
+{
+    ClearInfo();
+    Release();
+    state = READER_OK;
+    // A fault of an earlier load must not turn this one's open failure into an exception.
+    throwOnError = 0;
+    lastPercent = 0;
+    try {
+        if (!OpenBuffer(path, 0))
+            return false;
+        char token[80];
+        if (!ReadToken(token, sizeof token, nullptr) || std::strncmp(token, "#VRML", 5) != 0) {
+            Error("It is not VRML file!");
+            FreeBuffer();
+            return false;
+        }
+        fileName = path;
+        cursor = buffer.get();
+        lastPercent = 0;
+        ReportPercent(0, false);
+
+        char header[80];
+        ReadLine(header, sizeof header);
+        AppendInfo(std::string("\r\nFormat: ") + (header + 1) + "\r\n");
+        if (std::strlen(header) > 7 && header[7] == '1')
+            version = 1;
+
+        throwOnError = 1;
+        rootCount = 0;
+        while (!AtEnd()) {
+            const uint8_t* before = cursor;
+            VrmlNode* node = ReadNode();
+            SkipSeparators();
+            if (node) {
+                node->flags |= VRML_ROOT_FLAG;
+                ++rootCount;
+            }
+            if (cursor == before)
+                Advance();  // a stray bracket or brace
+        }
+        ReportPercent(100, true);
+        FreeBuffer();
+        defNames_.Clear();
+
+        buildPending = 1;
+        Build();
+        AppendInfo("\r\n" + FormatStatistics(model));
+    } catch (const ParserException&) {
+        FreeBuffer();
+        Release();
+        return true;
+    } catch (...) {
+        defNames_.Clear();
+        FreeBuffer();
+        throwOnError = 0;
+        Error("Unknown parsing error!");
+        // The objects kept still get their extents, so a view of them can fit.
+        model.EndLoad();
+        ComputeBoundingCube(model, model.homeBox);
+        model.viewTransform = model.homeTransform;
+        model.viewBox = model.homeBox;
+        return true;
+    }
+    return true;
+}
+
+void VrmlReader::ComputeView()
+{
+    model.homeTransform = model.viewTransform;
+    model.homeBox = model.viewBox;
+    ComputeBoundingCube(model, model.homeBox);
+    model.viewBox = model.homeBox;
+    if (!viewpointSet)
+        return;
+    const Box3d cube = model.homeBox;
+    const Vec3d centre{(cube.xmin + cube.xmax) / 2, (cube.ymin + cube.ymax) / 2, (cube.zmin + cube.zmax) / 2};
+    const Vec3d half{cube.xmax - centre.x, cube.ymax - centre.y, cube.zmax - centre.z};
+    Vec3d moved;
+    model.viewTransform.Apply(moved, centre);
+    model.homeBox = {moved.x - half.x, moved.x + half.x, moved.y - half.y,
+                     moved.y + half.y, moved.z - half.z, moved.z + half.z};
+    const Vec3d& t = model.viewTransform.t;
+    const double h = std::fabs(std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z) * std::tan(fieldOfView / 2));
+    model.viewBox = {moved.x - h, moved.x + h, moved.y - h, moved.y + h, moved.z - half.z, moved.z + half.z};
+}
+
+bool VrmlReader::Build()
+{
+    if (!buildPending)
+        return false;
+    model.Clear();
+    model.BeginLoad();
+    ResetTraversal();
+    buildPending = 0;
+    ReportProgress("Loading objects...", true);
+    int n = rootCount;
+    char text[64];
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        VrmlNode* node = nodes_[i].get();
+        if (!(node->flags & VRML_ROOT_FLAG))
+            continue;
+        std::snprintf(text, sizeof text, "Loading object %d...", n);
+        ReportProgress(text, false);
+        --n;
+        ApplyNode(node);
+    }
+    model.EndLoad();
+    ReportProgress("Calculating extents...", true);
+    ComputeView();
+    ReportProgress("", true);
+    return true;
+}

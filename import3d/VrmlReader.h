@@ -1,0 +1,147 @@
+#pragma once
+
+// VRML 1.0 and 2.0: Load parses every statement into a graph of node objects
+// that the reader owns, then Build applies the root nodes, each adding
+// itself to the model. Defined names live only during the parse. Hostile
+// files end within bounded work: parse and apply nesting, node
+// applications, objects and the items handed to the builder all have
+// limits (tests may lower them), past which the load fails with
+// "Not enough memory for parsing!".
+
+#include "import3d/VrmlNode.h"
+#include "model/ModelReader.h"
+#include "shell/PrimeHashTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VrmlCoordinate;
+class VrmlMaterial;
+class VrmlMaterialBinding;
+class VrmlNormal;
+class VrmlNormalBinding;
+class VrmlProto;
+class VrmlTexture2;
+class VrmlTextureCoordinate;
+
+// What Apply reads and writes; a Separator saves and restores all of it.
+struct VrmlTraversalState {
+    int currentMaterial = 0;
+    VrmlCoordinate* coordinateNode = nullptr;
+    VrmlNormal* normalNode = nullptr;
+    VrmlMaterial* materialNode = nullptr;
+    VrmlNormalBinding* normalBindingNode = nullptr;
+    VrmlMaterialBinding* materialBindingNode = nullptr;
+    VrmlTexture2* textureNode = nullptr;
+    VrmlTextureCoordinate* textureCoordinateNode = nullptr;
+    Matrix3x4 transform;
+    Matrix2x3 textureTransform;
+};
+
+struct VrmlLimits {
+    int nesting = 1000;                      // statements inside statements, applications inside applications
+    int64_t applications = int64_t{1} << 24;  // node applications and Transform compositions of one build
+    int64_t objects = int64_t{1} << 20;       // objects begun by one build
+    int64_t items = int64_t{1} << 25;         // of each: vertices, triangles, polyline points, materials
+};
+
+// The builder items one build may hand to the model, each counted apart,
+// and the field values instances copy into their bodies.
+enum class VrmlItem { Vertices, Triangles, PolylinePoints, Materials, CopiedValues };
+
+// A DEF or PROTO name and its node, in a hash keyed by the name.
+class VrmlNameEntry : public PrimeHashEntry {
+public:
+    VrmlNameEntry(uint32_t hash, std::string name, VrmlNode* node)
+        : PrimeHashEntry(hash), name(std::move(name)), node(node)
+    {
+    }
+    std::string name;
+    VrmlNode* node;
+};
+
+class VrmlReader : public ModelReader {
+public:
+    VrmlReader();
+    ~VrmlReader() override;
+
+    bool Load(const std::string& path) override;
+    void Release() override;
+    bool Build() override;
+
+    // One statement at the cursor: the node it yields, or null.
+    VrmlNode* ReadNode();
+    // Applies the node unless it is null or being applied in this context.
+    void ApplyNode(VrmlNode* node);
+
+    // The shape protocol: progress, a new object with currentMaterial...
+    ModelObject* BeginShape();
+    // ...and its end; in VRML 1.0 a kept object takes the current transform
+    // when composeTransform is set.
+    void EndShape(bool composeTransform);
+    // Counts n items of a kind before they are handed to the builder.
+    void Spend(VrmlItem item, int64_t n);
+    // Counts one application or Transform composition.
+    void SpendApplication();
+    [[noreturn]] void LimitError();
+
+    // Scanning at the cursor. The end of data is any 0xFF byte, as for the
+    // shared scanners.
+    bool AtEnd() const { return *cursor == 0xFF; }
+    uint8_t Peek() const { return *cursor; }
+    void Advance()
+    {
+        if (!AtEnd())
+            ++cursor;
+    }
+    // Blanks, "#" comments to the end of the line, and commas.
+    void SkipSeparators();
+    // The run of bytes up to a blank, "#", ",", a bracket, a brace or the end
+    // of data; at most keep bytes are kept, the rest consumed. False when the
+    // run is empty (nothing consumed).
+    bool ReadName(std::string& out, size_t keep = 511);
+    static bool IsNameDelimiter(uint8_t c);
+
+    // The declaration whose interface or body is being read.
+    VrmlProto* currentProto = nullptr;
+    VrmlTraversalState traversal;
+    double fieldOfView = 0.785398;
+    uint8_t viewpointSet = 0;
+    int version = 2;
+    std::string fileName;
+    int rootCount = 0;
+    uint8_t buildPending = 0;
+    VrmlLimits limits;
+
+    // Every node read, in the order its statement began.
+    const std::vector<std::unique_ptr<VrmlNode>>& Nodes() const { return nodes_; }
+    const std::vector<VrmlProto*>& Protos() const { return protos_; }
+    void AddProto(VrmlProto* proto);
+
+    // A fresh application context for an instance's body; the old one back.
+    uint64_t EnterApplyContext();
+    void LeaveApplyContext(uint64_t previous) { applyEpoch_ = previous; }
+
+private:
+    VrmlNode* CreateNode(const std::string& word);
+    VrmlNode* FindDefined(const std::string& name) const;
+    VrmlProto* FindProto(const std::string& name) const;
+    void SkipRoute();
+    void SkipExternProto();
+    void ResetTraversal();
+    void ComputeView();
+
+    std::vector<std::unique_ptr<VrmlNode>> nodes_;
+    PrimeHashTable<VrmlNameEntry> defNames_;    // newest entry of a name first
+    std::vector<VrmlProto*> protos_;           // in the order their reading ended
+    PrimeHashTable<VrmlNameEntry> protoNames_;  // the oldest declaration of each name
+    int parseDepth_ = 0;
+    int applyDepth_ = 0;
+    uint64_t applyEpoch_ = 1;
+    uint64_t epochCount_ = 1;
+    int64_t applications_ = 0;
+    int64_t objects_ = 0;
+    int64_t items_[5] = {0, 0, 0, 0, 0};
+};

@@ -1,0 +1,107 @@
+#include "import3d/VrmlSceneNodes.h"
+
+#include "import3d/VrmlReader.h"
+#include "model/ModelObject.h"
+
+void VrmlTransform::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {
+        {"children", VrmlFieldType::MFNode, &children},
+        {"bboxCenter", VrmlFieldType::SFVec3f, &bboxCenter},
+        {"bboxSize", VrmlFieldType::SFVec3f, &bboxSize},
+        {"center", VrmlFieldType::SFVec3f, &center},
+        {"rotation", VrmlFieldType::SFRotation, &rotation},
+        {"scale", VrmlFieldType::SFVec3f, &scale},
+        {"scaleFactor", VrmlFieldType::SFVec3f, &scale},
+        {"scaleOrientation", VrmlFieldType::SFRotation, &scaleOrientation},
+        {"translation", VrmlFieldType::SFVec3f, &translation},
+    };
+    ScanFields(fields);
+}
+
+Matrix3x4 VrmlTransform::LocalMatrix() const
+{
+    Matrix3x4 local;
+    local.t = {-center.x, -center.y, -center.z};
+    const VrmlAxisAngle& so = scaleOrientation;
+    local.RotateAboutAxis(so.x, so.y, so.z, -so.angle);
+    local.Scale(scale);
+    local.RotateAboutAxis(so.x, so.y, so.z, so.angle);
+    local.RotateAboutAxis(rotation.x, rotation.y, rotation.z, rotation.angle);
+    local.t = {local.t.x + center.x + translation.x, local.t.y + center.y + translation.y,
+               local.t.z + center.z + translation.z};
+    return local;
+}
+
+void VrmlTransform::Apply()
+{
+    const Matrix3x4 local = LocalMatrix();
+    if (reader.version == 1) {
+        Matrix3x4 composed = local;
+        composed.Compose(reader.traversal.transform);
+        reader.traversal.transform = composed;
+        return;
+    }
+    reader.ReportProgress(nullptr, true);
+    PolygonData& model = reader.model;
+    const ModelObject* noted = model.Objects().Last();
+    const VrmlNodeList copy = children;
+    for (VrmlNode* child : copy)
+        reader.ApplyNode(child);
+    ModelObject* object = noted ? model.Objects().After(noted) : model.Objects().First();
+    for (; object; object = model.Objects().After(object)) {
+        reader.SpendApplication();
+        object->transform.Compose(local);
+    }
+}
+
+void VrmlMatrixTransform::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {{"matrix", VrmlFieldType::SFMatrix, &matrix}};
+    ScanFields(fields);
+}
+
+void VrmlRotation::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {{"rotation", VrmlFieldType::SFRotation, &rotation}};
+    ScanFields(fields);
+}
+
+void VrmlScale::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {{"scaleFactor", VrmlFieldType::SFVec3f, &scaleFactor}};
+    ScanFields(fields);
+}
+
+void VrmlTranslation::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {{"translation", VrmlFieldType::SFVec3f, &translation}};
+    ScanFields(fields);
+}
+
+void VrmlViewpoint::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {
+        {"fieldOfView", VrmlFieldType::SFFloat, &fieldOfView},
+        {"jump", VrmlFieldType::SFBool, &jump},
+        {"orientation", VrmlFieldType::SFRotation, &orientation},
+        {"position", VrmlFieldType::SFVec3f, &position},
+        {"description", VrmlFieldType::SFString, &description},
+    };
+    ScanFields(fields);
+}
+
+void VrmlInfo::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {{"string", VrmlFieldType::SFString, &string}};
+    ScanFields(fields);
+}
+
+void VrmlWorldInfo::ReadFields()
+{
+    const VrmlFieldDesc fields[] = {
+        {"info", VrmlFieldType::MFString, &info},
+        {"title", VrmlFieldType::SFString, &title},
+    };
+    ScanFields(fields);
+}
