@@ -234,10 +234,10 @@ TEST_F(ModelImport, VrmlDefUseQuadIsPlacedByEachTransform)
     ASSERT_EQ(coin.size(), 6u);
     Convert(*box_, "dq.wrl", "o.obj,obj");
     const std::vector<std::string> lines = Lines(box_->Read("o.obj"));
-    // A face group is a "g" line with faces after it.
+    // A face group is a "g" line (CR LF ended) with faces after it.
     int groups = 0;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
-        if (lines[i] == "g" && lines[i + 1].rfind("f ", 0) == 0)
+        if (lines[i] == "g\r" && lines[i + 1].rfind("f ", 0) == 0)
             ++groups;
     EXPECT_EQ(groups, 3);
     EXPECT_EQ(LinesStarting(lines, "f ").size(), 6u);
