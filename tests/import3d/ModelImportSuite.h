@@ -198,6 +198,69 @@ open("longname.3ds", "wb").write(main(c(0xAFFF, c(0xA000, b"n" * 300)) + c(0x400
     "Transform { translation 0 5 0 scale 1 4 1 children [ USE Q ] }\\n' > hquad.wrl\n"
     "printf 'VRML V2.0 utf8\\n' > novrml.wrl; : > empty.wrl; printf '#VRML V2.0 utf8\\n' > header.wrl\n"
     "printf '#VRML V2.0 utf8\\nCoordinate { point [ 1 2 x ] }\\n' > badfloat.wrl\n"
+    // (vrml fixtures)
+    // The cube and the ball as VRML by admesh (1.0), gmsh (1.0 without a
+    // Separator) and meshlab (2.0), and gmsh's unit square of 16 quads with
+    // its four edges as line sets.
+    "admesh --write-vrml=a.wrl cube.stl > /dev/null; admesh --write-vrml=ab.wrl ball.stl > /dev/null\n"
+    "gmsh cube.stl -0 -o g.wrl -format wrl > /dev/null; gmsh ball.stl -0 -o gb.wrl -format wrl > /dev/null\n"
+    // Two xvfb-run -a started at once can pick the same display: one more try then.
+    "ml() { xvfb-run -a sh -c 'meshlabserver -i cube.stl -o m.wrl && meshlabserver -i ball.stl -o mb.wrl'"
+    " > /dev/null 2>&1; }; ml || ml\n"
+    "printf 'Point(1) = {0, 0, 0, 0.25}; Point(2) = {1, 0, 0, 0.25}; Point(3) = {1, 1, 0, 0.25};\\n"
+    "Point(4) = {0, 1, 0, 0.25}; Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\\n"
+    "Curve Loop(1) = {1, 2, 3, 4}; Plane Surface(1) = {1}; Transfinite Surface{1}; Recombine Surface{1};\\n' > q.geo\n"
+    "gmsh q.geo -2 -o q.wrl -format wrl > /dev/null\n"
+    // Coin's VRML 2.0 scenes, read from text and written by its SoWriteAction
+    // (which names some nodes "_+0" and so on): a quad DEF'd under one
+    // Transform and USE'd under two more (dq), the PROTO Tri used three ways
+    // (trif also with float fields), and a Joint PROTO nested in its own kids.
+    R"PY(/usr/bin/python3 - <<'EOF'
+from pivy import coin
+coin.SoDB.init()
+def scene(name, text, grouped=False):
+    source = coin.SoInput()
+    source.setBuffer("#VRML V2.0 utf8\n" + text)
+    root = coin.SoDB.readAll(source)
+    root.ref()
+    nodes = [root.getChild(k) for k in range(root.getNumChildren())]
+    for node in nodes:
+        node.ref()
+    root.removeAllChildren()
+    if grouped:
+        # One write, so that USE stays USE; PROTOs stay at the top level.
+        group = coin.SoVRMLGroup()
+        for node in nodes:
+            group.addChild(node)
+        nodes = [group]
+    out = coin.SoOutput()
+    out.openFile(name)
+    out.setHeaderString("#VRML V2.0 utf8")
+    write = coin.SoWriteAction(out)
+    for node in nodes:
+        write.apply(node)
+    out.closeFile()
+def ifs(points, index="0 1 2 -1"):
+    return "IndexedFaceSet { coord Coordinate { point [ %s ] } coordIndex [ %s ] }" % (points, index)
+scene("dq.wrl", "Transform { children [ DEF Q Shape { geometry %s } ] }\n"
+      "Transform { translation 3 0 0 scale 1 4 1 children [ USE Q ] }\n"
+      "Transform { translation 6 0 0 scale 1 7 1 children [ USE Q ] }\n"
+      % ifs("0 0 0, 1 0 0, 1 1 0, 0 1 0", "0 1 2 3 -1"), True)
+tri = ("PROTO Tri [ %s field SFVec3f s 1 1 1 field MFVec3f pts [ 0 0 0, 1 0 0, 0 1 0 ] ] {\n"
+       "  Transform { scale IS s children [ Shape { geometry IndexedFaceSet { coord Coordinate { point IS pts }"
+       " coordIndex [ 0 1 2 -1 ] } } ] }\n}\n"
+       "Tri { %s }\nTransform { translation 5 0 0 children [ Tri { s 2 2 2 } ] }\n"
+       "Tri { pts [ 0 0 1, 1 0 1, 1 1 1 ] }\n")
+scene("tri.wrl", tri % ("", ""))
+scene("trif.wrl", tri % ("field SFFloat w 0.5 field MFFloat ws [ 1 2 ]", "w 2 ws [ 3 4 5 ]"))
+scene("joint.wrl", "PROTO Joint [ field SFVec3f t 0 0 0 field MFNode kids [ ] ] {\n"
+      "  Transform { translation IS t children IS kids }\n}\n"
+      "Joint { t 1 0 0 kids [ Shape { geometry %s }\n"
+      "  Joint { t 0 2 0 kids [ Shape { geometry %s } ] }\n"
+      "  Shape { geometry %s } ] }\n"
+      % (ifs("0 0 0, 1 0 0, 0 1 0"), ifs("0 0 1, 1 0 1, 0 1 1"), ifs("0 0 2, 2 0 2, 0 2 2")))
+EOF
+)PY"
     "";
 
 }  // namespace modeltest

@@ -1,0 +1,426 @@
+// The VRML reader through the built program: the cube and the ball as
+// admesh, gmsh and meshlab write them, judged by admesh and assimp; gmsh's
+// quad mesh; Coin's scenes of DEF/USE and PROTOs against the triangles Coin
+// itself makes of them (tools/coin-triangles.py); broken and hostile files
+// with their messages, statuses and no output, and odd ones that convert.
+#include "harness/ExpectedRun.h"
+#include "harness/Harness.h"
+#include "import3d/ModelImportSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using harness::HasLine;
+using harness::Lines;
+using harness::LinesStarting;
+
+using Point = std::array<double, 3>;
+using Triangle = std::array<Point, 3>;
+
+// The first number after a label in a tool's report, NaN when absent.
+double NumberAfter(const std::string& text, const std::string& label)
+{
+    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9.]+))");
+    std::smatch match;
+    return std::regex_search(text, match, pattern) ? std::stod(match[1]) : std::nan("");
+}
+
+// The facets of a text STL file, their corners in order.
+std::vector<Triangle> StlTriangles(const std::string& text)
+{
+    std::vector<Point> corners;
+    for (const std::string& line : Lines(text)) {
+        std::istringstream in(line);
+        std::string word;
+        Point p{};
+        if (in >> word && word == "vertex" && in >> p[0] >> p[1] >> p[2])
+            corners.push_back(p);
+    }
+    std::vector<Triangle> triangles;
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        triangles.push_back({corners[i], corners[i + 1], corners[i + 2]});
+    return triangles;
+}
+
+// The triangles Coin makes of a file, in world coordinates.
+std::vector<Triangle> CoinTriangles(const harness::Sandbox& box, const std::string& file)
+{
+    int status = 0;
+    const std::string text = box.ShellOutput(
+        "/usr/bin/python3 " + harness::SourcePath("tools/coin-triangles.py") + " " + file + " 2>/dev/null", &status);
+    EXPECT_EQ(status, 0) << "coin-triangles.py " << file;
+    std::vector<Triangle> triangles;
+    for (const std::string& line : Lines(text)) {
+        std::istringstream in(line);
+        Triangle t{};
+        for (Point& p : t)
+            in >> p[0] >> p[1] >> p[2];
+        if (in)
+            triangles.push_back(t);
+    }
+    return triangles;
+}
+
+// The "v" lines of an OBJ file.
+std::vector<Point> ObjVertices(const std::string& text)
+{
+    std::vector<Point> points;
+    for (const std::string& line : LinesStarting(Lines(text), "v ")) {
+        std::istringstream in(line.substr(2));
+        Point p{};
+        in >> p[0] >> p[1] >> p[2];
+        points.push_back(p);
+    }
+    return points;
+}
+
+bool Near(const Point& a, const Point& b, double tolerance)
+{
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(a[k] - b[k]) <= tolerance))
+            return false;
+    return true;
+}
+
+// Whether the corners of one triangle are those of the other, in any order.
+bool SameCorners(const Triangle& a, Triangle b, double tolerance)
+{
+    std::sort(b.begin(), b.end());
+    do {
+        if (Near(a[0], b[0], tolerance) && Near(a[1], b[1], tolerance) && Near(a[2], b[2], tolerance))
+            return true;
+    } while (std::next_permutation(b.begin(), b.end()));
+    return false;
+}
+
+std::string Describe(const Point& p)
+{
+    std::ostringstream out;
+    out << " (" << p[0] << " " << p[1] << " " << p[2] << ")";
+    return out.str();
+}
+
+std::string Describe(const Triangle& t)
+{
+    return Describe(t[0]) + Describe(t[1]) + Describe(t[2]);
+}
+
+// Empty when both hold the same items, each matched once; else the first
+// item of got that expected lacks.
+template <typename Item, typename Same>
+std::string SetDifference(const std::vector<Item>& got, const std::vector<Item>& expected, Same same)
+{
+    if (got.size() != expected.size())
+        return "counts " + std::to_string(got.size()) + " and " + std::to_string(expected.size());
+    std::vector<bool> used(expected.size(), false);
+    for (const Item& item : got) {
+        size_t i = 0;
+        while (i < expected.size() && (used[i] || !same(item, expected[i])))
+            ++i;
+        if (i == expected.size())
+            return "unmatched" + Describe(item);
+        used[i] = true;
+    }
+    return "";
+}
+
+// Triangles as corner sets.
+std::string TriangleSetDifference(const std::vector<Triangle>& got, const std::vector<Triangle>& expected,
+                                  double tolerance)
+{
+    return SetDifference(got, expected,
+                         [&](const Triangle& a, const Triangle& b) { return SameCorners(a, b, tolerance); });
+}
+
+std::string PointSetDifference(const std::vector<Point>& got, const std::vector<Point>& expected, double tolerance)
+{
+    return SetDifference(got, expected, [&](const Point& a, const Point& b) { return Near(a, b, tolerance); });
+}
+
+double Area(const Triangle& t)
+{
+    const Point u{t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+    const Point v{t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+    const Point c{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
+// Converts the input, which must end cleanly with status 0 and nothing shown.
+void Convert(const harness::Sandbox& box, const std::string& input, const std::string& output)
+{
+    const std::vector<std::string> args = {input, output};
+    const harness::RunResult r = box.Run(args, harness::GuardedRunOptions());
+    harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
+    EXPECT_EQ(r.status, 0) << harness::DescribeArgs(args) << r.out;
+    EXPECT_EQ(r.out, "") << harness::DescribeArgs(args);
+}
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string all;
+    all.reserve(text.size() * times);
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+const std::string V2 = "#VRML V2.0 utf8\n";
+
+// A VRML 2.0 shape of one triangle, at height z.
+std::string TriangleShape(int z = 0)
+{
+    const std::string h = std::to_string(z);
+    return "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 " + h + ", 1 0 " + h + ", 0 1 " + h +
+           " ] } coordIndex [ 0 1 2 -1 ] } }\n";
+}
+
+const char* const JOINT = "PROTO Joint [ field SFVec3f t 0 0 0 field MFNode kids [ ] ] "
+                          "{ Transform { translation IS t children IS kids } }\n";
+
+}  // namespace
+
+TEST_F(ModelImport, VrmlCubesOfOutsideWritersStaySolid)
+{
+    for (const char* file : {"a.wrl", "g.wrl", "m.wrl"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(CoinTriangles(*box_, file).size(), 12u);
+        Convert(*box_, file, "o.stl,stlb");
+        const std::string admesh = box_->ShellOutput("admesh o.stl 2>&1");
+        EXPECT_EQ(NumberAfter(admesh, "Number of facets"), 12) << admesh;
+        EXPECT_NE(admesh.find("Volume   :  1.000000"), std::string::npos) << admesh;
+        EXPECT_EQ(NumberAfter(box_->ShellOutput("assimp info o.stl 2>&1"), "\nFaces"), 12);
+        box_->Shell("rm -f o.stl");
+    }
+}
+
+TEST_F(ModelImport, VrmlBallsKeepEveryFacetInItsPlace)
+{
+    const std::vector<Triangle> ball = StlTriangles(box_->Read("ball.stl"));
+    ASSERT_EQ(ball.size(), 572u);
+    for (const char* file : {"ab.wrl", "gb.wrl", "mb.wrl"}) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(CoinTriangles(*box_, file).size(), 572u);
+        Convert(*box_, file, "o.stl,stlt");
+        EXPECT_EQ(TriangleSetDifference(StlTriangles(box_->Read("o.stl")), ball, 1e-5), "");
+        box_->Shell("rm -f o.stl");
+    }
+}
+
+TEST_F(ModelImport, VrmlGmshQuadMeshGivesItsFacesAndNotItsLines)
+{
+    ASSERT_EQ(CoinTriangles(*box_, "q.wrl").size(), 32u);
+    Convert(*box_, "q.wrl", "o.stl,stlt");
+    const std::vector<Triangle> triangles = StlTriangles(box_->Read("o.stl"));
+    EXPECT_EQ(triangles.size(), 32u);
+    // Whichever diagonal splits each quad, the unit square is covered once.
+    double area = 0;
+    for (const Triangle& t : triangles)
+        area += Area(t);
+    EXPECT_NEAR(area, 1.0, 1e-9);
+}
+
+TEST_F(ModelImport, VrmlDefUseQuadIsPlacedByEachTransform)
+{
+    const std::vector<Triangle> coin = CoinTriangles(*box_, "dq.wrl");
+    ASSERT_EQ(coin.size(), 6u);
+    Convert(*box_, "dq.wrl", "o.obj,obj");
+    const std::vector<std::string> lines = Lines(box_->Read("o.obj"));
+    // A face group is a "g" line (CR LF ended) with faces after it.
+    int groups = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == "g\r" && lines[i + 1].rfind("f ", 0) == 0)
+            ++groups;
+    EXPECT_EQ(groups, 3);
+    EXPECT_EQ(LinesStarting(lines, "f ").size(), 6u);
+    const std::vector<Point> got = ObjVertices(box_->Read("o.obj"));
+    EXPECT_EQ(got.size(), 12u);
+
+    // Coin's corners, each point once: the quad at x 0, 3 and 6, 1, 4 and 7 high.
+    std::vector<Point> expected;
+    for (const Triangle& t : coin)
+        for (const Point& p : t)
+            if (std::none_of(expected.begin(), expected.end(), [&](const Point& q) { return Near(p, q, 1e-9); }))
+                expected.push_back(p);
+    EXPECT_EQ(PointSetDifference(got, expected, 1e-4), "");
+    EXPECT_EQ(PointSetDifference(expected,
+                                 {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {3, 0, 0}, {4, 0, 0}, {4, 4, 0},
+                                  {3, 4, 0}, {6, 0, 0}, {7, 0, 0}, {7, 7, 0}, {6, 7, 0}},
+                                 1e-9),
+              "");
+}
+
+TEST_F(ModelImport, VrmlPrototypeInstancesGiveCoinsTriangles)
+{
+    const struct {
+        const char* file;
+        std::vector<Triangle> coin;
+    } cases[] = {
+        // Tri { }, Tri { s 2 2 2 } moved by 5 in x, Tri { pts [...] }.
+        {"tri.wrl", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {{{5, 0, 0}, {7, 0, 0}, {5, 2, 0}}},
+                     {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}}}},
+        // The same with SFFloat and MFFloat fields ahead of the others.
+        {"trif.wrl", {{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {{{5, 0, 0}, {7, 0, 0}, {5, 2, 0}}},
+                      {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}}}},
+        // A Joint at x 1 holding a triangle, a Joint at y 2 and a triangle after it.
+        {"joint.wrl", {{{{1, 0, 0}, {2, 0, 0}, {1, 1, 0}}}, {{{1, 2, 1}, {2, 2, 1}, {1, 3, 1}}},
+                       {{{1, 0, 2}, {3, 0, 2}, {1, 2, 2}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<Triangle> coin = CoinTriangles(*box_, c.file);
+        ASSERT_EQ(TriangleSetDifference(coin, c.coin, 1e-9), "");
+        Convert(*box_, c.file, "o.stl,stlt");
+        EXPECT_EQ(TriangleSetDifference(StlTriangles(box_->Read("o.stl")), coin, 1e-4), "");
+        box_->Shell("rm -f o.stl");
+    }
+}
+
+TEST_F(ModelImport, VrmlModelReachesTheViewWithItsFormat)
+{
+    const struct {
+        const char* file;
+        const char* format;
+    } cases[] = {
+        {"a.wrl", "Format: VRML V1.0 ascii\\r\\n"},
+        {"g.wrl", "Format: VRML V1.0 ascii\\r\\n"},
+        {"m.wrl", "Format: VRML V2.0 utf8\\r\\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<std::string> lines = Lines(r.out);
+        const std::vector<std::string> objects = LinesStarting(lines, "object ");
+        ASSERT_EQ(objects.size(), 1u) << r.out;
+        EXPECT_EQ(objects[0].rfind("object 0: material 0 ", 0), 0u) << objects[0];
+        EXPECT_NE(objects[0].find(" vertices 8 "), std::string::npos) << objects[0];
+        EXPECT_NE(objects[0].find(" triangles 12 "), std::string::npos) << objects[0];
+        EXPECT_TRUE(HasLine(lines, c.format)) << r.out;
+        EXPECT_TRUE(HasLine(lines, " Polygonal data sizes:\\r\\n")) << r.out;
+    }
+}
+
+TEST_F(ModelImport, VrmlInputsThatFailGiveOneMessageAndNoOutput)
+{
+    // Each bad value follows a whole shape: the parse error empties the model.
+    const std::string before = V2 + TriangleShape();
+    box_->Write("empty.wrl", "");
+    box_->Write("noHash.wrl", "VRML V2.0 utf8\n" + TriangleShape());
+    box_->Write("header.wrl", V2);
+    box_->Write("point.wrl", before + "Coordinate { point [ 1 2 x ] }\n");
+    box_->Write("index.wrl", before + "IndexedFaceSet { coordIndex [ 0 1 y ] }\n");
+    box_->Write("solid.wrl", before + "IndexedFaceSet { solid maybe }\n");
+    box_->Write("pixel.wrl", before + "PixelTexture { image 2 1 1 0xFF zz }\n");
+    // 10^10 pixels claimed at the end of the data: refused before any is read.
+    box_->Write("image.wrl", before + "PixelTexture { image 100000 100000 3");
+    box_->Write("deep.wrl", V2 + Repeat("Group { children [ ", 100000) + TriangleShape());
+    // 2^60 applications of one triangle.
+    std::string doubled = V2 + "DEF L0 " + TriangleShape();
+    for (int n = 1; n <= 60; ++n)
+        doubled += "DEF L" + std::to_string(n) + " Group { children [ USE L" + std::to_string(n - 1) + " USE L" +
+                   std::to_string(n - 1) + " ] }\n";
+    box_->Write("doubled.wrl", doubled);
+    // Each level a top-level statement, so only the application nests deep.
+    std::string chained = V2 + "DEF C0 " + TriangleShape();
+    for (int n = 1; n <= 100000; ++n)
+        chained += "DEF C" + std::to_string(n) + " Group { children [ USE C" + std::to_string(n - 1) + " ] }\n";
+    box_->Write("chained.wrl", chained);
+
+    const std::string notVrml = "It is not VRML file!\n";
+    harness::ExpectRuns(*box_,
+                        {
+                            {{"empty.wrl,vrml", "o.stl,stlb"}, notVrml, 1},
+                            {{"noHash.wrl,vrml", "o.stl,stlb"}, notVrml, 1},
+                            {{"header.wrl", "o.stl,stlb"}, "No drawing to export.\n", 1},
+                            {{"point.wrl", "o.stl,stlb"}, "Can not read floating point value!\n", 1},
+                            {{"index.wrl", "o.stl,stlb"}, "Can not read integer value!\n", 1},
+                            {{"solid.wrl", "o.stl,stlb"}, "Can not read boolean value!\n", 1},
+                            {{"pixel.wrl", "o.stl,stlb"}, "Can not read hexadecimal value!\n", 1},
+                            {{"image.wrl", "o.stl,stlb"}, "Can not read hexadecimal value!\n", 1},
+                            {{"deep.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
+                            {{"doubled.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
+                            {{"chained.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
+                            {{"nosuch.wrl,vrml", "o.stl,stlb"}, "Error opening file nosuch.wrl\n", 1},
+                        },
+                        harness::GuardedRunOptions());
+}
+
+TEST_F(ModelImport, VrmlOddInputsConvertWhatTheyHold)
+{
+    const std::string t = TriangleShape();
+    const std::string u = TriangleShape(1);
+    std::string doubled = V2 + "DEF L0 " + t;
+    for (int n = 1; n <= 10; ++n)
+        doubled += "DEF L" + std::to_string(n) + " Group { children [ USE L" + std::to_string(n - 1) + " USE L" +
+                   std::to_string(n - 1) + " ] }\n";
+    const struct {
+        const char* file;
+        std::string text;
+        size_t triangles;
+    } cases[] = {
+        // Closers and openers where no statement is: each dropped in turn.
+        {"junk.wrl", V2 + t + Repeat("}]{[", 100000) + u, 2},
+        // A "}" ends the list and is left for the Group.
+        {"list.wrl", V2 + "Group { children [ " + t + "}\n" + u, 2},
+        {"protoBracket.wrl", V2 + "PROTO P [ ] { " + t + " ] }\nP { }\n", 1},
+        // Only the body's first node is applied.
+        {"protoFirst.wrl", V2 + "PROTO P [ ] { " + t + u + "}\nP { }\n", 1},
+        {"cutString.wrl", V2 + t + "Text { string \"abc", 1},
+        {"cutList.wrl", V2 + t + "Coordinate { point [ 1 2 3, ", 1},
+        {"cutBody.wrl", V2 + t + "Group { children [ Shape { geometry IndexedFaceSet {", 1},
+        {"cutComment.wrl", V2 + t + "# the end", 1},
+        // A node used inside itself, plain and as a PROTO instance.
+        {"selfUse.wrl", V2 + "DEF A Transform { children [ " + t + " USE A ] }\n", 1},
+        {"selfJoint.wrl", V2 + JOINT + "DEF X Joint { kids [ " + t + " USE X ] }\n", 1},
+        // A root returned twice is applied once; roots L0 to L10 hold 2^11 - 1 uses of one triangle.
+        {"twice.wrl", V2 + "DEF A " + t + "USE A\n", 1},
+        {"doubled10.wrl", doubled, 2047},
+        // Points beyond the list read the origin; other negatives separate faces.
+        {"extremes.wrl",
+         V2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 1 0 0, 0 1 0, 0 0 1 ] } "
+              "coordIndex [ 0 1 2147483647 -1 -2147483648 0 1 2 ] } }\n",
+         2},
+        {"nested.wrl", V2 + Repeat("Group { children [ ", 400) + t + Repeat("] } ", 400), 1},
+        // Keyword values end at a name delimiter: the "}" closes the binding.
+        {"keyword.wrl",
+         "#VRML V1.0 ascii\nSeparator { MaterialBinding { value PER_VERTEX} Coordinate3 { point [ 0 0 0, 1 0 0, "
+         "0 1 0 ] } IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } }\n",
+         1},
+        // Unknown fields skip one whole value each, never the node's "}".
+        {"unknownNumbers.wrl",
+         V2 + "Shape { geometry IndexedFaceSet { foo 1 2 3 coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+              "coordIndex [ 0 1 2 -1 ] } foo 1 2 }\n" +
+             u,
+         2},
+        {"unknownNodes.wrl",
+         V2 + "Shape { bar Color { color [ 1 0 0 ] } baz DEF C Color { } qux USE C geometry IndexedFaceSet "
+              "{ coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } }\n",
+         1},
+        // Skipped bodies pass over escaped quotes and comments.
+        {"escape.wrl", V2 + "Text { string \"a\\\"}\" }\n" + t, 1},
+        {"comment.wrl", V2 + "Text { # } \"\n string \"x\" }\n" + t, 1},
+        // IS outside a PROTO links nothing and leaves the field as it was.
+        {"looseIs.wrl",
+         V2 + "Shape { geometry IndexedFaceSet { creaseAngle IS a solid IS b coord Coordinate { point [ 0 0 0, "
+              "1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } }\n",
+         1},
+        {"routes.wrl", V2 + "ROUTE a.b TO c.d\n" + t + "EXTERNPROTO Foo [ field SFFloat x ] \"urn:foo\"\nFoo { x 1 }\n",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        box_->Write(c.file, c.text);
+        Convert(*box_, c.file, "o.stl,stlt");
+        EXPECT_EQ(StlTriangles(box_->Read("o.stl")).size(), c.triangles);
+        box_->Shell("rm -f o.stl");
+    }
+}
