@@ -187,20 +187,8 @@ int VrmlKeywordCode(const std::string& word)
 
 void ScanVrmlFields(VrmlReader& reader, std::span<const VrmlFieldDesc> fields)
 {
-    reader.SkipSeparators();
-    if (reader.Peek() != '{')
-        return;
-    reader.Advance();
     std::string name;
-    for (;;) {
-        reader.SkipSeparators();
-        if (reader.AtEnd())
-            return;
-        if (reader.Peek() == '}') {
-            reader.Advance();
-            return;
-        }
-        const uint8_t* before = reader.cursor;
+    reader.ReadBraced([&] {
         const VrmlFieldDesc* found = nullptr;
         if (reader.ReadName(name, 255)) {
             for (const VrmlFieldDesc& field : fields)
@@ -213,9 +201,7 @@ void ScanVrmlFields(VrmlReader& reader, std::span<const VrmlFieldDesc> fields)
             ReadVrmlFieldValue(reader, found->type, found->target);
         else
             SkipVrmlFieldValue(reader);
-        if (reader.cursor == before)
-            reader.Advance();  // a stray "]"
-    }
+    });
 }
 
 namespace {
@@ -440,31 +426,22 @@ bool SkipVrmlFieldValue(VrmlReader& reader)
 
 void ReadVrmlChildStatements(VrmlReader& reader, VrmlNodeList& children)
 {
-    reader.SkipSeparators();
-    if (reader.Peek() != '{')
-        return;
-    reader.Advance();
-    ReadVrmlStatementsToClose(reader, children);
+    reader.ReadBraced([&] { ReadVrmlStatement(reader, children); });
+    children.shrink_to_fit();
 }
 
 void ReadVrmlStatementsToClose(VrmlReader& reader, VrmlNodeList& children)
 {
-    for (;;) {
-        reader.SkipSeparators();
-        if (reader.AtEnd())
-            break;
-        if (reader.Peek() == '}') {
-            reader.Advance();
-            break;
-        }
-        const uint8_t* before = reader.cursor;
-        VrmlNode* node = reader.ReadNode();
-        if (reader.cursor == before)
-            reader.Advance();  // a stray "[", "]" or "{"
-        else
-            children.push_back(node);
-    }
+    reader.ReadToClose([&] { ReadVrmlStatement(reader, children); });
     children.shrink_to_fit();
+}
+
+void ReadVrmlStatement(VrmlReader& reader, VrmlNodeList& children)
+{
+    const uint8_t* before = reader.cursor;
+    VrmlNode* node = reader.ReadNode();
+    if (reader.cursor != before)
+        children.push_back(node);
 }
 
 void CopyVrmlFieldValue(VrmlFieldType type, void* destination, const void* source)

@@ -50,3 +50,5 @@ int64_t VrmlFieldValueCount(VrmlFieldType type, const void* field);
 void ReadVrmlChildStatements(VrmlReader& reader, VrmlNodeList& children);
 // The same loop after the "{" has been consumed.
 void ReadVrmlStatementsToClose(VrmlReader& reader, VrmlNodeList& children);
+// One statement, its node added to the list when it consumed anything.
+void ReadVrmlStatement(VrmlReader& reader, VrmlNodeList& children);

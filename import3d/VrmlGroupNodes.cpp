@@ -102,31 +102,14 @@ void VrmlSeparator::Apply()
 
 void VrmlWWWAnchor::ReadFields()
 {
-    reader.SkipSeparators();
-    if (reader.Peek() != '{')
-        return;
-    reader.Advance();
-    for (;;) {
-        reader.SkipSeparators();
-        if (reader.AtEnd())
-            break;
-        if (reader.Peek() == '}') {
-            reader.Advance();
-            break;
-        }
-        const uint8_t* before = reader.cursor;
-        if (TakeWord(reader, "name", 15)) {
+    reader.ReadBraced([&] {
+        if (TakeWord(reader, "name", 15))
             ReadVrmlFieldValue(reader, VrmlFieldType::SFString, &anchorName);
-        } else if (TakeWord(reader, "description", 15)) {
+        else if (TakeWord(reader, "description", 15))
             ReadVrmlFieldValue(reader, VrmlFieldType::SFString, &description);
-        } else {
-            VrmlNode* node = reader.ReadNode();
-            if (reader.cursor != before)
-                children.push_back(node);
-        }
-        if (reader.cursor == before)
-            reader.Advance();  // a stray "[", "]" or "{"
-    }
+        else
+            ReadVrmlStatement(reader, children);
+    });
     children.shrink_to_fit();
 }
 

@@ -167,20 +167,8 @@ void VrmlProto::ReadFields()
 void VrmlProtoInstance::ReadFields()
 {
     VrmlReader& r = reader;
-    r.SkipSeparators();
-    if (r.Peek() != '{')
-        return;
-    r.Advance();
     std::string field;
-    for (;;) {
-        r.SkipSeparators();
-        if (r.AtEnd())
-            return;
-        if (r.Peek() == '}') {
-            r.Advance();
-            return;
-        }
-        const uint8_t* before = r.cursor;
+    r.ReadBraced([&] {
         const ProtoFieldValue* declared = r.ReadName(field) ? declaration.Find(field) : nullptr;
         if (declared) {
             values.push_back(NewValue(field, declared->type));
@@ -188,9 +176,7 @@ void VrmlProtoInstance::ReadFields()
         } else {
             SkipVrmlFieldValue(r);
         }
-        if (r.cursor == before)
-            r.Advance();  // a stray "]"
-    }
+    });
 }
 
 void VrmlProtoInstance::Apply()

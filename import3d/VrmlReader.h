@@ -102,6 +102,36 @@ public:
     // of data; at most keep bytes are kept, the rest consumed. False when the
     // run is empty (nothing consumed).
     bool ReadName(std::string& out, size_t keep = 511);
+    // The items of a body up to its "}" (consumed) or the end of data: item
+    // reads one at the cursor; a turn that consumes nothing drops a byte, so
+    // that every body ends.
+    template <class Item>
+    void ReadToClose(Item&& item)
+    {
+        for (;;) {
+            SkipSeparators();
+            if (AtEnd())
+                return;
+            if (Peek() == '}') {
+                Advance();
+                return;
+            }
+            const uint8_t* before = cursor;
+            item();
+            if (cursor == before)
+                Advance();  // a stray "[", "]" or "{"
+        }
+    }
+    // The same for a "{ ... }" body at the cursor; nothing without its "{".
+    template <class Item>
+    void ReadBraced(Item&& item)
+    {
+        SkipSeparators();
+        if (Peek() != '{')
+            return;
+        Advance();
+        ReadToClose(item);
+    }
     static bool IsNameDelimiter(uint8_t c);
 
     // The declaration whose interface or body is being read.
