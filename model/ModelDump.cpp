@@ -158,10 +158,7 @@ public:
         const int materials = std::min(model.materialCount, model.materials.Count());
         const int styles = std::min(model.lineStyleCount, model.lineStyles.Count());
         if (full_) {
-            int objects = 0;
-            for ([[maybe_unused]] const ModelObject& object : model.Objects())
-                ++objects;
-            text += "model: objects " + std::to_string(objects) + " materials " + std::to_string(materials) +
+            text += "model: objects " + std::to_string(model.Objects().Count()) + " materials " + std::to_string(materials) +
                     " styles " + std::to_string(styles) + '\n';
         }
         for (int i = 0; i < materials; ++i)

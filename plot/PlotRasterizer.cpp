@@ -26,9 +26,6 @@
 
 namespace {
 
-// The background of every export: the canvas's colour index, grey.
-constexpr uint8_t EXPORT_BACKGROUND_INDEX = 8;
-
 // Progress of the drawing walk: to the document's status hook, or, for a
 // view without a document, to the reader's progress report (whose answers,
 // a stop request among them, do not stop the drawing).
@@ -193,7 +190,7 @@ bool PlotView::Rasterize(RasterImage& image)
     PlotFittingKeeper fitting(*this);
 
     RgbColor background;
-    background.SetFromPalette(canvas ? static_cast<uint8_t>(canvas->colorIndex) : EXPORT_BACKGROUND_INDEX);
+    background.SetFromPalette(canvas ? static_cast<uint8_t>(canvas->colorIndex) : ZAF_CLR_DARKGRAY);
     image.SetPenColor(background);
     image.FillRect(0, 0, image.width - 1, image.height - 1);
 

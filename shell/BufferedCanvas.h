@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DeviceContext.h"
+#include "platform/ZafColors.h"
 #include "platform/ZafWindow.h"
 
 class ScrolledView;
@@ -30,7 +31,7 @@ public:
     ScrolledView* owner = nullptr;  // the parent view
     bool captured = false;          // a press on the canvas captured the mouse
     bool fullRedraw = true;
-    int colorIndex = 8;             // kit colour index of the background
+    int colorIndex = ZAF_CLR_DARKGRAY;  // kit colour index of the background
     HDC memoryDC = nullptr;
     HBITMAP bitmap = nullptr;
     int bitmapWidth = 0;   // the size the bitmap was made with

@@ -85,6 +85,13 @@ inline int64_t SaturateToInt64(double value)
     return static_cast<int64_t>(value);
 }
 
+// A colour channel of 0..1 as a byte, rounded down and clamped.
+inline uint8_t UnitToByte(double value)
+{
+    const int level = SaturateToInt(value * 255);
+    return static_cast<uint8_t>(level < 0 ? 0 : level > 255 ? 255 : level);
+}
+
 // Sums and products computed in 64 bits come back into int range here.
 inline int ClampToInt(int64_t value)
 {

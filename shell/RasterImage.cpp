@@ -30,12 +30,6 @@ constexpr int64_t ROTATED_CAP_STEPS = 65536;
 // The byte of 1/255 that callers holding 0 to 255 scale by.
 constexpr double BYTE_TO_UNIT = 0.00392156862745098;
 
-uint8_t UnitToByte(double value)
-{
-    const int level = SaturateToInt(value * 255);
-    return static_cast<uint8_t>(std::clamp(level, 0, 255));
-}
-
 int64_t FloorDiv(__int128 numerator, int64_t denominator)
 {
     __int128 quotient = numerator / denominator;

@@ -100,6 +100,14 @@ void ModelView::ProjectObjects()
             record.triangleTree.Insert(box, &link);
         }
     }
+    rebuildCaches = false;
+}
+
+void ModelView::DropProjectionCaches()
+{
+    edgeCache.clear();
+    projectedObjects.clear();
+    objectTree.Clear(0);
 }
 
 bool ModelView::ClipEdge(EdgeRecord& edge)

@@ -17,16 +17,12 @@
 
 namespace {
 
-// The canvas's background when the view has none: grey.
-constexpr uint8_t EXPORT_BACKGROUND_INDEX = 8;
-
-
 // The background of the canvas over the whole image, then the model at the
 // image's size. The renderer's result is not needed: the picture stands.
 bool RenderInto(ModelView& view, RasterImage& image, bool forced)
 {
     RgbColor background;
-    background.SetFromPalette(view.canvas ? static_cast<uint8_t>(view.canvas->colorIndex) : EXPORT_BACKGROUND_INDEX);
+    background.SetFromPalette(view.canvas ? static_cast<uint8_t>(view.canvas->colorIndex) : ZAF_CLR_DARKGRAY);
     image.SetPenColor(background);
     image.FillRect(0, 0, image.width - 1, image.height - 1);
     view.RenderSoftware(Box2i{0, image.width - 1, 0, image.height - 1}, &image, forced);

@@ -74,7 +74,7 @@ bool ModelView::RenderPoints(const Box2i& rect, RenderTarget& target)
                 target.Point(ScreenPoint(p.x, p.y));
         };
 
-        if (object.material >= 0 || HasTriangleMaterials(object) || HasVertexMaterials(object)) {
+        if (HasAnyMaterial(object)) {
             std::vector<int> vertexMaterial;
             if (object.material < 0 && HasTriangleMaterials(object)) {
                 // The last triangle, in order, that uses a vertex gives it its material.

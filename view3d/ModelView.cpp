@@ -104,9 +104,7 @@ void ModelView::ResetCaches()
     if (!modelReader)
         return;
     ReleaseGlObjects();
-    edgeCache.clear();
-    projectedObjects.clear();
-    objectTree.Clear(0);
+    DropProjectionCaches();
     rebuildCaches = true;
 }
 

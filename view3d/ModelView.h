@@ -113,9 +113,12 @@ public:
 
     // ---- Hidden-line edges ----
     // The per-object cache of projected geometry: made once, projected for
-    // the current view while rebuildCaches is set.
+    // the current view while rebuildCaches is set, which projecting clears
+    // (so hidden line after shading projects once).
     void BuildProjectedObjects();
     void ProjectObjects();
+    // Empties the edge and projection caches.
+    void DropProjectionCaches();
     // True when the triangles in front hide the whole edge; otherwise the
     // hidden parts are in its intervals.
     bool ClipEdge(EdgeRecord& edge);

@@ -8,15 +8,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-int ByteOf(double unit)
-{
-    return std::clamp(SaturateToInt(unit * 255.0), 0, 255);
-}
-
-}  // namespace
-
 RenderTarget::RenderTarget(ModelView& view, RasterImage* image) : view_(view), image_(image)
 {
     if (!image_ && view_.canvas)
@@ -45,7 +36,7 @@ void RenderTarget::SetPen(const Vec3d& colour)
         image_->SetPenColorUnit(colour.x, colour.y, colour.z);
         return;
     }
-    view_.penColour = RGB(ByteOf(colour.x), ByteOf(colour.y), ByteOf(colour.z));
+    view_.penColour = RGB(UnitToByte(colour.x), UnitToByte(colour.y), UnitToByte(colour.z));
     if (!device_)
         return;
     HPEN pen = CreatePen(PS_SOLID, 0, view_.penColour);
@@ -63,7 +54,7 @@ void RenderTarget::SetPointColour(const Vec3d& colour)
     if (image_)
         image_->SetPenColorUnit(colour.x, colour.y, colour.z);
     else
-        view_.penColour = RGB(ByteOf(colour.x), ByteOf(colour.y), ByteOf(colour.z));
+        view_.penColour = RGB(UnitToByte(colour.x), UnitToByte(colour.y), UnitToByte(colour.z));
 }
 
 void RenderTarget::Line(const IntPoint& a, const IntPoint& b)

@@ -130,11 +130,6 @@ Colour SampleTexture(const RasterImage& texture, bool repeatS, bool repeatT, dou
                   mix(t00.b, t10.b, t01.b, t11.b)};
 }
 
-int ChannelByte(double unit)
-{
-    return std::clamp(SaturateToInt(255.0 * unit), 0, 255);
-}
-
 // Weighted total of one value at a triangle's three corners.
 template <typename Value>
 double Weighted(const double (&w)[3], Value&& at)
@@ -436,7 +431,7 @@ void ShadedPass::PaintRow(int row, RenderTarget& target)
             continue;
         if (grey)
             p.r = p.g = p.b = 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
-        p.packed = static_cast<int>(RGB(ChannelByte(p.r), ChannelByte(p.g), ChannelByte(p.b)));
+        p.packed = static_cast<int>(RGB(UnitToByte(p.r), UnitToByte(p.g), UnitToByte(p.b)));
     }
     // Runs of one colour, found from the right end leftwards.
     int end = width_ - 1;

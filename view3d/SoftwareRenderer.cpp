@@ -42,11 +42,8 @@ bool ModelView::RenderSoftware(const Box2i& rect, RasterImage* image, bool force
             break;
         }
     }
-    if (mode >= 3 && mode <= 5) {
-        edgeCache.clear();
-        projectedObjects.clear();
-        objectTree.Clear(0);
-    }
+    if (mode >= 3 && mode <= 5)
+        DropProjectionCaches();
     rebuildCaches = false;
     if (!forced)
         ZafEventManager::SendDeviceEvent(EVENT_CLASS_MOUSE, MOUSE_IMAGE_ARROW);
@@ -78,7 +75,7 @@ Vec3d ModelView::MaterialLineColor(int index) const
             red = green = blue = SaturateToInt(255.0 * (0.299 * c.x + 0.587 * c.y + 0.114 * c.z));
         }
     }
-    const int background = canvas ? canvas->colorIndex : 8;
+    const int background = canvas ? canvas->colorIndex : ZAF_CLR_DARKGRAY;
     const RgbColor kept = ContrastingPenColor(background, red, green, blue);
     return Vec3d{kept.red / 255.0, kept.green / 255.0, kept.blue / 255.0};
 }

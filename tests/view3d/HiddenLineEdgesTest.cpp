@@ -243,7 +243,6 @@ TEST(HiddenLineEdges, AnOrderedTubeCostsLinearWork)
     // the rendering's own work: the edge rule and the clipping queries.
     scene.view.BuildProjectedObjects();
     scene.view.ProjectObjects();
-    scene.view.rebuildCaches = false;
     const int64_t before = modelWorkSteps;
     const std::vector<Segment> drawn = scene.Segments(3, 400, 400);
     const int64_t steps = modelWorkSteps - before;

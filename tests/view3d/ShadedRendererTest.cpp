@@ -520,7 +520,6 @@ TEST(ShadedRenderer, CoplanarTrianglesAtOneDepthBoundedWork)
     // The projection caches are made first: only the rendering is counted.
     scene.view.BuildProjectedObjects();
     scene.view.ProjectObjects();
-    scene.view.rebuildCaches = false;
     RasterImage image;
     rendertest::FillImage(image, 101, 101, RgbColor{0, 0, 0});
     const int64_t before = modelWorkSteps;

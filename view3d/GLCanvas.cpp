@@ -1,6 +1,0 @@
-#include "view3d/GLCanvas.h"
-
-GLCanvas::GLCanvas()
-{
-    colorIndex = 8;
-}
