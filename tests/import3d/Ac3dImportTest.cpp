@@ -44,12 +44,6 @@ std::vector<Point> ObjVertices(const std::string& text)
     return points;
 }
 
-harness::RunResult Dump(const harness::Sandbox& box, const std::string& input)
-{
-    const harness::RunResult r = harness::RunModelDump(box, input);
-    return r;
-}
-
 const char* const TRIANGLE_SURFACE = "SURF 0x0\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n";
 
 std::string TriangleObject(const std::string& before, const std::string& surfaces)
@@ -84,7 +78,7 @@ TEST_F(ModelImport, Ac3dSolidsOfOsgconvStaySolid)
 
 TEST_F(ModelImport, Ac3dCubeReachesTheViewAsOneObject)
 {
-    const harness::RunResult r = Dump(*box_, "cube.ac");
+    const harness::RunResult r = harness::RunModelDump(*box_, "cube.ac");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<std::string> lines = Lines(r.out);
     // The world group holds no vertices and makes no object.
@@ -111,7 +105,7 @@ TEST_F(ModelImport, Ac3dTexturedQuadFindsItsImage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const harness::RunResult r = Dump(*box_, c.file);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<std::string> lines = Lines(r.out);
         const std::vector<std::string> objects = LinesStarting(lines, "object 0: ");
@@ -127,14 +121,19 @@ TEST_F(ModelImport, Ac3dTexturedQuadFindsItsImage)
         EXPECT_EQ(textured, c.textured) << r.out;
     }
 
-    // Without the image: no texture, a note, and the model converts.
-    box_->Shell("rm tex.png");
-    const harness::RunResult r = Dump(*box_, "quad.ac");
+    // Without the image: no texture, a note, and the model converts. Run in
+    // the model's folder, where the image is neither beside it nor current.
+    const auto inFolder = [&](const std::string& program, const std::string& arguments) {
+        const harness::RunResult r = box_->RunProgram(
+            "/bin/sh", {"-c", "cd acnone && exec \"$0\" " + arguments, program}, harness::GuardedRunOptions());
+        harness::ExpectCleanEnd(r, program + " " + arguments);
+        return r;
+    };
+    const harness::RunResult r = inFolder(harness::ToolPath("modeldump"), "quad.ac");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(HasLine(Lines(r.out), "Texture: tex.png (can not find file)\\r\\n")) << r.out;
     EXPECT_EQ(r.out.find(" texture 4x2 "), std::string::npos) << r.out;
-    const harness::RunResult converted = box_->Run({"quad.ac", "o.stl,stlb"}, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(converted, "quad.ac");
+    const harness::RunResult converted = inFolder(harness::ProgramPath(), "quad.ac o.stl,stlb");
     EXPECT_EQ(converted.status, 0) << converted.out;
     EXPECT_EQ(converted.out, "");
 }

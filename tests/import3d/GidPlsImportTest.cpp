@@ -91,8 +91,7 @@ TEST_F(ModelImport, GidAndPlsCubesReachTheView)
     }
     // The PLS nodes, listed backwards, are placed by number: vertex 0 is node 1,
     // openscad's first corner.
-    const harness::RunResult pls =
-        box_->RunProgram(harness::ToolPath("modeldump"), {"cube.pls"}, harness::GuardedRunOptions());
+    const harness::RunResult pls = harness::RunModelDump(*box_, "cube.pls");
     const std::string firstNode = box_->ShellOutput("sed -n '9p' cube.pls | cut -d' ' -f2-");
     ASSERT_FALSE(firstNode.empty());
     EXPECT_NE(pls.out.find("vertex 0: " + firstNode), std::string::npos) << firstNode << pls.out;

@@ -68,6 +68,8 @@ inline const char* const IMPORT_FIXTURES =
     "mkdir -p acsub; cp tex.png acsub/\n"
     "sed 's|\"tex.png\"|\"acsub\\\\tex.png\"|' quad.ac > quadsub.ac\n"
     "convert -size 4x2 xc:red sgi:tex.sgi; sed 's|\"tex.png\"|\"tex.sgi\"|' quad.ac > quadsgi.ac\n"
+    // The quad in a folder without its image.
+    "mkdir -p acnone; cp quad.ac acnone/\n"
     // (3ds fixtures)
     // The quad naming its image in sub\ (found next to the model from another
     // folder), and alone (not found); cut, overlong and hostile chunk files.

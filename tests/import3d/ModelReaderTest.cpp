@@ -56,14 +56,6 @@ public:
     std::function<void(ScriptedReader&)> script;
 };
 
-int ObjectCount(const PolygonData& model)
-{
-    int n = 0;
-    for ([[maybe_unused]] const ModelObject& object : model.Objects())
-        ++n;
-    return n;
-}
-
 bool SameBox(const Box3d& a, const Box3d& b)
 {
     return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax && a.zmin == b.zmin &&
@@ -115,11 +107,11 @@ TEST_F(ModelReaderProtocol, SecondLoadStartsFromAnEmptyModelAndInfo)
         r.CloseOneObject();
     };
     ASSERT_TRUE(reader.Load(path));
-    ASSERT_EQ(ObjectCount(reader.model), 1);
+    ASSERT_EQ(reader.model.Objects().Count(), 1);
 
     reader.script = nullptr;
     ASSERT_TRUE(reader.Load(box.Path("second.txt").string()));
-    EXPECT_EQ(ObjectCount(reader.model), 0);
+    EXPECT_EQ(reader.model.Objects().Count(), 0);
     EXPECT_EQ(reader.state, READER_OK);
     const std::string info = reader.InfoText();
     EXPECT_EQ(info.find(path), std::string::npos) << info;
@@ -134,7 +126,7 @@ TEST_F(ModelReaderProtocol, EmptyFileGivesEmptyModelWithTheCubeOfNoVertices)
     box.Write("empty.txt", "");
     ScriptedReader reader(LoadFailurePattern::ClearOnError);
     ASSERT_TRUE(reader.Load(box.Path("empty.txt").string()));
-    EXPECT_EQ(ObjectCount(reader.model), 0);
+    EXPECT_EQ(reader.model.Objects().Count(), 0);
     EXPECT_EQ(DumpModel(reader.model),
               "material 0: display 1 1 1 ambient 0.5 0.5 0.5 diffuse 0.5 0.5 0.5 specular 0 0 0 emissive 0 0 0 "
               "shininess 0.1 transparency 0 flag 1 texture no repeat 1 1\n");
@@ -218,7 +210,7 @@ TEST_F(ModelReaderProtocol, FaultsEndTheLoadAsTheReadersPatternSays)
         EXPECT_EQ(reader.buffer, nullptr);
         EXPECT_EQ(reader.state, READER_ERROR);
         EXPECT_EQ(reader.throwOnError, c.throwOnErrorAfter);
-        EXPECT_EQ(ObjectCount(reader.model), c.keepsObject ? 1 : 0);
+        EXPECT_EQ(reader.model.Objects().Count(), c.keepsObject ? 1 : 0);
 
         const std::string info = reader.InfoText();
         const bool errorShown = c.fault == Fault::Parser && c.throws;
@@ -255,7 +247,7 @@ TEST_F(ModelReaderProtocol, ReaderErrorWithoutThrowingLetsTheParseGoOn)
     ASSERT_TRUE(reader.Load(path));
     EXPECT_EQ(Shown(), "Can not read integer value!\n");
     EXPECT_EQ(reader.state, READER_ERROR);
-    EXPECT_EQ(ObjectCount(reader.model), 1);
+    EXPECT_EQ(reader.model.Objects().Count(), 1);
     const std::string info = reader.InfoText();
     EXPECT_LT(info.find("\r\nCan not read integer value!"), info.find("Polygonal data sizes"));
 }
@@ -273,13 +265,13 @@ TEST_F(ModelReaderProtocol, StopRequestFailsAThrowingReaderAndIsReportedOnceByTh
     throwing.script = stopOnce;
     EXPECT_FALSE(throwing.Load(path));
     EXPECT_EQ(Shown(), "File parsing was stopped!\n");
-    EXPECT_EQ(ObjectCount(throwing.model), 0);
+    EXPECT_EQ(throwing.model.Objects().Count(), 0);
 
     ScriptedReader going(LoadFailurePattern::FailKeepingModel, false);
     going.script = stopOnce;
     EXPECT_TRUE(going.Load(path));
     EXPECT_EQ(Shown(), "File parsing was stopped!\n");
-    EXPECT_EQ(ObjectCount(going.model), 2);
+    EXPECT_EQ(going.model.Objects().Count(), 2);
 }
 
 TEST_F(ModelReaderProtocol, StopRequestedBeforeTheLoadFailsIt)

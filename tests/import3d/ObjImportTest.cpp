@@ -15,20 +15,14 @@
 
 namespace {
 
+using harness::HasLine;
 using harness::Lines;
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // The first line that starts so, empty when none.
 std::string LineStarting(const std::vector<std::string>& lines, const std::string& prefix)
 {
-    for (const std::string& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            return line;
-    return "";
+    const std::vector<std::string> found = harness::LinesStarting(lines, prefix);
+    return found.empty() ? "" : found.front();
 }
 
 // The first number after a label in a tool's report, -1 when absent.

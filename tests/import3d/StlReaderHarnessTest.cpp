@@ -93,18 +93,19 @@ TEST_F(ModelConversion, StlInputsThatFailGiveOneMessageAndNoOutput)
 TEST_F(ModelConversion, StlWithNanAndInfiniteCornersConvertsCleanly)
 {
     for (const char* output : {"o.stl,stlb", "o.stl,stlt", "o.obj,obj", "o.dxf,dxf", "o.msh,gid"}) {
-        const std::vector<std::string> args = {"nan.stl,stlb", output};
+        const std::vector<std::string> args = {"nanb.stl,stlb", output};
         const harness::RunResult r = box_->Run(args, harness::GuardedRunOptions());
         harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
-        // Either written, or refused with a message that says so.
-        if (r.status == 0)
-            EXPECT_EQ(r.out, "") << harness::DescribeArgs(args);
-        else
-            EXPECT_EQ(r.status, 1) << harness::DescribeArgs(args) << r.out;
+        EXPECT_EQ(r.status, 0) << harness::DescribeArgs(args) << r.out;
+        EXPECT_EQ(r.out, "") << harness::DescribeArgs(args);
         box_->Shell("rm -f o.stl o.obj o.dxf o.msh");
     }
-    const harness::RunResult dump = harness::RunModelDump(*box_, "nan.stl,stlb");
-    EXPECT_LE(dump.status, 1);
+    // The facets with a non-finite corner stay; only their normals are none.
+    const harness::RunResult dump = harness::RunModelDump(*box_, "nanb.stl,stlb");
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_TRUE(harness::HasLine(harness::Lines(dump.out),
+                                 "object 0: material 0 flags 0 vertices 14 normals 1 texcoords 0 triangles 5 lines 0"))
+        << dump.out;
 }
 
 TEST_F(ModelConversion, StlTextVerticesMakeTrianglesInThrees)

@@ -16,12 +16,8 @@
 
 namespace {
 
+using harness::HasLine;
 using harness::Lines;
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // modeldump's lines of the file, after a clean run that the view got.
 std::vector<std::string> Dump(const harness::Sandbox& box, const std::string& input)

@@ -14,15 +14,8 @@
 
 namespace {
 
+using harness::HasLine;
 using harness::Lines;
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& line)
-{
-    for (const std::string& l : lines)
-        if (l == line)
-            return true;
-    return false;
-}
 
 std::string After(const std::string& text, const std::string& label)
 {

@@ -41,28 +41,12 @@ protected:
     {
         const harness::RunResult r = box_->RunProgram(harness::ToolPath("cgmdump"), {path});
         EXPECT_EQ(r.status, 0) << path << ": " << r.err;
-        Lines lines;
-        std::istringstream in(r.out);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
+        return harness::Lines(r.out);
     }
 };
 
-// The lines that begin with the prefix, in order.
-Lines Starting(const Lines& lines, const std::string& prefix)
-{
-    Lines kept;
-    for (const std::string& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            kept.push_back(line);
-    return kept;
-}
-
-bool Has(const Lines& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+using harness::HasLine;
+using harness::LinesStarting;
 
 // The picture's attributes and shapes, from the first after the colour table.
 Lines Drawing(const Lines& lines)
@@ -115,38 +99,38 @@ TEST_F(PlotCgmOutput, PicturesBeyond32767UnitsTake32BitCoordinates)
 {
     ASSERT_EQ(Convert("frame.plt").status, 0);
     const Lines lines = Dump();
-    EXPECT_TRUE(Has(lines, "METAFILE DEFAULTS REPLACEMENT: VDC INTEGER PRECISION 32"));
-    EXPECT_EQ(Starting(lines, "VDC EXTENT"), Lines{"VDC EXTENT 0 0 40001 20001"});
-    EXPECT_EQ(Starting(lines, "POLYLINE"),
+    EXPECT_TRUE(HasLine(lines, "METAFILE DEFAULTS REPLACEMENT: VDC INTEGER PRECISION 32"));
+    EXPECT_EQ(LinesStarting(lines, "VDC EXTENT"), Lines{"VDC EXTENT 0 0 40001 20001"});
+    EXPECT_EQ(LinesStarting(lines, "POLYLINE"),
               (Lines{"POLYLINE 7 7 39993 7", "POLYLINE 39993 7 39993 19993", "POLYLINE 39993 19993 7 19993",
                      "POLYLINE 7 19993 7 7"}));
 
     // Below the bound the defaults stay.
     ASSERT_EQ(Convert("frame4.plt").status, 0);
-    EXPECT_TRUE(Starting(Dump(), "METAFILE DEFAULTS REPLACEMENT").empty());
+    EXPECT_TRUE(LinesStarting(Dump(), "METAFILE DEFAULTS REPLACEMENT").empty());
 }
 
 TEST_F(PlotCgmOutput, RotationWidthsAndColours)
 {
     ASSERT_EQ(Convert("frame4.plt,hpgl,0,0,1,1,90").status, 0);
-    EXPECT_EQ(Starting(Dump(), "VDC EXTENT"), Lines{"VDC EXTENT 0 0 2002 4002"});
+    EXPECT_EQ(LinesStarting(Dump(), "VDC EXTENT"), Lines{"VDC EXTENT 0 0 2002 4002"});
 
     // HP-GL/1 pens 2 and 8: 0.35 and 1.0 mm, yellow and green.
     ASSERT_EQ(Convert("widths.plt").status, 0);
     const Lines drawing = Drawing(Dump());
-    EXPECT_EQ(Starting(drawing, "LINE WIDTH"), (Lines{"LINE WIDTH 1", "LINE WIDTH 4"}));
-    EXPECT_EQ(Starting(drawing, "MARKER SIZE"), (Lines{"MARKER SIZE 1", "MARKER SIZE 4"}));
-    EXPECT_EQ(Starting(drawing, "LINE COLOUR"), (Lines{"LINE COLOUR 15", "LINE COLOUR 11"}));
+    EXPECT_EQ(LinesStarting(drawing, "LINE WIDTH"), (Lines{"LINE WIDTH 1", "LINE WIDTH 4"}));
+    EXPECT_EQ(LinesStarting(drawing, "MARKER SIZE"), (Lines{"MARKER SIZE 1", "MARKER SIZE 4"}));
+    EXPECT_EQ(LinesStarting(drawing, "LINE COLOUR"), (Lines{"LINE COLOUR 15", "LINE COLOUR 11"}));
 }
 
 TEST_F(PlotCgmOutput, ColourTableHoldsTwoHundredFiftySixEntries)
 {
     ASSERT_EQ(Convert("col240.plt").status, 0);
     const Lines lines = Dump();
-    const Lines tables = Starting(lines, "COLOUR TABLE");
+    const Lines tables = LinesStarting(lines, "COLOUR TABLE");
     ASSERT_EQ(tables.size(), 256u);
     EXPECT_EQ(tables.back(), "COLOUR TABLE 256 240 7 9");
-    EXPECT_EQ(Starting(lines, "POLYMARKER").size(), 240u);
+    EXPECT_EQ(LinesStarting(lines, "POLYMARKER").size(), 240u);
 
     // One colour more: nothing is written, and the user is told.
     box_->Shell("rm -f o.cgm");
@@ -161,12 +145,12 @@ TEST_F(PlotCgmOutput, FilesOfOutsideProducers)
         const harness::RunResult r = Convert(input);
         ASSERT_EQ(r.status, 0) << r.out;
         const Lines lines = Dump();
-        EXPECT_FALSE(Starting(lines, "POLYLINE").empty());
+        EXPECT_FALSE(LinesStarting(lines, "POLYLINE").empty());
         EXPECT_EQ(lines.back(), "END METAFILE");
     }
     // The markup is drawn like the drawing.
     ASSERT_EQ(Convert("framemk.plt").status, 0);
-    const Lines polylines = Starting(Dump(), "POLYLINE");
+    const Lines polylines = LinesStarting(Dump(), "POLYLINE");
     ASSERT_EQ(polylines.size(), 5u);
     EXPECT_EQ(polylines.back(), "POLYLINE 10000 10100 30000 10100");
 }
@@ -181,17 +165,13 @@ TEST_F(PlotCgmOutput, InputsAndOutputsThatFail)
         {{"one2.plt", "/dev/full,cgm"}, "Can't write to /dev/full!\n", 1},
     }, harness::GuardedRunOptions());
 
-    // Coordinates of 10^9: a picture of 32-bit coordinates, or the message.
+    // Coordinates of 10^9: a picture of 32-bit coordinates.
     box_->Shell("printf 'BP;SP1;PA-1e9,-1e9;PD1e9,1e9;PU;' > huge.plt");
     const harness::RunResult r = Convert("huge.plt");
-    if (r.status == 0) {
-        const Lines lines = Dump();
-        EXPECT_TRUE(Has(lines, "METAFILE DEFAULTS REPLACEMENT: VDC INTEGER PRECISION 32"));
-        EXPECT_EQ(Starting(lines, "POLYLINE").size(), 1u);
-    } else {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "Can't write to out/o.cgm!\n");
-    }
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Lines lines = Dump();
+    EXPECT_TRUE(HasLine(lines, "METAFILE DEFAULTS REPLACEMENT: VDC INTEGER PRECISION 32"));
+    EXPECT_EQ(LinesStarting(lines, "POLYLINE"), (Lines{"POLYLINE 7 7 2000000006 2000000006"}));
 }
 
 // The colours of a PNG, counted through ImageMagick's histogram.

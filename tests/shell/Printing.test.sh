@@ -337,7 +337,8 @@ ink_colours() {  # ppm
 # changes nothing for them.
 echo 'cube(1);' > cube.scad && openscad -q -o cube.stl cube.scad 2> /dev/null
 printf 'solid x\n' > e.stl
-printf 'solid n\nfacet normal 0 0 0\nouter loop\nvertex nan 0 0\nvertex inf 1 0\nvertex -inf 0 1\nendloop\nendfacet\nendsolid n\n' > nan.stl
+# Binary, since the text scanner refuses "nan": a facet of non-finite corners and a plain one.
+/usr/bin/python3 -c 'import struct, sys; n, i = float("nan"), float("inf"); f = [(n, 0, 0, i, 1, 0, -i, 0, 1), (0, 0, 0, 1, 0, 0, 0, 1, 0)]; sys.stdout.buffer.write(b"n".ljust(80) + struct.pack("<I", len(f)) + b"".join(struct.pack("<12fH", 0, 0, 0, *c, 0) for c in f))' > nan.stl
 {
     if print_job "-p cube.stl" -p cube.stl && job_page "-p cube.stl" 1; then
         [ "$(pages_of)" = 1 ] || fail "-p cube.stl: $(pages_of) pages"
@@ -363,7 +364,7 @@ printf 'solid n\nfacet normal 0 0 0\nouter loop\nvertex nan 0 0\nvertex inf 1 0\
     print_refused "Error opening file nosuch.stl" -p nosuch.stl,stl
     out=$(timeout 60 "$VANTORIC" -p nan.stl 2>&1)
     status=$?
-    [ "$status" = 0 ] || [ "$status" = 1 ] || fail "-p nan.stl: status $status: $out"
+    [ "$status" = 0 ] && [ -z "$out" ] || fail "-p nan.stl: status $status: $out"
     wait_idle
     checked "-p nan.stl"
     out=$(CUPS_SERVER="$T/none.sock" timeout 20 "$VANTORIC" -p cube.stl 2>&1)

@@ -34,7 +34,7 @@ inline const char* const MODEL_FIXTURES =
     " f = [(0,0,0, 1,0,0, 0,1,0), (n,0,0, 0,0,0, 1,n,0), (i,0,0, -i,1,0, 0,0,i), (n,n,n, i,i,i, -i,-i,-i),"
     " (0,0,1, 1,0,1, 0,1,1)];"
     " sys.stdout.buffer.write(b\"odd\".ljust(80) + struct.pack(\"<I\", len(f))"
-    " + b\"\".join(struct.pack(\"<12fH\", n, i, 0, *c, 0) for c in f))' > nan.stl\n"
+    " + b\"\".join(struct.pack(\"<12fH\", n, i, 0, *c, 0) for c in f))' > nanb.stl\n"
     "printf 'solid x\\nfacet normal 0 0 1\\n outer loop\\n  vertex 1 2 x\\n endloop\\nendfacet\\n' > badnum.stl\n"
     "printf 'solid x' > onlysolid.stl\n"
     // A facet of four vertices shifts the rest; one, then two vertices left over.
