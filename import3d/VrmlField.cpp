@@ -4,7 +4,6 @@
 #include "import3d/VrmlReader.h"
 
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -16,11 +15,6 @@ constexpr std::array<const char*, 13> KEYWORDS = {
 bool IsNumberStart(uint8_t c)
 {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
-}
-
-bool HasPrefix(const std::string& word, const char* prefix)
-{
-    return word.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
 void SkipComment(VrmlReader& reader)
@@ -401,12 +395,12 @@ bool SkipVrmlFieldValue(VrmlReader& reader)
     if (!reader.ReadName(word))
         return false;  // "}", "]" or the end of data
     // The statement words count by prefix, as the statement reader takes them.
-    if (HasPrefix(word, "USE")) {
+    if (VrmlReader::HasPrefix(word, "USE")) {
         reader.SkipSeparators();
         reader.ReadName(word);
         return true;
     }
-    if (HasPrefix(word, "DEF")) {
+    if (VrmlReader::HasPrefix(word, "DEF")) {
         reader.SkipSeparators();
         reader.ReadName(word);
         reader.SkipSeparators();

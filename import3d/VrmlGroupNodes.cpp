@@ -5,15 +5,6 @@
 
 namespace {
 
-// A copy of the list: applying a child may rewrite the list (an instance's
-// body field), never the walk over it.
-void ApplyAll(VrmlReader& reader, const VrmlNodeList& list)
-{
-    const VrmlNodeList copy = list;
-    for (VrmlNode* node : copy)
-        reader.ApplyNode(node);
-}
-
 // The first word of a VRML 1.0 item, at most keep bytes; the cursor goes
 // back when it is not the word wanted.
 bool TakeWord(VrmlReader& reader, const char* wanted, size_t keep)
@@ -46,7 +37,7 @@ void VrmlGroup::ReadFields()
 void VrmlGroup::Apply()
 {
     reader.ReportProgress(nullptr, true);
-    ApplyAll(reader, children);
+    reader.ApplyAll(children);
 }
 
 void VrmlBillboard::ReadFields()
@@ -96,7 +87,7 @@ void VrmlSeparator::Apply()
         return;
     reader.ReportProgress(nullptr, true);
     const VrmlTraversalState saved = reader.traversal;
-    ApplyAll(reader, children);
+    reader.ApplyAll(children);
     reader.traversal = saved;
 }
 

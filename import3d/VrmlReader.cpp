@@ -139,11 +139,6 @@ uint32_t NameHash(const std::string& name)
     return hash;
 }
 
-bool HasPrefix(const std::string& word, const char* prefix)
-{
-    return word.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 // Counts a nesting level while it lives.
 class DepthGuard {
 public:
@@ -345,6 +340,18 @@ VrmlNode* VrmlReader::ReadNode()
     return node;
 }
 
+bool VrmlReader::HasPrefix(const std::string& word, const char* prefix)
+{
+    return word.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+void VrmlReader::ApplyAll(const VrmlNodeList& list)
+{
+    const VrmlNodeList copy = list;
+    for (VrmlNode* node : copy)
+        ApplyNode(node);
+}
+
 void VrmlReader::ApplyNode(VrmlNode* node)
 {
     if (!node || node->activeEpoch == applyEpoch_)
@@ -480,7 +487,6 @@ bool VrmlReader::Load(const std::string& path)
 void VrmlReader::ComputeView()
 {
     model.homeTransform = model.viewTransform;
-    model.homeBox = model.viewBox;
     ComputeBoundingCube(model, model.homeBox);
     model.viewBox = model.homeBox;
     if (!viewpointSet)

@@ -75,6 +75,9 @@ public:
     VrmlNode* ReadNode();
     // Applies the node unless it is null or being applied in this context.
     void ApplyNode(VrmlNode* node);
+    // Applies each node of a copy of the list: applying one may rewrite the
+    // list (an instance's body field), never the walk over it.
+    void ApplyAll(const VrmlNodeList& list);
 
     // The shape protocol: progress, a new object with currentMaterial...
     ModelObject* BeginShape();
@@ -133,6 +136,8 @@ public:
         ReadToClose(item);
     }
     static bool IsNameDelimiter(uint8_t c);
+    // Statement words count by their prefix ("USEFUL" is "USE").
+    static bool HasPrefix(const std::string& word, const char* prefix);
 
     // The declaration whose interface or body is being read.
     VrmlProto* currentProto = nullptr;

@@ -45,9 +45,7 @@ void VrmlTransform::Apply()
     reader.ReportProgress(nullptr, true);
     PolygonData& model = reader.model;
     const ModelObject* noted = model.Objects().Last();
-    const VrmlNodeList copy = children;
-    for (VrmlNode* child : copy)
-        reader.ApplyNode(child);
+    reader.ApplyAll(children);
     ModelObject* object = noted ? model.Objects().After(noted) : model.Objects().First();
     for (; object; object = model.Objects().After(object)) {
         reader.SpendApplication();

@@ -191,15 +191,10 @@ open("longname.3ds", "wb").write(main(c(0xAFFF, c(0xA000, b"n" * 300)) + c(0x400
     "EOF\n"
     "assimp export cube2.lwo lwa.obj > /dev/null; osgconv cubeb.lwo lwb.obj > /dev/null 2>&1\n"
     // (vrml reader fixtures)
-    // Hand-made VRML: a V1.0 cube of eight corners without a Separator, a
-    // V2.0 quad under DEF/USE Transforms, and files the reader must refuse.
-    "printf '#VRML V1.0 ascii\\nCoordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] }\\n"
-    "IndexedFaceSet { coordIndex [ 0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 2 3 7 6 -1, 0 4 7 3 -1, 1 2 6 5 -1 ] }\\n' > hcube.wrl\n"
+    // A VRML 2.0 quad under DEF/USE Transforms.
     "printf '#VRML V2.0 utf8\\nDEF T Transform { translation 3 0 0 children [ DEF Q Shape { geometry IndexedFaceSet {\\n"
     " coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } coordIndex [ 0 1 2 3 ] } } ] }\\n"
     "Transform { translation 0 5 0 scale 1 4 1 children [ USE Q ] }\\n' > hquad.wrl\n"
-    "printf 'VRML V2.0 utf8\\n' > novrml.wrl; : > empty.wrl; printf '#VRML V2.0 utf8\\n' > header.wrl\n"
-    "printf '#VRML V2.0 utf8\\nCoordinate { point [ 1 2 x ] }\\n' > badfloat.wrl\n"
     // (vrml fixtures)
     // The cube and the ball as VRML by admesh (1.0), gmsh (1.0 without a
     // Separator) and meshlab (2.0), and gmsh's unit square of 16 quads with

@@ -424,3 +424,14 @@ TEST_F(ModelImport, VrmlOddInputsConvertWhatTheyHold)
         box_->Shell("rm -f o.stl");
     }
 }
+
+TEST_F(ModelImport, VrmlSharedShapeTakesEachTransform)
+{
+    const harness::RunResult r = harness::RunModelDump(*box_, "hquad.wrl");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> lines = harness::Lines(r.out);
+    EXPECT_TRUE(harness::HasLine(lines, "model: objects 2 materials 1 styles 0")) << r.out;
+    EXPECT_TRUE(harness::HasLine(lines, "transform 0: t 3 0 0 x 1 0 0 y 0 1 0 z 0 0 1")) << r.out;
+    EXPECT_TRUE(harness::HasLine(lines, "transform 1: t 0 5 0 x 1 0 0 y 0 4 0 z 0 0 1")) << r.out;
+    EXPECT_TRUE(harness::HasLine(lines, "Format: VRML V2.0 utf8\\r\\n")) << r.out;
+}

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ protected:
     {
         auto nodes = NodesOf<Node>(type);
         EXPECT_EQ(nodes.size(), 1u);
-        static Node* none = nullptr;
-        return nodes.empty() ? *none : *nodes.front();
+        // gtest fails the one test that throws, where a null reference would end them all.
+        if (nodes.empty())
+            throw std::runtime_error("no node of the type");
+        return *nodes.front();
     }
     std::vector<std::string> Names()
     {
