@@ -326,8 +326,6 @@ private:
     void ReadLwo2SurfaceValue(LightWaveSurface& surface, const ChunkHeader& sub)
     {
         Material& m = surface.material;
-        const Vec3d base = m.display;
-        auto scaled = [&base](double f) { return Vec3d(f * base.x, f * base.y, f * base.z); };
         switch (sub.id) {
         case ChunkId("COLR"): {
             const Vec3f c = Floats3();
@@ -337,15 +335,15 @@ private:
             break;
         }
         case ChunkId("DIFF"):
-            m.diffuse = scaled(F32());
+            m.display.Scaled(m.diffuse, F32());
             Index();
             break;
         case ChunkId("LUMI"):
-            m.ambient = scaled(F32());
+            m.display.Scaled(m.ambient, F32());
             Index();
             break;
         case ChunkId("SPEC"):
-            m.specular = scaled(F32());
+            m.display.Scaled(m.specular, F32());
             Index();
             break;
         case ChunkId("GLOS"):
@@ -459,8 +457,6 @@ private:
     void ReadLwobSurfaceValue(LightWaveSurface& surface, const ChunkHeader& sub)
     {
         Material& m = surface.material;
-        const Vec3d base = m.display;
-        auto scaled = [&base](double f) { return Vec3d(f * base.x, f * base.y, f * base.z); };
         // SPEC and GLOS hold 32 bits in a sub-chunk of 4 bytes.
         auto integer = [&] { return sub.size == 4 ? static_cast<int>(I32()) : static_cast<int>(S16()); };
         switch (sub.id) {
@@ -476,32 +472,32 @@ private:
         case ChunkId("DIFF"): {
             const int v = S16();
             if (m.diffuse.x == 0.0)
-                m.diffuse = scaled(v / 256.0);
+                m.display.Scaled(m.diffuse, v / 256.0);
             break;
         }
         case ChunkId("LUMI"): {
             const int v = S16();
             if (m.ambient.x == 0.0)
-                m.ambient = scaled(v / 256.0);
+                m.display.Scaled(m.ambient, v / 256.0);
             break;
         }
         case ChunkId("SPEC"): {
             const int v = integer();
             if (m.specular.x == 0.0)
-                m.specular = scaled(v / 256.0);
+                m.display.Scaled(m.specular, v / 256.0);
             break;
         }
         case ChunkId("GLOS"):
             m.shininess = integer() / 1024.0;
             break;
         case ChunkId("VDIF"):
-            m.diffuse = scaled(F32());
+            m.display.Scaled(m.diffuse, F32());
             break;
         case ChunkId("VLUM"):
-            m.ambient = scaled(F32());
+            m.display.Scaled(m.ambient, F32());
             break;
         case ChunkId("VSPC"):
-            m.specular = scaled(F32());
+            m.display.Scaled(m.specular, F32());
             break;
         case ChunkId("CTEX"): {
             std::string name;
@@ -566,14 +562,10 @@ private:
         static constexpr const char SEQUENCE[] = " (sequence)";
         static constexpr const char CLIP[] = " (clip)";
         constexpr size_t MARK = sizeof SEQUENCE - 1;  // names no longer than it are taken as they are
-        auto endsWith = [&name](const char* tail) {
-            const size_t n = std::strlen(tail);
-            return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
-        };
-        if (name.size() > MARK && endsWith(SEQUENCE)) {
+        if (name.size() > MARK && name.ends_with(SEQUENCE)) {
             // An image sequence shows its first frame.
             name.replace(name.size() - MARK, MARK, "001");
-        } else if (name.size() > MARK && endsWith(CLIP)) {
+        } else if (name.size() > MARK && name.ends_with(CLIP)) {
             return;
         }
         LoadImage(surface, name);

@@ -58,8 +58,8 @@ void LightWaveSurface::ProjectTexCoord(const Vec3f& point, float& u, float& v) c
         }
         u = static_cast<float>(1.0 - angle / TWO_PI);
         v = 0.5f - height;
-        // Wrapped into [0, 1) in one step, whatever the height.
-        v = FiniteOrZero(v);
+        // Wrapped into [0, 1) in one step, whatever the height (a height
+        // that is not finite ends as 0 below).
         v -= std::floor(v);
         break;
     }

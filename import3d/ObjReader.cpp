@@ -26,29 +26,15 @@ constexpr NamedColour NAMED_COLOURS[] = {
     {"blue", 0, 0, 1},       {"cyan", 0, 1, 1},   {"magenta", 1, 0, 1},
 };
 
-// The path up to and including its last '/', '\' or ':'; empty when it has none.
-std::string FolderOf(const std::string& path)
-{
-    const size_t at = path.find_last_of("/\\:");
-    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
 // The library beside the OBJ file: the file name's extension turned into
 // "mtl" (a '.' in a folder name is no extension).
 std::string LibraryBeside(const std::string& path)
 {
-    const size_t nameStart = FolderOf(path).size();
+    const size_t nameStart = DirectoryOf(path).size();
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < nameStart)
         return path + ".mtl";
     return path.substr(0, dot + 1) + "mtl";
-}
-
-bool CanOpen(const std::string& path)
-{
-    FileReader probe;
-    probe.quiet = 1;
-    return probe.OpenBuffer(path, 16);
 }
 
 // Whether a number occurs twice, by a sorted copy: a face may have a vast
@@ -242,13 +228,13 @@ void ObjParse::ReadLibrary()
 {
     char name[TOKEN_SIZE];
     reader_.ReadToken(name, sizeof name, nullptr);
-    const std::string folder = FolderOf(path_);
+    const std::string folder = DirectoryOf(path_);
     std::string libraryPath = folder + name;
     // Names written on Windows hold backslashes.
-    if (std::strchr(name, '\\') && !CanOpen(libraryPath)) {
+    if (std::strchr(name, '\\') && !CanOpenFile(libraryPath)) {
         std::string slashed = name;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        if (CanOpen(folder + slashed))
+        if (CanOpenFile(folder + slashed))
             libraryPath = folder + slashed;
     }
     library_.quiet = reader_.quiet;

@@ -106,11 +106,6 @@ void PaintBackground(CgmImage* image, const PlotView& view, const CgmPictureFram
     DrawCgmRectangle(image, 0, 0, frame.right, frame.top);
 }
 
-void ShowCannotWrite(const std::string& path)
-{
-    ShowError("Can't write to " + path + "!");
-}
-
 }  // namespace
 
 CgmPictureFrame CgmPictureFrame::Of(const Box2i& outputBox, double scale)

@@ -2,6 +2,7 @@
 
 #include "shell/RasterSize.h"
 #include "raster/RasterWriter.h"
+#include "shell/ErrorReport.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,6 @@
 
 #include "shell/ColorTables.h"
 #include "raster/MarkupLayer.h"
-#include "shell/ErrorReport.h"
 
 #include <algorithm>
 
@@ -39,7 +38,3 @@ void WriterRow(const RasterImage& image, int y, ColorMode mode, RgbColor* out)
         out[i - first] = EmbedMarkup(image, i, out[i - first]);
 }
 
-void ShowCannotWrite(const std::string& path)
-{
-    ShowError("Can't write to " + path + "!");
-}

@@ -45,6 +45,3 @@ bool WriteOutputFile(File& file, Body&& body)
     }
 }
 
-// "Can't write to PATH!" for an image that the format cannot hold, before any
-// file is made.
-void ShowCannotWrite(const std::string& path);

@@ -20,13 +20,6 @@ std::string BareName(const std::string& name)
     return name;
 }
 
-// The model path up to and including its last backslash, slash or colon.
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t at = path.find_last_of("\\/:");
-    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
 // Names written on Windows hold backslashes: each such candidate is also
 // tried with slashes.
 void AddCandidate(std::vector<std::string>& candidates, const std::string& path)
@@ -39,13 +32,6 @@ void AddCandidate(std::vector<std::string>& candidates, const std::string& path)
         if (c == '\\')
             c = '/';
     candidates.push_back(slashed);
-}
-
-bool CanOpen(const std::string& path)
-{
-    FileReader probe;
-    probe.quiet = 1;
-    return probe.OpenBuffer(path, 16);
 }
 
 bool IsTextureType(FileType type)
@@ -72,7 +58,7 @@ std::unique_ptr<RasterImage> LoadTexture(Reader& caller, const std::string& mode
 
     const std::string* found = nullptr;
     for (const std::string& candidate : candidates)
-        if (CanOpen(candidate)) {
+        if (CanOpenFile(candidate)) {
             found = &candidate;
             break;
         }

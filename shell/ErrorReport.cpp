@@ -41,6 +41,11 @@ void ShowNoDrawingToExport()
         ShowError("No drawing to export.");
 }
 
+void ShowCannotWrite(const std::string& path)
+{
+    ShowError("Can't write to " + path + "!");
+}
+
 void ShowWriteNotSupported(const std::string& path)
 {
     if (!ErrorWasShown())

@@ -18,6 +18,10 @@ void ShowNoDrawingToExport();
 // "Writing this format is not supported yet: <path>", likewise.
 void ShowWriteNotSupported(const std::string& path);
 
+// "Can't write to PATH!": for a picture that the format cannot hold,
+// before any file is made.
+void ShowCannotWrite(const std::string& path);
+
 // True once ShowError has shown a message in this run.
 bool ErrorWasShown();
 

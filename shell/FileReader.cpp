@@ -457,3 +457,16 @@ bool FileReader::StartsWith(const char* literal) const
         return false;
     return std::memcmp(cursor, literal, static_cast<size_t>(n)) == 0;
 }
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t at = path.find_last_of("\\/:");
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+bool CanOpenFile(const std::string& path)
+{
+    FileReader probe;
+    probe.quiet = 1;
+    return probe.OpenBuffer(path, 16);
+}

@@ -96,3 +96,9 @@ private:
     // Advances to the marker and over it (true), or stops on a 0xFF byte.
     bool SkipPast(const char* marker);
 };
+
+// The path up to and including its last '/', '\' or ':' (a model's folder,
+// also for names written on Windows); empty when it has none.
+std::string DirectoryOf(const std::string& path);
+// The file opens as a reader opens it; nothing is reported.
+bool CanOpenFile(const std::string& path);
