@@ -1,7 +1,6 @@
 #include "import3d/StlBinaryReader.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace {
 

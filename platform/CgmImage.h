@@ -7,12 +7,19 @@
 // in call order; WriteCgmImage writes the whole metafile at once.
 
 #include <cstdio>
+#include <memory>
 
 struct CgmImage;
 
 // Null when width or height is below 1.
 CgmImage* CreateCgmImage(int width, int height);
 void DestroyCgmImage(CgmImage* image);
+
+// An image that is destroyed with its owner.
+struct CgmImageDeleter {
+    void operator()(CgmImage* image) const { DestroyCgmImage(image); }
+};
+using CgmImagePtr = std::unique_ptr<CgmImage, CgmImageDeleter>;
 
 // The next colour table entry (the first 16 get 0 to 15); -1 when the table
 // holds 256 entries or a component lies outside 0 to 255.

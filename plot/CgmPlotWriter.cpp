@@ -13,7 +13,6 @@
 #include "shell/Numeric.h"
 
 #include <array>
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -31,11 +30,6 @@ constexpr int SOLID = 1;       // fill style, edge and line type
 constexpr int DOT_MARKER = 1;  // marker type
 constexpr int UNITS_PER_MM = 4;
 constexpr double HPGL2_PEN_UNITS = 1.4;  // 0.35 mm
-
-struct ImageDeleter {
-    void operator()(CgmImage* image) const { DestroyCgmImage(image); }
-};
-using CgmPicture = std::unique_ptr<CgmImage, ImageDeleter>;
 
 // Markers and lines in picture units. The first refused call ends the
 // writing: later calls add nothing, and the writer writes no file.
@@ -162,7 +156,7 @@ void PlotView::WriteCgm(const std::string& path)
     const CgmPictureFrame picture = CgmPictureFrame::Of(outputBox, globalSettings.plotScale);
 
     // Nothing is written unless the whole picture was built.
-    CgmPicture image(CreateCgmImage(picture.width, picture.height));
+    CgmImagePtr image(CreateCgmImage(picture.width, picture.height));
     if (!image || !AllocateFixedColors(image.get())) {
         ShowCannotWrite(path);
         return;

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int ITEMS_PER_LINE = 5;
-
 // The pen set-ups and points of PostScript; the path is the shared one.
 class PostScriptEmitter : public PlotPathEmitter {
 public:

@@ -114,7 +114,6 @@ enum class Fault { None, PastEnd, Partitioned };
 using Bytes = std::vector<unsigned char>;
 
 struct Element {
-    std::size_t at = 0;  // offset of the header word
     int elementClass = 0;
     int id = 0;
     std::size_t params = 0;  // offset of the parameters
@@ -128,7 +127,6 @@ Fault ReadElement(const Bytes& data, std::size_t at, std::size_t end, Element& e
     if (end - at < 2)
         return Fault::PastEnd;
     const unsigned word = data[at] << 8 | data[at + 1];
-    element.at = at;
     element.elementClass = static_cast<int>(word >> 12);
     element.id = static_cast<int>(word >> 5 & 0x7F);
     element.length = word & 0x1F;

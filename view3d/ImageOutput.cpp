@@ -19,14 +19,13 @@ namespace {
 
 // The background of the canvas over the whole image, then the model at the
 // image's size. The renderer's result is not needed: the picture stands.
-bool RenderInto(ModelView& view, RasterImage& image, bool forced)
+void RenderInto(ModelView& view, RasterImage& image, bool forced)
 {
     RgbColor background;
     background.SetFromPalette(view.canvas ? static_cast<uint8_t>(view.canvas->colorIndex) : ZAF_CLR_DARKGRAY);
     image.SetPenColor(background);
     image.FillRect(0, 0, image.width - 1, image.height - 1);
     view.RenderSoftware(Box2i{0, image.width - 1, 0, image.height - 1}, &image, forced);
-    return true;
 }
 
 // Renders the view and hands the image to the command's raster writer; the
@@ -69,12 +68,14 @@ bool ModelView::RenderToImage(RasterImage& image)
         ModelViewState saved(*this);
         if (!size.keepArea)
             ComputeBoundingCube(Model(), viewBox);
-        return RenderInto(*this, image, false);
+        RenderInto(*this, image, false);
+        return true;
     }
     ModelViewState saved(*this);
     viewTransform = Model().viewTransform;
     viewBox = Model().viewBox;
-    return RenderInto(*this, image, true);
+    RenderInto(*this, image, true);
+    return true;
 }
 
 void ModelView::WritePostScript(const std::string& path) { WriteRendered(*this, EXPORT_PS, path); }

@@ -5,6 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A parse error empties the model but the load still succeeds.
+    // A load fails only before parsing (no VRML header), with the model empty.
     return fuzz::FuzzModelReader<VrmlReader>(data, size, true);
 }

@@ -191,7 +191,7 @@ TEST_F(GidReaders, IndentedKeywordsAreNotKeywords)
 {
     // Leading blanks before the first line are skipped; an indented "End
     // Coordinates" is a node line that does not read, so the block goes on
-    // and the element after the "Elements" keyword becomes a fifth node.
+    // and the element after the "Elements" keyword becomes a fourth node.
     const std::string text =
         "  \n  MESH dimension 3 ElemType Triangle Nnode 3\nCoordinates\n1 0 0 0\n2 1 0 0\n3 0 1 0\n"
         "  End Coordinates\nElements\n1 1 2 3\nEnd Elements\n";

@@ -447,7 +447,7 @@ TEST_F(LightWaveRead, UvsComeFromTheLatestMapOfTheSurfacesName)
     EXPECT_EQ(o.triangleTexCoords[0].t2, 0);
 }
 
-TEST_F(LightWaveRead, HugePointNumbersAllocateNothing)
+TEST_F(LightWaveRead, HugePointNumbersAddNoTriangles)
 {
     // Map entries and polygon corners at 0xFFFFFF: kept or dropped, never
     // room made for the numbers below them.

@@ -377,7 +377,7 @@ TEST_F(MtlReaders, ASecondTextureReplacesTheFirst)
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(entry->material.texture, nullptr);
     EXPECT_EQ(entry->material.texture->width, 3);
-    EXPECT_EQ(entry->material.texture.use_count(), 1);  // the first is gone, not kept beside it
+    EXPECT_EQ(entry->material.texture.use_count(), 1);  // the entry alone holds the second
     EXPECT_NE(libraryInfo.find("Texture: a.bmp\r\nTexture: b.bmp\r\n"), std::string::npos) << libraryInfo;
 
     // A bare map_Kd takes no name from the next line.

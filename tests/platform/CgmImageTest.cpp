@@ -17,10 +17,7 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(CgmImage* image) const { DestroyCgmImage(image); }
-};
-using Image = std::unique_ptr<CgmImage, ImageDeleter>;
+using Image = CgmImagePtr;
 
 Image Make(int width, int height)
 {

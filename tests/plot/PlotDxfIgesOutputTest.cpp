@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
