@@ -26,6 +26,14 @@ RunResult RunModelDump(const Sandbox& sandbox, const std::string& input)
     return r;
 }
 
+void ExpectCleanConversion(const Sandbox& sandbox, const std::vector<std::string>& args)
+{
+    const RunResult r = sandbox.Run(args, GuardedRunOptions());
+    ExpectCleanEnd(r, DescribeArgs(args));
+    EXPECT_EQ(r.status, 0) << DescribeArgs(args) << r.out;
+    EXPECT_EQ(r.out, "") << DescribeArgs(args);
+}
+
 RunOptions GuardedRunOptions()
 {
     RunOptions options;

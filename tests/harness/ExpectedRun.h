@@ -30,6 +30,9 @@ RunOptions GuardedRunOptions();
 // guarded in the sandbox and checked for a clean end.
 RunResult RunModelDump(const Sandbox& sandbox, const std::string& input);
 
+// A run of vantoric that must end cleanly, with status 0 and nothing shown.
+void ExpectCleanConversion(const Sandbox& sandbox, const std::vector<std::string>& args);
+
 // One run of vantoric and what it must give.
 struct ExpectedRun {
     std::vector<std::string> args;

@@ -19,30 +19,9 @@ using harness::HasLine;
 using harness::Lines;
 using harness::LinesStarting;
 
-// The first number after a label in a tool's report, NaN when absent.
-double NumberAfter(const std::string& text, const std::string& label)
-{
-    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9.]+))");
-    std::smatch match;
-    return std::regex_search(text, match, pattern) ? std::stod(match[1]) : std::nan("");
-}
-
-using Point = std::array<double, 3>;
-
-// The "v" lines of an OBJ file.
-std::vector<Point> ObjVertices(const std::string& text)
-{
-    std::vector<Point> points;
-    for (const std::string& line : Lines(text)) {
-        if (line.rfind("v ", 0) != 0)
-            continue;
-        std::istringstream in(line.substr(2));
-        Point p{};
-        in >> p[0] >> p[1] >> p[2];
-        points.push_back(p);
-    }
-    return points;
-}
+using modeltest::NumberAfter;
+using modeltest::ObjVertices;
+using modeltest::Point;
 
 const char* const TRIANGLE_SURFACE = "SURF 0x0\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n";
 

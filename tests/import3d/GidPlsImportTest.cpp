@@ -39,14 +39,6 @@ AdmeshReport Admesh(const harness::Sandbox& box, const std::string& path)
     return report;
 }
 
-void Convert(const harness::Sandbox& box, const std::vector<std::string>& args)
-{
-    const harness::RunResult r = box.Run(args, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
-    EXPECT_EQ(r.status, 0) << harness::DescribeArgs(args) << r.out;
-    EXPECT_EQ(r.out, "");
-}
-
 }  // namespace
 
 TEST_F(ModelImport, GidOfOurOwnWriterReadsBack)
@@ -54,9 +46,9 @@ TEST_F(ModelImport, GidOfOurOwnWriterReadsBack)
     for (const char* model : {"cube", "ball"}) {
         SCOPED_TRACE(model);
         const std::string name = model;
-        Convert(*box_, {name + ".stl", name + ".gid,gid"});
+        harness::ExpectCleanConversion(*box_, {name + ".stl", name + ".gid,gid"});
         // Found from its content.
-        Convert(*box_, {name + ".gid", "o.stl,stlb"});
+        harness::ExpectCleanConversion(*box_, {name + ".gid", "o.stl,stlb"});
         const AdmeshReport back = Admesh(*box_, "o.stl");
         const AdmeshReport original = Admesh(*box_, name + ".stl");
         EXPECT_GT(back.facets, 0) << back.text;
@@ -72,7 +64,7 @@ TEST_F(ModelImport, GidOfOurOwnWriterReadsBack)
 
 TEST_F(ModelImport, GidAndPlsCubesReachTheView)
 {
-    Convert(*box_, {"cube.stl", "cube.gid,gid"});
+    harness::ExpectCleanConversion(*box_, {"cube.stl", "cube.gid,gid"});
     const struct {
         const char* file;
         const char* format;
@@ -96,7 +88,7 @@ TEST_F(ModelImport, GidAndPlsCubesReachTheView)
     ASSERT_FALSE(firstNode.empty());
     EXPECT_NE(pls.out.find("vertex 0: " + firstNode), std::string::npos) << firstNode << pls.out;
 
-    Convert(*box_, {"cube.pls", "o.stl,stlb"});
+    harness::ExpectCleanConversion(*box_, {"cube.pls", "o.stl,stlb"});
     const AdmeshReport back = Admesh(*box_, "o.stl");
     EXPECT_EQ(back.facets, 12) << back.text;
     EXPECT_EQ(back.volume, "1.000000") << back.text;
@@ -121,10 +113,10 @@ TEST_F(ModelImport, GidInputsThatConvert)
 {
     // A mesh name of 300 characters on a line of 500 (too long a line for
     // detection, which reads 255 characters).
-    Convert(*box_, {"longname.gid,gid", "o.stl,stlb"});
+    harness::ExpectCleanConversion(*box_, {"longname.gid,gid", "o.stl,stlb"});
     EXPECT_EQ(box_->Read("o.stl").size(), 84u + 50u);  // one facet (too few for admesh)
     // 10^5 blocks, one object and one triangle each.
-    Convert(*box_, {"blocks.gid", "o.stl,stlb"});
+    harness::ExpectCleanConversion(*box_, {"blocks.gid", "o.stl,stlb"});
     EXPECT_EQ(box_->Read("o.stl").size(), 84u + 50u * 100000u);
 
     // Elements of three numbers where six are due: each reported, none

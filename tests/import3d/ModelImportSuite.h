@@ -10,7 +10,37 @@
 #include "harness/Harness.h"
 #include "harness/TestSupport.h"
 
+#include <array>
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace modeltest {
+
+using Point = std::array<double, 3>;
+
+// The first number after a label in a tool's report, NaN when absent.
+inline double NumberAfter(const std::string& text, const std::string& label)
+{
+    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9.]+))");
+    std::smatch match;
+    return std::regex_search(text, match, pattern) ? std::stod(match[1]) : std::nan("");
+}
+
+// The "v" lines of an OBJ file.
+inline std::vector<Point> ObjVertices(const std::string& text)
+{
+    std::vector<Point> points;
+    for (const std::string& line : harness::LinesStarting(harness::Lines(text), "v ")) {
+        std::istringstream in(line.substr(2));
+        Point p{};
+        in >> p[0] >> p[1] >> p[2];
+        points.push_back(p);
+    }
+    return points;
+}
 
 inline const char* const IMPORT_FIXTURES =
     "set -e\n"

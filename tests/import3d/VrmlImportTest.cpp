@@ -23,16 +23,10 @@ using harness::HasLine;
 using harness::Lines;
 using harness::LinesStarting;
 
-using Point = std::array<double, 3>;
+using modeltest::NumberAfter;
+using modeltest::ObjVertices;
+using modeltest::Point;
 using Triangle = std::array<Point, 3>;
-
-// The first number after a label in a tool's report, NaN when absent.
-double NumberAfter(const std::string& text, const std::string& label)
-{
-    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9.]+))");
-    std::smatch match;
-    return std::regex_search(text, match, pattern) ? std::stod(match[1]) : std::nan("");
-}
 
 // The facets of a text STL file, their corners in order.
 std::vector<Triangle> StlTriangles(const std::string& text)
@@ -68,19 +62,6 @@ std::vector<Triangle> CoinTriangles(const harness::Sandbox& box, const std::stri
             triangles.push_back(t);
     }
     return triangles;
-}
-
-// The "v" lines of an OBJ file.
-std::vector<Point> ObjVertices(const std::string& text)
-{
-    std::vector<Point> points;
-    for (const std::string& line : LinesStarting(Lines(text), "v ")) {
-        std::istringstream in(line.substr(2));
-        Point p{};
-        in >> p[0] >> p[1] >> p[2];
-        points.push_back(p);
-    }
-    return points;
 }
 
 bool Near(const Point& a, const Point& b, double tolerance)
@@ -154,16 +135,6 @@ double Area(const Triangle& t)
     return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
 }
 
-// Converts the input, which must end cleanly with status 0 and nothing shown.
-void Convert(const harness::Sandbox& box, const std::string& input, const std::string& output)
-{
-    const std::vector<std::string> args = {input, output};
-    const harness::RunResult r = box.Run(args, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
-    EXPECT_EQ(r.status, 0) << harness::DescribeArgs(args) << r.out;
-    EXPECT_EQ(r.out, "") << harness::DescribeArgs(args);
-}
-
 std::string Repeat(const std::string& text, int times)
 {
     std::string all;
@@ -193,7 +164,7 @@ TEST_F(ModelImport, VrmlCubesOfOutsideWritersStaySolid)
     for (const char* file : {"a.wrl", "g.wrl", "m.wrl"}) {
         SCOPED_TRACE(file);
         ASSERT_EQ(CoinTriangles(*box_, file).size(), 12u);
-        Convert(*box_, file, "o.stl,stlb");
+        harness::ExpectCleanConversion(*box_, {file, "o.stl,stlb"});
         const std::string admesh = box_->ShellOutput("admesh o.stl 2>&1");
         EXPECT_EQ(NumberAfter(admesh, "Number of facets"), 12) << admesh;
         EXPECT_NE(admesh.find("Volume   :  1.000000"), std::string::npos) << admesh;
@@ -209,7 +180,7 @@ TEST_F(ModelImport, VrmlBallsKeepEveryFacetInItsPlace)
     for (const char* file : {"ab.wrl", "gb.wrl", "mb.wrl"}) {
         SCOPED_TRACE(file);
         ASSERT_EQ(CoinTriangles(*box_, file).size(), 572u);
-        Convert(*box_, file, "o.stl,stlt");
+        harness::ExpectCleanConversion(*box_, {file, "o.stl,stlt"});
         EXPECT_EQ(TriangleSetDifference(StlTriangles(box_->Read("o.stl")), ball, 1e-5), "");
         box_->Shell("rm -f o.stl");
     }
@@ -218,7 +189,7 @@ TEST_F(ModelImport, VrmlBallsKeepEveryFacetInItsPlace)
 TEST_F(ModelImport, VrmlGmshQuadMeshGivesItsFacesAndNotItsLines)
 {
     ASSERT_EQ(CoinTriangles(*box_, "q.wrl").size(), 32u);
-    Convert(*box_, "q.wrl", "o.stl,stlt");
+    harness::ExpectCleanConversion(*box_, {"q.wrl", "o.stl,stlt"});
     const std::vector<Triangle> triangles = StlTriangles(box_->Read("o.stl"));
     EXPECT_EQ(triangles.size(), 32u);
     // Whichever diagonal splits each quad, the unit square is covered once.
@@ -232,7 +203,7 @@ TEST_F(ModelImport, VrmlDefUseQuadIsPlacedByEachTransform)
 {
     const std::vector<Triangle> coin = CoinTriangles(*box_, "dq.wrl");
     ASSERT_EQ(coin.size(), 6u);
-    Convert(*box_, "dq.wrl", "o.obj,obj");
+    harness::ExpectCleanConversion(*box_, {"dq.wrl", "o.obj,obj"});
     const std::vector<std::string> lines = Lines(box_->Read("o.obj"));
     // A face group is a "g" line (CR LF ended) with faces after it.
     int groups = 0;
@@ -278,7 +249,7 @@ TEST_F(ModelImport, VrmlPrototypeInstancesGiveCoinsTriangles)
         SCOPED_TRACE(c.file);
         const std::vector<Triangle> coin = CoinTriangles(*box_, c.file);
         ASSERT_EQ(TriangleSetDifference(coin, c.coin, 1e-9), "");
-        Convert(*box_, c.file, "o.stl,stlt");
+        harness::ExpectCleanConversion(*box_, {c.file, "o.stl,stlt"});
         EXPECT_EQ(TriangleSetDifference(StlTriangles(box_->Read("o.stl")), coin, 1e-4), "");
         box_->Shell("rm -f o.stl");
     }
@@ -419,7 +390,7 @@ TEST_F(ModelImport, VrmlOddInputsConvertWhatTheyHold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         box_->Write(c.file, c.text);
-        Convert(*box_, c.file, "o.stl,stlt");
+        harness::ExpectCleanConversion(*box_, {c.file, "o.stl,stlt"});
         EXPECT_EQ(StlTriangles(box_->Read("o.stl")).size(), c.triangles);
         box_->Shell("rm -f o.stl");
     }

@@ -85,15 +85,6 @@ long long NumberAfter(const std::string& text, const std::string& label)
     return std::regex_search(text, match, pattern) ? std::stoll(match[1]) : -1;
 }
 
-// A conversion that must end cleanly and silently.
-void Convert(const harness::Sandbox& box, const std::vector<std::string>& args)
-{
-    const harness::RunResult r = box.Run(args, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "");
-}
-
 std::string Admesh(const harness::Sandbox& box, const std::string& path)
 {
     return box.ShellOutput("admesh '" + path + "' 2>&1");
@@ -123,7 +114,7 @@ void ExpectSoundCube(const std::string& report, const char* fileType)
 
 TEST_F(ModelConversion, BinaryStlOfACube)
 {
-    Convert(*box_, {"cube.stl", "o.stl,stlb"});
+    harness::ExpectCleanConversion(*box_, {"cube.stl", "o.stl,stlb"});
     const std::string bytes = box_->Read("o.stl");
     ASSERT_EQ(bytes.size(), 684u);
     EXPECT_EQ(bytes.substr(0, 25), "Created by Vantoric V3.20");
@@ -142,7 +133,7 @@ TEST_F(ModelConversion, TextStlFromBothStlForms)
         SCOPED_TRACE(input);
         for (const char* keyword : {"stlt", "stl"}) {
             SCOPED_TRACE(keyword);
-            Convert(*box_, {input, std::string("o.stl,") + keyword});
+            harness::ExpectCleanConversion(*box_, {input, std::string("o.stl,") + keyword});
             const std::string text = box_->Read("o.stl");
             const std::vector<std::string> lines = CrLfLines(text);
             ASSERT_FALSE(lines.empty());
@@ -169,14 +160,14 @@ TEST_F(ModelConversion, StandardViewMovesTheWrittenVertices)
     const Case cases[] = {{"box.stl,stl,top", top}, {"box.stl,stl,front", input}, {"box.stl", input}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        Convert(*box_, {c.input, "v.stl,stlt"});
+        harness::ExpectCleanConversion(*box_, {c.input, "v.stl,stlt"});
         ExpectSamePoints(StlVertices(box_->Read("v.stl")), c.expected);
     }
 }
 
 TEST_F(ModelConversion, ObjOfAFlatCube)
 {
-    Convert(*box_, {"cube.stl", "o.obj,obj"});
+    harness::ExpectCleanConversion(*box_, {"cube.stl", "o.obj,obj"});
     const std::vector<std::string> lines = CrLfLines(box_->Read("o.obj"));
     ASSERT_EQ(lines.size(), 4u + 8 + 2 + 12);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
@@ -195,7 +186,7 @@ TEST_F(ModelConversion, ObjOfAFlatCube)
 
 TEST_F(ModelConversion, ObjOfASmoothBallHasNormals)
 {
-    Convert(*box_, {"ball.stl", "b.obj,obj"});
+    harness::ExpectCleanConversion(*box_, {"ball.stl", "b.obj,obj"});
     const std::vector<std::string> lines = CrLfLines(box_->Read("b.obj"));
     const int normals = CountPrefix(lines, "vn ");
     EXPECT_GT(normals, 0);
@@ -221,7 +212,7 @@ TEST_F(ModelConversion, ObjOfASmoothBallHasNormals)
 
 TEST_F(ModelConversion, GidMeshOfACube)
 {
-    Convert(*box_, {"cube.stl", "o.gid,gid"});
+    harness::ExpectCleanConversion(*box_, {"cube.stl", "o.gid,gid"});
     const std::vector<std::string> lines = CrLfLines(box_->Read("o.gid"));
     ASSERT_EQ(lines.size(), 2u + 8 + 3 + 12 + 2);
     EXPECT_EQ(lines[0], "MESH dimension 3 ElemType Triangle Nnode 3");
@@ -243,7 +234,7 @@ TEST_F(ModelConversion, GidMeshOfACube)
 
 TEST_F(ModelConversion, DxfOfACubeReadsInEzdxfAndAssimp)
 {
-    Convert(*box_, {"cube.stl", "o.dxf,dxf"});
+    harness::ExpectCleanConversion(*box_, {"cube.stl", "o.dxf,dxf"});
     const std::vector<std::string> lines = CrLfLines(box_->Read("o.dxf"));
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], "999");
@@ -282,7 +273,7 @@ TEST_F(ModelConversion, DxfOfACubeReadsInEzdxfAndAssimp)
 
 TEST_F(ModelConversion, BigModelKeepsEveryFacet)
 {
-    Convert(*box_, {"big.stl", "big-o.stl,stlb"});
+    harness::ExpectCleanConversion(*box_, {"big.stl", "big-o.stl,stlb"});
     const long long facets = AdmeshFacets(*box_, "big.stl");
     EXPECT_GT(facets, 10000);
     EXPECT_EQ(AdmeshFacets(*box_, "big-o.stl"), facets);
@@ -301,7 +292,7 @@ TEST_F(ModelConversion, WriterFailuresEndWithStatusOne)
 
 TEST_F(ModelConversion, DxfNamedWithALineFeedStillReads)
 {
-    Convert(*box_, {"cube.stl", "a\nb.dxf,dxf"});
+    harness::ExpectCleanConversion(*box_, {"cube.stl", "a\nb.dxf,dxf"});
     const std::vector<std::string> lines = CrLfLines(box_->Read("a\nb.dxf"));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1], "Vantoric V3.20 a b.dxf");
