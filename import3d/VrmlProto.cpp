@@ -113,26 +113,18 @@ void VrmlProto::ReadInterface()
     std::string kind;
     std::string typeName;
     std::string field;
-    for (;;) {
-        r.SkipSeparators();
-        if (r.AtEnd())
-            return;
-        if (r.Peek() == ']') {
-            r.Advance();
-            return;
-        }
-        const uint8_t* before = r.cursor;
-        r.ReadName(kind, 31);
-        if (kind == "eventIn" || kind == "eventOut") {
+    r.ReadToClose(
+        [&] {
+            r.ReadName(kind, 31);
+            const bool event = kind == "eventIn" || kind == "eventOut";
+            if (!event && kind != "exposedField" && kind != "field")
+                return;
             r.SkipSeparators();
             r.ReadName(typeName, 31);
             r.SkipSeparators();
             r.ReadName(field);
-        } else if (kind == "exposedField" || kind == "field") {
-            r.SkipSeparators();
-            r.ReadName(typeName, 31);
-            r.SkipSeparators();
-            r.ReadName(field);
+            if (event)
+                return;  // events carry no value
             r.SkipSeparators();
             const VrmlFieldType type = VrmlProtoFieldType(typeName);
             if (type != VrmlFieldType::None) {
@@ -141,10 +133,8 @@ void VrmlProto::ReadInterface()
             } else {
                 SkipVrmlFieldValue(r);
             }
-        }
-        if (r.cursor == before)
-            r.Advance();  // a stray "[", "{" or "}"
-    }
+        },
+        ']');
 }
 
 void VrmlProto::ReadFields()
@@ -155,11 +145,7 @@ void VrmlProto::ReadFields()
     r.SkipSeparators();
     if (r.Peek() == '[')
         ReadInterface();
-    r.SkipSeparators();
-    if (r.Peek() == '{') {
-        r.Advance();
-        ReadVrmlStatementsToClose(r, body);
-    }
+    ReadVrmlChildStatements(r, body);
     r.currentProto = outer;
     r.AddProto(this);
 }

@@ -105,17 +105,17 @@ public:
     // of data; at most keep bytes are kept, the rest consumed. False when the
     // run is empty (nothing consumed).
     bool ReadName(std::string& out, size_t keep = 511);
-    // The items of a body up to its "}" (consumed) or the end of data: item
-    // reads one at the cursor; a turn that consumes nothing drops a byte, so
-    // that every body ends.
+    // The items of a body up to its closer (consumed) or the end of data:
+    // item reads one at the cursor; a turn that consumes nothing drops a
+    // byte, so that every body ends.
     template <class Item>
-    void ReadToClose(Item&& item)
+    void ReadToClose(Item&& item, uint8_t closer = '}')
     {
         for (;;) {
             SkipSeparators();
             if (AtEnd())
                 return;
-            if (Peek() == '}') {
+            if (Peek() == closer) {
                 Advance();
                 return;
             }
