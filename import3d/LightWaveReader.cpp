@@ -176,6 +176,13 @@ private:
             ++reader_.cursor;
     }
 
+    // The load ends here whatever the reader's throw flag says.
+    [[noreturn]] void Corrupted()
+    {
+        reader_.Error("Corrupted file!");
+        throw ParserException("Corrupted file!");
+    }
+
     ChunkHeader ReadChunk(int pass)
     {
         ChunkHeader chunk;
@@ -185,10 +192,8 @@ private:
         reader_.ReportPercent(pass * PERCENT_PER_PASS + static_cast<int>(start * PERCENT_PER_PASS / reader_.length),
                               false);
         // A negative size would walk backwards.
-        if (size < 0) {
-            reader_.Error("Corrupted file!");
-            throw ParserException("Corrupted file!");
-        }
+        if (size < 0)
+            Corrupted();
         chunk.size = int64_t{size} + (size & 1);  // 0x7FFFFFFF rises past 31 bits
         chunk.end = std::min(start + chunk.size, reader_.length);
         return chunk;
@@ -296,10 +301,8 @@ private:
         std::string name;
         ReadName(name);
         const int k = FindSurface(name);
-        if (k == 0) {
-            reader_.Error("Corrupted file!");
-            throw ParserException("Corrupted file!");
-        }
+        if (k == 0)
+            Corrupted();
         LightWaveSurface& surface = surfaces_[static_cast<size_t>(k)];
         flags_.Set(false);
         surface.material.flag = 1;
