@@ -190,57 +190,59 @@ private:
         }));
     }
 
+    // A list of count items of itemSize bytes, the count checked against the
+    // chunk's room before anything is allocated; read fills one item.
+    template <class Item, class ReadItem>
+    bool ReadList(int64_t end, int64_t itemSize, std::vector<Item>& items, ReadItem read)
+    {
+        uint16_t count = 0;
+        if (!ReadCount(end, itemSize, count))
+            return false;
+        items.assign(count, Item{});
+        for (Item& item : items)
+            if (!read(item))
+                return false;
+        return true;
+    }
+
     ChunkOutcome MeshChunk(const Chunk& chunk)
     {
         MeshRecord& mesh = scene_.meshes.back();
-        uint16_t count = 0;
         switch (chunk.id) {
         case CHUNK_VERTEX_LIST:
-            if (!ReadCount(chunk.end, 12, count))
-                return ChunkOutcome::Failed;
-            mesh.vertices.assign(count, Vec3f{});
-            for (Vec3f& vertex : mesh.vertices) {
+            return Outcome(ReadList(chunk.end, 12, mesh.vertices, [this](Vec3f& vertex) {
                 float xyz[3];
                 if (!ReadFloats(xyz, 3))
-                    return ChunkOutcome::Failed;
+                    return false;
                 vertex = Vec3f{xyz[0], xyz[1], xyz[2]};
-            }
-            return ChunkOutcome::Read;
-        case CHUNK_FACE_LIST:
-            if (!ReadCount(chunk.end, 8, count))
-                return ChunkOutcome::Failed;
-            mesh.faces.assign(count, MeshFace{});
-            for (MeshFace& face : mesh.faces) {
+                return true;
+            }));
+        case CHUNK_FACE_LIST: {
+            const bool read = ReadList(chunk.end, 8, mesh.faces, [this](MeshFace& face) {
                 uint16_t flags = 0;
                 if (!reader_.ReadU16LE(face.a) || !reader_.ReadU16LE(face.b) || !reader_.ReadU16LE(face.c) ||
                     !reader_.ReadU16LE(flags))
-                    return ChunkOutcome::Failed;
+                    return false;
                 if ((flags & FACE_FLIPPED) == FACE_FLIPPED)
                     std::swap(face.b, face.c);
-            }
-            return ChunkOutcome::ListRead;
+                return true;
+            });
+            return read ? ChunkOutcome::ListRead : ChunkOutcome::Failed;
+        }
         case CHUNK_FACE_GROUP: {
             FaceGroupRecord& group = mesh.groups.emplace_back();
             ReadName(chunk.end, group.materialName);
-            if (!ReadCount(chunk.end, 2, count))
-                return ChunkOutcome::Failed;
-            group.faces.assign(count, 0);
-            for (uint16_t& face : group.faces)
-                if (!reader_.ReadU16LE(face))
-                    return ChunkOutcome::Failed;
-            return ChunkOutcome::Read;
+            return Outcome(
+                ReadList(chunk.end, 2, group.faces, [this](uint16_t& face) { return reader_.ReadU16LE(face); }));
         }
         case CHUNK_TEXTURE_COORDS:
-            if (!ReadCount(chunk.end, 8, count))
-                return ChunkOutcome::Failed;
-            mesh.texCoords.assign(count, Vec2f{});
-            for (Vec2f& texCoord : mesh.texCoords) {
+            return Outcome(ReadList(chunk.end, 8, mesh.texCoords, [this](Vec2f& texCoord) {
                 float uv[2];
                 if (!ReadFloats(uv, 2))
-                    return ChunkOutcome::Failed;
+                    return false;
                 texCoord = Vec2f{uv[0], uv[1]};
-            }
-            return ChunkOutcome::Read;
+                return true;
+            }));
         case CHUNK_LOCAL_MATRIX:
             if (!Room(chunk.end, sizeof mesh.localMatrix) || !ReadFloats(mesh.localMatrix, 12))
                 return ChunkOutcome::Failed;
