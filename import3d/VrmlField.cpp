@@ -440,39 +440,15 @@ void ReadVrmlStatement(VrmlReader& reader, VrmlNodeList& children)
 
 void CopyVrmlFieldValue(VrmlFieldType type, void* destination, const void* source)
 {
-    auto copy = [&]<class T>(T*) { *static_cast<T*>(destination) = *static_cast<const T*>(source); };
-    switch (type) {
-    case VrmlFieldType::SFBool: copy(static_cast<uint8_t*>(nullptr)); break;
-    case VrmlFieldType::SFInt32: copy(static_cast<int*>(nullptr)); break;
-    case VrmlFieldType::SFFloat: copy(static_cast<double*>(nullptr)); break;
-    case VrmlFieldType::SFVec2f: copy(static_cast<Vec2d*>(nullptr)); break;
-    case VrmlFieldType::SFColor:
-    case VrmlFieldType::SFVec3f: copy(static_cast<Vec3d*>(nullptr)); break;
-    case VrmlFieldType::SFRotation: copy(static_cast<VrmlAxisAngle*>(nullptr)); break;
-    case VrmlFieldType::SFNode: copy(static_cast<VrmlNode**>(nullptr)); break;
-    case VrmlFieldType::MFColor: copy(static_cast<VrmlColorList*>(nullptr)); break;
-    case VrmlFieldType::MFInt32: copy(static_cast<VrmlInt32List*>(nullptr)); break;
-    case VrmlFieldType::MFNode: copy(static_cast<VrmlNodeList*>(nullptr)); break;
-    case VrmlFieldType::MFFloat: copy(static_cast<VrmlFloatList*>(nullptr)); break;
-    case VrmlFieldType::MFRotation: copy(static_cast<VrmlAxisAngleList*>(nullptr)); break;
-    case VrmlFieldType::MFVec2f: copy(static_cast<VrmlVec2fList*>(nullptr)); break;
-    case VrmlFieldType::MFVec3f: copy(static_cast<VrmlVec3fList*>(nullptr)); break;
-    default: break;  // no holder type
-    }
+    VisitVrmlHolderType(type, [&]<class T>(T*) { *static_cast<T*>(destination) = *static_cast<const T*>(source); });
 }
 
 int64_t VrmlFieldValueCount(VrmlFieldType type, const void* field)
 {
-    auto size = [&]<class T>(T*) { return static_cast<int64_t>(static_cast<const T*>(field)->size()); };
-    switch (type) {
-    case VrmlFieldType::MFColor: return size(static_cast<VrmlColorList*>(nullptr));
-    case VrmlFieldType::MFInt32: return size(static_cast<VrmlInt32List*>(nullptr));
-    case VrmlFieldType::MFNode: return size(static_cast<VrmlNodeList*>(nullptr));
-    case VrmlFieldType::MFFloat: return size(static_cast<VrmlFloatList*>(nullptr));
-    case VrmlFieldType::MFRotation: return size(static_cast<VrmlAxisAngleList*>(nullptr));
-    case VrmlFieldType::MFVec2f: return size(static_cast<VrmlVec2fList*>(nullptr));
-    case VrmlFieldType::MFVec3f: return size(static_cast<VrmlVec3fList*>(nullptr));
-    case VrmlFieldType::MFString: return size(static_cast<VrmlStringList*>(nullptr));
-    default: return 1;
-    }
+    int64_t count = 1;
+    VisitVrmlHolderType(type, [&]<class T>(T*) {
+        if constexpr (requires(const T& list) { list.size(); })
+            count = static_cast<int64_t>(static_cast<const T*>(field)->size());
+    });
+    return count;
 }

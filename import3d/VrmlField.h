@@ -38,11 +38,38 @@ void SkipVrmlString(VrmlReader& reader);
 // The keyword code of a word, 0 for any other word.
 int VrmlKeywordCode(const std::string& word);
 
+// Calls visit with a null pointer of the storage type of a field type that
+// a PROTO interface may hold; false for the others (strings, images,
+// keywords, matrices).
+template <class Visit>
+bool VisitVrmlHolderType(VrmlFieldType type, Visit&& visit)
+{
+    switch (type) {
+    case VrmlFieldType::SFBool: visit(static_cast<uint8_t*>(nullptr)); return true;
+    case VrmlFieldType::SFInt32: visit(static_cast<int*>(nullptr)); return true;
+    case VrmlFieldType::SFFloat: visit(static_cast<double*>(nullptr)); return true;
+    case VrmlFieldType::SFVec2f: visit(static_cast<Vec2d*>(nullptr)); return true;
+    case VrmlFieldType::SFColor:
+    case VrmlFieldType::SFVec3f: visit(static_cast<Vec3d*>(nullptr)); return true;
+    case VrmlFieldType::SFRotation: visit(static_cast<VrmlAxisAngle*>(nullptr)); return true;
+    case VrmlFieldType::SFNode: visit(static_cast<VrmlNode**>(nullptr)); return true;
+    case VrmlFieldType::MFColor: visit(static_cast<VrmlColorList*>(nullptr)); return true;
+    case VrmlFieldType::MFInt32: visit(static_cast<VrmlInt32List*>(nullptr)); return true;
+    case VrmlFieldType::MFNode: visit(static_cast<VrmlNodeList*>(nullptr)); return true;
+    case VrmlFieldType::MFFloat: visit(static_cast<VrmlFloatList*>(nullptr)); return true;
+    case VrmlFieldType::MFRotation: visit(static_cast<VrmlAxisAngleList*>(nullptr)); return true;
+    case VrmlFieldType::MFVec2f: visit(static_cast<VrmlVec2fList*>(nullptr)); return true;
+    case VrmlFieldType::MFVec3f: visit(static_cast<VrmlVec3fList*>(nullptr)); return true;
+    default: return false;
+    }
+}
+
 // Copies the value of one field into another of the same type; the types
-// without a copy (strings, images, keywords, matrices) do nothing.
+// without a holder do nothing.
 void CopyVrmlFieldValue(VrmlFieldType type, void* destination, const void* source);
 
-// The number of values a field holds: its length for a list, else 1.
+// The number of values a holder type's field holds: its length for a list,
+// else 1.
 int64_t VrmlFieldValueCount(VrmlFieldType type, const void* field);
 
 // Reads node statements into the list until "}" (consumed) or the end of

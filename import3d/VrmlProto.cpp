@@ -56,24 +56,9 @@ std::unique_ptr<ProtoFieldValue> NewValue(std::string name, VrmlFieldType type)
 
 std::unique_ptr<VrmlFieldHolder> VrmlFieldHolder::New(VrmlFieldType type)
 {
-    switch (type) {
-    case VrmlFieldType::SFBool: return std::make_unique<Holder<uint8_t>>();
-    case VrmlFieldType::SFInt32: return std::make_unique<Holder<int>>();
-    case VrmlFieldType::SFFloat: return std::make_unique<Holder<double>>();
-    case VrmlFieldType::SFVec2f: return std::make_unique<Holder<Vec2d>>();
-    case VrmlFieldType::SFColor:
-    case VrmlFieldType::SFVec3f: return std::make_unique<Holder<Vec3d>>();
-    case VrmlFieldType::SFRotation: return std::make_unique<Holder<VrmlAxisAngle>>();
-    case VrmlFieldType::SFNode: return std::make_unique<Holder<VrmlNode*>>();
-    case VrmlFieldType::MFColor: return std::make_unique<Holder<VrmlColorList>>();
-    case VrmlFieldType::MFInt32: return std::make_unique<Holder<VrmlInt32List>>();
-    case VrmlFieldType::MFNode: return std::make_unique<Holder<VrmlNodeList>>();
-    case VrmlFieldType::MFFloat: return std::make_unique<Holder<VrmlFloatList>>();
-    case VrmlFieldType::MFRotation: return std::make_unique<Holder<VrmlAxisAngleList>>();
-    case VrmlFieldType::MFVec2f: return std::make_unique<Holder<VrmlVec2fList>>();
-    case VrmlFieldType::MFVec3f: return std::make_unique<Holder<VrmlVec3fList>>();
-    default: return nullptr;
-    }
+    std::unique_ptr<VrmlFieldHolder> holder;
+    VisitVrmlHolderType(type, [&]<class T>(T*) { holder = std::make_unique<Holder<T>>(); });
+    return holder;
 }
 
 VrmlFieldType VrmlProtoFieldType(const std::string& typeName)
