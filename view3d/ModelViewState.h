@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ValueRestorer.h"
 #include "view3d/ModelView.h"
 
 // What a rendering for an export or a printed page changes on the view: the
@@ -8,30 +9,17 @@
 class ModelViewState {
 public:
     explicit ModelViewState(ModelView& view)
-        : view_(view), viewTransform_(view.viewTransform), viewBox_(view.viewBox), visibleBox_(view.visibleBox),
+        : viewTransform_(view.viewTransform), viewBox_(view.viewBox), visibleBox_(view.visibleBox),
           pixelSize_(view.pixelSize), scaleX_(view.scaleX), scaleY_(view.scaleY), renderOrigin_(view.renderOrigin)
     {
     }
-    ~ModelViewState()
-    {
-        view_.viewTransform = viewTransform_;
-        view_.viewBox = viewBox_;
-        view_.visibleBox = visibleBox_;
-        view_.pixelSize = pixelSize_;
-        view_.scaleX = scaleX_;
-        view_.scaleY = scaleY_;
-        view_.renderOrigin = renderOrigin_;
-    }
-    ModelViewState(const ModelViewState&) = delete;
-    ModelViewState& operator=(const ModelViewState&) = delete;
 
 private:
-    ModelView& view_;
-    Matrix3x4 viewTransform_;
-    Box3d viewBox_;
-    Box2d visibleBox_;
-    double pixelSize_;
-    double scaleX_;
-    double scaleY_;
-    IntPoint renderOrigin_;
+    ValueRestorer<Matrix3x4> viewTransform_;
+    ValueRestorer<Box3d> viewBox_;
+    ValueRestorer<Box2d> visibleBox_;
+    ValueRestorer<double> pixelSize_;
+    ValueRestorer<double> scaleX_;
+    ValueRestorer<double> scaleY_;
+    ValueRestorer<IntPoint> renderOrigin_;
 };
