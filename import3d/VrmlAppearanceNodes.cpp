@@ -46,6 +46,19 @@ void VrmlMaterial::ReadFields()
     ScanFields(fields);
 }
 
+int VrmlMaterial::TakePosition(int64_t position)
+{
+    const int64_t n = static_cast<int64_t>(materialIndices.size());
+    if (n == 0)
+        return -1;
+    int64_t at = position % n;
+    if (at < 0)
+        at = 0;
+    if (static_cast<size_t>(at) < usedFlags.size())
+        usedFlags[static_cast<size_t>(at)] = 1;
+    return materialIndices[static_cast<size_t>(at)];
+}
+
 void VrmlColor::ReadFields()
 {
     const VrmlFieldDesc fields[] = {{"color", VrmlFieldType::MFColor, &color}};
@@ -56,6 +69,11 @@ void VrmlMaterialBinding::ReadFields()
 {
     const VrmlFieldDesc fields[] = {{"value", VrmlFieldType::Keyword, &value}};
     ScanFields(fields);
+}
+
+void VrmlMaterialBinding::Apply()
+{
+    reader.traversal.materialBindingNode = this;
 }
 
 void VrmlImageTexture::ReadFields()
@@ -93,6 +111,11 @@ void VrmlTextureCoordinate::ReadFields()
 {
     const VrmlFieldDesc fields[] = {{"point", VrmlFieldType::MFVec2f, &point}};
     ScanFields(fields);
+}
+
+void VrmlTextureCoordinate::Apply()
+{
+    reader.traversal.textureCoordinateNode = this;
 }
 
 void VrmlTextureTransform::ReadFields()

@@ -5,6 +5,7 @@
 
 #include "import3d/VrmlNode.h"
 
+#include <cstdint>
 #include <vector>
 
 class VrmlAppearance : public VrmlNode {
@@ -24,6 +25,10 @@ public:
 
     // VRML 2.0 gives each list one element and reads a single value into it.
     void ReadFields() override;
+    // The material of position p, taken modulo the number of positions (a
+    // negative remainder is position 0), with its used flag set; -1 when
+    // the node has no positions.
+    int TakePosition(int64_t position);
 
     std::vector<int> materialIndices;
     std::vector<uint8_t> usedFlags;
@@ -50,6 +55,8 @@ public:
     explicit VrmlMaterialBinding(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::MaterialBinding) {}
 
     void ReadFields() override;
+    // Becomes the current material binding.
+    void Apply() override;
 
     int value = VRML_KEYWORD_OTHER;
 };
@@ -94,6 +101,8 @@ public:
     explicit VrmlTextureCoordinate(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::TextureCoordinate) {}
 
     void ReadFields() override;
+    // Becomes the current texture coordinates.
+    void Apply() override;
 
     VrmlVec2fList point;
 };

@@ -23,10 +23,20 @@ void VrmlNormal::ReadFields()
     ScanFields(fields);
 }
 
+void VrmlNormal::Apply()
+{
+    reader.traversal.normalNode = this;
+}
+
 void VrmlNormalBinding::ReadFields()
 {
     const VrmlFieldDesc fields[] = {{"value", VrmlFieldType::Keyword, &value}};
     ScanFields(fields);
+}
+
+void VrmlNormalBinding::Apply()
+{
+    reader.traversal.normalBindingNode = this;
 }
 
 void VrmlIndexedFaceSet::ReadFields()
@@ -63,9 +73,8 @@ void VrmlIndexedFaceSet::Apply()
     // The coord node, applied first, becomes the current coordinates.
     if (coord)
         reader.ApplyNode(coord);
-    VrmlNode* source = coord ? coord : reader.traversal.coordinateNode;
     const VrmlCoordinate* coordinates =
-        source && source->type == VrmlNodeType::Coordinate ? static_cast<const VrmlCoordinate*>(source) : nullptr;
+        VrmlNodeAs<VrmlCoordinate>(coord ? coord : reader.traversal.coordinateNode, VrmlNodeType::Coordinate);
     if (coordinates && !coordIndex.empty() && coordIndex.front() != -1) {
         // Every entry is walked once: the walk is counted as corners before it starts.
         reader.Spend(VrmlItem::Vertices, static_cast<int64_t>(coordIndex.size()));
@@ -134,86 +143,3 @@ void VrmlPointSet::ReadFields()
     ScanFields(fields);
 }
 
-void VrmlBox::ReadFields()
-{
-    const VrmlFieldDesc fields[] = {{"size", VrmlFieldType::SFVec3f, &size}};
-    ScanFields(fields);
-}
-
-void VrmlCube::ReadFields()
-{
-    const VrmlFieldDesc fields[] = {
-        {"width", VrmlFieldType::SFFloat, &width},
-        {"height", VrmlFieldType::SFFloat, &height},
-        {"depth", VrmlFieldType::SFFloat, &depth},
-    };
-    ScanFields(fields);
-}
-
-void VrmlCone::ReadFields()
-{
-    const VrmlFieldDesc fields[] = {
-        {"bottomRadius", VrmlFieldType::SFFloat, &bottomRadius},
-        {"height", VrmlFieldType::SFFloat, &height},
-        {"side", VrmlFieldType::SFBool, &side},
-        {"bottom", VrmlFieldType::SFBool, &bottom},
-        {"parts", VrmlFieldType::Keyword, &parts},
-    };
-    ScanFields(fields);
-}
-
-void VrmlCylinder::ReadFields()
-{
-    const VrmlFieldDesc fields[] = {
-        {"bottom", VrmlFieldType::SFBool, &bottom},
-        {"height", VrmlFieldType::SFFloat, &height},
-        {"radius", VrmlFieldType::SFFloat, &radius},
-        {"side", VrmlFieldType::SFBool, &side},
-        {"top", VrmlFieldType::SFBool, &top},
-        {"parts", VrmlFieldType::Keyword, &parts},
-    };
-    ScanFields(fields);
-}
-
-void VrmlSphere::ReadFields()
-{
-    const VrmlFieldDesc fields[] = {{"radius", VrmlFieldType::SFFloat, &radius}};
-    ScanFields(fields);
-}
-
-void VrmlElevationGrid::ReadFields()
-{
-    const VrmlFieldDesc fields[] = {
-        {"color", VrmlFieldType::SFNode, &color},
-        {"normal", VrmlFieldType::SFNode, &normal},
-        {"texCoord", VrmlFieldType::SFNode, &texCoord},
-        {"height", VrmlFieldType::MFFloat, &height},
-        {"ccw", VrmlFieldType::SFBool, &ccw},
-        {"colorPerVertex", VrmlFieldType::SFBool, &colorPerVertex},
-        {"creaseAngle", VrmlFieldType::SFFloat, &creaseAngle},
-        {"normalPerVertex", VrmlFieldType::SFBool, &normalPerVertex},
-        {"solid", VrmlFieldType::SFBool, &solid},
-        {"xDimension", VrmlFieldType::SFInt32, &xDimension},
-        {"xSpacing", VrmlFieldType::SFFloat, &xSpacing},
-        {"zDimension", VrmlFieldType::SFInt32, &zDimension},
-        {"zSpacing", VrmlFieldType::SFFloat, &zSpacing},
-    };
-    ScanFields(fields);
-}
-
-void VrmlExtrusion::ReadFields()
-{
-    const VrmlFieldDesc fields[] = {
-        {"beginCap", VrmlFieldType::SFBool, &beginCap},
-        {"ccw", VrmlFieldType::SFBool, &ccw},
-        {"convex", VrmlFieldType::SFBool, &convex},
-        {"creaseAngle", VrmlFieldType::SFFloat, &creaseAngle},
-        {"crossSection", VrmlFieldType::MFVec2f, &crossSection},
-        {"endCap", VrmlFieldType::SFBool, &endCap},
-        {"orientation", VrmlFieldType::MFRotation, &orientation},
-        {"scale", VrmlFieldType::MFVec2f, &scale},
-        {"solid", VrmlFieldType::SFBool, &solid},
-        {"spine", VrmlFieldType::MFVec3f, &spine},
-    };
-    ScanFields(fields);
-}

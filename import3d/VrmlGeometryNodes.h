@@ -1,8 +1,7 @@
 #pragma once
 
-// The VRML geometry nodes (face, line and point sets, primitives, the grid
-// and the extrusion) and the property nodes the sets read: coordinates,
-// normals and the normal binding.
+// The VRML face, line and point sets and the property nodes they read:
+// coordinates, normals and the normal binding.
 
 #include "import3d/VrmlNode.h"
 
@@ -22,6 +21,8 @@ public:
     explicit VrmlNormal(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Normal) {}
 
     void ReadFields() override;
+    // Becomes the current normals.
+    void Apply() override;
 
     VrmlVec3fList vector;
 };
@@ -31,6 +32,8 @@ public:
     explicit VrmlNormalBinding(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::NormalBinding) {}
 
     void ReadFields() override;
+    // Becomes the current normal binding.
+    void Apply() override;
 
     int value = VRML_KEYWORD_OTHER;
 };
@@ -84,99 +87,4 @@ public:
     int startIndex = 0;
     int numPoints = -1;
     VrmlNode* coord = nullptr;
-};
-
-class VrmlBox : public VrmlNode {
-public:
-    explicit VrmlBox(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Box) {}
-
-    void ReadFields() override;
-
-    Vec3d size{2.0, 2.0, 2.0};
-};
-
-class VrmlCube : public VrmlNode {
-public:
-    explicit VrmlCube(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Cube) {}
-
-    void ReadFields() override;
-
-    double width = 2.0;
-    double height = 2.0;
-    double depth = 2.0;
-};
-
-class VrmlCone : public VrmlNode {
-public:
-    explicit VrmlCone(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Cone) {}
-
-    void ReadFields() override;
-
-    double bottomRadius = 1.0;
-    double height = 2.0;
-    uint8_t side = 1;
-    uint8_t bottom = 1;
-    int parts = VRML_ALL;
-};
-
-class VrmlCylinder : public VrmlNode {
-public:
-    explicit VrmlCylinder(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Cylinder) {}
-
-    void ReadFields() override;
-
-    uint8_t bottom = 1;
-    double height = 2.0;
-    double radius = 1.0;
-    uint8_t side = 1;
-    uint8_t top = 1;
-    int parts = VRML_ALL;
-};
-
-class VrmlSphere : public VrmlNode {
-public:
-    explicit VrmlSphere(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Sphere) {}
-
-    void ReadFields() override;
-
-    double radius = 1.0;
-};
-
-class VrmlElevationGrid : public VrmlNode {
-public:
-    explicit VrmlElevationGrid(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::ElevationGrid) {}
-
-    void ReadFields() override;
-
-    VrmlNode* color = nullptr;
-    VrmlNode* normal = nullptr;
-    VrmlNode* texCoord = nullptr;
-    VrmlFloatList height;
-    uint8_t ccw = 1;
-    uint8_t colorPerVertex = 1;
-    double creaseAngle = 0.0;
-    uint8_t normalPerVertex = 1;
-    uint8_t solid = 1;
-    int xDimension = 0;
-    double xSpacing = 0.0;
-    int zDimension = 0;
-    double zSpacing = 0.0;
-};
-
-class VrmlExtrusion : public VrmlNode {
-public:
-    explicit VrmlExtrusion(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Extrusion) {}
-
-    void ReadFields() override;
-
-    uint8_t beginCap = 1;
-    uint8_t ccw = 1;
-    uint8_t convex = 1;
-    double creaseAngle = 0.0;
-    VrmlVec2fList crossSection{{1, 1}, {1, -1}, {-1, -1}, {-1, 1}, {1, 1}};
-    uint8_t endCap = 1;
-    VrmlAxisAngleList orientation{VrmlAxisAngle{}};
-    VrmlVec2fList scale{{1, 1}};
-    uint8_t solid = 1;
-    VrmlVec3fList spine{{0, 0, 0}, {0, 1, 0}};
 };

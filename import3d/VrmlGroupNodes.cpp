@@ -18,6 +18,15 @@ bool TakeWord(VrmlReader& reader, const char* wanted, size_t keep)
     return false;
 }
 
+// Applies the children with the traversal state put back afterwards.
+void ApplySeparated(VrmlReader& reader, const VrmlNodeList& children)
+{
+    reader.ReportProgress(nullptr, true);
+    const VrmlTraversalState saved = reader.traversal;
+    reader.ApplyAll(children);
+    reader.traversal = saved;
+}
+
 }  // namespace
 
 void VrmlGroup::ReadFields()
@@ -63,6 +72,12 @@ void VrmlCollision::ReadFields()
     ScanFields(fields);
 }
 
+void VrmlCollision::Apply()
+{
+    VrmlGroup::Apply();
+    reader.ApplyNode(proxy);
+}
+
 void VrmlAnchor::ReadFields()
 {
     const VrmlFieldDesc fields[] = {
@@ -76,6 +91,12 @@ void VrmlAnchor::ReadFields()
     ScanFields(fields);
 }
 
+void VrmlAnchor::Apply()
+{
+    reader.ReportProgress(nullptr, true);
+    reader.ApplyAll(children);
+}
+
 void VrmlSeparator::ReadFields()
 {
     ReadVrmlChildStatements(reader, children);
@@ -83,12 +104,14 @@ void VrmlSeparator::ReadFields()
 
 void VrmlSeparator::Apply()
 {
-    if (type != VrmlNodeType::Separator)
+    if (type == VrmlNodeType::Separator) {
+        ApplySeparated(reader, children);
         return;
+    }
     reader.ReportProgress(nullptr, true);
-    const VrmlTraversalState saved = reader.traversal;
+    const Matrix3x4 saved = reader.traversal.transform;
     reader.ApplyAll(children);
-    reader.traversal = saved;
+    reader.traversal.transform = saved;
 }
 
 void VrmlWWWAnchor::ReadFields()
@@ -102,6 +125,11 @@ void VrmlWWWAnchor::ReadFields()
             ReadVrmlStatement(reader, children);
     });
     children.shrink_to_fit();
+}
+
+void VrmlWWWAnchor::Apply()
+{
+    ApplySeparated(reader, children);
 }
 
 void VrmlSwitch::ReadFields()
@@ -124,6 +152,18 @@ void VrmlSwitch::ReadFields()
     ReadVrmlStatementsToClose(reader, choice);
 }
 
+void VrmlSwitch::Apply()
+{
+    reader.ReportProgress(nullptr, true);
+    if (whichChoice == -3) {
+        if (reader.version == 1)
+            reader.ApplyAll(choice);
+        return;
+    }
+    if (whichChoice >= 0 && static_cast<size_t>(whichChoice) < choice.size())
+        reader.ApplyNode(choice[static_cast<size_t>(whichChoice)]);
+}
+
 void VrmlShape::ReadFields()
 {
     const VrmlFieldDesc fields[] = {
@@ -136,6 +176,12 @@ void VrmlShape::ReadFields()
 void VrmlShape::Apply()
 {
     reader.ReportProgress(nullptr, true);
-    reader.ApplyNode(appearance);
+    if (appearance) {
+        reader.ApplyNode(appearance);
+    } else if (reader.version == 2) {
+        // The shape before must not lend this one its look.
+        reader.traversal.currentMaterial = 0;
+        reader.traversal.textureTransform = Matrix2x3{};
+    }
     reader.ApplyNode(geometry);
 }

@@ -23,7 +23,6 @@ public:
     explicit VrmlBillboard(VrmlReader& reader) : VrmlGroup(reader, VrmlNodeType::Billboard) {}
 
     void ReadFields() override;
-    void Apply() override {}
 
     Vec3d axisOfRotation{0.0, 1.0, 0.0};
 };
@@ -33,7 +32,8 @@ public:
     explicit VrmlCollision(VrmlReader& reader) : VrmlGroup(reader, VrmlNodeType::Collision) {}
 
     void ReadFields() override;
-    void Apply() override {}
+    // The children, then the proxy: its geometry is drawn too.
+    void Apply() override;
 
     uint8_t collide = 1;
     VrmlNode* proxy = nullptr;
@@ -44,6 +44,7 @@ public:
     explicit VrmlAnchor(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Anchor) {}
 
     void ReadFields() override;
+    void Apply() override;
 
     VrmlNodeList children;
     VrmlString description;
@@ -59,7 +60,8 @@ public:
     VrmlSeparator(VrmlReader& reader, VrmlNodeType type) : VrmlNode(reader, type) {}
 
     void ReadFields() override;
-    // A Separator keeps the traversal state around its children.
+    // A Separator keeps the traversal state around its children, a
+    // TransformSeparator only the transform.
     void Apply() override;
 
     VrmlNodeList children;
@@ -71,6 +73,8 @@ public:
 
     // Items up to "}": "name" and "description" strings, else node statements.
     void ReadFields() override;
+    // As a Separator.
+    void Apply() override;
 
     VrmlString anchorName;  // the field "name"
     VrmlString description;
@@ -83,6 +87,8 @@ public:
 
     // VRML 1.0: an optional whichChild, then node statements up to "}".
     void ReadFields() override;
+    // One choice; -3 all of them in VRML 1.0.
+    void Apply() override;
 
     int whichChoice = -1;
     VrmlNodeList choice;
@@ -93,6 +99,8 @@ public:
     explicit VrmlShape(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Shape) {}
 
     void ReadFields() override;
+    // The appearance, then the geometry; without an appearance the shape is
+    // plain: material 0, no texture transform.
     void Apply() override;
 
     VrmlNode* appearance = nullptr;

@@ -164,3 +164,11 @@ protected:
     // The standard body: a brace-enclosed list of field names with values.
     void ScanFields(std::span<const VrmlFieldDesc> fields);
 };
+
+// The node as its class when it has the type, else null: a node field may
+// hold a node of any kind, or none.
+template <class Node>
+Node* VrmlNodeAs(VrmlNode* node, VrmlNodeType type)
+{
+    return node && node->type == type ? static_cast<Node*>(node) : nullptr;
+}

@@ -2,8 +2,10 @@
 
 #include "import3d/VrmlAppearanceNodes.h"
 #include "import3d/VrmlField.h"
+#include "import3d/VrmlGeneratedNodes.h"
 #include "import3d/VrmlGeometryNodes.h"
 #include "import3d/VrmlGroupNodes.h"
+#include "import3d/VrmlPrimitiveNodes.h"
 #include "import3d/VrmlProto.h"
 #include "import3d/VrmlSceneNodes.h"
 #include "model/ModelStatistics.h"
@@ -375,8 +377,60 @@ ModelObject* VrmlReader::BeginShape()
     if (++objects_ > limits.objects)
         LimitError();
     ModelObject* object = model.BeginObject();
-    object->material = traversal.currentMaterial;
+    object->material = ShapeMaterial();
     return object;
+}
+
+int VrmlReader::ShapeMaterial()
+{
+    const VrmlMaterial* node = traversal.materialNode;
+    if (version == 1 && node && !node->materialIndices.empty())
+        return TakePosition(0);
+    return traversal.currentMaterial;
+}
+
+int VrmlReader::MaterialBindingValue() const
+{
+    if (traversal.materialBindingNode && traversal.materialNode)
+        return traversal.materialBindingNode->value;
+    return VRML_NO_BINDING;
+}
+
+int VrmlReader::TakePosition(int64_t position)
+{
+    return traversal.materialNode ? traversal.materialNode->TakePosition(position) : -1;
+}
+
+void VrmlReader::MarkFirstPosition()
+{
+    if (traversal.materialNode)
+        traversal.materialNode->TakePosition(0);
+}
+
+int VrmlReader::ColorMaterial(const Vec3d& color)
+{
+    Spend(VrmlItem::Materials, 1);
+    return model.FindOrAddMaterial(Material(color.x, color.y, color.z));
+}
+
+Vec3d VrmlReader::ColorOf(VrmlNode* colorNode, int64_t n)
+{
+    const VrmlColor* node = VrmlNodeAs<VrmlColor>(colorNode, VrmlNodeType::Color);
+    if (!node || n < 0 || n >= static_cast<int64_t>(node->color.size()))
+        return Vec3d{};
+    return node->color[static_cast<size_t>(n)];
+}
+
+bool VrmlReader::MaterialHasTexture(int index) const
+{
+    return index >= 0 && index < model.materialCount && model.materials[index].texture;
+}
+
+int VrmlReader::AddTransformedTexCoord(float s, float t)
+{
+    Vec2f point{s, t};
+    traversal.textureTransform.Apply(point, point);
+    return model.AddTexCoord(point.u, point.v);
 }
 
 void VrmlReader::EndShape(bool composeTransform)
@@ -500,7 +554,11 @@ void VrmlReader::ComputeView()
                      moved.y + half.y, moved.z - half.z, moved.z + half.z};
     const Vec3d& t = model.viewTransform.t;
     const double h = std::fabs(std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z) * std::tan(fieldOfView / 2));
-    model.viewBox = {moved.x - h, moved.x + h, moved.y - h, moved.y + h, moved.z - half.z, moved.z + half.z};
+    // A view from the origin, or with no angle, would see nothing: it sees the cube.
+    const bool seen = std::isfinite(h) && h >= 1e-9;
+    const double hx = seen ? h : half.x;
+    const double hy = seen ? h : half.y;
+    model.viewBox = {moved.x - hx, moved.x + hx, moved.y - hy, moved.y + hy, moved.z - half.z, moved.z + half.z};
 }
 
 bool VrmlReader::Build()

@@ -26,6 +26,9 @@ class VrmlProto;
 class VrmlTexture2;
 class VrmlTextureCoordinate;
 
+// The value of "no binding": no MaterialBinding, or no Material to bind.
+constexpr int VRML_NO_BINDING = -1;
+
 // What Apply reads and writes; a Separator saves and restores all of it.
 struct VrmlTraversalState {
     int currentMaterial = 0;
@@ -84,6 +87,30 @@ public:
     // ...and its end; in VRML 1.0 a kept object takes the current transform
     // when composeTransform is set.
     void EndShape(bool composeTransform);
+    // The material a new shape's object starts with: in VRML 1.0 position 0
+    // of a current Material node with positions (marked used), so that a
+    // later Texture2 sees it; otherwise currentMaterial.
+    int ShapeMaterial();
+    // The current MaterialBinding's value when a Material node is current
+    // too, else VRML_NO_BINDING.
+    int MaterialBindingValue() const;
+    // Position p of the current Material node (see VrmlMaterial::TakePosition);
+    // -1 without a Material node.
+    int TakePosition(int64_t position);
+    // Marks position 0 of the current Material node used, when there is one.
+    void MarkFirstPosition();
+    // One colour as a plain material that equal colours share; counted.
+    int ColorMaterial(const Vec3d& color);
+    // Colour n of a Color node: black for a negative n, beyond the list, or
+    // when the node is not a Color node.
+    static Vec3d ColorOf(VrmlNode* colorNode, int64_t n);
+    // Whether the model material at index exists and has a texture.
+    bool MaterialHasTexture(int index) const;
+    // VRML 1.0 texturing: a Texture2 is current.
+    bool TextureNodeCurrent() const { return version == 1 && traversal.textureNode; }
+    // A texture coordinate through textureTransform, added to the open object.
+    int AddTransformedTexCoord(float s, float t);
+
     // Counts n items of a kind before they are handed to the builder.
     void Spend(VrmlItem item, int64_t n);
     // Counts one application or Transform composition.

@@ -3,6 +3,25 @@
 #include "import3d/VrmlReader.h"
 #include "model/ModelObject.h"
 
+namespace {
+
+// The current transform becomes local followed by itself.
+void ComposeLocal(VrmlReader& reader, const Matrix3x4& local)
+{
+    Matrix3x4 composed = local;
+    composed.Compose(reader.traversal.transform);
+    reader.traversal.transform = composed;
+}
+
+Matrix3x4 Rotated(const VrmlAxisAngle& r)
+{
+    Matrix3x4 m;
+    m.RotateAboutAxis(r.x, r.y, r.z, r.angle);
+    return m;
+}
+
+}  // namespace
+
 void VrmlTransform::ReadFields()
 {
     const VrmlFieldDesc fields[] = {
@@ -37,9 +56,7 @@ void VrmlTransform::Apply()
 {
     const Matrix3x4 local = LocalMatrix();
     if (reader.version == 1) {
-        Matrix3x4 composed = local;
-        composed.Compose(reader.traversal.transform);
-        reader.traversal.transform = composed;
+        ComposeLocal(reader, local);
         return;
     }
     reader.ReportProgress(nullptr, true);
@@ -59,10 +76,20 @@ void VrmlMatrixTransform::ReadFields()
     ScanFields(fields);
 }
 
+void VrmlMatrixTransform::Apply()
+{
+    ComposeLocal(reader, matrix);
+}
+
 void VrmlRotation::ReadFields()
 {
     const VrmlFieldDesc fields[] = {{"rotation", VrmlFieldType::SFRotation, &rotation}};
     ScanFields(fields);
+}
+
+void VrmlRotation::Apply()
+{
+    ComposeLocal(reader, Rotated(rotation));
 }
 
 void VrmlScale::ReadFields()
@@ -71,10 +98,24 @@ void VrmlScale::ReadFields()
     ScanFields(fields);
 }
 
+void VrmlScale::Apply()
+{
+    Matrix3x4 local;
+    local.Scale(scaleFactor);
+    ComposeLocal(reader, local);
+}
+
 void VrmlTranslation::ReadFields()
 {
     const VrmlFieldDesc fields[] = {{"translation", VrmlFieldType::SFVec3f, &translation}};
     ScanFields(fields);
+}
+
+void VrmlTranslation::Apply()
+{
+    Matrix3x4 local;
+    local.t = translation;
+    ComposeLocal(reader, local);
 }
 
 void VrmlViewpoint::ReadFields()
@@ -89,10 +130,27 @@ void VrmlViewpoint::ReadFields()
     ScanFields(fields);
 }
 
+void VrmlViewpoint::Apply()
+{
+    reader.fieldOfView = fieldOfView;
+    VrmlAxisAngle back = orientation;
+    back.angle = -back.angle;
+    Matrix3x4 view = Rotated(back);
+    view.ApplyLinear(view.t, Vec3d{-position.x, -position.y, -position.z});
+    reader.model.viewTransform = view;
+    reader.viewpointSet = 1;
+}
+
 void VrmlInfo::ReadFields()
 {
     const VrmlFieldDesc fields[] = {{"string", VrmlFieldType::SFString, &string}};
     ScanFields(fields);
+}
+
+void VrmlInfo::Apply()
+{
+    if (string)
+        reader.AppendInfo(*string + "\r\n");
 }
 
 void VrmlWorldInfo::ReadFields()
@@ -102,4 +160,12 @@ void VrmlWorldInfo::ReadFields()
         {"title", VrmlFieldType::SFString, &title},
     };
     ScanFields(fields);
+}
+
+void VrmlWorldInfo::Apply()
+{
+    if (title)
+        reader.AppendInfo("\r\n" + *title + "\r\n");
+    for (const std::string& line : info)
+        reader.AppendInfo(line + "\r\n");
 }

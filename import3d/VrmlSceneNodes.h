@@ -30,6 +30,8 @@ public:
     explicit VrmlMatrixTransform(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::MatrixTransform) {}
 
     void ReadFields() override;
+    // Composes into the current transform.
+    void Apply() override;
 
     Matrix3x4 matrix;
 };
@@ -39,6 +41,8 @@ public:
     explicit VrmlRotation(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Rotation) {}
 
     void ReadFields() override;
+    // Composes into the current transform.
+    void Apply() override;
 
     VrmlAxisAngle rotation;
 };
@@ -48,6 +52,8 @@ public:
     explicit VrmlScale(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Scale) {}
 
     void ReadFields() override;
+    // Composes into the current transform.
+    void Apply() override;
 
     Vec3d scaleFactor{1.0, 1.0, 1.0};
 };
@@ -57,6 +63,8 @@ public:
     explicit VrmlTranslation(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Translation) {}
 
     void ReadFields() override;
+    // Composes into the current transform.
+    void Apply() override;
 
     Vec3d translation{0.0, 0.0, 0.0};
 };
@@ -66,6 +74,8 @@ public:
     explicit VrmlViewpoint(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Viewpoint) {}
 
     void ReadFields() override;
+    // Sets the default view; the enclosing transforms do not move it.
+    void Apply() override;
 
     double fieldOfView = 0.785398;
     uint8_t jump = 1;
@@ -79,6 +89,8 @@ public:
     explicit VrmlInfo(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Info) {}
 
     void ReadFields() override;
+    // Appends to the info text.
+    void Apply() override;
 
     VrmlString string;
 };
@@ -88,6 +100,8 @@ public:
     explicit VrmlWorldInfo(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::WorldInfo) {}
 
     void ReadFields() override;
+    // Appends to the info text.
+    void Apply() override;
 
     VrmlStringList info;
     VrmlString title;

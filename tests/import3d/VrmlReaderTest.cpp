@@ -3,8 +3,10 @@
 // field values and their skips, PROTO declarations and uses, the least
 // IndexedFaceSet, and the limits and mends that make hostile files end.
 #include "import3d/VrmlAppearanceNodes.h"
+#include "import3d/VrmlGeneratedNodes.h"
 #include "import3d/VrmlGeometryNodes.h"
 #include "import3d/VrmlGroupNodes.h"
+#include "import3d/VrmlPrimitiveNodes.h"
 #include "import3d/VrmlProto.h"
 #include "import3d/VrmlReader.h"
 #include "import3d/VrmlSceneNodes.h"
