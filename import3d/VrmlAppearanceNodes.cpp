@@ -1,6 +1,51 @@
 #include "import3d/VrmlAppearanceNodes.h"
 
 #include "import3d/VrmlReader.h"
+#include "raster/TextureLoader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The formats' own diffuse colour, for a node that gives none.
+constexpr Vec3d DEFAULT_DIFFUSE{0.8, 0.8, 0.8};
+
+// The model's copy of a texture node's image: one per node, shared by every
+// material it textures, and made again once no material holds it.
+std::shared_ptr<RasterImage> ModelCopy(const RasterImage& image, std::weak_ptr<RasterImage>& held)
+{
+    if (std::shared_ptr<RasterImage> copy = held.lock())
+        return copy;
+    auto copy = std::make_shared<RasterImage>();
+    copy->CopyRect(image, 0, 0, image.width, image.height);
+    held = copy;
+    return copy;
+}
+
+void SetTexture(PolygonData& model, int index, std::shared_ptr<RasterImage> texture, bool repeatS, bool repeatT)
+{
+    if (index < 0 || index >= model.materialCount)
+        return;
+    Material& material = model.materials[index];
+    material.texture = std::move(texture);
+    material.repeatS = repeatS ? 1 : 0;
+    material.repeatT = repeatT ? 1 : 0;
+}
+
+// A copy of a material without its texture, appended; its index.
+int AppendUntextured(VrmlReader& reader, int index)
+{
+    PolygonData& model = reader.model;
+    Material copy;
+    if (index >= 0 && index < model.materialCount)
+        copy = model.materials[index];
+    copy.texture.reset();
+    reader.Spend(VrmlItem::Materials, 1);
+    return model.AppendMaterial(copy);
+}
+
+}  // namespace
 
 void VrmlAppearance::ReadFields()
 {
@@ -10,6 +55,24 @@ void VrmlAppearance::ReadFields()
         {"textureTransform", VrmlFieldType::SFNode, &textureTransform},
     };
     ScanFields(fields);
+}
+
+void VrmlAppearance::Apply()
+{
+    reader.ReportProgress(nullptr, true);
+    reader.ApplyNode(material);
+    if (texture) {
+        if (!material) {
+            const Material white(1.0, 1.0, 1.0);
+            reader.Spend(VrmlItem::Materials, 1);
+            reader.traversal.currentMaterial = reader.model.AppendMaterial(white);
+        }
+        reader.ApplyNode(texture);
+    }
+    if (textureTransform)
+        reader.ApplyNode(textureTransform);
+    else
+        reader.traversal.textureTransform = Matrix2x3{};
 }
 
 void VrmlMaterial::ReadFields()
@@ -27,9 +90,9 @@ void VrmlMaterial::ReadFields()
         ScanFields(fields);
         return;
     }
-    // Shininess starts at VRML 2.0's own default; the colours at black.
+    // Each value starts at VRML 2.0's own default.
     ambientColor.assign(1, Vec3d{});
-    diffuseColor.assign(1, Vec3d{});
+    diffuseColor.assign(1, DEFAULT_DIFFUSE);
     emissiveColor.assign(1, Vec3d{});
     shininess.assign(1, 0.2);
     specularColor.assign(1, Vec3d{});
@@ -44,6 +107,53 @@ void VrmlMaterial::ReadFields()
         {"transparency", VrmlFieldType::SFFloat, &transparency[0]},
     };
     ScanFields(fields);
+}
+
+void VrmlMaterial::Apply()
+{
+    reader.ReportProgress(nullptr, true);
+    const size_t count = std::max({ambientColor.size(), diffuseColor.size(), specularColor.size(),
+                                   emissiveColor.size(), shininess.size(), transparency.size()});
+    // A VRML 1.0 node with values but no diffuse colour has the default one.
+    static const VrmlColorList defaultDiffuse{DEFAULT_DIFFUSE};
+    const VrmlColorList& diffuse = diffuseColor.empty() ? defaultDiffuse : diffuseColor;
+    reader.Spend(VrmlItem::Materials, static_cast<int64_t>(count));
+    materialIndices.assign(count, -1);
+    Material m;  // carried from position to position
+    for (size_t i = 0; i < count; ++i) {
+        const bool ambientGiven = i < ambientColor.size() &&
+                                  (ambientColor[i].x > 0 || ambientColor[i].y > 0 || ambientColor[i].z > 0);
+        if (ambientGiven) {
+            m.ambient = ambientColor[i];
+        } else {
+            if (i < diffuse.size())
+                m.ambient = diffuse[i];
+            m.ambient.Scaled(m.ambient, ambientIntensity);
+        }
+        if (i < diffuse.size())
+            m.diffuse = diffuse[i];
+        if (i < specularColor.size())
+            m.specular = specularColor[i];
+        if (i < emissiveColor.size())
+            m.emissive = emissiveColor[i];
+        if (i < shininess.size())
+            m.shininess = shininess[i];
+        if (i < transparency.size())
+            m.transparency = transparency[i];
+        materialIndices[i] = reader.model.AppendMaterial(m);
+        if (i == 0)
+            reader.traversal.currentMaterial = materialIndices[0];
+    }
+    if (reader.version == 1) {
+        usedFlags.assign(count, 0);
+        VrmlTexture2* texture = reader.traversal.textureNode;
+        if (texture && texture->image) {
+            for (size_t i = count; i-- > 0;)
+                SetTexture(reader.model, materialIndices[i], ModelCopy(*texture->image, texture->modelCopy),
+                           texture->wrapS == VRML_REPEAT, texture->wrapT == VRML_REPEAT);
+        }
+    }
+    reader.traversal.materialNode = this;
 }
 
 int VrmlMaterial::TakePosition(int64_t position)
@@ -79,11 +189,23 @@ void VrmlMaterialBinding::Apply()
 void VrmlImageTexture::ReadFields()
 {
     const VrmlFieldDesc fields[] = {
-        {"url", VrmlFieldType::SFString, &url},
+        {"url", VrmlFieldType::MFString, &url},
         {"repeatS", VrmlFieldType::SFBool, &repeatS},
         {"repeatT", VrmlFieldType::SFBool, &repeatT},
     };
     ScanFields(fields);
+}
+
+void VrmlImageTexture::Apply()
+{
+    if (url.empty())
+        return;
+    // A failed load is tried again at the next application.
+    if (!loadedImage)
+        loadedImage = LoadTexture(reader, reader.fileName, url.front());
+    if (!loadedImage)
+        return;
+    SetTexture(reader.model, reader.traversal.currentMaterial, ModelCopy(*loadedImage, modelCopy), repeatS, repeatT);
 }
 
 void VrmlPixelTexture::ReadFields()
@@ -94,6 +216,12 @@ void VrmlPixelTexture::ReadFields()
         {"repeatT", VrmlFieldType::SFBool, &repeatT},
     };
     ScanFields(fields);
+}
+
+void VrmlPixelTexture::Apply()
+{
+    if (image)
+        SetTexture(reader.model, reader.traversal.currentMaterial, ModelCopy(*image, modelCopy), repeatS, repeatT);
 }
 
 void VrmlTexture2::ReadFields()
@@ -107,6 +235,43 @@ void VrmlTexture2::ReadFields()
     ScanFields(fields);
 }
 
+void VrmlTexture2::Apply()
+{
+    VrmlMaterial* material = reader.traversal.materialNode;
+    PolygonData& model = reader.model;
+    if (filename && filename->empty()) {
+        // Texturing off: materials geometry used keep their texture for it.
+        if (reader.traversal.textureNode && material) {
+            for (size_t i = material->materialIndices.size(); i-- > 0;) {
+                int& index = material->materialIndices[i];
+                const bool used = i < material->usedFlags.size() && material->usedFlags[i];
+                if (!used) {
+                    if (index >= 0 && index < model.materialCount)
+                        model.materials[index].texture.reset();
+                } else {
+                    index = AppendUntextured(reader, index);
+                    material->usedFlags[i] = 0;
+                }
+            }
+        }
+        reader.traversal.textureNode = nullptr;
+        return;
+    }
+    if (filename && !image)
+        image = LoadTexture(reader, reader.fileName, *filename);
+    if (material && image) {
+        for (size_t i = material->materialIndices.size(); i-- > 0;) {
+            int& index = material->materialIndices[i];
+            if (i < material->usedFlags.size() && material->usedFlags[i]) {
+                index = AppendUntextured(reader, index);
+                material->usedFlags[i] = 0;
+            }
+            SetTexture(model, index, ModelCopy(*image, modelCopy), wrapS == VRML_REPEAT, wrapT == VRML_REPEAT);
+        }
+    }
+    reader.traversal.textureNode = this;
+}
+
 void VrmlTextureCoordinate::ReadFields()
 {
     const VrmlFieldDesc fields[] = {{"point", VrmlFieldType::MFVec2f, &point}};
@@ -116,6 +281,22 @@ void VrmlTextureCoordinate::ReadFields()
 void VrmlTextureCoordinate::Apply()
 {
     reader.traversal.textureCoordinateNode = this;
+}
+
+void VrmlTextureTransform::Apply()
+{
+    reader.ReportProgress(nullptr, true);
+    // translation + center + R S (p - center); the rotation turns the
+    // translation with the axes.
+    Matrix2x3 local;
+    local.t = {-center.x, -center.y};
+    local.Scale(scale.x, scale.y);
+    local.Rotate(rotation);
+    local.t.Rotate(std::sin(rotation), std::cos(rotation));
+    local.t = {local.t.x + center.x + translation.x, local.t.y + center.y + translation.y};
+    if (reader.version == 1)
+        local.Compose(reader.traversal.textureTransform);
+    reader.traversal.textureTransform = local;
 }
 
 void VrmlTextureTransform::ReadFields()

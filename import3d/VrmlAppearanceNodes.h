@@ -6,6 +6,7 @@
 #include "import3d/VrmlNode.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class VrmlAppearance : public VrmlNode {
@@ -13,6 +14,9 @@ public:
     explicit VrmlAppearance(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Appearance) {}
 
     void ReadFields() override;
+    // The material, a white one for a texture without it, the texture, and
+    // the texture transform (the identity without one).
+    void Apply() override;
 
     VrmlNode* material = nullptr;
     VrmlNode* texture = nullptr;
@@ -25,6 +29,9 @@ public:
 
     // VRML 2.0 gives each list one element and reads a single value into it.
     void ReadFields() override;
+    // One model material per position of the lists; the first becomes
+    // current. In VRML 1.0 the current Texture2 textures them all.
+    void Apply() override;
     // The material of position p, taken modulo the number of positions (a
     // negative remainder is position 0), with its used flag set; -1 when
     // the node has no positions.
@@ -66,11 +73,14 @@ public:
     explicit VrmlImageTexture(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::ImageTexture) {}
 
     void ReadFields() override;
+    // Textures the current material with the file the first url names.
+    void Apply() override;
 
-    VrmlString url;
+    VrmlStringList url;
     uint8_t repeatS = 1;
     uint8_t repeatT = 1;
     VrmlImage loadedImage;
+    std::weak_ptr<RasterImage> modelCopy;  // the copy the model's materials share
 };
 
 class VrmlPixelTexture : public VrmlNode {
@@ -78,10 +88,13 @@ public:
     explicit VrmlPixelTexture(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::PixelTexture) {}
 
     void ReadFields() override;
+    // Textures the current material with the inline image.
+    void Apply() override;
 
     VrmlImage image;
     uint8_t repeatS = 1;
     uint8_t repeatT = 1;
+    std::weak_ptr<RasterImage> modelCopy;
 };
 
 class VrmlTexture2 : public VrmlNode {
@@ -89,11 +102,16 @@ public:
     explicit VrmlTexture2(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Texture2) {}
 
     void ReadFields() override;
+    // Becomes the current texture. The current Material's positions get it
+    // through new materials where geometry used them already; an empty file
+    // name switches texturing off the same way.
+    void Apply() override;
 
     VrmlString filename;
     VrmlImage image;
     int wrapS = VRML_REPEAT;
     int wrapT = VRML_REPEAT;
+    std::weak_ptr<RasterImage> modelCopy;
 };
 
 class VrmlTextureCoordinate : public VrmlNode {
@@ -112,6 +130,8 @@ public:
     explicit VrmlTextureTransform(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::TextureTransform) {}
 
     void ReadFields() override;
+    // VRML 1.0 composes into the texture transform; VRML 2.0 replaces it.
+    void Apply() override;
 
     Vec2d center{0.0, 0.0};
     double rotation = 0.0;

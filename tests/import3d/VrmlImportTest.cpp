@@ -257,13 +257,15 @@ TEST_F(ModelImport, VrmlPrototypeInstancesGiveCoinsTriangles)
 
 TEST_F(ModelImport, VrmlModelReachesTheViewWithItsFormat)
 {
+    // admesh and meshlab write a Material, gmsh none.
     const struct {
         const char* file;
         const char* format;
+        const char* object;
     } cases[] = {
-        {"a.wrl", "Format: VRML V1.0 ascii\\r\\n"},
-        {"g.wrl", "Format: VRML V1.0 ascii\\r\\n"},
-        {"m.wrl", "Format: VRML V2.0 utf8\\r\\n"},
+        {"a.wrl", "Format: VRML V1.0 ascii\\r\\n", "object 0: material 1 "},
+        {"g.wrl", "Format: VRML V1.0 ascii\\r\\n", "object 0: material 0 "},
+        {"m.wrl", "Format: VRML V2.0 utf8\\r\\n", "object 0: material 1 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -272,7 +274,7 @@ TEST_F(ModelImport, VrmlModelReachesTheViewWithItsFormat)
         const std::vector<std::string> lines = Lines(r.out);
         const std::vector<std::string> objects = LinesStarting(lines, "object ");
         ASSERT_EQ(objects.size(), 1u) << r.out;
-        EXPECT_EQ(objects[0].rfind("object 0: material 0 ", 0), 0u) << objects[0];
+        EXPECT_EQ(objects[0].rfind(c.object, 0), 0u) << objects[0];
         EXPECT_NE(objects[0].find(" vertices 8 "), std::string::npos) << objects[0];
         EXPECT_NE(objects[0].find(" triangles 12 "), std::string::npos) << objects[0];
         EXPECT_TRUE(HasLine(lines, c.format)) << r.out;
