@@ -288,6 +288,55 @@ scene("joint.wrl", "PROTO Joint [ field SFVec3f t 0 0 0 field MFNode kids [ ] ] 
       % (ifs("0 0 0, 1 0 0, 0 1 0"), ifs("0 0 1, 1 0 1, 0 1 1"), ifs("0 0 2, 2 0 2, 0 2 2")))
 EOF
 )PY"
+    // (vrml scene fixtures)
+    // Coin's VRML 1.0 and 2.0 scenes of state, transforms, sets, primitives,
+    // grid, extrusion, views and textures, written by its SoWriteAction; and
+    // meshlab's VRML 2.0 of two triangles with vertex colours.
+    R"PY(/usr/bin/python3 - 2>/dev/null <<'EOF'
+from pivy import coin
+coin.SoDB.init()
+def write(name, header, text):
+    source = coin.SoInput()
+    source.setBuffer(header + "\n" + text)
+    root = coin.SoDB.readAll(source)
+    root.ref()
+    out = coin.SoOutput()
+    out.openFile(name)
+    out.setHeaderString(header)
+    action = coin.SoWriteAction(out)
+    for k in range(root.getNumChildren()):
+        action.apply(root.getChild(k))
+    out.closeFile()
+write("coin1.wrl", "#VRML V1.0 ascii", """Separator {
+  Info { string "made by coin" }
+  MaterialBinding { value PER_FACE }
+  Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }
+  Cube { }
+  TransformSeparator { Translation { translation 0 5 0 } }
+  MatrixTransform { matrix 1 0 0 0  0 1 0 0  0 0 1 0  5 6 7 1 }
+  Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }
+  IndexedLineSet { coordIndex [ 0, 1, 2, -1 ] }
+  PointSet { startIndex 1 numPoints 2 }
+  Switch { whichChild -3 Sphere { } Cone { } }
+  Texture2 { filename "tex.png" }
+  Cylinder { parts TOP }
+}""")
+write("coin2.wrl", "#VRML V2.0 utf8", """
+Shape { geometry ElevationGrid { xDimension 3 zDimension 2 xSpacing 1 zSpacing 2 height [ 0 1 2 3 4 5 ] } }
+Transform { translation 5 0 0 children [ Shape { geometry Extrusion { } } ] }
+Viewpoint { position 0 0 20 }
+Switch { whichChoice 1 choice [ Shape { geometry Sphere { radius 1 } } Shape { geometry Sphere { radius 2 } }
+  Shape { geometry Sphere { radius 3 } } ] }
+Shape { appearance Appearance { texture PixelTexture { image 2 1 3 0xff0000 0xff00 }
+  textureTransform TextureTransform { translation 0.5 0 } } geometry Box { } }
+""")
+EOF
+)PY"
+    "printf 'ply\\nformat ascii 1.0\\nelement vertex 4\\nproperty float x\\nproperty float y\\nproperty float z\\n"
+    "property uchar red\\nproperty uchar green\\nproperty uchar blue\\nelement face 2\\n"
+    "property list uchar int vertex_indices\\nend_header\\n0 0 0 255 0 0\\n1 0 0 0 255 0\\n1 1 0 0 0 255\\n"
+    "0 1 0 255 255 255\\n3 0 1 2\\n3 0 2 3\\n' > c.ply\n"
+    "mc() { xvfb-run -a meshlabserver -i c.ply -o c.wrl -m vc > /dev/null 2>&1; }; mc || mc\n"
     "";
 
 }  // namespace modeltest
