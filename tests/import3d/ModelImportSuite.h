@@ -288,6 +288,29 @@ scene("joint.wrl", "PROTO Joint [ field SFVec3f t 0 0 0 field MFNode kids [ ] ] 
       % (ifs("0 0 0, 1 0 0, 0 1 0"), ifs("0 0 1, 1 0 1, 0 1 1"), ifs("0 0 2, 2 0 2, 0 2 2")))
 EOF
 )PY"
+    // (vrml material fixtures)
+    // A textured Box with an empty Material as Coin writes it (url as one
+    // string), and by hand with the url as a list.
+    R"PY(/usr/bin/python3 - <<'EOF'
+from pivy import coin
+coin.SoDB.init()
+source = coin.SoInput()
+source.setBuffer('#VRML V2.0 utf8\nShape { appearance Appearance { material Material { }'
+                 ' texture ImageTexture { url "tex.png" } } geometry Box { } }\n')
+root = coin.SoDB.readAll(source)
+root.ref()
+out = coin.SoOutput()
+out.openFile("cbox.wrl")
+out.setHeaderString("#VRML V2.0 utf8")
+write = coin.SoWriteAction(out)
+for k in range(root.getNumChildren()):
+    write.apply(root.getChild(k))
+out.closeFile()
+EOF
+)PY"
+    "printf '#VRML V2.0 utf8\\nShape { appearance Appearance { material Material { }"
+    " texture ImageTexture { url [ \"tex.png\" ] } } geometry Box { } }\\n' > hbox.wrl\n"
+    "convert -size 512x512 xc:red big.png; mkdir -p folder; echo 'plain words' > words.txt\n"
     "";
 
 }  // namespace modeltest
