@@ -148,9 +148,10 @@ void VrmlMaterial::Apply()
         usedFlags.assign(count, 0);
         VrmlTexture2* texture = reader.traversal.textureNode;
         if (texture && texture->image) {
+            const std::shared_ptr<RasterImage> copy = ModelCopy(*texture->image, texture->modelCopy);
             for (size_t i = count; i-- > 0;)
-                SetTexture(reader.model, materialIndices[i], ModelCopy(*texture->image, texture->modelCopy),
-                           texture->wrapS == VRML_REPEAT, texture->wrapT == VRML_REPEAT);
+                SetTexture(reader.model, materialIndices[i], copy, texture->wrapS == VRML_REPEAT,
+                           texture->wrapT == VRML_REPEAT);
         }
     }
     reader.traversal.materialNode = this;
@@ -237,12 +238,15 @@ void VrmlTexture2::ReadFields()
 
 void VrmlTexture2::Apply()
 {
+    // Each application walks every position of the Material: the steps count
+    // as applications, so many uses of a long Material stay within the limit.
     VrmlMaterial* material = reader.traversal.materialNode;
     PolygonData& model = reader.model;
     if (filename && filename->empty()) {
         // Texturing off: materials geometry used keep their texture for it.
         if (reader.traversal.textureNode && material) {
             for (size_t i = material->materialIndices.size(); i-- > 0;) {
+                reader.SpendApplication();
                 int& index = material->materialIndices[i];
                 const bool used = i < material->usedFlags.size() && material->usedFlags[i];
                 if (!used) {
@@ -260,13 +264,15 @@ void VrmlTexture2::Apply()
     if (filename && !image)
         image = LoadTexture(reader, reader.fileName, *filename);
     if (material && image) {
+        const std::shared_ptr<RasterImage> copy = ModelCopy(*image, modelCopy);
         for (size_t i = material->materialIndices.size(); i-- > 0;) {
+            reader.SpendApplication();
             int& index = material->materialIndices[i];
             if (i < material->usedFlags.size() && material->usedFlags[i]) {
                 index = AppendUntextured(reader, index);
                 material->usedFlags[i] = 0;
             }
-            SetTexture(model, index, ModelCopy(*image, modelCopy), wrapS == VRML_REPEAT, wrapT == VRML_REPEAT);
+            SetTexture(model, index, copy, wrapS == VRML_REPEAT, wrapT == VRML_REPEAT);
         }
     }
     reader.traversal.textureNode = this;

@@ -337,6 +337,29 @@ EOF
     "property list uchar int vertex_indices\\nend_header\\n0 0 0 255 0 0\\n1 0 0 0 255 0\\n1 1 0 0 0 255\\n"
     "0 1 0 255 255 255\\n3 0 1 2\\n3 0 2 3\\n' > c.ply\n"
     "mc() { xvfb-run -a meshlabserver -i c.ply -o c.wrl -m vc > /dev/null 2>&1; }; mc || mc\n"
+    // (vrml material fixtures)
+    // A textured Box with an empty Material as Coin writes it (url as one
+    // string), and by hand with the url as a list.
+    R"PY(/usr/bin/python3 - <<'EOF'
+from pivy import coin
+coin.SoDB.init()
+source = coin.SoInput()
+source.setBuffer('#VRML V2.0 utf8\nShape { appearance Appearance { material Material { }'
+                 ' texture ImageTexture { url "tex.png" } } geometry Box { } }\n')
+root = coin.SoDB.readAll(source)
+root.ref()
+out = coin.SoOutput()
+out.openFile("cbox.wrl")
+out.setHeaderString("#VRML V2.0 utf8")
+write = coin.SoWriteAction(out)
+for k in range(root.getNumChildren()):
+    write.apply(root.getChild(k))
+out.closeFile()
+EOF
+)PY"
+    "printf '#VRML V2.0 utf8\\nShape { appearance Appearance { material Material { }"
+    " texture ImageTexture { url [ \"tex.png\" ] } } geometry Box { } }\\n' > hbox.wrl\n"
+    "convert -size 512x512 xc:red big.png; mkdir -p folder; echo 'plain words' > words.txt\n"
     "";
 
 }  // namespace modeltest
