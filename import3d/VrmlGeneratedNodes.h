@@ -10,6 +10,9 @@ public:
     explicit VrmlElevationGrid(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::ElevationGrid) {}
 
     void ReadFields() override;
+    // One object of quads over the points; nothing when the heights do not
+    // cover every point.
+    void Apply() override;
 
     VrmlNode* color = nullptr;
     VrmlNode* normal = nullptr;
@@ -31,6 +34,9 @@ public:
     explicit VrmlExtrusion(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Extrusion) {}
 
     void ReadFields() override;
+    // One object of the rings, the sides between them and the caps; nothing
+    // unless the spine has two points and scale and orientation fit it.
+    void Apply() override;
 
     uint8_t beginCap = 1;
     uint8_t ccw = 1;

@@ -360,6 +360,32 @@ EOF
     "printf '#VRML V2.0 utf8\\nShape { appearance Appearance { material Material { }"
     " texture ImageTexture { url [ \"tex.png\" ] } } geometry Box { } }\\n' > hbox.wrl\n"
     "convert -size 512x512 xc:red big.png; mkdir -p folder; echo 'plain words' > words.txt\n"
+    // (vrml grid fixtures)
+    // Coin's own writing of the 3 x 2 elevation grid (cgrid) and of the
+    // default extrusion (cext); a bent, scaled and turned extrusion as text (bent).
+    R"PY(/usr/bin/python3 - <<'EOF'
+from pivy import coin
+coin.SoDB.init()
+def scene(name, text):
+    source = coin.SoInput()
+    source.setBuffer("#VRML V2.0 utf8\n" + text)
+    root = coin.SoDB.readAll(source)
+    root.ref()
+    out = coin.SoOutput()
+    out.openFile(name)
+    out.setHeaderString("#VRML V2.0 utf8")
+    write = coin.SoWriteAction(out)
+    for k in range(root.getNumChildren()):
+        write.apply(root.getChild(k))
+    out.closeFile()
+scene("cgrid.wrl", "Shape { geometry ElevationGrid { xDimension 3 zDimension 2 xSpacing 1 zSpacing 2"
+      " height [ 0 1 2 3 4 5 ] } }\n")
+scene("cext.wrl", "Shape { geometry Extrusion { } }\n")
+open("bent.wrl", "w").write("#VRML V2.0 utf8\nShape { geometry Extrusion {\n"
+    " crossSection [ 1 0, 0 1, -1 0, 0 -1, 1 0 ] spine [ 0 0 0, 1 1 0, 2 1.5 0.5, 3 1.5 1.5 ]\n"
+    " scale [ 1 1, 0.5 1, 0.8 0.3, 1 1 ] orientation [ 0 1 0 0, 0 1 0 0.3, 1 0 0 0.2, 0 0 1 0 ] } }\n")
+EOF
+)PY"
     "";
 
 }  // namespace modeltest
