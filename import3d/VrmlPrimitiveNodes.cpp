@@ -60,8 +60,8 @@ void VrmlSphere::ReadFields()
 
 namespace {
 
-// The corners, normals and texture coordinates of a box, by number: P0..P7,
-// N0..N5, T0..T3 as the table below uses them.
+// One face of a box: its normal (N0..N5), two triangles of corners
+// (P0..P7) and of texture coordinates (T0..T3), as AddBox numbers them.
 struct BoxFace {
     int normal;
     int vertices[2][3];
@@ -109,7 +109,6 @@ void AddBox(VrmlReader& reader, const Vec3d& size, bool textured, const int (&fa
         t[2] = reader.AddTransformedTexCoord(0, 1);
         t[3] = reader.AddTransformedTexCoord(0, 0);
     }
-    const auto texCoord = [&](int k) { return textured ? t[k] : -1; };
     for (int f = 0; f < 6; ++f) {
         const BoxFace& face = BOX_FACES[f];
         const int normal = n[face.normal];
@@ -117,13 +116,13 @@ void AddBox(VrmlReader& reader, const Vec3d& size, bool textured, const int (&fa
             const int(&v)[3] = face.vertices[k];
             const int(&tc)[3] = face.texCoords[k];
             model.AddTriangle(p[v[0]], p[v[1]], p[v[2]], normal, normal, normal, faceMaterials[f],
-                              texCoord(tc[0]), texCoord(tc[1]), texCoord(tc[2]));
+                              t[tc[0]], t[tc[1]], t[tc[2]]);
         }
     }
 }
 
 // Cone, Cylinder and Sphere: a Texture2 in VRML 1.0, a textured material in 2.0.
-bool CurvedShapeTextured(VrmlReader& reader, const ModelObject& object)
+bool CurvedShapeTextured(const VrmlReader& reader, const ModelObject& object)
 {
     return reader.version == 1 ? reader.TextureNodeCurrent() : reader.MaterialHasTexture(object.material);
 }
