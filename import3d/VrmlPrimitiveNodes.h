@@ -10,6 +10,7 @@ public:
     explicit VrmlBox(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Box) {}
 
     void ReadFields() override;
+    void Apply() override;
 
     Vec3d size{2.0, 2.0, 2.0};
 };
@@ -19,6 +20,7 @@ public:
     explicit VrmlCube(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Cube) {}
 
     void ReadFields() override;
+    void Apply() override;
 
     double width = 2.0;
     double height = 2.0;
@@ -30,6 +32,7 @@ public:
     explicit VrmlCone(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Cone) {}
 
     void ReadFields() override;
+    void Apply() override;
 
     double bottomRadius = 1.0;
     double height = 2.0;
@@ -43,6 +46,7 @@ public:
     explicit VrmlCylinder(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Cylinder) {}
 
     void ReadFields() override;
+    void Apply() override;
 
     uint8_t bottom = 1;
     double height = 2.0;
@@ -57,6 +61,7 @@ public:
     explicit VrmlSphere(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Sphere) {}
 
     void ReadFields() override;
+    void Apply() override;
 
     double radius = 1.0;
 };

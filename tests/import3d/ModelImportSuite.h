@@ -386,6 +386,19 @@ open("bent.wrl", "w").write("#VRML V2.0 utf8\nShape { geometry Extrusion {\n"
     " scale [ 1 1, 0.5 1, 0.8 0.3, 1 1 ] orientation [ 0 1 0 0, 0 1 0 0.3, 1 0 0 0.2, 0 0 1 0 ] } }\n")
 EOF
 )PY"
+    // (vrml primitive fixtures)
+    // Each primitive alone, moved to (1, 2, 3): by a Transform in VRML 2.0
+    // (prim2*.wrl), by a Translation in 1.0 (prim1*.wrl); and the degenerate
+    // sizes, one a file (primbad1.wrl ...).
+    "c='cone:Cone { bottomRadius 2 height 3 }' y='cyl:Cylinder { radius 2 height 3 }' p='sph:Sphere { radius 2 }'\n"
+    "for s in 'box:Box { size 2 4 6 }' \"$c\" \"$y\" \"$p\"; do n=${s%%:*}; g=${s#*:};\n"
+    " printf '#VRML V2.0 utf8\\nTransform { translation 1 2 3 children [ Shape { geometry %s } ] }\\n' \"$g\""
+    " > prim2$n.wrl; done\n"
+    "for s in 'cube:Cube { width 2 height 4 depth 6 }' \"$c\" \"$y\" \"$p\"; do n=${s%%:*}; g=${s#*:};\n"
+    " printf '#VRML V1.0 ascii\\nSeparator { Translation { translation 1 2 3 } %s }\\n' \"$g\" > prim1$n.wrl; done\n"
+    "i=0; for g in 'Box { size 0 0 0 }' 'Box { size -1 2 3 }' 'Sphere { radius 0 }' 'Sphere { radius -1 }'"
+    " 'Sphere { radius 1e38 }' 'Cone { height 0 }' 'Cylinder { radius 1e38 }'; do i=$((i + 1));\n"
+    " printf '#VRML V2.0 utf8\\nShape { geometry %s }\\n' \"$g\" > primbad$i.wrl; done\n"
     "";
 
 }  // namespace modeltest

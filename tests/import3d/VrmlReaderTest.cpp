@@ -492,7 +492,7 @@ TEST_F(VrmlReaderTest, CyclesAndStrayClosersEnd)
         {V2 + TRIANGLE + "Group { children [ Text { # cut", 1},
         {V2 + TRIANGLE + "Coordinate { point [ 1 2 3", 1},
         {V1 + "Separator { " + TRIANGLE + " ] [ Separator {", 1},
-        {V1 + "WWWAnchor { ] Cube { } [ } } " + TRIANGLE, 1},
+        {V1 + "WWWAnchor { ] Cube { } [ } } " + TRIANGLE, 13},
         {V2 + "PROTO P [ field SFFloat x 1 } { ] Group { } ] } P { x 2 ] } }" + TRIANGLE, 1},
     };
     for (const Case& c : cases) {
