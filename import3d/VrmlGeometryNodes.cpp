@@ -123,11 +123,9 @@ public:
         colorCount_ = colors ? colors->color.size() : 0;
     }
 
-    int Binding() const { return binding_; }
-
-    // Step 2 of every set: with colours or a binding beyond OVERALL the
-    // items decide; else the shape's material stays and Material position
-    // 0 counts as used.
+    // The object's own material: with colours or a binding beyond OVERALL
+    // the items decide; else the shape's material stays and Material
+    // position 0 counts as used.
     void SetObjectMaterial(ModelObject& object) const
     {
         if (color_) {

@@ -164,7 +164,8 @@ TEST_F(VrmlFaceSetTest, PositionsTakenWrapAndAMaterialWithoutPositionsBindsNothi
     EXPECT_EQ(FaceColours(), "0 1 0, 1 0 0, 1 0 0, 0 1 0");
 
     // An empty Material node makes no positions: the faces take none and the object grey.
-    ASSERT_TRUE(Load(V1 + "Material { } MaterialBinding { value PER_FACE } Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }"
+    ASSERT_TRUE(Load(V1 + "Material { } MaterialBinding { value PER_FACE }"
+                          " Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }"
                           "IndexedFaceSet { coordIndex [ 0 1 2 ] }"));
     EXPECT_EQ(FaceColours(), "0.5 0.5 0.5");
 }
@@ -252,7 +253,8 @@ TEST_F(VrmlFaceSetTest, NormalsByBindingAndIndex)
     }
 
     // VRML 2.0: the normal field, unless normals are per face.
-    const std::string shape = V2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] }"
+    const std::string shape = V2 + "Shape { geometry IndexedFaceSet {"
+                                   " coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] }"
                                    " normal Normal { vector [ 1 0 0, 0 1 0 ] } normalIndex [ 1 0 1 ] ";
     ASSERT_TRUE(Load(shape + "coordIndex [ 0 1 2 ] } }"));
     EXPECT_EQ(CornerNormals(), "0 1 0, 1 0 0, 0 1 0");
@@ -359,7 +361,8 @@ TEST_F(VrmlFaceSetTest, LineSetsGiveOpenPolylines)
 {
     // One line of three points, with the object's material.
     ASSERT_TRUE(Load(V2 + "Shape { appearance Appearance { material Material { diffuseColor 0 0 1 } } geometry"
-                          " IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } coordIndex [ 0 1 2 ] } }"));
+                          " IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] }"
+                          " coordIndex [ 0 1 2 ] } }"));
     const ModelObject& line = Object();
     ASSERT_EQ(line.lines.Count(), 1);
     EXPECT_EQ(line.lines[0].pointCount, 3);
