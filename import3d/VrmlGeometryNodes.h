@@ -43,8 +43,8 @@ public:
     explicit VrmlIndexedFaceSet(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::IndexedFaceSet) {}
 
     void ReadFields() override;
-    // One object of the faces, in grey: no colours, normals or texture
-    // coordinates are taken yet.
+    // One object of the faces with their colours or bound materials,
+    // normals and texture coordinates (given, or projected when textured).
     void Apply() override;
 
     VrmlNode* color = nullptr;
@@ -69,6 +69,8 @@ public:
     explicit VrmlIndexedLineSet(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::IndexedLineSet) {}
 
     void ReadFields() override;
+    // One object of open polylines with their colours or bound materials.
+    void Apply() override;
 
     VrmlNode* color = nullptr;
     VrmlNode* coord = nullptr;
@@ -83,6 +85,8 @@ public:
     explicit VrmlPointSet(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::PointSet) {}
 
     void ReadFields() override;
+    // One object of the points alone, from startIndex to the list's end at most.
+    void Apply() override;
 
     int startIndex = 0;
     int numPoints = -1;

@@ -399,6 +399,33 @@ EOF
     "i=0; for g in 'Box { size 0 0 0 }' 'Box { size -1 2 3 }' 'Sphere { radius 0 }' 'Sphere { radius -1 }'"
     " 'Sphere { radius 1e38 }' 'Cone { height 0 }' 'Cylinder { radius 1e38 }'; do i=$((i + 1));\n"
     " printf '#VRML V2.0 utf8\\nShape { geometry %s }\\n' \"$g\" > primbad$i.wrl; done\n"
+    // (vrml face set fixtures)
+    // Coin's VRML 2.0 face sets with colours: per face by colorIndex (a quad
+    // and a triangle), per corner by point number, and per corner by
+    // colorIndex over a shared Color.
+    R"PY(/usr/bin/python3 - <<'EOF'
+from pivy import coin
+coin.SoDB.init()
+source = coin.SoInput()
+source.setBuffer("#VRML V2.0 utf8\n"
+  "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 2 0 0 ] }"
+  " color Color { color [ 1 0 0, 0 0 1 ] } colorPerVertex FALSE colorIndex [ 1 0 ]"
+  " coordIndex [ 0 1 2 3 -1 1 4 2 -1 ] } }\n"
+  "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 1, 1 0 1, 0 1 1 ] }"
+  " color DEF C Color { color [ 0 1 0, 1 1 0, 0 1 1 ] } coordIndex [ 0 1 2 -1 ] } }\n"
+  "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 2, 1 0 2, 0 1 2 ] }"
+  " color USE C colorIndex [ 2 2 0 ] coordIndex [ 0 1 2 -1 ] } }\n")
+root = coin.SoDB.readAll(source)
+root.ref()
+out = coin.SoOutput()
+out.openFile("colors.wrl")
+out.setHeaderString("#VRML V2.0 utf8")
+write = coin.SoWriteAction(out)
+for k in range(root.getNumChildren()):
+    write.apply(root.getChild(k))
+out.closeFile()
+EOF
+)PY"
     "";
 
 }  // namespace modeltest
