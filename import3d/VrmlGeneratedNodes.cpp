@@ -81,6 +81,19 @@ bool SamePoint(const Vec3d& a, const Vec3d& b)
            std::fabs(a.z - b.z) <= SAME_POINT;
 }
 
+// Leaves in z only its part perpendicular to the unit vector y, of length
+// 1; false when nothing is left.
+bool PerpendicularTo(const Vec3d& y, Vec3d& z)
+{
+    const double along = z.Dot(y);
+    Vec3d across(z.x - along * y.x, z.y - along * y.y, z.z - along * y.z);
+    if (across.LengthSquared() < OPEN_Z)
+        return false;
+    across.Normalize();
+    z = across;
+    return true;
+}
+
 // s / d as a texture coordinate; 0 over an empty extent.
 float Fraction(double s, double d)
 {
@@ -163,6 +176,10 @@ private:
             // A straight spine; along +z the usual (0, 0, 1) would lie on Y.
             const Vec3d& y = frames_[0].Y;
             previous = SamePoint(y, Vec3d(0, 0, 1)) ? Vec3d(y.z, y.x, y.y) : Vec3d(0, 0, 1);
+            // Only its part across the spine: a spine slanted to z would
+            // squeeze the tube, and one along -z would flatten it.
+            if (!PerpendicularTo(y, previous))
+                PerpendicularTo(y, previous = Vec3d(y.z, y.x, y.y));
         }
         frames_[0].Z = previous;
         for (int64_t k = 1; k < count_; ++k) {

@@ -228,6 +228,7 @@ TEST_F(VrmlGeneratedTest, DefaultExtrusionIsACappedSquareTube)
 
 TEST_F(VrmlGeneratedTest, ExtrusionFramesAndOrientation)
 {
+    const double H = std::sqrt(0.5);
     // Cross-section points (1, 0) and (0, 2) land on the frame's X and 2 Z.
     struct Case {
         const char* fields;
@@ -238,6 +239,11 @@ TEST_F(VrmlGeneratedTest, ExtrusionFramesAndOrientation)
         {"spine [ 0 0 0, 0 3 0 ]", {{1, 0, 0}, {0, 0, 2}, {1, 3, 0}, {0, 3, 2}}},
         // Straight along +z, with steps of any length: X (0, 1, 0), Z (1, 0, 0).
         {"spine [ 0 0 0, 0 0 0.5, 0 0 3 ]", {{0, 1, 0}, {2, 0, 0}, {0, 1, 0.5}, {2, 0, 0.5}, {0, 1, 3}, {2, 0, 3}}},
+        // Straight along -z and slanted: Z is the part of (0, 0, 1), or of the
+        // fallback, across the spine, so the tube keeps its width.
+        {"spine [ 0 0 0, 0 0 -3 ]", {{0, 1, 0}, {-2, 0, 0}, {0, 1, -3}, {-2, 0, -3}}},
+        {"spine [ 0 0 0, 1 0 1 ]",
+         {{0, -1, 0}, {-2 * H, 0, 2 * H}, {1, -1, 1}, {1 - 2 * H, 0, 1 + 2 * H}}},
         // Per-point scale: x by the first value, z by the second.
         {"spine [ 0 0 0, 0 3 0 ] scale [ 2 1, 1 3 ]", {{2, 0, 0}, {0, 0, 2}, {1, 3, 0}, {0, 3, 6}}},
         // A quarter turn about the spine is taken in the frame: (1, 0) goes to -Z, (0, 2) to 2 X.
