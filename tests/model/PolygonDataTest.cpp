@@ -794,6 +794,34 @@ TEST(PolygonDataPolylines, StylesAndNumbers)
     EXPECT_EQ(model.currentObject->lineCount, 4);
 }
 
+TEST(PolygonDataPolylines, StyleSearchStaysConstantPerLine)
+{
+    // Lines of many colours, and of one colour in many widths, each also
+    // repeated: every search looks at a few styles, not at all of them.
+    PolygonData model;
+    model.BeginLoad();
+    model.BeginObject();
+    model.AddVertex(0, 0, 0);
+    model.AddVertex(1, 0, 0);
+    const std::vector<int> line{0, 1};
+    const int n = 20000;
+    const modeltest::WorkScope work;
+    for (int i = 0; i < n; ++i) {
+        model.AddPolyline(line, i, 0.5, 0);
+        model.AddPolyline(line, -1, i * 1e-3, 0);
+        model.AddPolyline(line, i, 0.5 + 4e-7, 0);   // the first one's style
+        model.AddPolyline(line, -1, i * 1e-3 - 9e-7, 0);  // the second one's
+    }
+    EXPECT_EQ(model.lineStyleCount, 2 * n);
+    EXPECT_LE(work.Steps(), 8 * n);
+    // Still the last matching style, and a width that is not finite matches nothing.
+    model.AddPolyline(line, 7, std::nan(""), 0);
+    model.AddPolyline(line, 7, std::nan(""), 0);
+    EXPECT_EQ(model.lineStyleCount, 2 * n + 2);
+    model.AddPolyline(line, 7, 0.5, 0);
+    EXPECT_EQ(model.currentObject->lines[model.currentObject->lineCount - 1].lineStyle, 14);
+}
+
 TEST(PolygonDataPolylines, PointsCurvesAndCurvePolygons)
 {
     const modeltest::TessellationStepScope step(15.0);
