@@ -79,6 +79,8 @@ TEST_F(ModelImport, VrmlEmptyMaterialTakesCoinsDefaultsAndTheTexture)
         EXPECT_NEAR(NumberAfter(m, " shininess"), shininess, 1e-6) << m;
         EXPECT_NEAR(NumberAfter(m, " transparency"), transparency, 1e-6) << m;
         EXPECT_NE(m.find(" repeat 1 1 "), std::string::npos) << m;
+        // The Box under it takes the four corners of the texture.
+        EXPECT_EQ(LinesStarting(Lines(r.out), "texcoord ").size(), 4u) << r.out;
     }
 }
 
@@ -96,12 +98,14 @@ TEST_F(ModelImport, VrmlOneTextureForManyMaterialsFitsASmallAddressSpace)
     for (int i = 0; i < 10000; ++i)
         uses += "Group { USE T }\n" + FACE;
     box_->Write("uses.wrl", uses);
+    box_->Write("cube.wrl", "#VRML V1.0 ascii\nMaterial { diffuseColor [ " + colours +
+                                " ] }\nTexture2 { filename \"big.png\" }\nCube { }\n");
 
     harness::RunOptions options = harness::GuardedRunOptions();
     // A sanitizer needs a vast address space; its run still checks the rest.
     if (options.addressSpaceLimitMb > 0)
         options.addressSpaceLimitMb = 200;
-    for (const char* file : {"many.wrl", "uses.wrl"}) {
+    for (const char* file : {"many.wrl", "uses.wrl", "cube.wrl"}) {
         SCOPED_TRACE(file);
         const harness::RunResult r = box_->Run({file, "o.stl,stlb"}, options);
         harness::ExpectCleanEnd(r, file);
