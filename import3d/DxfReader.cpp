@@ -261,9 +261,11 @@ void DxfReader::ReadLayer()
     for (;;) {
         switch (ReadIntValue()) {
         case 0:
-            if (!layer.name.empty())
+            // A record without a name is never found: its slot takes the next one.
+            if (!layer.name.empty()) {
                 firstLayerOfName.try_emplace(layer.name, layerCount);
-            ++layerCount;
+                ++layerCount;
+            }
             return;
         case 2:
             if (!ReadValue(value))

@@ -39,6 +39,7 @@ public:
 
     // The first layer of that name; null for an empty name or none.
     const DxfLayer* FindLayer(std::string_view name) const;
+    // The named layers read so far.
     int LayerCount() const { return layerCount; }
     // The material of a colour number; numbers outside 0..255 are white (255).
     int MaterialFromColor(int color);
