@@ -340,10 +340,11 @@ one("nolayer", lambda d, m: m.add_3dface(tri, dxfattribs={"layer": "NOSUCH"}))
 one("off", off)
 EOF
 )PY"
-    // Hand-written drawings, of an ENTITIES section unless said: a LINE and a
-    // 3DFACE of three corners, layers without a colour, red and off.
+    // Hand-written drawings, of an ENTITIES section unless said: a LINE, a
+    // 3DFACE of three corners away from the origin, layers without a colour,
+    // red and off.
     "S='0\\nSECTION\\n2\\nENTITIES\\n'; E='0\\nENDSEC\\n0\\nEOF\\n'; P='10\\n0\\n20\\n0\\n30\\n0\\n11\\n1\\n21\\n1\\n31\\n0\\n'\n"
-    "F='0\\n3DFACE\\n10\\n0\\n20\\n0\\n30\\n0\\n11\\n1\\n21\\n0\\n31\\n0\\n12\\n0\\n22\\n1\\n32\\n0\\n'\n"
+    "F='0\\n3DFACE\\n10\\n1\\n20\\n1\\n30\\n0\\n11\\n2\\n21\\n1\\n31\\n0\\n12\\n1\\n22\\n2\\n32\\n0\\n'\n"
     "T='0\\nSECTION\\n2\\nTABLES\\n0\\nTABLE\\n2\\nLAYER\\n0\\nLAYER\\n2\\nBARE\\n0\\nLAYER\\n2\\nONE\\n62\\n1\\n"
     "0\\nLAYER\\n2\\nDARK\\n62\\n-3\\n0\\nENDTAB\\n0\\nENDSEC\\n'\n"
     "printf \"999\\nmade by hand\\n${S}0\\nLINE\\n$P$E\" > comment.dxf\n"
