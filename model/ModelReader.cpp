@@ -57,8 +57,11 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
             ReportPercent(0, false);
         // The open is guarded too: a file that cannot be read is one message
         // and a failed load, never a fault of the whole run.
-        if (!OpenBuffer(path, 0))
+        if (!OpenBuffer(path, 0)) {
+            if (plan.openFailureText)
+                Error(plan.openFailureText);
             return false;
+        }
         if (!parse()) {
             FreeBuffer();
             return false;

@@ -35,6 +35,8 @@ struct LoadPlan {
     bool forceFinalReport = false;
     // An unknown fault also clears the objects closed so far.
     bool faultClearsModel = false;
+    // Reported after the open's own message when the file cannot be loaded.
+    const char* openFailureText = nullptr;
     // Turns the default view once it is the home view: for formats whose up
     // axis is not the view's.
     std::function<void(PolygonData&)> turnDefaultView;

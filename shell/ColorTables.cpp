@@ -25,10 +25,6 @@ namespace {
 
 constexpr double FAR_AWAY = 1e38;
 
-struct UnitColor {
-    double r, g, b;
-};
-
 double Distance(const UnitColor& c, double r, double g, double b)
 {
     return (r - c.r) * (r - c.r) + (g - c.g) * (g - c.g) + (b - c.b) * (b - c.b);
@@ -87,12 +83,6 @@ std::array<UnitColor, 256> BuildDxfTable()
     return table;
 }
 
-const std::array<UnitColor, 256>& DxfTable()
-{
-    static const std::array<UnitColor, 256> table = BuildDxfTable();
-    return table;
-}
-
 // IGES colour numbers 1 to 8, at index number - 1.
 constexpr UnitColor IGES_COLORS[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
                                       {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
@@ -147,6 +137,12 @@ RgbColor ContrastingPenColor(int backgroundIndex, int red, int green, int blue)
     return {ClampToByte(red), ClampToByte(green), ClampToByte(blue)};
 }
 
+const std::array<UnitColor, 256>& IndexedColorTable()
+{
+    static const std::array<UnitColor, 256> table = BuildDxfTable();
+    return table;
+}
+
 uint8_t NearestPaletteIndex(double r, double g, double b)
 {
     double best = FAR_AWAY;
@@ -165,7 +161,7 @@ uint8_t NearestPaletteIndex(double r, double g, double b)
 
 int NearestDxfColor(double r, double g, double b)
 {
-    const auto& table = DxfTable();
+    const auto& table = IndexedColorTable();
     double best = FAR_AWAY;
     int number = 255;
     for (int row = 0; row < 256; ++row) {

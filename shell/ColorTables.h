@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // One colour in the byte order of the pixel arrays: red, green, blue, no padding
@@ -44,6 +45,15 @@ int Luminance(int red, int green, int blue);
 // The pen colour to draw on a canvas of palette index `backgroundIndex`: the
 // colour itself unless it lies within 23 of the background in every channel.
 RgbColor ContrastingPenColor(int backgroundIndex, int red, int green, int blue);
+
+// A colour of three levels from 0 to 1.
+struct UnitColor {
+    double r, g, b;
+};
+
+// The 256 colours of the DXF colour numbers: the drawing readers take an
+// entity's colour from it, and NearestDxfColor searches it.
+const std::array<UnitColor, 256>& IndexedColorTable();
 
 // Nearest-colour lookups; r, g and b run from 0 to 1 (bytes times 1/255).
 uint8_t NearestPaletteIndex(double r, double g, double b);

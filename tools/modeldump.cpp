@@ -1,15 +1,19 @@
-// modeldump PATH[,FORMAT]: opens a 3D file in a model document, as a
-// command-line run does, and prints the model the view got: counts,
+// modeldump PATH[,FORMAT] [OUT,FORMAT]: opens a 3D file in a model document,
+// as a command-line run does, and prints the model the reader holds: counts,
 // materials, line styles, every object element by element, the home and
 // default view pairs ("%.9g" numbers), then the reader's info text with its
-// CR and LF shown as \r and \n. For the tests only.
+// CR and LF shown as \r and \n. With OUT, a model that loaded is written
+// through the document's export of that format, whatever the conversion
+// table allows, so outside readers can judge it. For the tests only.
 //
-// The format keyword is the command line's; without one the type is found
-// from the content. Status 0 when the view got the model, else 1 (2: usage).
+// The format keywords are the command line's; without one the input's type
+// is found from the content. Status 0 when the view got the model and no
+// error was shown, else 1 (2: usage).
 
 #include "import3d/ModelReaderTable.h"
 #include "model/ModelReader.h"
 #include "model/ModelDump.h"
+#include "shell/ErrorReport.h"
 #include "shell/FileTypeDetector.h"
 #include "shell/FileTypes.h"
 #include "shell/GlobalSettings.h"
@@ -48,8 +52,8 @@ std::string ShownInfo(const std::string& info)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: modeldump PATH[,FORMAT]\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: modeldump PATH[,FORMAT] [OUT,FORMAT]\n");
         return 2;
     }
     globalSettings.commandLineMode = 1;
@@ -71,6 +75,21 @@ int main(int argc, char** argv)
             return 1;
     }
 
+    std::string outputPath;
+    ExportCommand command = EXPORT_NONE;
+    if (argc == 3) {
+        const std::string output = argv[2];
+        const size_t outputComma = output.find(',');
+        const FileType outputType =
+            outputComma == std::string::npos ? FILE_TYPE_NONE : ParseFormatKeyword(output.substr(outputComma + 1));
+        command = ExportCommandFor(outputType);
+        if (command == EXPORT_NONE) {
+            std::fprintf(stderr, "modeldump: no output format in: %s\n", output.c_str());
+            return 2;
+        }
+        outputPath = output.substr(0, outputComma);
+    }
+
     ModelDocument document(nullptr);
     if (!document.AcceptsType(type)) {
         std::printf("not a model file: type %d\n", static_cast<int>(type));
@@ -81,9 +100,11 @@ int main(int argc, char** argv)
 
     const ModelView* view = document.View();
     const bool loaded = view && view->modelReader;
+    if (loaded && command != EXPORT_NONE)
+        document.Export(command, outputPath);
     if (const ModelReader* reader = document.Model())
         std::fputs(DumpModel(reader->model, ModelDumpForm::Full).c_str(), stdout);
     std::printf("info\n%s", ShownInfo(document.InfoText()).c_str());
     std::fflush(stdout);
-    return loaded ? 0 : 1;
+    return loaded && !ErrorWasShown() ? 0 : 1;
 }

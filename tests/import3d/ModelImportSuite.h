@@ -426,6 +426,99 @@ for k in range(root.getNumChildren()):
 out.closeFile()
 EOF
 )PY"
+    // (dxf fixtures)
+    // ezdxf's drawings: the red cube of six faces (also as binary DXF), one
+    // file for each entity kind alone on layer "0", and faces on layers that
+    // colour, are missing and are off; admesh's ball.
+    "admesh --write-dxf=ball.dxf ball.stl > /dev/null\n"
+    R"PY(/usr/bin/python3 - <<'EOF'
+import ezdxf
+from ezdxf.render import forms
+doc = ezdxf.new("R12")
+doc.layers.add("RED", color=1)
+forms.cube().render_3dfaces(doc.modelspace(), dxfattribs={"layer": "RED"})
+doc.saveas("red.dxf")
+doc.saveas("b.dxf", fmt="bin")
+tri = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+def one(name, draw):
+    doc = ezdxf.new("R2000")
+    draw(doc, doc.modelspace())
+    doc.saveas(name + ".dxf")
+def lw129(d, m):
+    m.add_lwpolyline([(0, 0), (1, 0), (0, 1)]).dxf.flags = 129
+def skipped(d, m):
+    m.add_text("hi")
+    m.add_mtext("hello")
+    m.add_spline([(0, 0), (1, 1), (2, 0), (3, 1)])
+    m.add_hatch().paths.add_polyline_path([(0, 0), (1, 0), (1, 1)])
+    d.blocks.new("B").add_3dface(tri)
+    m.add_blockref("B", (0, 0))
+def green(d, m):
+    d.layers.add("RED", color=1)
+    m.add_3dface(tri, dxfattribs={"layer": "RED", "color": 3})
+def off(d, m):
+    d.layers.add("OFF", color=2).off()
+    m.add_3dface(tri, dxfattribs={"layer": "OFF"})
+one("face4", lambda d, m: m.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]))
+one("face3", lambda d, m: m.add_3dface(tri))
+one("solid", lambda d, m: m.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)]))
+one("line", lambda d, m: m.add_line((0, 0, 0), (1, 2, 3), dxfattribs={"thickness": 2}))
+one("point", lambda d, m: m.add_point((1, 2, 3)))
+one("circle", lambda d, m: m.add_circle((0, 0), 2))
+one("arc", lambda d, m: m.add_arc((0, 0), 1, 0, 90))
+one("arcback", lambda d, m: m.add_arc((0, 0), 1, 90, 0))
+one("ellipse", lambda d, m: m.add_ellipse((0, 0), (2, 0, 0), 0.5))
+one("lwclosed", lambda d, m: m.add_lwpolyline([(0, 0), (1, 0), (0, 1)], close=True))
+one("lw129", lw129)
+one("poly3d", lambda d, m: m.add_polyline3d([(0, 0, 0), (1, 0, 0), (0, 1, 1)], close=True))
+one("polyface", lambda d, m: forms.cube().render_polyface(m))
+one("skipped", skipped)
+one("green", green)
+one("nolayer", lambda d, m: m.add_3dface(tri, dxfattribs={"layer": "NOSUCH"}))
+one("off", off)
+EOF
+)PY"
+    // Hand-written drawings, of an ENTITIES section unless said: a LINE, a
+    // 3DFACE of three corners away from the origin, layers without a colour,
+    // red and off.
+    "S='0\\nSECTION\\n2\\nENTITIES\\n'; E='0\\nENDSEC\\n0\\nEOF\\n'; P='10\\n0\\n20\\n0\\n30\\n0\\n11\\n1\\n21\\n1\\n31\\n0\\n'\n"
+    "F='0\\n3DFACE\\n10\\n1\\n20\\n1\\n30\\n0\\n11\\n2\\n21\\n1\\n31\\n0\\n12\\n1\\n22\\n2\\n32\\n0\\n'\n"
+    "T='0\\nSECTION\\n2\\nTABLES\\n0\\nTABLE\\n2\\nLAYER\\n0\\nLAYER\\n2\\nBARE\\n0\\nLAYER\\n2\\nONE\\n62\\n1\\n"
+    "0\\nLAYER\\n2\\nDARK\\n62\\n-3\\n0\\nENDTAB\\n0\\nENDSEC\\n'\n"
+    "printf \"999\\nmade by hand\\n${S}0\\nLINE\\n$P$E\" > comment.dxf\n"
+    "printf \"0\\nsection\\n2\\nentities\\n0\\nline\\n${P}0\\nendsec\\n0\\neof\\n\" > lower.dxf\n"
+    "printf \"0\\nSECTION\\n2\\nSTUFF\\n0\\nLINE\\n${P}0\\nENDSEC\\n$S$F$E\" > unknown.dxf\n"
+    "printf \"$T${S}0\\nLINE\\n8\\nBARE\\n$P$E\" > bare.dxf\n"
+    "printf \"$T${S}0\\nLINE\\n8\\nBARE\\n62\\n5\\n$P$E\" > blue.dxf\n"
+    "printf \"$T${S}0\\nLINE\\n8\\nONE\\n62\\n256\\n$P$E\" > bylayer.dxf\n"
+    "printf \"$T${S}0\\nLINE\\n8\\nDARK\\n62\\n256\\n$P$E\" > byoff.dxf\n"
+    "printf \"$S$F$E\" > three.dxf\n"
+    // Broken drawings: a bad number alone and after a face, code lines that
+    // are no integer in a skipped and a converted entity, polylines cut short,
+    // a layer colour that is a word, a file cut inside a name, a bare section.
+    "echo hello > hello\n"
+    "printf '0\\nSECTION\\n2\\nENTITIES\\n0\\nLINE\\n10\\nabc\\n0\\nENDSEC\\n0\\nEOF\\n' > badnum.dxf\n"
+    "printf \"$S${F}0\\nLINE\\n10\\nabc\\n$E\" > facebad.dxf\n"
+    "printf \"${S}0\\nTEXT\\nx\\nhi\\n$F$E\" > textx.dxf\n"
+    "printf \"${S}0\\nLINE\\nx\\n1\\n$E\" > linex.dxf\n"
+    "printf \"${S}0\\nPOLYLINE\\n70\\n0\\n0\\nVERTEX\\n10\\n1\\n20\\n1\\n30\\n0\\n0\\n\" > polycut.dxf\n"
+    "printf \"${S}0\\nPOLYLINE\\n0\\nVERTEX\\n10\\n1\\n0\\nJUNK\\n8\\n0\\n\" > polyjunk.dxf\n"
+    "printf '0\\nSECTION\\n2\\nTABLES\\n0\\nTABLE\\n2\\nLAYER\\n0\\nLAYER\\n2\\nA\\n62\\nred\\n0\\nENDTAB\\n0\\nENDSEC\\n' > layerred.dxf\n"
+    "printf \"$S${F}0\\nLINE\\n${P}0\\nLIN\" > cut.dxf\n"
+    "printf '0\\nSECTION\\n' > section.dxf\n"
+    // Vast ones: 10^5 layers with a LINE on each, an LWPOLYLINE of 10^6
+    // points, a circle of radius 1e38, an arc over 2e38 degrees and colours
+    // far out of the table.
+    "awk 'BEGIN { n = 100000; print \"0\\nSECTION\\n2\\nTABLES\\n0\\nTABLE\\n2\\nLAYER\";"
+    " for (i = 0; i < n; i++) printf \"0\\nLAYER\\n2\\nL%d\\n62\\n%d\\n\", i, i % 255 + 1;"
+    " print \"0\\nENDTAB\\n0\\nENDSEC\\n0\\nSECTION\\n2\\nENTITIES\";"
+    " for (i = 0; i < n; i++) printf \"0\\nLINE\\n8\\nL%d\\n10\\n%d\\n11\\n%d\\n21\\n1\\n\", i, i, i;"
+    " print \"0\\nENDSEC\\n0\\nEOF\" }' > layers.dxf\n"
+    "awk 'BEGIN { print \"0\\nSECTION\\n2\\nENTITIES\\n0\\nLWPOLYLINE\";"
+    " for (i = 0; i < 1000000; i++) printf \"10\\n%d\\n20\\n%d\\n\", i % 1000, int(i / 1000); print \"0\\nENDSEC\" }'"
+    " > lw1m.dxf\n"
+    "printf \"${S}0\\nCIRCLE\\n40\\n1e38\\n0\\nARC\\n50\\n-1e38\\n51\\n1e38\\n0\\nLINE\\n62\\n-5\\n${P}"
+    "0\\nLINE\\n62\\n300\\n${P}0\\nLINE\\n62\\n2147483647\\n$P$E\" > huge.dxf\n"
     "";
 
 }  // namespace modeltest

@@ -279,7 +279,7 @@ TEST_F(HostWindowTest, KeepsOrReplacesTheDocument)
     EXPECT_NE(dynamic_cast<ModelDocument*>(host.document), nullptr);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Error opening file c.igs\n"), std::string::npos);  // a text document now reads it
-    EXPECT_NE(out.find("Opening files of type 37 is not supported yet: e.dxf\n"), std::string::npos);
+    EXPECT_NE(out.find("Error opening file e.dxf\nFile is not a valid DXF file!\n"), std::string::npos);
     EXPECT_FALSE(host.busy);
 }
 

@@ -373,6 +373,38 @@ printf 'solid x\n' > e.stl
     checked "-p cube.stl without the print service"
 }
 
+# DXF drawings convert to nothing but print: ezdxf's unit cube of six faces
+# on a red layer is the STL cube's square in red; a file of one bare
+# section holds nothing; a code line that is no integer inside a skipped
+# TEXT is shown, and the face after it still prints.
+/usr/bin/python3 -c 'import ezdxf; from ezdxf.render import forms; doc = ezdxf.new("R12"); doc.layers.add("RED", color=1); forms.cube().render_3dfaces(doc.modelspace(), dxfattribs={"layer": "RED"}); doc.saveas("red.dxf")'
+printf '0\nSECTION\n' > bare.dxf
+printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\nx\nhi\n0\n3DFACE\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n12\n0\n22\n1\n32\n0\n0\nENDSEC\n0\nEOF\n' > textx.dxf
+{
+    if print_job "-p red.dxf" -p red.dxf && job_page "-p red.dxf" 1; then
+        [ "$(pages_of)" = 1 ] || fail "-p red.dxf: $(pages_of) pages"
+        [ "$(ink_colours "$T/page.ppm")" = "255 0 0" ] || fail "-p red.dxf: colours $(ink_colours "$T/page.ppm")"
+        if [ -r "$T/cube.ppm" ]; then
+            read -r l r t b <<< "$(ink_box "$T/page.ppm")"
+            read -r cl cr ct cb <<< "$(ink_box "$T/cube.ppm")"
+            for d in $((l - cl)) $((r - cr)) $((t - ct)) $((b - cb)); do
+                [ "$d" -ge -1 ] && [ "$d" -le 1 ] ||
+                    fail "-p red.dxf: square $l..$r x $t..$b, the cube's $cl..$cr x $ct..$cb"
+            done
+        fi
+    fi
+    checked "-p red.dxf"
+    print_refused "Nothing to print!" -p bare.dxf,dxf
+    rm -f "$T/out/job.pdf"
+    out=$(timeout 60 "$VANTORIC" -p textx.dxf 2>&1)
+    status=$?
+    [ "$status" = 1 ] && [ "$out" = "Can not read integer value!" ] || fail "-p textx.dxf: status $status: $out"
+    wait_idle || fail "-p textx.dxf: the job did not finish"
+    [ -s "$T/out/job.pdf" ] || fail "-p textx.dxf: no PDF reached the printer"
+    no_spool_left "-p textx.dxf"
+    checked "-p textx.dxf"
+}
+
 # A text file does not print, and no job is made.
 print_refused "Can't print this file type!" -p hello.txt
 

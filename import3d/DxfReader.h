@@ -1,0 +1,109 @@
+#pragma once
+
+#include "model/ModelReader.h"
+#include "shell/DynArray.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// One entry of the LAYER table.
+struct DxfLayer {
+    std::string name;      // at most 255 bytes, compared as written
+    std::string lineType;  // kept, not used
+    int color = -1;        // a DXF colour number; negative: the layer is off
+};
+
+// What every entity may carry besides its geometry.
+struct DxfEntityAttributes {
+    char layer[256] = "";
+    int material = -2;  // -2 not yet known, -1 not drawn, else a material of the model
+    double thickness = 0.0;
+};
+
+// ASCII DXF drawings: the layer colours of the TABLES section and the faces,
+// solids, lines, polylines, arcs, circles, ellipses and points of the
+// ENTITIES section become one welded object; every other section, table and
+// entity kind (INSERT among them, so no block is drawn) is skipped. Every
+// error carries a line of the file text around the cursor. Scanner errors
+// never end the load; a malformed value of a converted entity or a layer
+// does, keeping what was read before, complete.
+class DxfReader : public ModelReader {
+public:
+    DxfReader() : ModelReader(FILE_TYPE_DXF) {}
+
+    bool Load(const std::string& path) override;
+    // Logs the 20 bytes before the cursor, "<Error>" and the 10 bytes from
+    // it (bytes outside 32..126 as '.') on a line of their own, then reports.
+    bool Error(const std::string& text) override;
+
+    // The first layer of that name; null for an empty name or none.
+    const DxfLayer* FindLayer(std::string_view name) const;
+    // The named layers read so far.
+    int LayerCount() const { return layerCount; }
+    // The material of a colour number; numbers outside 0..255 are white (255).
+    int MaterialFromColor(int color);
+    // The end-of-entity rule: an unknown material comes from the entity's
+    // layer when the table has it (-1 when the layer is off), else it is 0.
+    int ResolveMaterial(DxfEntityAttributes& attributes);
+
+private:
+    // Thrown after a stop's message has been reported; the load catches it.
+    struct Stop {};
+    [[noreturn]] void StopWith(const char* message);
+
+    // The buffer's scanner; the LINE entity's reader has the same name.
+    using FileReader::ReadLine;
+
+    bool AtEnd() const;
+    void SkipValue();
+    // The next value line (at most 255 bytes kept), upper-cased or not; false at the end of data.
+    bool ReadValue(char* value);
+    bool ReadUpperValue(char* value);
+    // Skips pairs up to one with this code, whose value line is left; a code
+    // line that is no integer is reported and skipped with its value.
+    bool FindCode(int wanted);
+    // The value of the next code line that begins with "0", upper-cased.
+    // Other lines are dropped one by one, or with their value lines as pairs.
+    bool FindCodeZeroByFirstCharacter(char* value, bool pairs);
+    // The next "0"/"SECTION" pair, found line by line.
+    bool FindSection();
+
+    bool ReadSection();
+    bool ReadTables();
+    bool ReadTable();
+    void ReadLayer();
+    bool ReadEntities();
+    bool SkipEntity();
+    void ClearLayers();
+
+    // A number, the rest of its line dropped; one that does not read stops the load.
+    double ReadDoubleValue();
+    int ReadIntValue();
+    // Groups 8, 39 and 62; false for any other code, whose value is still unread.
+    bool ReadCommonAttribute(int code, DxfEntityAttributes& attributes);
+    void ReadLayerName(DxfEntityAttributes& attributes);
+    // Groups 1n, 2n and 3n set the coordinates of points[n], n below count.
+    bool ReadPointGroup(int code, Vec3d* points, int count);
+    // An elliptical arc in the drawing plane, from start to end in radians.
+    void AddArc(int material, const Vec3d& centre, const Vec3d& majorAxis, double ratio, double start, double end);
+
+    void Read3dFace();
+    void ReadSolid();
+    void ReadLine();
+    void ReadLwPolyline();
+    void ReadPolyline();
+    void ReadPoint();
+    void ReadArc();
+    void ReadCircle();
+    void ReadEllipse();
+
+    DynArray<DxfLayer> layers;
+    int layerCount = 0;
+    // Layer name -> index of its first record.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> firstLayerOfName;
+};

@@ -1,0 +1,387 @@
+// The DXF reader through the built program and modeldump: ezdxf's red cube
+// and admesh's ball judged by assimp and admesh, one ezdxf drawing for each
+// entity kind, hand-written drawings of the layer rules, broken drawings
+// with the messages they give, and vast ones that must end in time.
+#include "import3d/ModelImportSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using harness::HasLine;
+using harness::Lines;
+using harness::LinesStarting;
+using modeltest::NumberAfter;
+using modeltest::Point;
+
+// The parts of a modeldump that these tests judge.
+struct Dump {
+    int objects = -1;
+    std::string objectLine;  // of the first object
+    std::vector<std::string> materials;
+    std::vector<std::string> styles;
+    std::vector<Point> vertices;
+    std::vector<std::array<int, 3>> triangles;
+    struct Line {
+        int style = -1;
+        int flags = -1;
+        std::vector<int> points;
+    };
+    std::vector<Line> lines;
+    std::string text;
+};
+
+Dump Parse(const harness::RunResult& r)
+{
+    Dump d;
+    d.text = r.out;
+    for (const std::string& line : Lines(r.out)) {
+        std::istringstream in(line);
+        std::string word, label;
+        in >> word;
+        if (word == "model:") {
+            in >> label >> d.objects;
+        } else if (word == "object" && d.objectLine.empty()) {
+            d.objectLine = line;
+        } else if (word == "material") {
+            d.materials.push_back(line.substr(line.find(':') + 2));
+        } else if (word == "style") {
+            d.styles.push_back(line.substr(line.find(':') + 2));
+        } else if (word == "vertex") {
+            Point p{};
+            in >> label >> p[0] >> p[1] >> p[2];
+            d.vertices.push_back(p);
+        } else if (word == "triangle") {
+            std::array<int, 3> t{};
+            in >> label >> t[0] >> t[1] >> t[2];
+            d.triangles.push_back(t);
+        } else if (word == "line") {
+            Dump::Line l;
+            in >> label >> label >> l.style >> label >> l.flags >> label;
+            for (int n; in >> n;)
+                l.points.push_back(n);
+            d.lines.push_back(l);
+        } else if (word == "info") {
+            break;
+        }
+    }
+    return d;
+}
+
+// The material of style n, by its number in the dump.
+int StyleMaterial(const Dump& d, int style)
+{
+    if (style < 0 || style >= static_cast<int>(d.styles.size()))
+        return -1;
+    return std::atoi(d.styles[static_cast<size_t>(style)].c_str() + std::string("material ").size());
+}
+
+std::string Display(const Dump& d, int material)
+{
+    if (material < 0 || material >= static_cast<int>(d.materials.size()))
+        return "";
+    const std::string& m = d.materials[static_cast<size_t>(material)];
+    return m.substr(0, m.find(" ambient"));
+}
+
+double TriangleArea(const Dump& d, const std::array<int, 3>& t)
+{
+    const Point& a = d.vertices.at(static_cast<size_t>(t[0]));
+    const Point& b = d.vertices.at(static_cast<size_t>(t[1]));
+    const Point& c = d.vertices.at(static_cast<size_t>(t[2]));
+    return std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
+}
+
+harness::RunResult ModelDump(const harness::Sandbox& box, const std::vector<std::string>& args)
+{
+    const harness::RunResult r = box.RunProgram(harness::ToolPath("modeldump"), args, harness::GuardedRunOptions());
+    harness::ExpectCleanEnd(r, "modeldump " + harness::DescribeArgs(args));
+    return r;
+}
+
+// admesh's report of an STL file: facets, volume and backwards edges.
+struct Admesh {
+    double facets;
+    double volume;
+    double backwards;
+    std::string text;
+};
+
+Admesh AdmeshOf(const harness::Sandbox& box, const std::string& path)
+{
+    const std::string text = box.ShellOutput("admesh '" + path + "' 2>&1");
+    return {NumberAfter(text, "Number of facets"), NumberAfter(text, "Volume"), NumberAfter(text, "Backwards edges"),
+            text};
+}
+
+}  // namespace
+
+TEST_F(ModelImport, DxfRedCubeOfEzdxfIsWhatAssimpReads)
+{
+    const Dump d = Parse(harness::RunModelDump(*box_, "red.dxf"));
+    EXPECT_EQ(d.objects, 1) << d.text;
+    // 0 the model's grey, 1 the reader's white, 2 the layer's red.
+    ASSERT_EQ(d.materials.size(), 3u) << d.text;
+    EXPECT_EQ(Display(d, 1), "display 1 1 1");
+    EXPECT_EQ(Display(d, 2), "display 1 0 0");
+    EXPECT_EQ(d.objectLine.rfind("object 0: material 2 flags 0 vertices 8 ", 0), 0u) << d.objectLine;
+    EXPECT_NE(d.objectLine.find(" triangles 12 lines 0"), std::string::npos) << d.objectLine;
+    EXPECT_NE(d.text.find("\nhome: t 0 0 0 x 1 0 0 y 0 1 0 z 0 0 1 box -0.866025404 0.866025404 -0.866025404 "
+                          "0.866025404 -0.866025404 0.866025404\n"),
+              std::string::npos)
+        << d.text;
+    EXPECT_NE(d.text.find("\\r\\n\nFormat: Autodesk DXF\\r\\n\n\\r\\n\n Polygonal data sizes:"), std::string::npos)
+        << d.text;
+
+    const std::string assimp = box_->ShellOutput("assimp info red.dxf 2>&1");
+    EXPECT_EQ(NumberAfter(assimp, "Vertices"), 8) << assimp;
+    EXPECT_EQ(NumberAfter(assimp, "Faces"), 12) << assimp;
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto [low, high] = std::minmax_element(d.vertices.begin(), d.vertices.end(),
+                                                     [axis](const Point& a, const Point& b) { return a[axis] < b[axis]; });
+        ASSERT_NE(low, d.vertices.end());
+        const std::regex extremes(R"(Minimum point\s*\(([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\)\s*Maximum point\s*\()"
+                                  R"(([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\))");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(assimp, m, extremes)) << assimp;
+        EXPECT_NEAR((*low)[axis], std::stod(m[1 + axis]), 1e-6);
+        EXPECT_NEAR((*high)[axis], std::stod(m[4 + axis]), 1e-6);
+    }
+
+    // Written as binary STL by the dump tool, since the program converts DXF to nothing.
+    const harness::RunResult written = ModelDump(*box_, {"red.dxf", "o.stl,stlb"});
+    EXPECT_EQ(written.status, 0) << written.out;
+    const Admesh stl = AdmeshOf(*box_, "o.stl");
+    EXPECT_EQ(stl.facets, 12) << stl.text;
+    EXPECT_EQ(stl.volume, 1.0) << stl.text;
+    EXPECT_EQ(stl.backwards, 0) << stl.text;
+
+    harness::ExpectRuns(*box_,
+                        {{{"red.dxf", "o.stl,stl"},
+                          "Selected output format is unavailable for this file type.\n" + harness::UsageText(), 1}},
+                        harness::GuardedRunOptions());
+}
+
+TEST_F(ModelImport, DxfBallOfAdmeshAndCubeOfOurWriter)
+{
+    const harness::RunResult r = ModelDump(*box_, {"ball.dxf", "o.stl,stlt"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Dump d = Parse(r);
+    const std::string assimp = box_->ShellOutput("assimp info ball.dxf 2>&1");
+    const double vertices = NumberAfter(assimp, "Vertices");
+    const double faces = NumberAfter(assimp, "Faces");
+    EXPECT_GT(faces, 100) << assimp;
+    EXPECT_EQ(static_cast<double>(d.vertices.size()), vertices) << assimp;
+    EXPECT_EQ(static_cast<double>(d.triangles.size()), faces) << assimp;
+    // Layer "0" of colour 7: the reader's white.
+    EXPECT_EQ(d.objectLine.rfind("object 0: material 1 ", 0), 0u) << d.objectLine;
+    const Admesh stl = AdmeshOf(*box_, "o.stl");
+    EXPECT_EQ(stl.facets, faces) << stl.text;
+    EXPECT_EQ(stl.backwards, 0) << stl.text;
+
+    // Our own DXF of openscad's cube reads back whole.
+    harness::ExpectCleanConversion(*box_, {"cube.stl", "o.dxf,dxf"});
+    const Dump back = Parse(harness::RunModelDump(*box_, "o.dxf"));
+    EXPECT_EQ(back.vertices.size(), 8u) << back.text;
+    EXPECT_EQ(back.triangles.size(), 12u) << back.text;
+}
+
+TEST_F(ModelImport, DxfEntityKindsOfEzdxf)
+{
+    // Faces and solids: corners and triangles.
+    const struct {
+        const char* file;
+        size_t vertices;
+        size_t triangles;
+    } faces[] = {{"face4.dxf", 4, 2}, {"face3.dxf", 3, 1}, {"solid.dxf", 4, 2}};
+    for (const auto& c : faces) {
+        SCOPED_TRACE(c.file);
+        const Dump d = Parse(harness::RunModelDump(*box_, c.file));
+        EXPECT_EQ(d.objectLine.rfind("object 0: material 1 ", 0), 0u) << d.objectLine;
+        EXPECT_EQ(d.vertices.size(), c.vertices) << d.text;
+        ASSERT_EQ(d.triangles.size(), c.triangles) << d.text;
+        double area = 0;
+        for (const auto& t : d.triangles)
+            area += TriangleArea(d, t);
+        // The squares are covered once: a solid's corners taken 1, 2, 3, 4 would cross.
+        EXPECT_NEAR(area, c.triangles == 2 ? 1.0 : 0.5, 1e-9) << d.text;
+    }
+
+    // Lines, curves and polylines: one line each, of layer "0"'s white.
+    const struct {
+        const char* file;
+        size_t points;
+        int flags;
+        bool closedByVertex;  // the last point is the first vertex again
+    } lines[] = {
+        {"line.dxf", 2, 0, false},     {"circle.dxf", 37, 0, true}, {"arc.dxf", 10, 0, false},
+        {"arcback.dxf", 28, 0, false}, {"ellipse.dxf", 37, 0, true}, {"lwclosed.dxf", 3, 1, false},
+        {"lw129.dxf", 3, 1, false},    {"poly3d.dxf", 3, 1, false},  {"polyface.dxf", 8, 0, false},
+    };
+    for (const auto& c : lines) {
+        SCOPED_TRACE(c.file);
+        const Dump d = Parse(harness::RunModelDump(*box_, c.file));
+        ASSERT_EQ(d.lines.size(), 1u) << d.text;
+        EXPECT_TRUE(d.triangles.empty()) << d.text;
+        const Dump::Line& l = d.lines[0];
+        EXPECT_EQ(l.points.size(), c.points) << d.text;
+        EXPECT_EQ(l.flags, c.flags) << d.text;
+        EXPECT_EQ(StyleMaterial(d, l.style), 1) << d.text;
+        if (c.closedByVertex) {
+            EXPECT_EQ(l.points.front(), 0);
+            EXPECT_EQ(l.points.back(), 0);
+            EXPECT_EQ(d.vertices.size(), c.points - 1);
+        }
+    }
+
+    const Dump line = Parse(harness::RunModelDump(*box_, "line.dxf"));
+    EXPECT_TRUE(HasLine(Lines(line.text), "style 0: material 1 width 2")) << line.text;
+
+    const Dump arc = Parse(harness::RunModelDump(*box_, "arc.dxf"));
+    ASSERT_EQ(arc.vertices.size(), 10u);
+    const Point& first = arc.vertices.front();
+    const Point& last = arc.vertices.back();
+    EXPECT_NEAR(first[0], 1, 1e-9);
+    EXPECT_NEAR(first[1], 0, 1e-9);
+    EXPECT_NEAR(last[0], 0, 1e-9);
+    EXPECT_NEAR(last[1], 1, 1e-9);
+
+    const Dump ellipse = Parse(harness::RunModelDump(*box_, "ellipse.dxf"));
+    double xMax = 0, yMax = 0;
+    for (const Point& p : ellipse.vertices) {
+        xMax = std::max(xMax, std::fabs(p[0]));
+        yMax = std::max(yMax, std::fabs(p[1]));
+    }
+    EXPECT_NEAR(xMax, 2, 1e-9);
+    EXPECT_NEAR(yMax, 1, 1e-9);
+
+    // The polyface cube: its 8 corners, none of its face records at the origin.
+    const Dump polyface = Parse(harness::RunModelDump(*box_, "polyface.dxf"));
+    EXPECT_EQ(polyface.vertices.size(), 8u) << polyface.text;
+    for (const Point& p : polyface.vertices)
+        EXPECT_EQ(std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]), 1.5) << polyface.text;
+
+    const Dump point = Parse(harness::RunModelDump(*box_, "point.dxf"));
+    EXPECT_EQ(point.objectLine, "object 0: material 1 flags 0 vertices 1 normals 0 texcoords 0 triangles 0 lines 0");
+    EXPECT_TRUE(HasLine(Lines(point.text), "vertex 0: 1 2 3")) << point.text;
+
+    // Layers: an own colour wins, a missing layer gives the grey, an off one nothing.
+    const Dump green = Parse(harness::RunModelDump(*box_, "green.dxf"));
+    EXPECT_EQ(Display(green, std::atoi(green.objectLine.c_str() + std::string("object 0: material ").size())),
+              "display 0 1 0")
+        << green.text;
+    const Dump nolayer = Parse(harness::RunModelDump(*box_, "nolayer.dxf"));
+    EXPECT_EQ(nolayer.objectLine.rfind("object 0: material 0 ", 0), 0u) << nolayer.text;
+    for (const char* nothing : {"skipped.dxf", "off.dxf"}) {
+        const harness::RunResult r = harness::RunModelDump(*box_, nothing);
+        EXPECT_EQ(r.status, 0) << nothing << r.out;
+        EXPECT_EQ(Parse(r).objects, 0) << nothing << r.out;
+    }
+}
+
+TEST_F(ModelImport, DxfHandWrittenLayersAndSections)
+{
+    const struct {
+        const char* file;
+        int objects;
+        size_t lines;
+        size_t triangles;
+        const char* display;  // of the first line's material, or of the object's
+    } cases[] = {
+        {"comment.dxf", 1, 1, 0, nullptr},
+        {"lower.dxf", 1, 1, 0, nullptr},
+        {"unknown.dxf", 1, 0, 1, nullptr},  // the LINE in the unknown section is skipped
+        {"bare.dxf", 0, 0, 0, nullptr},     // a layer without a colour is off
+        {"blue.dxf", 1, 1, 0, "display 0 0 1"},
+        {"bylayer.dxf", 1, 1, 0, "display 1 0 0"},
+        {"byoff.dxf", 0, 0, 0, nullptr},
+        {"three.dxf", 1, 0, 1, nullptr},
+        {"cut.dxf", 1, 1, 1, nullptr},      // ends inside a name: what it holds
+        {"section.dxf", 0, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const Dump d = Parse(r);
+        EXPECT_EQ(d.objects, c.objects) << r.out;
+        EXPECT_EQ(d.lines.size(), c.lines) << r.out;
+        EXPECT_EQ(d.triangles.size(), c.triangles) << r.out;
+        if (c.display && !d.lines.empty()) {
+            EXPECT_EQ(Display(d, StyleMaterial(d, d.lines[0].style)), c.display) << r.out;
+        }
+    }
+    const Dump three = Parse(harness::RunModelDump(*box_, "three.dxf"));
+    EXPECT_EQ(three.vertices.size(), 3u) << three.text;
+}
+
+TEST_F(ModelImport, DxfBrokenDrawingsSayWhy)
+{
+    const std::string notDxf = "File is not a valid DXF file!\n";
+    const std::string badInteger = "Can not read integer value!\n";
+    const std::string bad = "Bad value!\n";
+    const struct {
+        const char* input;
+        std::string shown;
+        int status;
+        int objects;  // in the reader's model, -1: not judged
+    } cases[] = {
+        {"nosuch.dxf,dxf", "Error opening file nosuch.dxf\n" + notDxf, 1, 0},
+        {"hello,dxf", notDxf, 1, 0},
+        {"b.dxf,dxf", notDxf, 1, 0},
+        {"badnum.dxf", "Can not read floating point value!\n" + bad, 1, 0},
+        {"facebad.dxf", "Can not read floating point value!\n" + bad, 1, 1},  // the face stays
+        {"textx.dxf", badInteger, 1, 1},                                      // read on; the face loads
+        {"linex.dxf", badInteger + bad, 1, 0},
+        {"polycut.dxf", "Code without entity!\n", 1, 0},
+        {"polyjunk.dxf", "No end of vertex sequence in polyline!\n", 1, 0},
+        {"layerred.dxf", badInteger + bad, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.input);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(r.out.substr(0, r.out.find("model: ")), c.shown) << r.out;
+        EXPECT_EQ(Parse(r).objects, c.objects) << r.out;
+    }
+    // Each message after the line of text around the cursor.
+    const harness::RunResult r = harness::RunModelDump(*box_, "badnum.dxf");
+    const std::string context = ".ENTITIES.0.LINE.10.<Error>abc.0.ENDS\\r\\n\n";
+    EXPECT_NE(r.out.find(context + "\\r\\n\nCan not read floating point value!\\r\\n\n" + context +
+                         "\\r\\n\nBad value!\\r\\n\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(ModelImport, DxfVastDrawingsEndInTime)
+{
+    const Dump layers = Parse(harness::RunModelDump(*box_, "layers.dxf"));
+    EXPECT_EQ(layers.lines.size(), 100000u);
+    // Line k is on layer k, of colour k mod 255 + 1: the first is red, the seventh white.
+    ASSERT_GE(layers.lines.size(), 7u);
+    EXPECT_EQ(Display(layers, StyleMaterial(layers, layers.lines[0].style)), "display 1 0 0");
+    EXPECT_EQ(Display(layers, StyleMaterial(layers, layers.lines[6].style)), "display 1 1 1");
+
+    const Dump lw = Parse(harness::RunModelDump(*box_, "lw1m.dxf"));
+    ASSERT_EQ(lw.lines.size(), 1u);
+    EXPECT_EQ(lw.lines[0].points.size(), 1000000u);
+    EXPECT_EQ(lw.vertices.size(), 1000000u);
+
+    // The circle and the arc have no colour (material 0); the LINEs' colours
+    // -5, 300 and 2147483647 are the table's white, the reader's own material 1.
+    const harness::RunResult huge = harness::RunModelDump(*box_, "huge.dxf");
+    EXPECT_EQ(huge.status, 0) << huge.out;
+    const Dump d = Parse(huge);
+    ASSERT_EQ(d.lines.size(), 5u) << huge.out;
+    for (size_t i = 0; i < d.lines.size(); ++i)
+        EXPECT_EQ(StyleMaterial(d, d.lines[i].style), i < 2 ? 0 : 1) << huge.out;
+    for (const Point& p : d.vertices)
+        for (const double v : p)
+            EXPECT_TRUE(std::isfinite(v)) << huge.out;
+}
