@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -18,7 +17,6 @@
 namespace {
 
 constexpr int INDEX_MAP_CAPACITY = 10000;
-constexpr double LINE_WIDTH_TOLERANCE = 1e-6;
 constexpr double SHORTEST_NORMAL = 1e-6;
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 
@@ -108,8 +106,7 @@ void PolygonData::Clear()
     materials.Free();  // a texture goes with the last material that names it
     materialIndex.Clear();
     lineStyles.Free();
-    lineStyleCells.clear();
-    indexedLineStyles = 0;
+    lineStyleIndex.Clear();
     materialCount = 0;
     lineStyleCount = 0;
     homeTransform.SetIdentity();
@@ -148,8 +145,7 @@ void PolygonData::BeginLoad()
     materials.Free();
     materialIndex.Clear();
     lineStyles.Free();
-    lineStyleCells.clear();
-    indexedLineStyles = 0;
+    lineStyleIndex.Clear();
     materialCount = 0;
     lineStyleCount = 0;
     // An object left open by an abandoned load is discarded.
@@ -195,53 +191,9 @@ int PolygonData::AppendMaterial(const Material& material)
     return materialCount++;
 }
 
-namespace {
-
-// Widths within the tolerance lie in the same or a neighbouring cell.
-constexpr double LINE_WIDTH_CELL = 2 * LINE_WIDTH_TOLERANCE;
-
-uint64_t LineStyleKey(int material, double cell)
-{
-    uint64_t bits = 0;
-    static_assert(sizeof bits == sizeof cell);
-    std::memcpy(&bits, &cell, sizeof bits);
-    return (bits * 0x9E3779B97F4A7C15ull) ^ static_cast<uint32_t>(material);
-}
-
-}  // namespace
-
 int PolygonData::FindOrAddLineStyle(int material, double width)
 {
-    // The last style of the material within the tolerance of the width.
-    const int count = std::min(lineStyleCount, lineStyles.Count());
-    if (count < indexedLineStyles) {
-        lineStyleCells.clear();
-        indexedLineStyles = 0;
-    }
-    const auto cellOf = [](double w) { return std::floor(w / LINE_WIDTH_CELL); };
-    for (; indexedLineStyles < count; ++indexedLineStyles) {
-        const LineStyle& style = lineStyles[indexedLineStyles];
-        // A width that is not finite matches nothing.
-        if (std::isfinite(style.width))
-            lineStyleCells[LineStyleKey(style.material, cellOf(style.width))].push_back(indexedLineStyles);
-    }
-    int found = -1;
-    if (std::isfinite(width)) {
-        const double cell = cellOf(width);
-        for (double near : {cell - 1, cell, cell + 1}) {
-            const auto styles = lineStyleCells.find(LineStyleKey(material, near));
-            if (styles == lineStyleCells.end())
-                continue;
-            for (auto i = styles->second.rbegin(); i != styles->second.rend(); ++i) {
-                CountWork();
-                const LineStyle& style = lineStyles[*i];
-                if (style.material == material && std::fabs(style.width - width) <= LINE_WIDTH_TOLERANCE) {
-                    found = std::max(found, *i);
-                    break;
-                }
-            }
-        }
-    }
+    const int found = lineStyleIndex.FindLast(lineStyles, lineStyleCount, material, width);
     if (found >= 0)
         return found;
     LineStyle& slot = lineStyles.GrowToIndex(lineStyleCount);

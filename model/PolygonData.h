@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "model/Geometry.h"
+#include "model/LineStyleIndex.h"
 #include "model/MaterialIndex.h"
 #include "model/Matrix.h"
 #include "model/ModelObject.h"
@@ -148,8 +148,5 @@ private:
 
     std::vector<int> usedBins;  // bins the open or last object filled, reset by BeginObject
     MaterialIndex materialIndex;
-    // Line styles by material and width cell, ascending, so that finding one
-    // costs the same however many there are; the first indexedLineStyles are in.
-    std::unordered_map<uint64_t, std::vector<int>> lineStyleCells;
-    int indexedLineStyles = 0;
+    LineStyleIndex lineStyleIndex;
 };
