@@ -58,13 +58,6 @@ constexpr double OPEN_Z = 1e-6;
 // sought: a long straight stretch then costs linear work, not quadratic.
 constexpr int64_t Z_SEARCH_REACH = 64;
 
-void SetWelding(PolygonData& model, uint8_t on)
-{
-    model.weldVertices = on;
-    model.binNormals = on;
-    model.weldTexCoords = on;
-}
-
 Vec3d Widened(const Vec3f& p)
 {
     return Vec3d(p.x, p.y, p.z);
@@ -205,7 +198,7 @@ void VrmlElevationGrid::Apply()
 {
     ModelObject* object = reader.BeginShape();
     PolygonData& model = reader.model;
-    SetWelding(model, 1);
+    reader.SetWelding(true);
     const int64_t columns = xDimension;
     const int64_t rows = zDimension;
     const int64_t points = columns > 0 && rows > 0 ? columns * rows : 0;
@@ -269,8 +262,8 @@ void VrmlElevationGrid::Apply()
                                  material, textured ? std::span<const int>(cornerTexCoords) : std::span<const int>());
             }
     }
-    SetWelding(model, 0);
-    reader.EndShape(false);
+    reader.SetWelding(false);
+    reader.EndShape(VrmlShapeTransform::None);
 }
 
 void VrmlExtrusion::Apply()
@@ -295,7 +288,7 @@ void VrmlExtrusion::Apply()
     ModelObject* object = reader.BeginShape();
     PolygonData& model = reader.model;
     const bool textured = reader.MaterialHasTexture(object->material);
-    SetWelding(model, 1);
+    reader.SetWelding(true);
 
     const SpineFrames frames(spine);
     std::vector<int> ring(static_cast<size_t>(spineCount * n));
@@ -358,6 +351,6 @@ void VrmlExtrusion::Apply()
 
     if (endCap)
         addCap(spineCount - 1);
-    SetWelding(model, 0);
-    reader.EndShape(false);
+    reader.SetWelding(false);
+    reader.EndShape(VrmlShapeTransform::None);
 }

@@ -124,17 +124,12 @@ public:
     }
 
     // The object's own material: with colours or a binding beyond OVERALL
-    // the items decide; else the shape's material stays and Material
-    // position 0 counts as used.
+    // the items decide; else the shape's material stays (BeginShape marked
+    // Material position 0 used).
     void SetObjectMaterial(ModelObject& object) const
     {
-        if (color_) {
+        if (color_ || (binding_ != VRML_NO_BINDING && binding_ != VRML_KEYWORD_OTHER && binding_ != VRML_OVERALL))
             object.material = -1;
-        } else if (binding_ != VRML_NO_BINDING && binding_ != VRML_KEYWORD_OTHER && binding_ != VRML_OVERALL) {
-            object.material = -1;
-        } else if (binding_ != VRML_NO_BINDING || reader_.version == 1) {
-            reader_.MarkFirstPosition();
-        }
     }
 
     // Item i whose own number is n: colour colorIndex[i] (else n) when
@@ -284,9 +279,7 @@ void AddFaces(const VrmlIndexedFaceSet& set, ModelObject& object, const VrmlVec3
         reader.ApplyNode(set.texCoord);
     const VrmlTextureCoordinate* source = VrmlNodeAs<VrmlTextureCoordinate>(
         set.texCoord ? set.texCoord : reader.traversal.textureCoordinateNode, VrmlNodeType::TextureCoordinate);
-    const bool texturing = reader.version == 1
-                               ? reader.TextureNodeCurrent()
-                               : object.material >= 0 && reader.MaterialHasTexture(object.material);
+    const bool texturing = reader.ShapeTextured(object);
     if (source) {
         const VrmlInt32List& index = Begins(set.texCoordIndex) ? set.texCoordIndex : coordIndex;
         const size_t count = source->point.size();
@@ -394,19 +387,14 @@ void AddFaces(const VrmlIndexedFaceSet& set, ModelObject& object, const VrmlVec3
 void VrmlIndexedFaceSet::Apply()
 {
     ModelObject* object = reader.BeginShape();
-    PolygonData& model = reader.model;
     SetMaterials materials(reader, color, colorIndex, materialIndex);
     materials.SetObjectMaterial(*object);
-    model.weldVertices = 1;
-    model.binNormals = 1;
-    model.weldTexCoords = 1;
+    reader.SetWelding(true);
     const VrmlCoordinate* coordinates = SetCoordinates(reader, coord);
     if (coordinates && Begins(coordIndex))
         AddFaces(*this, *object, coordinates->point, materials);
-    model.weldVertices = 0;
-    model.binNormals = 0;
-    model.weldTexCoords = 0;
-    reader.EndShape(true);
+    reader.SetWelding(false);
+    reader.EndShape(VrmlShapeTransform::VersionOne);
 }
 
 void VrmlIndexedLineSet::ReadFields()
@@ -439,8 +427,7 @@ void VrmlIndexedLineSet::Apply()
     PolygonData& model = reader.model;
     SetMaterials materials(reader, color, colorIndex, materialIndex);
     materials.SetObjectMaterial(*object);
-    model.weldVertices = 1;
-    model.binNormals = 1;
+    reader.SetWelding(true);
     const VrmlCoordinate* coordinates = SetCoordinates(reader, coord);
     if (coordinates && Begins(coordIndex)) {
         const VrmlVec3fList& points = coordinates->point;
@@ -467,9 +454,8 @@ void VrmlIndexedLineSet::Apply()
         }
         addLine();
     }
-    model.weldVertices = 0;
-    model.binNormals = 0;
-    reader.EndShape(true);
+    reader.SetWelding(false);
+    reader.EndShape(VrmlShapeTransform::VersionOne);
 }
 
 void VrmlPointSet::Apply()
@@ -480,10 +466,7 @@ void VrmlPointSet::Apply()
     const bool perPoint = binding == VRML_PER_PART || binding == VRML_PER_FACE || binding == VRML_PER_VERTEX;
     if (perPoint)
         object->material = -1;
-    else
-        reader.MarkFirstPosition();
-    model.weldVertices = 1;
-    model.binNormals = 1;
+    reader.SetWelding(true);
     if (const VrmlCoordinate* coordinates = SetCoordinates(reader, coord)) {
         const VrmlVec3fList& points = coordinates->point;
         const int64_t listed = static_cast<int64_t>(points.size());
@@ -499,12 +482,7 @@ void VrmlPointSet::Apply()
             model.AddVertex(p.x, p.y, p.z, perPoint ? reader.TakePosition(k) : -1);
         }
     }
-    model.weldVertices = 0;
-    model.binNormals = 0;
+    reader.SetWelding(false);
     // A point set takes the current transform in either version.
-    const ModelObject* last = model.Objects().Last();
-    reader.EndShape(true);
-    ModelObject* kept = model.Objects().Last();
-    if (reader.version != 1 && kept && kept != last)
-        kept->transform.Compose(reader.traversal.transform);
+    reader.EndShape(VrmlShapeTransform::Always);
 }

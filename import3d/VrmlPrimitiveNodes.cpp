@@ -121,19 +121,6 @@ void AddBox(VrmlReader& reader, const Vec3d& size, bool textured, const int (&fa
     }
 }
 
-// Cone, Cylinder and Sphere: a Texture2 in VRML 1.0, a textured material in 2.0.
-bool CurvedShapeTextured(const VrmlReader& reader, const ModelObject& object)
-{
-    return reader.version == 1 ? reader.TextureNodeCurrent() : reader.MaterialHasTexture(object.material);
-}
-
-// Whether the current Material node has positions for per-part and per-face
-// bindings; without any the parts keep the object's material.
-bool MaterialPositionsCurrent(const VrmlReader& reader)
-{
-    return reader.traversal.materialNode && !reader.traversal.materialNode->materialIndices.empty();
-}
-
 void TransformTexCoords(const VrmlReader& reader, MeshArrays& mesh)
 {
     for (Vec2f& point : mesh.texCoords)
@@ -220,26 +207,18 @@ void AddSide(VrmlReader& reader, double sectionRadius, double height, double hal
     AddCountedMesh(reader, mesh, material);
 }
 
-void SetWelding(PolygonData& model, uint8_t on)
-{
-    model.weldVertices = on;
-    model.binNormals = on;
-    model.weldTexCoords = on;
-}
-
 // Per-part materials of VRML 1.0 (PER_PART and PER_PART_INDEXED): the
-// material of part position k, or -1 for the object's.
+// material of part position k, or -1 for the object's. Without positions
+// the parts keep the object's material.
 class PartMaterials {
 public:
     PartMaterials(VrmlReader& reader, ModelObject& object) : reader_(reader)
     {
         const int binding = reader.MaterialBindingValue();
         perPart_ = reader.version == 1 && (binding == VRML_PER_PART || binding == VRML_PER_PART_INDEXED) &&
-                   MaterialPositionsCurrent(reader);
+                   reader.MaterialPositionsCurrent();
         if (perPart_)
             object.material = -1;
-        else
-            reader.MarkFirstPosition();
     }
     // Marks the position used: call only for parts that are drawn.
     int Take(int position) { return perPart_ ? reader_.TakePosition(position) : -1; }
@@ -254,11 +233,9 @@ private:
 void VrmlBox::Apply()
 {
     ModelObject* object = reader.BeginShape();
-    if (reader.version == 1)
-        reader.MarkFirstPosition();
     const int faces[6] = {-1, -1, -1, -1, -1, -1};
     AddBox(reader, size, reader.MaterialHasTexture(object->material), faces);
-    reader.EndShape(false);
+    reader.EndShape(VrmlShapeTransform::None);
 }
 
 void VrmlCube::Apply()
@@ -267,22 +244,20 @@ void VrmlCube::Apply()
     int faces[6] = {-1, -1, -1, -1, -1, -1};
     const int binding = reader.MaterialBindingValue();
     if (reader.version == 1 && binding >= VRML_PER_PART && binding <= VRML_PER_FACE_INDEXED &&
-        MaterialPositionsCurrent(reader)) {
+        reader.MaterialPositionsCurrent()) {
         object->material = -1;
         for (int f = 0; f < 6; ++f)
             faces[f] = reader.TakePosition(BOX_FACES[f].materialPosition);
-    } else {
-        reader.MarkFirstPosition();
     }
     AddBox(reader, Vec3d(width, height, depth), reader.TextureNodeCurrent(), faces);
-    reader.EndShape(true);
+    reader.EndShape(VrmlShapeTransform::VersionOne);
 }
 
 void VrmlCone::Apply()
 {
     ModelObject* object = reader.BeginShape();
-    SetWelding(reader.model, 1);
-    const bool textured = CurvedShapeTextured(reader, *object);
+    reader.SetWelding(true);
+    const bool textured = reader.ShapeTextured(*object);
     // In VRML 1.0 the parts keyword decides which parts are drawn.
     bool drawSide = side != 0, drawBottom = bottom != 0;
     if (reader.version == 1 && parts >= VRML_BOTTOM && parts <= VRML_ALL) {
@@ -298,15 +273,15 @@ void VrmlCone::Apply()
             halfAngle = 0.0;  // no radius and no height
         AddSide(reader, bottomRadius / 2, height, halfAngle, textured, materials.Take(0));
     }
-    SetWelding(reader.model, 0);
-    reader.EndShape(true);
+    reader.SetWelding(false);
+    reader.EndShape(VrmlShapeTransform::VersionOne);
 }
 
 void VrmlCylinder::Apply()
 {
     ModelObject* object = reader.BeginShape();
-    SetWelding(reader.model, 1);
-    const bool textured = CurvedShapeTextured(reader, *object);
+    reader.SetWelding(true);
+    const bool textured = reader.ShapeTextured(*object);
     bool drawSide = side != 0, drawTop = top != 0, drawBottom = bottom != 0;
     if (reader.version == 1 && parts >= VRML_TOP && parts <= VRML_ALL) {
         drawSide = parts == VRML_SIDES || parts == VRML_ALL;
@@ -320,16 +295,14 @@ void VrmlCylinder::Apply()
         AddCap(reader, radius, -height / 2, false, textured, materials.Take(2));
     if (drawSide)
         AddSide(reader, radius, height, 0.0, textured, materials.Take(0));
-    SetWelding(reader.model, 0);
-    reader.EndShape(true);
+    reader.SetWelding(false);
+    reader.EndShape(VrmlShapeTransform::VersionOne);
 }
 
 void VrmlSphere::Apply()
 {
     ModelObject* object = reader.BeginShape();
-    if (reader.version == 1)
-        reader.MarkFirstPosition();
-    const bool textured = CurvedShapeTextured(reader, *object);
+    const bool textured = reader.ShapeTextured(*object);
     SphereSurface sphere;
     sphere.centre.Set(0, 0, 0);
     sphere.radius = radius;
@@ -340,5 +313,5 @@ void VrmlSphere::Apply()
     if (textured)
         TransformTexCoords(reader, mesh);
     AddCountedMesh(reader, mesh, -1);
-    reader.EndShape(true);
+    reader.EndShape(VrmlShapeTransform::VersionOne);
 }

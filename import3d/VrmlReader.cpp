@@ -383,8 +383,7 @@ ModelObject* VrmlReader::BeginShape()
 
 int VrmlReader::ShapeMaterial()
 {
-    const VrmlMaterial* node = traversal.materialNode;
-    if (version == 1 && node && !node->materialIndices.empty())
+    if (version == 1 && MaterialPositionsCurrent())
         return TakePosition(0);
     return traversal.currentMaterial;
 }
@@ -401,10 +400,9 @@ int VrmlReader::TakePosition(int64_t position)
     return traversal.materialNode ? traversal.materialNode->TakePosition(position) : -1;
 }
 
-void VrmlReader::MarkFirstPosition()
+bool VrmlReader::MaterialPositionsCurrent() const
 {
-    if (traversal.materialNode)
-        traversal.materialNode->TakePosition(0);
+    return traversal.materialNode && !traversal.materialNode->materialIndices.empty();
 }
 
 int VrmlReader::ColorMaterial(const Vec3d& color)
@@ -433,13 +431,22 @@ int VrmlReader::AddTransformedTexCoord(float s, float t)
     return model.AddTexCoord(point.u, point.v);
 }
 
-void VrmlReader::EndShape(bool composeTransform)
+void VrmlReader::EndShape(VrmlShapeTransform placement)
 {
     const ModelObject* last = model.Objects().Last();
     model.EndObject();
     ModelObject* kept = model.Objects().Last();
-    if (composeTransform && version == 1 && kept && kept != last)
+    const bool placed = placement == VrmlShapeTransform::Always ||
+                        (placement == VrmlShapeTransform::VersionOne && version == 1);
+    if (placed && kept && kept != last)
         kept->transform.Compose(traversal.transform);
+}
+
+void VrmlReader::SetWelding(bool on)
+{
+    model.weldVertices = on ? 1 : 0;
+    model.binNormals = on ? 1 : 0;
+    model.weldTexCoords = on ? 1 : 0;
 }
 
 void VrmlReader::ResetTraversal()

@@ -29,6 +29,13 @@ class VrmlTextureCoordinate;
 // The value of "no binding": no MaterialBinding, or no Material to bind.
 constexpr int VRML_NO_BINDING = -1;
 
+// Which finished shapes take the current transform.
+enum class VrmlShapeTransform {
+    None,        // VRML 2.0 nodes, placed by their enclosing Transforms alone
+    VersionOne,  // in VRML 1.0 files
+    Always,      // in either version
+};
+
 // What Apply reads and writes; a Separator saves and restores all of it.
 struct VrmlTraversalState {
     int currentMaterial = 0;
@@ -84,9 +91,10 @@ public:
 
     // The shape protocol: progress, a new object with currentMaterial...
     ModelObject* BeginShape();
-    // ...and its end; in VRML 1.0 a kept object takes the current transform
-    // when composeTransform is set.
-    void EndShape(bool composeTransform);
+    // ...and its end: a kept object takes the current transform as placement says.
+    void EndShape(VrmlShapeTransform placement);
+    // Welding of vertices, normals and texture coordinates, on or off.
+    void SetWelding(bool on);
     // The material a new shape's object starts with: in VRML 1.0 position 0
     // of a current Material node with positions (marked used), so that a
     // later Texture2 sees it; otherwise currentMaterial.
@@ -97,8 +105,8 @@ public:
     // Position p of the current Material node (see VrmlMaterial::TakePosition);
     // -1 without a Material node.
     int TakePosition(int64_t position);
-    // Marks position 0 of the current Material node used, when there is one.
-    void MarkFirstPosition();
+    // Whether the current Material node has positions.
+    bool MaterialPositionsCurrent() const;
     // One colour as a plain material that equal colours share; counted.
     int ColorMaterial(const Vec3d& color);
     // Colour n of a Color node: black for a negative n, beyond the list, or
@@ -108,6 +116,11 @@ public:
     bool MaterialHasTexture(int index) const;
     // VRML 1.0 texturing: a Texture2 is current.
     bool TextureNodeCurrent() const { return version == 1 && traversal.textureNode; }
+    // A Texture2 in VRML 1.0, a textured object material in 2.0.
+    bool ShapeTextured(const ModelObject& object) const
+    {
+        return version == 1 ? TextureNodeCurrent() : MaterialHasTexture(object.material);
+    }
     // A texture coordinate through textureTransform, added to the open object.
     int AddTransformedTexCoord(float s, float t);
 
