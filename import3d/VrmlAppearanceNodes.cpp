@@ -45,6 +45,28 @@ int AppendUntextured(VrmlReader& reader, int index)
     return model.AppendMaterial(copy);
 }
 
+// Gives every position of a Material the texture, or none: a position
+// geometry used first moves to an untextured copy, so that geometry keeps
+// its look. Each step counts as an application, so many uses of a long
+// Material stay within the limit.
+void Retexture(VrmlReader& reader, VrmlMaterial& material, const std::shared_ptr<RasterImage>& texture,
+               bool repeatS, bool repeatT)
+{
+    PolygonData& model = reader.model;
+    for (size_t i = material.materialIndices.size(); i-- > 0;) {
+        reader.SpendApplication();
+        int& index = material.materialIndices[i];
+        if (i < material.usedFlags.size() && material.usedFlags[i]) {
+            index = AppendUntextured(reader, index);
+            material.usedFlags[i] = 0;
+        }
+        if (texture)
+            SetTexture(model, index, texture, repeatS, repeatT);
+        else if (index >= 0 && index < model.materialCount)
+            model.materials[index].texture.reset();  // the repeat flags stay
+    }
+}
+
 }  // namespace
 
 void VrmlAppearance::ReadFields()
@@ -238,43 +260,18 @@ void VrmlTexture2::ReadFields()
 
 void VrmlTexture2::Apply()
 {
-    // Each application walks every position of the Material: the steps count
-    // as applications, so many uses of a long Material stay within the limit.
     VrmlMaterial* material = reader.traversal.materialNode;
-    PolygonData& model = reader.model;
     if (filename && filename->empty()) {
         // Texturing off: materials geometry used keep their texture for it.
-        if (reader.traversal.textureNode && material) {
-            for (size_t i = material->materialIndices.size(); i-- > 0;) {
-                reader.SpendApplication();
-                int& index = material->materialIndices[i];
-                const bool used = i < material->usedFlags.size() && material->usedFlags[i];
-                if (!used) {
-                    if (index >= 0 && index < model.materialCount)
-                        model.materials[index].texture.reset();
-                } else {
-                    index = AppendUntextured(reader, index);
-                    material->usedFlags[i] = 0;
-                }
-            }
-        }
+        if (reader.traversal.textureNode && material)
+            Retexture(reader, *material, nullptr, true, true);
         reader.traversal.textureNode = nullptr;
         return;
     }
     if (filename && !image)
         image = LoadTexture(reader, reader.fileName, *filename);
-    if (material && image) {
-        const std::shared_ptr<RasterImage> copy = ModelCopy(*image, modelCopy);
-        for (size_t i = material->materialIndices.size(); i-- > 0;) {
-            reader.SpendApplication();
-            int& index = material->materialIndices[i];
-            if (i < material->usedFlags.size() && material->usedFlags[i]) {
-                index = AppendUntextured(reader, index);
-                material->usedFlags[i] = 0;
-            }
-            SetTexture(model, index, copy, wrapS == VRML_REPEAT, wrapT == VRML_REPEAT);
-        }
-    }
+    if (material && image)
+        Retexture(reader, *material, ModelCopy(*image, modelCopy), wrapS == VRML_REPEAT, wrapT == VRML_REPEAT);
     reader.traversal.textureNode = this;
 }
 

@@ -91,12 +91,6 @@ void VrmlAnchor::ReadFields()
     ScanFields(fields);
 }
 
-void VrmlAnchor::Apply()
-{
-    reader.ReportProgress(nullptr, true);
-    reader.ApplyAll(children);
-}
-
 void VrmlSeparator::ReadFields()
 {
     ReadVrmlChildStatements(reader, children);

@@ -39,19 +39,15 @@ public:
     VrmlNode* proxy = nullptr;
 };
 
-class VrmlAnchor : public VrmlNode {
+class VrmlAnchor : public VrmlGroup {
 public:
-    explicit VrmlAnchor(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::Anchor) {}
+    explicit VrmlAnchor(VrmlReader& reader) : VrmlGroup(reader, VrmlNodeType::Anchor) {}
 
     void ReadFields() override;
-    void Apply() override;
 
-    VrmlNodeList children;
     VrmlString description;
     VrmlStringList parameter;
     VrmlStringList url;
-    Vec3d bboxCenter{0.0, 0.0, 0.0};
-    Vec3d bboxSize{-1.0, -1.0, -1.0};
 };
 
 // Separator, and TransformSeparator with its own type.
