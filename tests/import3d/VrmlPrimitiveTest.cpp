@@ -200,11 +200,14 @@ TEST_F(VrmlPrimitiveTest, CubeFacesTakeTheirMaterialPositions)
                               {{1, 0, 0}, 0}, {{0, 1, 0}, 1},  {{0, -1, 0}, 2}};
         for (int i = 0; i < cube.triangles.Count(); ++i) {
             const Vec3d n = Widen(cube.normals[cube.triangles[i].n0]);
+            int matched = 0;
             for (const Face& face : faces) {
                 if (Near(n, face.normal)) {
+                    ++matched;
                     EXPECT_EQ(MaterialOf(cube, i), node.materialIndices[c.perFace ? face.position : 0]) << i;
                 }
             }
+            EXPECT_EQ(matched, 1) << i;
         }
         EXPECT_EQ(cube.material, c.perFace ? -1 : node.materialIndices[0]);
         EXPECT_EQ(node.usedFlags, (std::vector<uint8_t>{1, uint8_t(c.perFace), uint8_t(c.perFace)}));
