@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
-#include "model/WorkCounter.h"
+#include "model/WorkScope.h"
 
 namespace {
+
+using geometrytest::Near;
 
 const std::string V2 = "#VRML V2.0 utf8\n";
 const std::string RED_TEXTURE = "appearance Appearance { texture PixelTexture { image 1 1 3 0xff0000 } } ";
@@ -29,11 +32,6 @@ std::string Shape(const std::string& geometry, const std::string& appearance = "
 std::string Grid(const std::string& more = "")
 {
     return "ElevationGrid { xDimension 3 zDimension 2 xSpacing 1 zSpacing 2 height [ 0 1 2 3 4 5 ] " + more + " }";
-}
-
-bool Near(const Vec3d& a, const Vec3d& b, double tolerance = 1e-6)
-{
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 
 std::string Describe(const Vec3d& p)
@@ -367,10 +365,10 @@ TEST_F(VrmlGeneratedTest, HostileSizesEndAtOnce)
         std::string straight;
         for (int i = 0; i < points; ++i)
             straight += "0 " + std::to_string(i) + " 0, ";
-        const int64_t before = modelWorkSteps;
+        const modeltest::WorkScope scope;
         EXPECT_TRUE(Load(Shape("Extrusion { crossSection [ 1 0, 0 1 ] spine [ " + straight + " ] }")));
         EXPECT_EQ(Object().vertexCount, 2 * points);
-        return modelWorkSteps - before;
+        return scope.Steps();
     };
     const int64_t small = work(2000);
     const int64_t large = work(20000);

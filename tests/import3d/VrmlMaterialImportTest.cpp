@@ -127,8 +127,8 @@ TEST_F(ModelImport, VrmlTexturesThatCannotBeHadLeaveTheShapeUntextured)
          "Texture: nosuch.png (can not find file)\\r\\n"},
         {"folder.wrl", TexturedTriangle("ImageTexture { url [ \"folder\" ] }"),
          "Texture: folder (can not find file)\\r\\n"},
-        {"words.wrl", TexturedTriangle("ImageTexture { url \"words.txt\" }"),
-         "Texture: words.txt (unsupported format)\\r\\n"},
+        {"words.wrl", TexturedTriangle("ImageTexture { url \"notes.txt\" }"),
+         "Texture: notes.txt (unsupported format)\\r\\n"},
         {"missing1.wrl", V1_TRIANGLE + "Texture2 { filename \"nosuch.png\" }\nMaterial { }\n" + FACE,
          "Texture: nosuch.png (can not find file)\\r\\n"},
     };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "model/GeometryChecks.h"
 
 namespace {
 
@@ -42,9 +43,8 @@ struct Rgb {
 
 void ExpectColor(const Vec3d& got, Rgb expected, const char* what)
 {
-    EXPECT_NEAR(got.x, expected.r, 1e-12) << what;
-    EXPECT_NEAR(got.y, expected.g, 1e-12) << what;
-    EXPECT_NEAR(got.z, expected.b, 1e-12) << what;
+    SCOPED_TRACE(what);
+    EXPECT_VEC_NEAR(got, Vec3d(expected.r, expected.g, expected.b), 1e-12);
 }
 
 int Occurrences(const std::string& text, const std::string& part)

@@ -16,47 +16,21 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "model/GeometryChecks.h"
+#include "model/SurfaceTestSupport.h"
 
 namespace {
+
+using geometrytest::Near;
+using surfacetest::Centroid;
+using surfacetest::FaceNormal;
+using surfacetest::Widen;
 
 const std::string V1 = "#VRML V1.0 ascii\n";
 const std::string V2 = "#VRML V2.0 utf8\n";
 // A 2 x 1 texture that PixelTexture reads inline.
 const std::string PIXELS = "PixelTexture { image 2 1 3 0xff0000 0xff00 }";
 const std::string TEXTURED = "appearance Appearance { texture " + PIXELS + " } ";
-
-Vec3d Minus(const Vec3d& a, const Vec3d& b)
-{
-    return Vec3d(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-bool Near(const Vec3d& a, const Vec3d& b, double tolerance = 1e-6)
-{
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-           std::fabs(a.z - b.z) <= tolerance;
-}
-
-// (v1 - v0) x (v2 - v0): the side the triangle is wound counter-clockwise about.
-Vec3d Winding(const ModelObject& object, const Triangle& t)
-{
-    Vec3d n;
-    n.SetCross(Minus(object.vertices[t.v1], object.vertices[t.v0]),
-               Minus(object.vertices[t.v2], object.vertices[t.v0]));
-    return n;
-}
-
-Vec3d Centroid(const ModelObject& object, const Triangle& t)
-{
-    const Vec3d& a = object.vertices[t.v0];
-    const Vec3d& b = object.vertices[t.v1];
-    const Vec3d& c = object.vertices[t.v2];
-    return Vec3d((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3);
-}
-
-Vec3d Widen(const Vec3f& v)
-{
-    return Vec3d(v.x, v.y, v.z);
-}
 
 double RadiusAt(const Vec3d& p)
 {
@@ -154,7 +128,7 @@ TEST_F(VrmlPrimitiveTest, BoxAndCubeHaveEightCornersAndTwelveOutwardTriangles)
             const Vec3d n = Widen(box.normals[t.n0]);
             EXPECT_EQ(t.n1, t.n0);
             EXPECT_EQ(t.n2, t.n0);
-            EXPECT_GT(Winding(box, t).Dot(n), 0.0);
+            EXPECT_GT(FaceNormal(box, t).Dot(n), 0.0);
             EXPECT_GT(Centroid(box, t).Dot(n), 0.0);
         }
     }
@@ -258,7 +232,7 @@ CurvedParts ExpectOutwardCurvedShape(const ModelObject& object, double r, double
             const double radius = RadiusAt(m);
             outward.Set(m.x / radius, cone ? slope : 0, m.z / radius);
         }
-        EXPECT_GT(Winding(object, t).Dot(outward), 0.0) << i;
+        EXPECT_GT(FaceNormal(object, t).Dot(outward), 0.0) << i;
         for (int n : {t.n0, t.n1, t.n2})
             EXPECT_GT(Widen(object.normals[n]).Dot(outward), 0.0) << i;
     }
@@ -481,7 +455,7 @@ TEST_F(VrmlPrimitiveTest, SphereLiesOnItsRadiusFacingOut)
         for (const Vec3d& v : sphere.vertices)
             EXPECT_NEAR(std::sqrt(v.LengthSquared()), radius, 1e-6);
         for (const Triangle& t : sphere.triangles) {
-            EXPECT_GT(Winding(sphere, t).Dot(Centroid(sphere, t)), 0.0);
+            EXPECT_GT(FaceNormal(sphere, t).Dot(Centroid(sphere, t)), 0.0);
             EXPECT_GT(Widen(sphere.normals[t.n0]).Dot(sphere.vertices[t.v0]), 0.0);
         }
     }

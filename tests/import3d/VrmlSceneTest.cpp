@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "model/GeometryChecks.h"
 
 namespace {
 
@@ -50,22 +51,15 @@ protected:
     std::vector<const ModelObject*> objects;
 };
 
-void ExpectNear(const Vec3d& got, const Vec3d& want)
-{
-    EXPECT_NEAR(got.x, want.x, 1e-9);
-    EXPECT_NEAR(got.y, want.y, 1e-9);
-    EXPECT_NEAR(got.z, want.z, 1e-9);
-}
-
 TEST_F(VrmlSceneTest, SeparatorKeepsTheWholeStateTransformSeparatorOnlyTheTransform)
 {
     Load(V1 + POINTS1 + "Separator { Material { diffuseColor 1 0 0 } Translation { translation 1 0 0 } " + FACE1 +
          "}\n" + FACE1);
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0]->material, 1);
-    ExpectNear(Placed(*objects[0], {0, 0, 0}), {1, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {0, 0, 0}), Vec3d(1, 0, 0), 1e-9);
     EXPECT_EQ(objects[1]->material, 0);
-    ExpectNear(Placed(*objects[1], {0, 0, 0}), {0, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[1], {0, 0, 0}), Vec3d(0, 0, 0), 1e-9);
 
     // A WWWAnchor keeps the state as a Separator does.
     Load(V1 + POINTS1 + "WWWAnchor { name \"n\" Material { diffuseColor 1 0 0 } " + FACE1 + "}\n" + FACE1);
@@ -78,7 +72,7 @@ TEST_F(VrmlSceneTest, SeparatorKeepsTheWholeStateTransformSeparatorOnlyTheTransf
          FACE1);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]->material, 1);
-    ExpectNear(Placed(*objects[0], {0, 0, 0}), {0, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {0, 0, 0}), Vec3d(0, 0, 0), 1e-9);
     EXPECT_EQ(reader.model.materials[1].diffuse.y, 1.0);
 }
 
@@ -102,7 +96,7 @@ TEST_F(VrmlSceneTest, VersionOneTransformsActOnLaterShapesInnermostFirst)
         SCOPED_TRACE(c.transforms);
         Load(V1 + POINTS1 + c.transforms + "\n" + FACE1);
         ASSERT_EQ(objects.size(), 1u);
-        ExpectNear(Placed(*objects[0], c.from), c.to);
+        EXPECT_VEC_NEAR(Placed(*objects[0], c.from), c.to, 1e-9);
     }
 }
 
@@ -111,25 +105,25 @@ TEST_F(VrmlSceneTest, VersionTwoTransformsPlaceTheirChildrenInnermostFirst)
     Load(V2 + Moved(1, "Transform { scale 2 2 2 children [ " + TRIANGLE + " ] }") + TRIANGLE);
     ASSERT_EQ(objects.size(), 2u);
     // Scaled first, then moved.
-    ExpectNear(Placed(*objects[0], {1, 0, 0}), {3, 0, 0});
-    ExpectNear(Placed(*objects[1], {1, 0, 0}), {1, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {1, 0, 0}), Vec3d(3, 0, 0), 1e-9);
+    EXPECT_VEC_NEAR(Placed(*objects[1], {1, 0, 0}), Vec3d(1, 0, 0), 1e-9);
     // translation + center + R S (p - center) with the scale turned by scaleOrientation.
     Load(V2 + "Transform { center 1 0 0 scale 2 1 1 scaleOrientation 0 0 1 1.5707963267948966 children [ " +
          TRIANGLE + " ] }");
     ASSERT_EQ(objects.size(), 1u);
-    ExpectNear(Placed(*objects[0], {1, 1, 0}), {1, 2, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {1, 1, 0}), Vec3d(1, 2, 0), 1e-9);
 }
 
 TEST_F(VrmlSceneTest, DefinedShapeUsedUnderTwoTransformsGivesTwoPlacements)
 {
     Load(V1 + POINTS1 + "DEF F Separator { " + FACE1 + "} Separator { Translation { translation 3 0 0 } USE F }\n");
     ASSERT_EQ(objects.size(), 2u);
-    ExpectNear(Placed(*objects[0], {0, 0, 0}), {0, 0, 0});
-    ExpectNear(Placed(*objects[1], {0, 0, 0}), {3, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {0, 0, 0}), Vec3d(0, 0, 0), 1e-9);
+    EXPECT_VEC_NEAR(Placed(*objects[1], {0, 0, 0}), Vec3d(3, 0, 0), 1e-9);
 
     Load(V2 + "DEF S " + TRIANGLE + Moved(4, "USE S"));
     ASSERT_EQ(objects.size(), 2u);
-    ExpectNear(Placed(*objects[1], {0, 0, 0}), {4, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[1], {0, 0, 0}), Vec3d(4, 0, 0), 1e-9);
 }
 
 TEST_F(VrmlSceneTest, SwitchAppliesOneChoiceAndMinusThreeAllOnlyInVersionOne)
@@ -196,11 +190,11 @@ TEST_F(VrmlSceneTest, LastViewpointSetsTheDefaultViewUnmovedByTransforms)
     const Matrix3x4& view = reader.model.viewTransform;
     Vec3d eye{0, 0, 5};
     view.Apply(eye, eye);
-    ExpectNear(eye, {0, 0, 0});
+    EXPECT_VEC_NEAR(eye, Vec3d(0, 0, 0), 1e-9);
     // Looking along its own -z, turned to -x: the point ahead of the eye lies ahead in the view.
     Vec3d ahead{-1, 0, 5};
     view.Apply(ahead, ahead);
-    ExpectNear(ahead, {0, 0, -1});
+    EXPECT_VEC_NEAR(ahead, Vec3d(0, 0, -1), 1e-9);
     const Box3d& box = reader.model.viewBox;
     const double h = 5 * std::tan(0.5);
     EXPECT_NEAR(box.xmax - box.xmin, 2 * h, 1e-9);
