@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "import3d/VrmlFileTest.h"
 #include "model/GeometryChecks.h"
+#include "model/ModelTestSupport.h"
 #include "model/SurfaceTestSupport.h"
 
 namespace {
@@ -26,8 +28,8 @@ using surfacetest::Centroid;
 using surfacetest::FaceNormal;
 using surfacetest::Widen;
 
-const std::string V1 = "#VRML V1.0 ascii\n";
-const std::string V2 = "#VRML V2.0 utf8\n";
+using vrmltest::V1;
+using vrmltest::V2;
 // A 2 x 1 texture that PixelTexture reads inline.
 const std::string PIXELS = "PixelTexture { image 2 1 3 0xff0000 0xff00 }";
 const std::string TEXTURED = "appearance Appearance { texture " + PIXELS + " } ";
@@ -44,34 +46,14 @@ bool Flat(const ModelObject& object, const Triangle& t)
     return object.vertices[t.v1].y == y && object.vertices[t.v2].y == y;
 }
 
-class VrmlPrimitiveTest : public harness::SandboxFilesTest {
+class VrmlPrimitiveTest : public VrmlFileTest {
 protected:
-    bool Load(const std::string& text) { return reader.Load(WriteFile("m.wrl", text)); }
+    using VrmlFileTest::Only;
 
-    std::vector<const ModelObject*> Objects()
-    {
-        std::vector<const ModelObject*> found;
-        for (const ModelObject& object : reader.model.Objects())
-            found.push_back(&object);
-        return found;
-    }
+    std::vector<const ModelObject*> Objects() { return modeltest::ObjectList(reader.model); }
 
     // The one object of the model; a failed expectation ends the test.
-    const ModelObject& Only()
-    {
-        const auto objects = Objects();
-        if (objects.size() != 1)
-            throw std::runtime_error("not one object but " + std::to_string(objects.size()));
-        return *objects.front();
-    }
-
-    VrmlMaterial& OnlyMaterialNode()
-    {
-        for (const auto& node : reader.Nodes())
-            if (node->type == VrmlNodeType::Material)
-                return static_cast<VrmlMaterial&>(*node);
-        throw std::runtime_error("no Material node");
-    }
+    const ModelObject& Only() { return modeltest::TheOnlyObject(reader.model); }
 
     // The material a triangle is drawn with.
     static int MaterialOf(const ModelObject& object, int triangle)
@@ -96,8 +78,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    VrmlReader reader;
 };
 
 TEST_F(VrmlPrimitiveTest, BoxAndCubeHaveEightCornersAndTwelveOutwardTriangles)
@@ -163,7 +143,7 @@ TEST_F(VrmlPrimitiveTest, CubeFacesTakeTheirMaterialPositions)
         SCOPED_TRACE(c.binding);
         ASSERT_TRUE(Load(V1 + "MaterialBinding { value " + c.binding + " } " + material + "Cube { }"));
         const ModelObject& cube = Only();
-        const VrmlMaterial& node = OnlyMaterialNode();
+        const VrmlMaterial& node = Only<VrmlMaterial>(VrmlNodeType::Material);
         ASSERT_EQ(node.materialIndices.size(), 3u);
         // Position by the outward axis: front and right 0, back and top 1, left and bottom 2.
         struct Face {
@@ -314,7 +294,7 @@ TEST_F(VrmlPrimitiveTest, PartMaterialsFollowThePartOrder)
         SCOPED_TRACE(c.shape);
         ASSERT_TRUE(Load(V1 + material + c.shape));
         const ModelObject& object = Only();
-        const VrmlMaterial& node = OnlyMaterialNode();
+        const VrmlMaterial& node = Only<VrmlMaterial>(VrmlNodeType::Material);
         for (int i = 0; i < object.triangles.Count(); ++i) {
             const Triangle& t = object.triangles[i];
             const int position = !Flat(object, t) ? c.side : object.vertices[t.v0].y > 0 ? c.top : c.bottom;
@@ -325,8 +305,8 @@ TEST_F(VrmlPrimitiveTest, PartMaterialsFollowThePartOrder)
     }
     // Without a binding every part takes the object's material, position 0.
     ASSERT_TRUE(Load(V1 + "Material { diffuseColor [ 1 0 0, 0 1 0 ] } Cylinder { }"));
-    EXPECT_EQ(Only().material, OnlyMaterialNode().materialIndices[0]);
-    EXPECT_EQ(OnlyMaterialNode().usedFlags, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(Only().material, Only<VrmlMaterial>(VrmlNodeType::Material).materialIndices[0]);
+    EXPECT_EQ(Only<VrmlMaterial>(VrmlNodeType::Material).usedFlags, (std::vector<uint8_t>{1, 0}));
 }
 
 TEST_F(VrmlPrimitiveTest, CapTextureCoordinatesMapTheDisc)
