@@ -90,12 +90,14 @@ TEST_F(VrmlMaterialTest, MaterialColoursAndDefaults)
     };
     const Case cases[] = {
         // Ambient is diffuse times ambientIntensity unless an ambient colour is given.
-        {V2 + TriangleWith("material Material { diffuseColor 1 0 0 }"), {0.2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, 0.2, 0},
+        {V2 + TriangleWith("material Material { diffuseColor 1 0 0 }"), {0.2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0},
+         0.2, 0},
         {V2 + TriangleWith("material Material { ambientColor 0 0 0 diffuseColor 0.5 0.5 0.5 }"), {0.1, 0.1, 0.1},
          {0.5, 0.5, 0.5}, {0, 0, 0}, {0.6, 0.6, 0.6}, 0.2, 0},
         {V2 + TriangleWith("material Material { ambientColor 0.3 0 0 diffuseColor 0.5 0.5 0.5 }"), {0.3, 0, 0},
          {0.5, 0.5, 0.5}, {0, 0, 0}, {0.8, 0.5, 0.5}, 0.2, 0},
-        {V2 + TriangleWith("material Material { ambientIntensity 0.5 diffuseColor 1 1 1 shininess 0.7 transparency 0.25 }"),
+        {V2 + TriangleWith("material Material { ambientIntensity 0.5 diffuseColor 1 1 1 shininess 0.7 "
+                           "transparency 0.25 }"),
          {0.5, 0.5, 0.5}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, 0.7, 0.25},
         // An empty VRML 2.0 Material has the format's own defaults, not black.
         {V2 + TriangleWith("material Material { }"), {0.16, 0.16, 0.16}, {0.8, 0.8, 0.8}, {0, 0, 0}, {0.96, 0.96, 0.96},
@@ -227,7 +229,8 @@ TEST_F(VrmlMaterialTest, OneTextureNodeSharesOneImage)
         {V2 + TriangleWith("material Material { diffuseColor 1 0 0 } " + texture) +
              TriangleWith("material Material { diffuseColor 0 1 0 } texture USE I") + TriangleWith("texture USE I"),
          3},
-        {V1 + COORDS1 + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\nTexture2 { filename \"tex.png\" }\n" + FACE1,
+        {V1 + COORDS1 + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\nTexture2 { filename \"tex.png\" }\n" +
+             FACE1,
          3},
         {V1 + COORDS1 + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"tex.png\" }\n" + FACE1 +
              harness::Repeat("Group { USE T }\n" + FACE1, 3),
