@@ -30,6 +30,15 @@ std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, co
     return found;
 }
 
+std::string Repeat(const std::string& text, int times)
+{
+    std::string all;
+    all.reserve(text.size() * static_cast<size_t>(std::max(times, 0)));
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -31,6 +31,8 @@ std::vector<std::string> Lines(const std::string& text);
 bool HasLine(const std::vector<std::string>& lines, const std::string& line);
 // The lines that begin with the prefix, in order.
 std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& prefix);
+// The text written the given number of times over.
+std::string Repeat(const std::string& text, int times);
 
 // Default settings in command-line mode, so ShowError writes to standard
 // output, and no error shown yet; the defaults again afterwards. Fixtures

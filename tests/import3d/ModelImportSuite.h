@@ -42,6 +42,19 @@ inline std::vector<Point> ObjVertices(const std::string& text)
     return points;
 }
 
+// modeldump's home and view of a file: one line each, every number finite.
+inline void ExpectFiniteView(const harness::Sandbox& box, const std::string& file)
+{
+    const harness::RunResult dump = harness::RunModelDump(box, file);
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    for (const char* lead : {"home:", "view:"}) {
+        const std::vector<std::string> lines = harness::LinesStarting(harness::Lines(dump.out), lead);
+        ASSERT_EQ(lines.size(), 1u) << lead << "\n" << dump.out;
+        for (const char* word : {"nan", "inf"})
+            EXPECT_EQ(lines[0].find(word), std::string::npos) << lines[0];
+    }
+}
+
 inline const char* const IMPORT_FIXTURES =
     "set -e\n"
     "echo 'cube(1);' > cube.scad; openscad -q -o cube.stl cube.scad\n"
@@ -359,7 +372,7 @@ EOF
 )PY"
     "printf '#VRML V2.0 utf8\\nShape { appearance Appearance { material Material { }"
     " texture ImageTexture { url [ \"tex.png\" ] } } geometry Box { } }\\n' > hbox.wrl\n"
-    "convert -size 512x512 xc:red big.png; mkdir -p folder; echo 'plain words' > words.txt\n"
+    "convert -size 512x512 xc:red big.png; mkdir -p folder\n"
     // (vrml grid fixtures)
     // Coin's own writing of the 3 x 2 elevation grid (cgrid) and of the
     // default extrusion (cext); a bent, scaled and turned extrusion as text (bent).

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "import3d/VrmlFileTest.h"
 #include "model/ModelTestSupport.h"
 
 namespace {
 
-const std::string V1 = "#VRML V1.0 ascii\n";
-const std::string V2 = "#VRML V2.0 utf8\n";
+using vrmltest::V1;
+using vrmltest::V2;
 
 std::string Format(double a, double b)
 {
@@ -43,17 +44,9 @@ std::string Joined(const std::vector<std::string>& items)
     return text;
 }
 
-class VrmlFaceSetTest : public harness::SandboxFilesTest {
+class VrmlFaceSetTest : public VrmlFileTest {
 protected:
-    bool Load(const std::string& text) { return reader.Load(WriteFile("m.wrl", text)); }
-
-    const ModelObject& Object()
-    {
-        const ModelObject* object = modeltest::OnlyObject(reader.model);
-        if (!object)
-            throw std::runtime_error("not one object");
-        return *object;
-    }
+    const ModelObject& Object() { return modeltest::TheOnlyObject(reader.model); }
 
     // A material by its diffuse colour, "-" for none.
     std::string Colour(int material) const
@@ -112,8 +105,6 @@ protected:
             }
         return Joined({pairs.begin(), pairs.end()});
     }
-
-    VrmlReader reader;
 };
 
 // Three Material positions, red, green and blue, and three triangles over six points.

@@ -132,10 +132,5 @@ TEST_F(ModelImport, VrmlGeneratedSurfacesOfHostileSizesEnd)
     // A spine of one repeated point: a degenerate frame, still a finite view.
     box_->Write("still.wrl", v2 + "Shape { geometry Extrusion { spine [ 1 2 3, 1 2 3, 1 2 3 ] } }\n");
     harness::ExpectCleanConversion(*box_, {"still.wrl", "o.stl,stlb"});
-    const harness::RunResult dump = harness::RunModelDump(*box_, "still.wrl");
-    ASSERT_EQ(dump.status, 0) << dump.out;
-    const std::vector<std::string> view = harness::LinesStarting(Lines(dump.out), "view:");
-    ASSERT_EQ(view.size(), 1u) << dump.out;
-    for (const char* word : {"nan", "inf"})
-        EXPECT_EQ(view[0].find(word), std::string::npos) << view[0];
+    modeltest::ExpectFiniteView(*box_, "still.wrl");
 }

@@ -12,13 +12,20 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "import3d/VrmlFileTest.h"
+#include "model/GeometryChecks.h"
 #include "model/ModelTestSupport.h"
-#include "model/WorkCounter.h"
+#include "model/WorkScope.h"
 
 namespace {
 
-const std::string V2 = "#VRML V2.0 utf8\n";
+using geometrytest::Near;
+
+using vrmltest::V2;
 const std::string RED_TEXTURE = "appearance Appearance { texture PixelTexture { image 1 1 3 0xff0000 } } ";
+// The same texture moved half its width along s.
+const std::string MOVED_TEXTURE = "appearance Appearance { texture PixelTexture { image 1 1 3 0xff0000 } "
+                                  "textureTransform TextureTransform { translation 0.5 0 } } ";
 
 std::string Shape(const std::string& geometry, const std::string& appearance = "")
 {
@@ -29,11 +36,6 @@ std::string Shape(const std::string& geometry, const std::string& appearance = "
 std::string Grid(const std::string& more = "")
 {
     return "ElevationGrid { xDimension 3 zDimension 2 xSpacing 1 zSpacing 2 height [ 0 1 2 3 4 5 ] " + more + " }";
-}
-
-bool Near(const Vec3d& a, const Vec3d& b, double tolerance = 1e-6)
-{
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 
 std::string Describe(const Vec3d& p)
@@ -61,18 +63,10 @@ std::string PointSetDifference(std::vector<Vec3d> got, std::vector<Vec3d> expect
     return "";
 }
 
-class VrmlGeneratedTest : public harness::SandboxFilesTest {
+class VrmlGeneratedTest : public VrmlFileTest {
 protected:
-    bool Load(const std::string& text) { return reader.Load(WriteFile("m.wrl", text)); }
-
     // The one object the file makes; the test stops when there is not one.
-    const ModelObject& Object()
-    {
-        const ModelObject* object = modeltest::OnlyObject(reader.model);
-        if (!object)
-            throw std::runtime_error("not one object");
-        return *object;
-    }
+    const ModelObject& Object() { return modeltest::TheOnlyObject(reader.model); }
 
     const Material& MaterialAt(int index) { return reader.model.materials[index]; }
 
@@ -85,8 +79,6 @@ protected:
     {
         return object.texCoords[object.triangleTexCoords[triangle].TexCoord(corner)];
     }
-
-    VrmlReader reader;
 };
 
 }  // namespace
@@ -175,21 +167,19 @@ TEST_F(VrmlGeneratedTest, GridNormalsAndTextureCoordinates)
 
     struct Case {
         std::string fields;
+        const std::string& appearance;
         bool given;  // a TextureCoordinate of four points: point i at (i / 10, 1), beyond them (0, 0)
     };
     const Case cases[] = {
-        {"", false},
+        {"", RED_TEXTURE, false},
         // Grid coordinates skip the texture transform.
-        {"", false},
-        {"texCoord TextureCoordinate { point [ 0 1, 0.1 1, 0.2 1, 0.3 1 ] }", true},
+        {"", MOVED_TEXTURE, false},
+        {"texCoord TextureCoordinate { point [ 0 1, 0.1 1, 0.2 1, 0.3 1 ] }", RED_TEXTURE, true},
     };
-    const std::string moved =
-        "appearance Appearance { texture PixelTexture { image 1 1 3 0xff0000 } "
-        "textureTransform TextureTransform { translation 0.5 0 } } ";
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
-        ASSERT_TRUE(Load(Shape(Grid(c.fields), i == 1 ? moved : RED_TEXTURE)));
+        ASSERT_TRUE(Load(Shape(Grid(c.fields), c.appearance)));
         const ModelObject& grid = Object();
         ASSERT_EQ(grid.triangleCount, 4);
         for (int t = 0; t < grid.triangleCount; ++t)
@@ -300,11 +290,7 @@ TEST_F(VrmlGeneratedTest, ExtrusionTextureCoordinatesRunAroundAndAlong)
 {
     for (const bool moved : {false, true}) {
         SCOPED_TRACE(moved);
-        const std::string appearance =
-            moved ? "appearance Appearance { texture PixelTexture { image 1 1 3 0xff0000 } "
-                    "textureTransform TextureTransform { translation 0.5 0 } } "
-                  : RED_TEXTURE;
-        ASSERT_TRUE(Load(Shape("Extrusion { }", appearance)));
+        ASSERT_TRUE(Load(Shape("Extrusion { }", moved ? MOVED_TEXTURE : RED_TEXTURE)));
         const ModelObject& tube = Object();
         ASSERT_EQ(tube.triangleCount, 12);
         const float shift = moved ? 0.5f : 0.0f;
@@ -367,10 +353,10 @@ TEST_F(VrmlGeneratedTest, HostileSizesEndAtOnce)
         std::string straight;
         for (int i = 0; i < points; ++i)
             straight += "0 " + std::to_string(i) + " 0, ";
-        const int64_t before = modelWorkSteps;
+        const modeltest::WorkScope scope;
         EXPECT_TRUE(Load(Shape("Extrusion { crossSection [ 1 0, 0 1 ] spine [ " + straight + " ] }")));
         EXPECT_EQ(Object().vertexCount, 2 * points);
-        return modelWorkSteps - before;
+        return scope.Steps();
     };
     const int64_t small = work(2000);
     const int64_t large = work(20000);

@@ -135,15 +135,6 @@ double Area(const Triangle& t)
     return 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
 }
 
-std::string Repeat(const std::string& text, int times)
-{
-    std::string all;
-    all.reserve(text.size() * times);
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
-
 const std::string V2 = "#VRML V2.0 utf8\n";
 
 // A VRML 2.0 shape of one triangle, at height z.
@@ -295,7 +286,7 @@ TEST_F(ModelImport, VrmlInputsThatFailGiveOneMessageAndNoOutput)
     box_->Write("pixel.wrl", before + "PixelTexture { image 2 1 1 0xFF zz }\n");
     // 10^10 pixels claimed at the end of the data: refused before any is read.
     box_->Write("image.wrl", before + "PixelTexture { image 100000 100000 3");
-    box_->Write("deep.wrl", V2 + Repeat("Group { children [ ", 100000) + TriangleShape());
+    box_->Write("deep.wrl", V2 + harness::Repeat("Group { children [ ", 100000) + TriangleShape());
     // 2^60 applications of one triangle.
     std::string doubled = V2 + "DEF L0 " + TriangleShape();
     for (int n = 1; n <= 60; ++n)
@@ -341,7 +332,7 @@ TEST_F(ModelImport, VrmlOddInputsConvertWhatTheyHold)
         size_t triangles;
     } cases[] = {
         // Closers and openers where no statement is: each dropped in turn.
-        {"junk.wrl", V2 + t + Repeat("}]{[", 100000) + u, 2},
+        {"junk.wrl", V2 + t + harness::Repeat("}]{[", 100000) + u, 2},
         // A "}" ends the list and is left for the Group.
         {"list.wrl", V2 + "Group { children [ " + t + "}\n" + u, 2},
         {"protoBracket.wrl", V2 + "PROTO P [ ] { " + t + " ] }\nP { }\n", 1},
@@ -362,7 +353,7 @@ TEST_F(ModelImport, VrmlOddInputsConvertWhatTheyHold)
          V2 + "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 1 0 0, 0 1 0, 0 0 1 ] } "
               "coordIndex [ 0 1 2147483647 -1 -2147483648 0 1 2 ] } }\n",
          2},
-        {"nested.wrl", V2 + Repeat("Group { children [ ", 400) + t + Repeat("] } ", 400), 1},
+        {"nested.wrl", V2 + harness::Repeat("Group { children [ ", 400) + t + harness::Repeat("] } ", 400), 1},
         // Keyword values end at a name delimiter: the "}" closes the binding.
         {"keyword.wrl",
          "#VRML V1.0 ascii\nSeparator { MaterialBinding { value PER_VERTEX} Coordinate3 { point [ 0 0 0, 1 0 0, "

@@ -5,6 +5,7 @@
 #include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
 #include "import3d/ModelImportSuite.h"
+#include "import3d/VrmlTestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,12 @@ print("%.9g %.9g %.9g %.9g %.9g %.9g" % (d[0], d[1], d[2], m.ambientIntensity.ge
       m.shininess.getValue(), m.transparency.getValue()))
 )";
 
-const std::string V1_TRIANGLE =
-    "#VRML V1.0 ascii\nCoordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n";
-const std::string FACE = "IndexedFaceSet { coordIndex [ 0 1 2 -1 ] }\n";
+const std::string V1_TRIANGLE = vrmltest::V1 + vrmltest::COORDS1;
+const std::string& FACE = vrmltest::FACE1;
 
 std::string TexturedTriangle(const std::string& texture)
 {
-    return "#VRML V2.0 utf8\nShape { appearance Appearance { material Material { } texture " + texture +
-           " } geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
-           "coordIndex [ 0 1 2 -1 ] } }\n";
+    return vrmltest::V2 + vrmltest::TriangleWith("material Material { } texture " + texture);
 }
 
 }  // namespace
@@ -127,8 +125,8 @@ TEST_F(ModelImport, VrmlTexturesThatCannotBeHadLeaveTheShapeUntextured)
          "Texture: nosuch.png (can not find file)\\r\\n"},
         {"folder.wrl", TexturedTriangle("ImageTexture { url [ \"folder\" ] }"),
          "Texture: folder (can not find file)\\r\\n"},
-        {"words.wrl", TexturedTriangle("ImageTexture { url \"words.txt\" }"),
-         "Texture: words.txt (unsupported format)\\r\\n"},
+        {"words.wrl", TexturedTriangle("ImageTexture { url \"notes.txt\" }"),
+         "Texture: notes.txt (unsupported format)\\r\\n"},
         {"missing1.wrl", V1_TRIANGLE + "Texture2 { filename \"nosuch.png\" }\nMaterial { }\n" + FACE,
          "Texture: nosuch.png (can not find file)\\r\\n"},
     };

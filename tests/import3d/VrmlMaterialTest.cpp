@@ -12,29 +12,17 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "import3d/VrmlFileTest.h"
+#include "model/GeometryChecks.h"
+#include "model/ModelTestSupport.h"
 
 namespace {
 
-const std::string V1 = "#VRML V1.0 ascii\n";
-const std::string V2 = "#VRML V2.0 utf8\n";
-// VRML 1.0: the coordinates once, then any number of faces that use them.
-const std::string COORDS = "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n";
-const std::string FACE = "IndexedFaceSet { coordIndex [ 0 1 2 -1 ] }\n";
-// VRML 2.0: a triangle shape with the appearance given.
-std::string Shape(const std::string& appearance)
-{
-    return "Shape { appearance Appearance { " + appearance +
-           " } geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
-           "coordIndex [ 0 1 2 -1 ] } }\n";
-}
-
-std::string Repeat(const std::string& text, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
+using vrmltest::V1;
+using vrmltest::V2;
+using vrmltest::COORDS1;
+using vrmltest::FACE1;
+using vrmltest::TriangleWith;
 
 struct Rgb {
     double r, g, b;
@@ -42,9 +30,8 @@ struct Rgb {
 
 void ExpectColor(const Vec3d& got, Rgb expected, const char* what)
 {
-    EXPECT_NEAR(got.x, expected.r, 1e-12) << what;
-    EXPECT_NEAR(got.y, expected.g, 1e-12) << what;
-    EXPECT_NEAR(got.z, expected.b, 1e-12) << what;
+    SCOPED_TRACE(what);
+    EXPECT_VEC_NEAR(got, Vec3d(expected.r, expected.g, expected.b), 1e-12);
 }
 
 int Occurrences(const std::string& text, const std::string& part)
@@ -55,22 +42,14 @@ int Occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
-class VrmlMaterialTest : public harness::SandboxFilesTest {
+class VrmlMaterialTest : public VrmlFileTest {
 protected:
     void SetUp() override
     {
         SandboxFilesTest::SetUp();
         ASSERT_EQ(box.Shell("ppmmake red 4 2 | pnmtopng > tex.png 2>/dev/null"), 0);
     }
-    bool Load(const std::string& text) { return reader.Load(WriteFile("m.wrl", text)); }
-
-    std::vector<const ModelObject*> Objects() const
-    {
-        std::vector<const ModelObject*> objects;
-        for (const ModelObject& object : reader.model.Objects())
-            objects.push_back(&object);
-        return objects;
-    }
+    std::vector<const ModelObject*> Objects() const { return modeltest::ObjectList(reader.model); }
     const Material& MaterialAt(int index) const
     {
         static const Material none;
@@ -100,8 +79,6 @@ protected:
         reader.traversal.textureTransform.Apply(point, point);
         return point;
     }
-
-    VrmlReader reader;
 };
 
 TEST_F(VrmlMaterialTest, MaterialColoursAndDefaults)
@@ -113,20 +90,22 @@ TEST_F(VrmlMaterialTest, MaterialColoursAndDefaults)
     };
     const Case cases[] = {
         // Ambient is diffuse times ambientIntensity unless an ambient colour is given.
-        {V2 + Shape("material Material { diffuseColor 1 0 0 }"), {0.2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, 0.2, 0},
-        {V2 + Shape("material Material { ambientColor 0 0 0 diffuseColor 0.5 0.5 0.5 }"), {0.1, 0.1, 0.1},
+        {V2 + TriangleWith("material Material { diffuseColor 1 0 0 }"), {0.2, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0},
+         0.2, 0},
+        {V2 + TriangleWith("material Material { ambientColor 0 0 0 diffuseColor 0.5 0.5 0.5 }"), {0.1, 0.1, 0.1},
          {0.5, 0.5, 0.5}, {0, 0, 0}, {0.6, 0.6, 0.6}, 0.2, 0},
-        {V2 + Shape("material Material { ambientColor 0.3 0 0 diffuseColor 0.5 0.5 0.5 }"), {0.3, 0, 0},
+        {V2 + TriangleWith("material Material { ambientColor 0.3 0 0 diffuseColor 0.5 0.5 0.5 }"), {0.3, 0, 0},
          {0.5, 0.5, 0.5}, {0, 0, 0}, {0.8, 0.5, 0.5}, 0.2, 0},
-        {V2 + Shape("material Material { ambientIntensity 0.5 diffuseColor 1 1 1 shininess 0.7 transparency 0.25 }"),
+        {V2 + TriangleWith("material Material { ambientIntensity 0.5 diffuseColor 1 1 1 shininess 0.7 "
+                           "transparency 0.25 }"),
          {0.5, 0.5, 0.5}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, 0.7, 0.25},
         // An empty VRML 2.0 Material has the format's own defaults, not black.
-        {V2 + Shape("material Material { }"), {0.16, 0.16, 0.16}, {0.8, 0.8, 0.8}, {0, 0, 0}, {0.96, 0.96, 0.96},
+        {V2 + TriangleWith("material Material { }"), {0.16, 0.16, 0.16}, {0.8, 0.8, 0.8}, {0, 0, 0}, {0.96, 0.96, 0.96},
          0.2, 0},
         // VRML 1.0 without a diffuse colour (admesh writes only emissive ones).
-        {V1 + COORDS + "Material { emissiveColor 0 0 1 }\n" + FACE, {0.16, 0.16, 0.16}, {0.8, 0.8, 0.8}, {0, 0, 1},
+        {V1 + COORDS1 + "Material { emissiveColor 0 0 1 }\n" + FACE1, {0.16, 0.16, 0.16}, {0.8, 0.8, 0.8}, {0, 0, 1},
          {0.96, 0.96, 0.96}, 0, 0},
-        {V1 + COORDS + "Material { diffuseColor [ ] shininess 0.5 }\n" + FACE, {0.16, 0.16, 0.16}, {0.8, 0.8, 0.8},
+        {V1 + COORDS1 + "Material { diffuseColor [ ] shininess 0.5 }\n" + FACE1, {0.16, 0.16, 0.16}, {0.8, 0.8, 0.8},
          {0, 0, 0}, {0.96, 0.96, 0.96}, 0.5, 0},
     };
     for (const Case& c : cases) {
@@ -178,7 +157,7 @@ TEST_F(VrmlMaterialTest, EachListPositionBecomesAMaterial)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.material);
-        ASSERT_TRUE(Load(V1 + COORDS + c.material + "\n" + FACE));
+        ASSERT_TRUE(Load(V1 + COORDS1 + c.material + "\n" + FACE1));
         EXPECT_EQ(Shown(), "");
         ASSERT_EQ(reader.model.materialCount, 1 + static_cast<int>(c.made.size()));
         for (size_t i = 0; i < c.made.size(); ++i) {
@@ -195,8 +174,8 @@ TEST_F(VrmlMaterialTest, EachListPositionBecomesAMaterial)
 
 TEST_F(VrmlMaterialTest, Texture2TexturesOnlyLaterShapesThroughNewMaterials)
 {
-    ASSERT_TRUE(Load(V1 + COORDS + "Material { diffuseColor 1 0 0 }\n" + FACE +
-                     "Texture2 { filename \"tex.png\" wrapS CLAMP }\n" + FACE));
+    ASSERT_TRUE(Load(V1 + COORDS1 + "Material { diffuseColor 1 0 0 }\n" + FACE1 +
+                     "Texture2 { filename \"tex.png\" wrapS CLAMP }\n" + FACE1));
     EXPECT_EQ(Shown(), "");
     const std::vector<int> materials = ObjectMaterials();
     ASSERT_EQ(materials.size(), 2u);
@@ -213,7 +192,7 @@ TEST_F(VrmlMaterialTest, Texture2TexturesOnlyLaterShapesThroughNewMaterials)
     ExpectColor(after.ambient, {0.2, 0, 0}, "ambient");
 
     // A Material after the Texture2 is textured at once.
-    ASSERT_TRUE(Load(V1 + COORDS + "Texture2 { filename \"tex.png\" }\nMaterial { diffuseColor 0 1 0 }\n" + FACE));
+    ASSERT_TRUE(Load(V1 + COORDS1 + "Texture2 { filename \"tex.png\" }\nMaterial { diffuseColor 0 1 0 }\n" + FACE1));
     ASSERT_EQ(Objects().size(), 1u);
     EXPECT_TRUE(MaterialAt(Objects()[0]->material).texture);
     EXPECT_EQ(MaterialAt(Objects()[0]->material).repeatS, 1);
@@ -222,8 +201,8 @@ TEST_F(VrmlMaterialTest, Texture2TexturesOnlyLaterShapesThroughNewMaterials)
 TEST_F(VrmlMaterialTest, EmptyTexture2FilenameSwitchesTexturingOff)
 {
     // Two positions: the shape uses the first, the second stays untouched.
-    ASSERT_TRUE(Load(V1 + COORDS + "Material { diffuseColor [ 1 0 0, 0 1 0 ] }\nTexture2 { filename \"tex.png\" }\n" +
-                     FACE + "Texture2 { filename \"\" }\n" + FACE));
+    ASSERT_TRUE(Load(V1 + COORDS1 + "Material { diffuseColor [ 1 0 0, 0 1 0 ] }\nTexture2 { filename \"tex.png\" }\n" +
+                     FACE1 + "Texture2 { filename \"\" }\n" + FACE1));
     EXPECT_EQ(Shown(), "");
     const std::vector<int> materials = ObjectMaterials();
     ASSERT_EQ(materials.size(), 2u);
@@ -247,13 +226,14 @@ TEST_F(VrmlMaterialTest, OneTextureNodeSharesOneImage)
     };
     const std::string texture = "texture DEF I ImageTexture { url \"tex.png\" }";
     const Case cases[] = {
-        {V2 + Shape("material Material { diffuseColor 1 0 0 } " + texture) +
-             Shape("material Material { diffuseColor 0 1 0 } texture USE I") + Shape("texture USE I"),
+        {V2 + TriangleWith("material Material { diffuseColor 1 0 0 } " + texture) +
+             TriangleWith("material Material { diffuseColor 0 1 0 } texture USE I") + TriangleWith("texture USE I"),
          3},
-        {V1 + COORDS + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\nTexture2 { filename \"tex.png\" }\n" + FACE,
+        {V1 + COORDS1 + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\nTexture2 { filename \"tex.png\" }\n" +
+             FACE1,
          3},
-        {V1 + COORDS + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"tex.png\" }\n" + FACE +
-             Repeat("Group { USE T }\n" + FACE, 3),
+        {V1 + COORDS1 + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"tex.png\" }\n" + FACE1 +
+             harness::Repeat("Group { USE T }\n" + FACE1, 3),
          4},
     };
     for (const Case& c : cases) {
@@ -274,7 +254,7 @@ TEST_F(VrmlMaterialTest, OneTextureNodeSharesOneImage)
 
 TEST_F(VrmlMaterialTest, ImageNoMaterialHoldsIsFreedAndMadeAgain)
 {
-    ASSERT_TRUE(Load(V1 + COORDS + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"tex.png\" }\n"
+    ASSERT_TRUE(Load(V1 + COORDS1 + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"tex.png\" }\n"
                               "Texture2 { filename \"\" }\n"));
     auto* node = static_cast<VrmlTexture2*>(reader.Nodes()[2].get());
     ASSERT_EQ(node->type, VrmlNodeType::Texture2);
@@ -282,8 +262,8 @@ TEST_F(VrmlMaterialTest, ImageNoMaterialHoldsIsFreedAndMadeAgain)
     EXPECT_TRUE(node->modelCopy.expired());
     EXPECT_TRUE(DistinctTextures().empty());
 
-    ASSERT_TRUE(Load(V1 + COORDS + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"tex.png\" }\n" +
-                     "Texture2 { filename \"\" }\nGroup { USE T }\n" + FACE));
+    ASSERT_TRUE(Load(V1 + COORDS1 + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"tex.png\" }\n" +
+                     "Texture2 { filename \"\" }\nGroup { USE T }\n" + FACE1));
     ASSERT_EQ(Objects().size(), 1u);
     EXPECT_TRUE(MaterialAt(Objects()[0]->material).texture);
     EXPECT_EQ(Occurrences(Info(), "Texture: tex.png"), 1) << Info();
@@ -296,14 +276,14 @@ TEST_F(VrmlMaterialTest, ManyPositionsAndUsesShareOneImage)
     std::string colours;
     for (int i = 0; i < n; ++i)
         colours += "0 0 " + std::to_string(i % 100 / 100.0) + ",";
-    ASSERT_TRUE(Load(V1 + COORDS + "Material { diffuseColor [ " + colours + " ] }\n" +
-                     "Texture2 { filename \"big.png\" }\n" + FACE));
+    ASSERT_TRUE(Load(V1 + COORDS1 + "Material { diffuseColor [ " + colours + " ] }\n" +
+                     "Texture2 { filename \"big.png\" }\n" + FACE1));
     EXPECT_EQ(Shown(), "");
     EXPECT_EQ(reader.model.materialCount, n + 1);
     EXPECT_EQ(DistinctTextures().size(), 1u);
 
-    ASSERT_TRUE(Load(V1 + COORDS + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"big.png\" }\n" +
-                     FACE + Repeat("Group { USE T }\n" + FACE, n)));
+    ASSERT_TRUE(Load(V1 + COORDS1 + "Material { diffuseColor 1 0 0 }\nDEF T Texture2 { filename \"big.png\" }\n" +
+                     FACE1 + harness::Repeat("Group { USE T }\n" + FACE1, n)));
     EXPECT_EQ(Shown(), "");
     EXPECT_EQ(Objects().size(), static_cast<size_t>(n + 1));
     EXPECT_EQ(reader.model.materialCount, n + 2);
@@ -316,13 +296,13 @@ TEST_F(VrmlMaterialTest, TexturePositionWalksCountAgainstTheLimit)
     std::string colours;
     for (int i = 0; i < 1000; ++i)
         colours += "1 0 0,";
-    const std::string head = V1 + COORDS + "Material { diffuseColor [ " + colours + " ] }\n" +
+    const std::string head = V1 + COORDS1 + "Material { diffuseColor [ " + colours + " ] }\n" +
                              "DEF T Texture2 { filename \"tex.png\" }\n";
     reader.limits.applications = 20000;
-    ASSERT_TRUE(Load(head + Repeat("Group { USE T }\n" + FACE, 10)));
+    ASSERT_TRUE(Load(head + harness::Repeat("Group { USE T }\n" + FACE1, 10)));
     EXPECT_EQ(Shown(), "");
     EXPECT_EQ(Objects().size(), 10u);
-    Load(head + Repeat("Group { USE T }\n" + FACE, 30));
+    Load(head + harness::Repeat("Group { USE T }\n" + FACE1, 30));
     EXPECT_EQ(Shown(), NO_MEMORY);
 }
 
@@ -334,13 +314,13 @@ TEST_F(VrmlMaterialTest, TexturesThatCannotBeHadLeaveTheShapeUntextured)
         const char* info;  // the texture's line in the information text
     };
     const Case cases[] = {
-        {V2 + Shape("material Material { } texture ImageTexture { url \"nosuch.png\" }"),
+        {V2 + TriangleWith("material Material { } texture ImageTexture { url \"nosuch.png\" }"),
          "Texture: nosuch.png (can not find file)\r\n"},
-        {V2 + Shape("material Material { } texture ImageTexture { url \"notes.txt\" }"),
+        {V2 + TriangleWith("material Material { } texture ImageTexture { url \"notes.txt\" }"),
          "Texture: notes.txt (unsupported format)\r\n"},
-        {V2 + Shape("material Material { } texture ImageTexture { url \"folder\" }"),
+        {V2 + TriangleWith("material Material { } texture ImageTexture { url \"folder\" }"),
          "Texture: folder (can not find file)\r\n"},
-        {V1 + COORDS + "Material { diffuseColor 1 0 0 }\nTexture2 { filename \"nosuch.png\" }\n" + FACE,
+        {V1 + COORDS1 + "Material { diffuseColor 1 0 0 }\nTexture2 { filename \"nosuch.png\" }\n" + FACE1,
          "Texture: nosuch.png (can not find file)\r\n"},
     };
     for (const Case& c : cases) {
@@ -375,7 +355,7 @@ TEST_F(VrmlMaterialTest, AppearanceTextureForms)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appearance);
-        ASSERT_TRUE(Load(V2 + Shape(c.appearance)));
+        ASSERT_TRUE(Load(V2 + TriangleWith(c.appearance)));
         EXPECT_EQ(Shown(), "");
         EXPECT_EQ(Occurrences(Info(), "Texture: "), c.textureLines) << Info();
         ASSERT_EQ(Objects().size(), 1u);
@@ -393,7 +373,7 @@ TEST_F(VrmlMaterialTest, AppearanceTextureForms)
         EXPECT_EQ(m.repeatS, c.repeatS);
     }
     // The inline image's own pixels, and its repeat flags.
-    ASSERT_TRUE(Load(V2 + Shape("texture PixelTexture { image 2 1 3 0xFF0000 0x00FF00 repeatT FALSE }")));
+    ASSERT_TRUE(Load(V2 + TriangleWith("texture PixelTexture { image 2 1 3 0xFF0000 0x00FF00 repeatT FALSE }")));
     const Material& m = MaterialAt(Objects()[0]->material);
     ASSERT_TRUE(m.texture);
     EXPECT_EQ(m.texture->pixels[0].red, 255);
@@ -409,16 +389,16 @@ TEST_F(VrmlMaterialTest, TextureTransformMapsCoordinates)
     };
     const std::string moved = "textureTransform TextureTransform { translation 0.5 0 }";
     const Case cases[] = {
-        {V2 + Shape(moved), {0, 0}, {0.5f, 0}},
-        {V2 + Shape(moved), {1, 1}, {1.5f, 1}},
+        {V2 + TriangleWith(moved), {0, 0}, {0.5f, 0}},
+        {V2 + TriangleWith(moved), {1, 1}, {1.5f, 1}},
         // translation + center + R S (p - center): (1, 0.5) - c = (0.5, 0), scaled (1, 0), turned (0, 1).
-        {V2 + Shape("textureTransform TextureTransform { center 0.5 0.5 rotation 1.5707963267948966 scale 2 3 "
+        {V2 + TriangleWith("textureTransform TextureTransform { center 0.5 0.5 rotation 1.5707963267948966 scale 2 3 "
                     "translation 0.1 0 }"),
          {1, 0.5f}, {0.6f, 1.5f}},
         // A later Appearance without one puts the identity back.
-        {V2 + Shape(moved) + Shape("material Material { }"), {0.25f, 0.75f}, {0.25f, 0.75f}},
+        {V2 + TriangleWith(moved) + TriangleWith("material Material { }"), {0.25f, 0.75f}, {0.25f, 0.75f}},
         // Another VRML 2.0 transform replaces the first.
-        {V2 + Shape(moved) + Shape("textureTransform TextureTransform { scale 2 2 }"), {1, 1}, {2, 2}},
+        {V2 + TriangleWith(moved) + TriangleWith("textureTransform TextureTransform { scale 2 2 }"), {1, 1}, {2, 2}},
         // VRML 1.0 composes: the newer first, then the older.
         {V1 + "Texture2Transform { translation 0.5 0 } Texture2Transform { scaleFactor 2 2 }", {1, 1}, {2.5f, 2}},
         {V1 + "Separator { Texture2Transform { translation 0.5 0 } }", {1, 1}, {1, 1}},

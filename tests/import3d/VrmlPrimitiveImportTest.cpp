@@ -127,15 +127,7 @@ TEST_F(ModelImport, VrmlDegeneratePrimitivesConvertWithAFiniteView)
         SCOPED_TRACE(box_->Read(file));
         harness::ExpectCleanConversion(*box_, {file, "o.stl,stlb"});
         harness::ExpectCleanConversion(*box_, {file, "o.png,png"});
-        const harness::RunResult dump =
-            box_->RunProgram(harness::ToolPath("modeldump"), {file}, harness::GuardedRunOptions());
-        ASSERT_EQ(dump.status, 0) << dump.err;
-        for (const std::string& line : Lines(dump.out)) {
-            if (line.rfind("home:", 0) != 0 && line.rfind("view:", 0) != 0)
-                continue;
-            EXPECT_EQ(line.find("nan"), std::string::npos) << line;
-            EXPECT_EQ(line.find("inf"), std::string::npos) << line;
-        }
+        modeltest::ExpectFiniteView(*box_, file);
         box_->Shell("rm -f o.stl o.png");
     }
 }

@@ -16,47 +16,23 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "import3d/VrmlFileTest.h"
+#include "model/GeometryChecks.h"
+#include "model/ModelTestSupport.h"
+#include "model/SurfaceTestSupport.h"
 
 namespace {
 
-const std::string V1 = "#VRML V1.0 ascii\n";
-const std::string V2 = "#VRML V2.0 utf8\n";
+using geometrytest::Near;
+using surfacetest::Centroid;
+using surfacetest::FaceNormal;
+using surfacetest::Widen;
+
+using vrmltest::V1;
+using vrmltest::V2;
 // A 2 x 1 texture that PixelTexture reads inline.
 const std::string PIXELS = "PixelTexture { image 2 1 3 0xff0000 0xff00 }";
 const std::string TEXTURED = "appearance Appearance { texture " + PIXELS + " } ";
-
-Vec3d Minus(const Vec3d& a, const Vec3d& b)
-{
-    return Vec3d(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-bool Near(const Vec3d& a, const Vec3d& b, double tolerance = 1e-6)
-{
-    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-           std::fabs(a.z - b.z) <= tolerance;
-}
-
-// (v1 - v0) x (v2 - v0): the side the triangle is wound counter-clockwise about.
-Vec3d Winding(const ModelObject& object, const Triangle& t)
-{
-    Vec3d n;
-    n.SetCross(Minus(object.vertices[t.v1], object.vertices[t.v0]),
-               Minus(object.vertices[t.v2], object.vertices[t.v0]));
-    return n;
-}
-
-Vec3d Centroid(const ModelObject& object, const Triangle& t)
-{
-    const Vec3d& a = object.vertices[t.v0];
-    const Vec3d& b = object.vertices[t.v1];
-    const Vec3d& c = object.vertices[t.v2];
-    return Vec3d((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3);
-}
-
-Vec3d Widen(const Vec3f& v)
-{
-    return Vec3d(v.x, v.y, v.z);
-}
 
 double RadiusAt(const Vec3d& p)
 {
@@ -70,34 +46,14 @@ bool Flat(const ModelObject& object, const Triangle& t)
     return object.vertices[t.v1].y == y && object.vertices[t.v2].y == y;
 }
 
-class VrmlPrimitiveTest : public harness::SandboxFilesTest {
+class VrmlPrimitiveTest : public VrmlFileTest {
 protected:
-    bool Load(const std::string& text) { return reader.Load(WriteFile("m.wrl", text)); }
+    using VrmlFileTest::Only;
 
-    std::vector<const ModelObject*> Objects()
-    {
-        std::vector<const ModelObject*> found;
-        for (const ModelObject& object : reader.model.Objects())
-            found.push_back(&object);
-        return found;
-    }
+    std::vector<const ModelObject*> Objects() { return modeltest::ObjectList(reader.model); }
 
     // The one object of the model; a failed expectation ends the test.
-    const ModelObject& Only()
-    {
-        const auto objects = Objects();
-        if (objects.size() != 1)
-            throw std::runtime_error("not one object but " + std::to_string(objects.size()));
-        return *objects.front();
-    }
-
-    VrmlMaterial& OnlyMaterialNode()
-    {
-        for (const auto& node : reader.Nodes())
-            if (node->type == VrmlNodeType::Material)
-                return static_cast<VrmlMaterial&>(*node);
-        throw std::runtime_error("no Material node");
-    }
+    const ModelObject& Only() { return modeltest::TheOnlyObject(reader.model); }
 
     // The material a triangle is drawn with.
     static int MaterialOf(const ModelObject& object, int triangle)
@@ -122,8 +78,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    VrmlReader reader;
 };
 
 TEST_F(VrmlPrimitiveTest, BoxAndCubeHaveEightCornersAndTwelveOutwardTriangles)
@@ -154,7 +108,7 @@ TEST_F(VrmlPrimitiveTest, BoxAndCubeHaveEightCornersAndTwelveOutwardTriangles)
             const Vec3d n = Widen(box.normals[t.n0]);
             EXPECT_EQ(t.n1, t.n0);
             EXPECT_EQ(t.n2, t.n0);
-            EXPECT_GT(Winding(box, t).Dot(n), 0.0);
+            EXPECT_GT(FaceNormal(box, t).Dot(n), 0.0);
             EXPECT_GT(Centroid(box, t).Dot(n), 0.0);
         }
     }
@@ -189,7 +143,7 @@ TEST_F(VrmlPrimitiveTest, CubeFacesTakeTheirMaterialPositions)
         SCOPED_TRACE(c.binding);
         ASSERT_TRUE(Load(V1 + "MaterialBinding { value " + c.binding + " } " + material + "Cube { }"));
         const ModelObject& cube = Only();
-        const VrmlMaterial& node = OnlyMaterialNode();
+        const VrmlMaterial& node = Only<VrmlMaterial>(VrmlNodeType::Material);
         ASSERT_EQ(node.materialIndices.size(), 3u);
         // Position by the outward axis: front and right 0, back and top 1, left and bottom 2.
         struct Face {
@@ -200,11 +154,14 @@ TEST_F(VrmlPrimitiveTest, CubeFacesTakeTheirMaterialPositions)
                               {{1, 0, 0}, 0}, {{0, 1, 0}, 1},  {{0, -1, 0}, 2}};
         for (int i = 0; i < cube.triangles.Count(); ++i) {
             const Vec3d n = Widen(cube.normals[cube.triangles[i].n0]);
+            int matched = 0;
             for (const Face& face : faces) {
                 if (Near(n, face.normal)) {
+                    ++matched;
                     EXPECT_EQ(MaterialOf(cube, i), node.materialIndices[c.perFace ? face.position : 0]) << i;
                 }
             }
+            EXPECT_EQ(matched, 1) << i;
         }
         EXPECT_EQ(cube.material, c.perFace ? -1 : node.materialIndices[0]);
         EXPECT_EQ(node.usedFlags, (std::vector<uint8_t>{1, uint8_t(c.perFace), uint8_t(c.perFace)}));
@@ -255,7 +212,7 @@ CurvedParts ExpectOutwardCurvedShape(const ModelObject& object, double r, double
             const double radius = RadiusAt(m);
             outward.Set(m.x / radius, cone ? slope : 0, m.z / radius);
         }
-        EXPECT_GT(Winding(object, t).Dot(outward), 0.0) << i;
+        EXPECT_GT(FaceNormal(object, t).Dot(outward), 0.0) << i;
         for (int n : {t.n0, t.n1, t.n2})
             EXPECT_GT(Widen(object.normals[n]).Dot(outward), 0.0) << i;
     }
@@ -337,7 +294,7 @@ TEST_F(VrmlPrimitiveTest, PartMaterialsFollowThePartOrder)
         SCOPED_TRACE(c.shape);
         ASSERT_TRUE(Load(V1 + material + c.shape));
         const ModelObject& object = Only();
-        const VrmlMaterial& node = OnlyMaterialNode();
+        const VrmlMaterial& node = Only<VrmlMaterial>(VrmlNodeType::Material);
         for (int i = 0; i < object.triangles.Count(); ++i) {
             const Triangle& t = object.triangles[i];
             const int position = !Flat(object, t) ? c.side : object.vertices[t.v0].y > 0 ? c.top : c.bottom;
@@ -348,8 +305,8 @@ TEST_F(VrmlPrimitiveTest, PartMaterialsFollowThePartOrder)
     }
     // Without a binding every part takes the object's material, position 0.
     ASSERT_TRUE(Load(V1 + "Material { diffuseColor [ 1 0 0, 0 1 0 ] } Cylinder { }"));
-    EXPECT_EQ(Only().material, OnlyMaterialNode().materialIndices[0]);
-    EXPECT_EQ(OnlyMaterialNode().usedFlags, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(Only().material, Only<VrmlMaterial>(VrmlNodeType::Material).materialIndices[0]);
+    EXPECT_EQ(Only<VrmlMaterial>(VrmlNodeType::Material).usedFlags, (std::vector<uint8_t>{1, 0}));
 }
 
 TEST_F(VrmlPrimitiveTest, CapTextureCoordinatesMapTheDisc)
@@ -478,7 +435,7 @@ TEST_F(VrmlPrimitiveTest, SphereLiesOnItsRadiusFacingOut)
         for (const Vec3d& v : sphere.vertices)
             EXPECT_NEAR(std::sqrt(v.LengthSquared()), radius, 1e-6);
         for (const Triangle& t : sphere.triangles) {
-            EXPECT_GT(Winding(sphere, t).Dot(Centroid(sphere, t)), 0.0);
+            EXPECT_GT(FaceNormal(sphere, t).Dot(Centroid(sphere, t)), 0.0);
             EXPECT_GT(Widen(sphere.normals[t.n0]).Dot(sphere.vertices[t.v0]), 0.0);
         }
     }

@@ -3,7 +3,6 @@
 // field values and their skips, PROTO declarations and uses, the least
 // IndexedFaceSet, and the limits and mends that make hostile files end.
 #include "import3d/VrmlAppearanceNodes.h"
-#include "import3d/VrmlGeneratedNodes.h"
 #include "import3d/VrmlGeometryNodes.h"
 #include "import3d/VrmlGroupNodes.h"
 #include "import3d/VrmlPrimitiveNodes.h"
@@ -18,41 +17,18 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "import3d/VrmlFileTest.h"
 #include "model/ModelTestSupport.h"
 #include "model/WorkCounter.h"
 
 namespace {
 
-const std::string V1 = "#VRML V1.0 ascii\n";
-const std::string V2 = "#VRML V2.0 utf8\n";
-// One triangle with corners (0,0,0), (1,0,0), (0,1,0).
-const std::string TRIANGLE =
-    "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } }";
+using vrmltest::V1;
+using vrmltest::V2;
+using vrmltest::TRIANGLE;
 
-class VrmlReaderTest : public harness::SandboxFilesTest {
+class VrmlReaderTest : public VrmlFileTest {
 protected:
-    bool Load(const std::string& text) { return reader.Load(WriteFile("m.wrl", text)); }
-
-    // The nodes of one class, in creation order.
-    template <class Node>
-    std::vector<Node*> NodesOf(VrmlNodeType type)
-    {
-        std::vector<Node*> found;
-        for (const auto& node : reader.Nodes())
-            if (node->type == type)
-                found.push_back(static_cast<Node*>(node.get()));
-        return found;
-    }
-    template <class Node>
-    Node& Only(VrmlNodeType type)
-    {
-        auto nodes = NodesOf<Node>(type);
-        EXPECT_EQ(nodes.size(), 1u);
-        // gtest fails the one test that throws, where a null reference would end them all.
-        if (nodes.empty())
-            throw std::runtime_error("no node of the type");
-        return *nodes.front();
-    }
     std::vector<std::string> Names()
     {
         std::vector<std::string> names;
@@ -67,8 +43,6 @@ protected:
             n += object.triangles.Count();
         return n;
     }
-
-    VrmlReader reader;
 };
 
 TEST_F(VrmlReaderTest, HeaderDecidesFileAndVersion)

@@ -11,32 +11,31 @@
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "import3d/VrmlFileTest.h"
+#include "model/GeometryChecks.h"
+#include "model/ModelTestSupport.h"
 
 namespace {
 
-const std::string V1 = "#VRML V1.0 ascii\n";
-const std::string V2 = "#VRML V2.0 utf8\n";
-// VRML 1.0: one triangle at (0,0,0), (1,0,0), (0,1,0) from the current coordinates.
-const std::string POINTS1 = "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n";
-const std::string FACE1 = "IndexedFaceSet { coordIndex [ 0 1 2 -1 ] }\n";
-// VRML 2.0: the same triangle as a shape.
-const std::string TRIANGLE =
-    "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 2 -1 ] } }\n";
+using vrmltest::V1;
+using vrmltest::V2;
+using vrmltest::FACE1;
+using vrmltest::COORDS1;
+using vrmltest::TRIANGLE;
 
 std::string Moved(double x, const std::string& child)
 {
     return "Transform { translation " + std::to_string(x) + " 0 0 children [ " + child + " ] }\n";
 }
 
-class VrmlSceneTest : public harness::SandboxFilesTest {
+class VrmlSceneTest : public VrmlFileTest {
 protected:
+    // Every scene here loads without a message; its objects in order.
     void Load(const std::string& text)
     {
-        ASSERT_TRUE(reader.Load(WriteFile("m.wrl", text)));
+        ASSERT_TRUE(VrmlFileTest::Load(text));
         ASSERT_EQ(Shown(), "");
-        objects.clear();
-        for (const ModelObject& object : reader.model.Objects())
-            objects.push_back(&object);
+        objects = modeltest::ObjectList(reader.model);
     }
 
     // Where an object's transform puts a point.
@@ -46,39 +45,31 @@ protected:
         return p;
     }
 
-    VrmlReader reader;
     std::vector<const ModelObject*> objects;
 };
 
-void ExpectNear(const Vec3d& got, const Vec3d& want)
-{
-    EXPECT_NEAR(got.x, want.x, 1e-9);
-    EXPECT_NEAR(got.y, want.y, 1e-9);
-    EXPECT_NEAR(got.z, want.z, 1e-9);
-}
-
 TEST_F(VrmlSceneTest, SeparatorKeepsTheWholeStateTransformSeparatorOnlyTheTransform)
 {
-    Load(V1 + POINTS1 + "Separator { Material { diffuseColor 1 0 0 } Translation { translation 1 0 0 } " + FACE1 +
+    Load(V1 + COORDS1 + "Separator { Material { diffuseColor 1 0 0 } Translation { translation 1 0 0 } " + FACE1 +
          "}\n" + FACE1);
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0]->material, 1);
-    ExpectNear(Placed(*objects[0], {0, 0, 0}), {1, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {0, 0, 0}), Vec3d(1, 0, 0), 1e-9);
     EXPECT_EQ(objects[1]->material, 0);
-    ExpectNear(Placed(*objects[1], {0, 0, 0}), {0, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[1], {0, 0, 0}), Vec3d(0, 0, 0), 1e-9);
 
     // A WWWAnchor keeps the state as a Separator does.
-    Load(V1 + POINTS1 + "WWWAnchor { name \"n\" Material { diffuseColor 1 0 0 } " + FACE1 + "}\n" + FACE1);
+    Load(V1 + COORDS1 + "WWWAnchor { name \"n\" Material { diffuseColor 1 0 0 } " + FACE1 + "}\n" + FACE1);
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0]->material, 1);
     EXPECT_EQ(objects[1]->material, 0);
 
     // The material set inside a TransformSeparator stays; its move does not.
-    Load(V1 + POINTS1 + "TransformSeparator { Translation { translation 0 5 0 } Material { diffuseColor 0 1 0 } }\n" +
+    Load(V1 + COORDS1 + "TransformSeparator { Translation { translation 0 5 0 } Material { diffuseColor 0 1 0 } }\n" +
          FACE1);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0]->material, 1);
-    ExpectNear(Placed(*objects[0], {0, 0, 0}), {0, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {0, 0, 0}), Vec3d(0, 0, 0), 1e-9);
     EXPECT_EQ(reader.model.materials[1].diffuse.y, 1.0);
 }
 
@@ -100,9 +91,9 @@ TEST_F(VrmlSceneTest, VersionOneTransformsActOnLaterShapesInnermostFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transforms);
-        Load(V1 + POINTS1 + c.transforms + "\n" + FACE1);
+        Load(V1 + COORDS1 + c.transforms + "\n" + FACE1);
         ASSERT_EQ(objects.size(), 1u);
-        ExpectNear(Placed(*objects[0], c.from), c.to);
+        EXPECT_VEC_NEAR(Placed(*objects[0], c.from), c.to, 1e-9);
     }
 }
 
@@ -111,25 +102,25 @@ TEST_F(VrmlSceneTest, VersionTwoTransformsPlaceTheirChildrenInnermostFirst)
     Load(V2 + Moved(1, "Transform { scale 2 2 2 children [ " + TRIANGLE + " ] }") + TRIANGLE);
     ASSERT_EQ(objects.size(), 2u);
     // Scaled first, then moved.
-    ExpectNear(Placed(*objects[0], {1, 0, 0}), {3, 0, 0});
-    ExpectNear(Placed(*objects[1], {1, 0, 0}), {1, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {1, 0, 0}), Vec3d(3, 0, 0), 1e-9);
+    EXPECT_VEC_NEAR(Placed(*objects[1], {1, 0, 0}), Vec3d(1, 0, 0), 1e-9);
     // translation + center + R S (p - center) with the scale turned by scaleOrientation.
     Load(V2 + "Transform { center 1 0 0 scale 2 1 1 scaleOrientation 0 0 1 1.5707963267948966 children [ " +
          TRIANGLE + " ] }");
     ASSERT_EQ(objects.size(), 1u);
-    ExpectNear(Placed(*objects[0], {1, 1, 0}), {1, 2, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {1, 1, 0}), Vec3d(1, 2, 0), 1e-9);
 }
 
 TEST_F(VrmlSceneTest, DefinedShapeUsedUnderTwoTransformsGivesTwoPlacements)
 {
-    Load(V1 + POINTS1 + "DEF F Separator { " + FACE1 + "} Separator { Translation { translation 3 0 0 } USE F }\n");
+    Load(V1 + COORDS1 + "DEF F Separator { " + FACE1 + "} Separator { Translation { translation 3 0 0 } USE F }\n");
     ASSERT_EQ(objects.size(), 2u);
-    ExpectNear(Placed(*objects[0], {0, 0, 0}), {0, 0, 0});
-    ExpectNear(Placed(*objects[1], {0, 0, 0}), {3, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[0], {0, 0, 0}), Vec3d(0, 0, 0), 1e-9);
+    EXPECT_VEC_NEAR(Placed(*objects[1], {0, 0, 0}), Vec3d(3, 0, 0), 1e-9);
 
     Load(V2 + "DEF S " + TRIANGLE + Moved(4, "USE S"));
     ASSERT_EQ(objects.size(), 2u);
-    ExpectNear(Placed(*objects[1], {0, 0, 0}), {4, 0, 0});
+    EXPECT_VEC_NEAR(Placed(*objects[1], {0, 0, 0}), Vec3d(4, 0, 0), 1e-9);
 }
 
 TEST_F(VrmlSceneTest, SwitchAppliesOneChoiceAndMinusThreeAllOnlyInVersionOne)
@@ -148,11 +139,11 @@ TEST_F(VrmlSceneTest, SwitchAppliesOneChoiceAndMinusThreeAllOnlyInVersionOne)
         {V2 + "Switch { choice [ " + choices2 + " ] }", {}},
         {V2 + "Switch { whichChoice -2147483648 choice [ " + choices2 + " ] }", {}},
         {V2 + "Switch { whichChoice 2147483647 choice [ " + choices2 + " ] }", {}},
-        {V1 + POINTS1 + "Switch { whichChild -3 " + choices1 + " }", {0, 1, 2}},
-        {V1 + POINTS1 + "Switch { whichChild 2 " + choices1 + " }", {2}},
-        {V1 + POINTS1 + "Switch { " + choices1 + " }", {}},
+        {V1 + COORDS1 + "Switch { whichChild -3 " + choices1 + " }", {0, 1, 2}},
+        {V1 + COORDS1 + "Switch { whichChild 2 " + choices1 + " }", {2}},
+        {V1 + COORDS1 + "Switch { " + choices1 + " }", {}},
         // An empty body ends at its own "}": the face after it is a sibling.
-        {V1 + POINTS1 + "Switch { } " + FACE1, {0}},
+        {V1 + COORDS1 + "Switch { } " + FACE1, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -196,11 +187,11 @@ TEST_F(VrmlSceneTest, LastViewpointSetsTheDefaultViewUnmovedByTransforms)
     const Matrix3x4& view = reader.model.viewTransform;
     Vec3d eye{0, 0, 5};
     view.Apply(eye, eye);
-    ExpectNear(eye, {0, 0, 0});
+    EXPECT_VEC_NEAR(eye, Vec3d(0, 0, 0), 1e-9);
     // Looking along its own -z, turned to -x: the point ahead of the eye lies ahead in the view.
     Vec3d ahead{-1, 0, 5};
     view.Apply(ahead, ahead);
-    ExpectNear(ahead, {0, 0, -1});
+    EXPECT_VEC_NEAR(ahead, Vec3d(0, 0, -1), 1e-9);
     const Box3d& box = reader.model.viewBox;
     const double h = 5 * std::tan(0.5);
     EXPECT_NEAR(box.xmax - box.xmin, 2 * h, 1e-9);

@@ -23,7 +23,15 @@
         EXPECT_EQ(a_.z, e_.z);                                                                                        \
     } while (0)
 
+#include <cmath>
+
 namespace geometrytest {
+
+// Whether two points agree within the tolerance on every axis.
+inline bool Near(const Vec3d& a, const Vec3d& b, double tolerance = 1e-6)
+{
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
 
 inline void ExpectVec(const Vec3d& v, double x, double y, double z, double tolerance = 1e-12)
 {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "harness/TestSupport.h"
@@ -20,6 +22,25 @@ using Corners = std::array<int, 3>;
 inline const ModelObject* OnlyObject(const PolygonData& model)
 {
     return model.Objects().Count() == 1 ? model.Objects().First() : nullptr;
+}
+
+// The model's one object; throws when there is not exactly one, which fails
+// the one test where a null reference would end them all.
+inline const ModelObject& TheOnlyObject(const PolygonData& model)
+{
+    const ModelObject* object = OnlyObject(model);
+    if (!object)
+        throw std::runtime_error("not one object but " + std::to_string(model.Objects().Count()));
+    return *object;
+}
+
+// The model's objects, in order.
+inline std::vector<const ModelObject*> ObjectList(const PolygonData& model)
+{
+    std::vector<const ModelObject*> objects;
+    for (const ModelObject& object : model.Objects())
+        objects.push_back(&object);
+    return objects;
 }
 
 // The triangles of an object as vertex index triples, in order.

@@ -814,12 +814,33 @@ TEST(PolygonDataPolylines, StyleSearchStaysConstantPerLine)
     }
     EXPECT_EQ(model.lineStyleCount, 2 * n);
     EXPECT_LE(work.Steps(), 8 * n);
-    // Still the last matching style, and a width that is not finite matches nothing.
+    // Still found among them, and a width that is not finite matches nothing.
     model.AddPolyline(line, 7, std::nan(""), 0);
     model.AddPolyline(line, 7, std::nan(""), 0);
     EXPECT_EQ(model.lineStyleCount, 2 * n + 2);
     model.AddPolyline(line, 7, 0.5, 0);
     EXPECT_EQ(model.currentObject->lines[model.currentObject->lineCount - 1].lineStyle, 14);
+}
+
+TEST(PolygonDataPolylines, AWidthNearTwoStylesTakesTheLaterOne)
+{
+    // Two styles 1.5e-6 apart (so two styles), and a width within the
+    // tolerance of both: the later one wins, whichever was added first.
+    for (const bool lowFirst : {true, false}) {
+        SCOPED_TRACE(lowFirst ? "low width first" : "high width first");
+        PolygonData model;
+        model.BeginLoad();
+        model.BeginObject();
+        model.AddVertex(0, 0, 0);
+        model.AddVertex(1, 0, 0);
+        const std::vector<int> line{0, 1};
+        model.AddPolyline(line, 7, lowFirst ? 0.4999995 : 0.500001, 0);
+        model.AddPolyline(line, 7, lowFirst ? 0.500001 : 0.4999995, 0);
+        ASSERT_EQ(model.lineStyleCount, 2);
+        model.AddPolyline(line, 7, 0.50000025, 0);
+        EXPECT_EQ(model.lineStyleCount, 2);
+        EXPECT_EQ(model.currentObject->lines[2].lineStyle, 1);
+    }
 }
 
 TEST(PolygonDataPolylines, PointsCurvesAndCurvePolygons)

@@ -51,15 +51,18 @@ inline Vec3d Minus(const Vec3d& a, const Vec3d& b)
     return Vec3d(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-// (v1 - v0) x (v2 - v0): along the side the triangle is wound counter-clockwise about.
-inline Vec3d FaceNormal(const MeshArrays& mesh, const Triangle& t)
+// (v1 - v0) x (v2 - v0): along the side the triangle is wound counter-clockwise
+// about. Mesh is anything with vertices (a MeshArrays, a ModelObject).
+template <class Mesh>
+Vec3d FaceNormal(const Mesh& mesh, const Triangle& t)
 {
     Vec3d n;
     n.SetCross(Minus(mesh.vertices[t.v1], mesh.vertices[t.v0]), Minus(mesh.vertices[t.v2], mesh.vertices[t.v0]));
     return n;
 }
 
-inline Vec3d Centroid(const MeshArrays& mesh, const Triangle& t)
+template <class Mesh>
+Vec3d Centroid(const Mesh& mesh, const Triangle& t)
 {
     const Vec3d& a = mesh.vertices[t.v0];
     const Vec3d& b = mesh.vertices[t.v1];
