@@ -245,22 +245,21 @@ open("longname.3ds", "wb").write(main(c(0xAFFF, c(0xA000, b"n" * 300)) + c(0x400
     "admesh --write-vrml=a.wrl cube.stl > /dev/null; admesh --write-vrml=ab.wrl ball.stl > /dev/null\n"
     "gmsh cube.stl -0 -o g.wrl -format wrl > /dev/null; gmsh ball.stl -0 -o gb.wrl -format wrl > /dev/null\n"
     // Two xvfb-run -a started at once can pick the same display: one more try then.
-    "ml() { xvfb-run -a sh -c 'meshlabserver -i cube.stl -o m.wrl && meshlabserver -i ball.stl -o mb.wrl'"
-    " > /dev/null 2>&1; }; ml || ml\n"
+    "twice() { \"$@\" || \"$@\"; }\n"
+    "twice xvfb-run -a sh -c 'meshlabserver -i cube.stl -o m.wrl && meshlabserver -i ball.stl -o mb.wrl'"
+    " > /dev/null 2>&1\n"
     "printf 'Point(1) = {0, 0, 0, 0.25}; Point(2) = {1, 0, 0, 0.25}; Point(3) = {1, 1, 0, 0.25};\\n"
     "Point(4) = {0, 1, 0, 0.25}; Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};\\n"
     "Curve Loop(1) = {1, 2, 3, 4}; Plane Surface(1) = {1}; Transfinite Surface{1}; Recombine Surface{1};\\n' > q.geo\n"
     "gmsh q.geo -2 -o q.wrl -format wrl > /dev/null\n"
-    // Coin's VRML 2.0 scenes, read from text and written by its SoWriteAction
-    // (which names some nodes "_+0" and so on): a quad DEF'd under one
-    // Transform and USE'd under two more (dq), the PROTO Tri used three ways
-    // (trif also with float fields), and a Joint PROTO nested in its own kids.
-    R"PY(/usr/bin/python3 - <<'EOF'
+    // The one Coin writer of the VRML fixtures: scene(name, text) reads the
+    // text under its header and writes each top node by SoWriteAction.
+    R"PY(cat > coinwrite.py <<'EOF'
 from pivy import coin
 coin.SoDB.init()
-def scene(name, text, grouped=False):
+def scene(name, text, header="#VRML V2.0 utf8", grouped=False):
     source = coin.SoInput()
-    source.setBuffer("#VRML V2.0 utf8\n" + text)
+    source.setBuffer(header + "\n" + text)
     root = coin.SoDB.readAll(source)
     root.ref()
     nodes = [root.getChild(k) for k in range(root.getNumChildren())]
@@ -275,17 +274,25 @@ def scene(name, text, grouped=False):
         nodes = [group]
     out = coin.SoOutput()
     out.openFile(name)
-    out.setHeaderString("#VRML V2.0 utf8")
+    out.setHeaderString(header)
     write = coin.SoWriteAction(out)
     for node in nodes:
         write.apply(node)
     out.closeFile()
+EOF
+)PY"
+    // Coin's VRML 2.0 scenes, read from text and written by its SoWriteAction
+    // (which names some nodes "_+0" and so on): a quad DEF'd under one
+    // Transform and USE'd under two more (dq), the PROTO Tri used three ways
+    // (trif also with float fields), and a Joint PROTO nested in its own kids.
+    R"PY(/usr/bin/python3 -B - <<'EOF'
+from coinwrite import scene
 def ifs(points, index="0 1 2 -1"):
     return "IndexedFaceSet { coord Coordinate { point [ %s ] } coordIndex [ %s ] }" % (points, index)
 scene("dq.wrl", "Transform { children [ DEF Q Shape { geometry %s } ] }\n"
       "Transform { translation 3 0 0 scale 1 4 1 children [ USE Q ] }\n"
       "Transform { translation 6 0 0 scale 1 7 1 children [ USE Q ] }\n"
-      % ifs("0 0 0, 1 0 0, 1 1 0, 0 1 0", "0 1 2 3 -1"), True)
+      % ifs("0 0 0, 1 0 0, 1 1 0, 0 1 0", "0 1 2 3 -1"), grouped=True)
 tri = ("PROTO Tri [ %s field SFVec3f s 1 1 1 field MFVec3f pts [ 0 0 0, 1 0 0, 0 1 0 ] ] {\n"
        "  Transform { scale IS s children [ Shape { geometry IndexedFaceSet { coord Coordinate { point IS pts }"
        " coordIndex [ 0 1 2 -1 ] } } ] }\n}\n"
@@ -305,22 +312,9 @@ EOF
     // Coin's VRML 1.0 and 2.0 scenes of state, transforms, sets, primitives,
     // grid, extrusion, views and textures, written by its SoWriteAction; and
     // meshlab's VRML 2.0 of two triangles with vertex colours.
-    R"PY(/usr/bin/python3 - 2>/dev/null <<'EOF'
-from pivy import coin
-coin.SoDB.init()
-def write(name, header, text):
-    source = coin.SoInput()
-    source.setBuffer(header + "\n" + text)
-    root = coin.SoDB.readAll(source)
-    root.ref()
-    out = coin.SoOutput()
-    out.openFile(name)
-    out.setHeaderString(header)
-    action = coin.SoWriteAction(out)
-    for k in range(root.getNumChildren()):
-        action.apply(root.getChild(k))
-    out.closeFile()
-write("coin1.wrl", "#VRML V1.0 ascii", """Separator {
+    R"PY(/usr/bin/python3 -B - 2>/dev/null <<'EOF'
+from coinwrite import scene
+scene("coin1.wrl", header="#VRML V1.0 ascii", text="""Separator {
   Info { string "made by coin" }
   MaterialBinding { value PER_FACE }
   Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }
@@ -334,7 +328,7 @@ write("coin1.wrl", "#VRML V1.0 ascii", """Separator {
   Texture2 { filename "tex.png" }
   Cylinder { parts TOP }
 }""")
-write("coin2.wrl", "#VRML V2.0 utf8", """
+scene("coin2.wrl", """
 Shape { geometry ElevationGrid { xDimension 3 zDimension 2 xSpacing 1 zSpacing 2 height [ 0 1 2 3 4 5 ] } }
 Transform { translation 5 0 0 children [ Shape { geometry Extrusion { } } ] }
 Viewpoint { position 0 0 20 }
@@ -349,25 +343,14 @@ EOF
     "property uchar red\\nproperty uchar green\\nproperty uchar blue\\nelement face 2\\n"
     "property list uchar int vertex_indices\\nend_header\\n0 0 0 255 0 0\\n1 0 0 0 255 0\\n1 1 0 0 0 255\\n"
     "0 1 0 255 255 255\\n3 0 1 2\\n3 0 2 3\\n' > c.ply\n"
-    "mc() { xvfb-run -a meshlabserver -i c.ply -o c.wrl -m vc > /dev/null 2>&1; }; mc || mc\n"
+    "twice xvfb-run -a meshlabserver -i c.ply -o c.wrl -m vc > /dev/null 2>&1\n"
     // (vrml material fixtures)
     // A textured Box with an empty Material as Coin writes it (url as one
     // string), and by hand with the url as a list.
-    R"PY(/usr/bin/python3 - <<'EOF'
-from pivy import coin
-coin.SoDB.init()
-source = coin.SoInput()
-source.setBuffer('#VRML V2.0 utf8\nShape { appearance Appearance { material Material { }'
-                 ' texture ImageTexture { url "tex.png" } } geometry Box { } }\n')
-root = coin.SoDB.readAll(source)
-root.ref()
-out = coin.SoOutput()
-out.openFile("cbox.wrl")
-out.setHeaderString("#VRML V2.0 utf8")
-write = coin.SoWriteAction(out)
-for k in range(root.getNumChildren()):
-    write.apply(root.getChild(k))
-out.closeFile()
+    R"PY(/usr/bin/python3 -B - <<'EOF'
+from coinwrite import scene
+scene("cbox.wrl", 'Shape { appearance Appearance { material Material { }'
+      ' texture ImageTexture { url "tex.png" } } geometry Box { } }\n')
 EOF
 )PY"
     "printf '#VRML V2.0 utf8\\nShape { appearance Appearance { material Material { }"
@@ -376,21 +359,8 @@ EOF
     // (vrml grid fixtures)
     // Coin's own writing of the 3 x 2 elevation grid (cgrid) and of the
     // default extrusion (cext); a bent, scaled and turned extrusion as text (bent).
-    R"PY(/usr/bin/python3 - <<'EOF'
-from pivy import coin
-coin.SoDB.init()
-def scene(name, text):
-    source = coin.SoInput()
-    source.setBuffer("#VRML V2.0 utf8\n" + text)
-    root = coin.SoDB.readAll(source)
-    root.ref()
-    out = coin.SoOutput()
-    out.openFile(name)
-    out.setHeaderString("#VRML V2.0 utf8")
-    write = coin.SoWriteAction(out)
-    for k in range(root.getNumChildren()):
-        write.apply(root.getChild(k))
-    out.closeFile()
+    R"PY(/usr/bin/python3 -B - <<'EOF'
+from coinwrite import scene
 scene("cgrid.wrl", "Shape { geometry ElevationGrid { xDimension 3 zDimension 2 xSpacing 1 zSpacing 2"
       " height [ 0 1 2 3 4 5 ] } }\n")
 scene("cext.wrl", "Shape { geometry Extrusion { } }\n")
@@ -416,11 +386,9 @@ EOF
     // Coin's VRML 2.0 face sets with colours: per face by colorIndex (a quad
     // and a triangle), per corner by point number, and per corner by
     // colorIndex over a shared Color.
-    R"PY(/usr/bin/python3 - <<'EOF'
-from pivy import coin
-coin.SoDB.init()
-source = coin.SoInput()
-source.setBuffer("#VRML V2.0 utf8\n"
+    R"PY(/usr/bin/python3 -B - <<'EOF'
+from coinwrite import scene
+scene("colors.wrl",
   "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 2 0 0 ] }"
   " color Color { color [ 1 0 0, 0 0 1 ] } colorPerVertex FALSE colorIndex [ 1 0 ]"
   " coordIndex [ 0 1 2 3 -1 1 4 2 -1 ] } }\n"
@@ -428,15 +396,6 @@ source.setBuffer("#VRML V2.0 utf8\n"
   " color DEF C Color { color [ 0 1 0, 1 1 0, 0 1 1 ] } coordIndex [ 0 1 2 -1 ] } }\n"
   "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 2, 1 0 2, 0 1 2 ] }"
   " color USE C colorIndex [ 2 2 0 ] coordIndex [ 0 1 2 -1 ] } }\n")
-root = coin.SoDB.readAll(source)
-root.ref()
-out = coin.SoOutput()
-out.openFile("colors.wrl")
-out.setHeaderString("#VRML V2.0 utf8")
-write = coin.SoWriteAction(out)
-for k in range(root.getNumChildren()):
-    write.apply(root.getChild(k))
-out.closeFile()
 EOF
 )PY"
     // (dxf fixtures)
