@@ -10,6 +10,7 @@
 #include "harness/Harness.h"
 #include "harness/TestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <regex>
@@ -40,6 +41,103 @@ inline std::vector<Point> ObjVertices(const std::string& text)
         points.push_back(p);
     }
     return points;
+}
+
+using Triangle = std::array<Point, 3>;
+
+// Whether two points agree within the tolerance in every coordinate.
+inline bool Near(const Point& a, const Point& b, double tolerance)
+{
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(a[k] - b[k]) <= tolerance))
+            return false;
+    return true;
+}
+
+inline std::string Describe(const Point& p)
+{
+    std::ostringstream out;
+    out << "(" << p[0] << " " << p[1] << " " << p[2] << ")";
+    return out.str();
+}
+
+inline std::string Describe(const Triangle& t)
+{
+    return Describe(t[0]) + " " + Describe(t[1]) + " " + Describe(t[2]);
+}
+
+// The facets of a text STL file, their corners in order.
+inline std::vector<Triangle> StlTriangles(const std::string& text)
+{
+    std::vector<Point> corners;
+    for (const std::string& line : harness::Lines(text)) {
+        std::istringstream in(line);
+        std::string word;
+        Point p{};
+        if (in >> word && word == "vertex" && in >> p[0] >> p[1] >> p[2])
+            corners.push_back(p);
+    }
+    std::vector<Triangle> triangles;
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        triangles.push_back({corners[i], corners[i + 1], corners[i + 2]});
+    return triangles;
+}
+
+// The triangles Coin makes of a file, in world coordinates.
+inline std::vector<Triangle> CoinTriangles(const harness::Sandbox& box, const std::string& file)
+{
+    int status = 0;
+    const std::string text = box.ShellOutput(
+        "/usr/bin/python3 " + harness::SourcePath("tools/coin-triangles.py") + " " + file + " 2>/dev/null", &status);
+    EXPECT_EQ(status, 0) << "coin-triangles.py " << file;
+    std::vector<Triangle> triangles;
+    for (const std::string& line : harness::Lines(text)) {
+        std::istringstream in(line);
+        Triangle t{};
+        for (Point& p : t)
+            in >> p[0] >> p[1] >> p[2];
+        if (in)
+            triangles.push_back(t);
+    }
+    return triangles;
+}
+
+// The corners of the triangles, each kept once: a corner within the
+// tolerance of one already kept is dropped (0 drops only repeats).
+inline std::vector<Point> DistinctCorners(const std::vector<Triangle>& triangles, double tolerance)
+{
+    std::vector<Point> corners;
+    for (const Triangle& t : triangles)
+        for (const Point& p : t)
+            if (std::none_of(corners.begin(), corners.end(), [&](const Point& q) { return Near(p, q, tolerance); }))
+                corners.push_back(p);
+    return corners;
+}
+
+// Empty when both hold the same items, each matched once; else the first
+// item of got that expected lacks.
+template <typename Item, typename Same>
+std::string SetDifference(const std::vector<Item>& got, const std::vector<Item>& expected, Same same)
+{
+    if (got.size() != expected.size())
+        return "counts " + std::to_string(got.size()) + " and " + std::to_string(expected.size());
+    std::vector<bool> used(expected.size(), false);
+    for (const Item& item : got) {
+        size_t i = 0;
+        while (i < expected.size() && (used[i] || !same(item, expected[i])))
+            ++i;
+        if (i == expected.size())
+            return "unmatched " + Describe(item);
+        used[i] = true;
+    }
+    return "";
+}
+
+// Points matched in any order, each within the tolerance of its partner.
+inline std::string PointSetDifference(const std::vector<Point>& got, const std::vector<Point>& expected,
+                                      double tolerance)
+{
+    return SetDifference(got, expected, [&](const Point& a, const Point& b) { return Near(a, b, tolerance); });
 }
 
 // modeldump's home and view of a file: one line each, every number finite.

@@ -9,80 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using harness::Lines;
+using modeltest::CoinTriangles;
+using modeltest::DistinctCorners;
 using modeltest::Point;
+using modeltest::StlTriangles;
 
-bool Near(const Point& a, const Point& b, double tolerance)
-{
-    return std::fabs(a[0] - b[0]) <= tolerance && std::fabs(a[1] - b[1]) <= tolerance &&
-           std::fabs(a[2] - b[2]) <= tolerance;
-}
-
-void AddDistinct(std::vector<Point>& points, const Point& p)
-{
-    if (std::none_of(points.begin(), points.end(), [&](const Point& q) { return Near(p, q, 1e-6); }))
-        points.push_back(p);
-}
-
-// The distinct corners of Coin's triangles of a file, in world coordinates.
-std::vector<Point> CoinCorners(const harness::Sandbox& box, const std::string& file)
-{
-    int status = 0;
-    const std::string text = box.ShellOutput(
-        "/usr/bin/python3 " + harness::SourcePath("tools/coin-triangles.py") + " " + file + " 2>/dev/null", &status);
-    EXPECT_EQ(status, 0) << "coin-triangles.py " << file;
-    std::vector<Point> corners;
-    for (const std::string& line : Lines(text)) {
-        std::istringstream in(line);
-        for (int k = 0; k < 3; ++k) {
-            Point p{};
-            if (in >> p[0] >> p[1] >> p[2])
-                AddDistinct(corners, p);
-        }
-    }
-    return corners;
-}
-
-// The distinct facet corners of a text STL file.
-std::vector<Point> StlCorners(const std::string& text)
-{
-    std::vector<Point> corners;
-    for (const std::string& line : Lines(text)) {
-        std::istringstream in(line);
-        std::string word;
-        Point p{};
-        if (in >> word && word == "vertex" && in >> p[0] >> p[1] >> p[2])
-            AddDistinct(corners, p);
-    }
-    return corners;
-}
-
-// Empty when each point of got matches one of expected within the
-// tolerance, and the counts agree; else what differs.
-std::string CornerDifference(const std::vector<Point>& got, std::vector<Point> expected, double tolerance)
-{
-    if (got.size() != expected.size())
-        return "counts " + std::to_string(got.size()) + " and " + std::to_string(expected.size());
-    for (const Point& p : got) {
-        auto found =
-            std::find_if(expected.begin(), expected.end(), [&](const Point& q) { return Near(p, q, tolerance); });
-        if (found == expected.end()) {
-            std::ostringstream out;
-            out << "unmatched (" << p[0] << " " << p[1] << " " << p[2] << ")";
-            return out.str();
-        }
-        expected.erase(found);
-    }
-    return "";
-}
+// Corners closer than this are one corner.
+constexpr double SAME_CORNER = 1e-6;
 
 }  // namespace
 
@@ -99,10 +38,11 @@ TEST_F(ModelImport, VrmlGridAndExtrusionsGiveCoinsCorners)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::vector<Point> coin = CoinCorners(*box_, c.file);
+        const std::vector<Point> coin = DistinctCorners(CoinTriangles(*box_, c.file), SAME_CORNER);
         ASSERT_EQ(coin.size(), c.corners);
         harness::ExpectCleanConversion(*box_, {c.file, "o.stl,stlt"});
-        EXPECT_EQ(CornerDifference(StlCorners(box_->Read("o.stl")), coin, 1e-4), "");
+        const std::vector<Point> ours = DistinctCorners(StlTriangles(box_->Read("o.stl")), SAME_CORNER);
+        EXPECT_EQ(modeltest::PointSetDifference(ours, coin, 1e-4), "");
         box_->Shell("rm -f o.stl");
     }
 }

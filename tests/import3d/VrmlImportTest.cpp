@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,54 +21,14 @@ using harness::HasLine;
 using harness::Lines;
 using harness::LinesStarting;
 
+using modeltest::CoinTriangles;
+using modeltest::Near;
 using modeltest::NumberAfter;
 using modeltest::ObjVertices;
 using modeltest::Point;
-using Triangle = std::array<Point, 3>;
-
-// The facets of a text STL file, their corners in order.
-std::vector<Triangle> StlTriangles(const std::string& text)
-{
-    std::vector<Point> corners;
-    for (const std::string& line : Lines(text)) {
-        std::istringstream in(line);
-        std::string word;
-        Point p{};
-        if (in >> word && word == "vertex" && in >> p[0] >> p[1] >> p[2])
-            corners.push_back(p);
-    }
-    std::vector<Triangle> triangles;
-    for (size_t i = 0; i + 2 < corners.size(); i += 3)
-        triangles.push_back({corners[i], corners[i + 1], corners[i + 2]});
-    return triangles;
-}
-
-// The triangles Coin makes of a file, in world coordinates.
-std::vector<Triangle> CoinTriangles(const harness::Sandbox& box, const std::string& file)
-{
-    int status = 0;
-    const std::string text = box.ShellOutput(
-        "/usr/bin/python3 " + harness::SourcePath("tools/coin-triangles.py") + " " + file + " 2>/dev/null", &status);
-    EXPECT_EQ(status, 0) << "coin-triangles.py " << file;
-    std::vector<Triangle> triangles;
-    for (const std::string& line : Lines(text)) {
-        std::istringstream in(line);
-        Triangle t{};
-        for (Point& p : t)
-            in >> p[0] >> p[1] >> p[2];
-        if (in)
-            triangles.push_back(t);
-    }
-    return triangles;
-}
-
-bool Near(const Point& a, const Point& b, double tolerance)
-{
-    for (int k = 0; k < 3; ++k)
-        if (!(std::fabs(a[k] - b[k]) <= tolerance))
-            return false;
-    return true;
-}
+using modeltest::PointSetDifference;
+using modeltest::StlTriangles;
+using modeltest::Triangle;
 
 // Whether the corners of one triangle are those of the other, in any order.
 bool SameCorners(const Triangle& a, Triangle b, double tolerance)
@@ -83,48 +41,12 @@ bool SameCorners(const Triangle& a, Triangle b, double tolerance)
     return false;
 }
 
-std::string Describe(const Point& p)
-{
-    std::ostringstream out;
-    out << " (" << p[0] << " " << p[1] << " " << p[2] << ")";
-    return out.str();
-}
-
-std::string Describe(const Triangle& t)
-{
-    return Describe(t[0]) + Describe(t[1]) + Describe(t[2]);
-}
-
-// Empty when both hold the same items, each matched once; else the first
-// item of got that expected lacks.
-template <typename Item, typename Same>
-std::string SetDifference(const std::vector<Item>& got, const std::vector<Item>& expected, Same same)
-{
-    if (got.size() != expected.size())
-        return "counts " + std::to_string(got.size()) + " and " + std::to_string(expected.size());
-    std::vector<bool> used(expected.size(), false);
-    for (const Item& item : got) {
-        size_t i = 0;
-        while (i < expected.size() && (used[i] || !same(item, expected[i])))
-            ++i;
-        if (i == expected.size())
-            return "unmatched" + Describe(item);
-        used[i] = true;
-    }
-    return "";
-}
-
 // Triangles as corner sets.
 std::string TriangleSetDifference(const std::vector<Triangle>& got, const std::vector<Triangle>& expected,
                                   double tolerance)
 {
-    return SetDifference(got, expected,
-                         [&](const Triangle& a, const Triangle& b) { return SameCorners(a, b, tolerance); });
-}
-
-std::string PointSetDifference(const std::vector<Point>& got, const std::vector<Point>& expected, double tolerance)
-{
-    return SetDifference(got, expected, [&](const Point& a, const Point& b) { return Near(a, b, tolerance); });
+    return modeltest::SetDifference(
+        got, expected, [&](const Triangle& a, const Triangle& b) { return SameCorners(a, b, tolerance); });
 }
 
 double Area(const Triangle& t)
@@ -207,11 +129,7 @@ TEST_F(ModelImport, VrmlDefUseQuadIsPlacedByEachTransform)
     EXPECT_EQ(got.size(), 12u);
 
     // Coin's corners, each point once: the quad at x 0, 3 and 6, 1, 4 and 7 high.
-    std::vector<Point> expected;
-    for (const Triangle& t : coin)
-        for (const Point& p : t)
-            if (std::none_of(expected.begin(), expected.end(), [&](const Point& q) { return Near(p, q, 1e-9); }))
-                expected.push_back(p);
+    const std::vector<Point> expected = modeltest::DistinctCorners(coin, 1e-9);
     EXPECT_EQ(PointSetDifference(got, expected, 1e-4), "");
     EXPECT_EQ(PointSetDifference(expected,
                                  {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {3, 0, 0}, {4, 0, 0}, {4, 4, 0},

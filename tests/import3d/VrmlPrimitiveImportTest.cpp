@@ -11,31 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using harness::Lines;
+using modeltest::DistinctCorners;
 using modeltest::Point;
-
-// The corners of a text STL file's facets, or every triple of numbers of
-// Coin's triangle lines.
-std::vector<Point> Points(const std::string& text, bool stl)
-{
-    std::vector<Point> points;
-    for (const std::string& line : Lines(text)) {
-        std::istringstream in(line);
-        std::string word;
-        if (stl && !(in >> word && word == "vertex"))
-            continue;
-        Point p{};
-        while (in >> p[0] >> p[1] >> p[2])
-            points.push_back(p);
-    }
-    return points;
-}
 
 struct Bounds {
     Point low{1e300, 1e300, 1e300};
@@ -92,20 +74,15 @@ TEST_F(ModelImport, VrmlPrimitivesLieOnTheirShapesWithCoinsBounds)
     const Point centre{1, 2, 3};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        int status = 0;
-        const std::vector<Point> coin = Points(
-            box_->ShellOutput("/usr/bin/python3 " + harness::SourcePath("tools/coin-triangles.py") + " " + c.file +
-                                  " 2>/dev/null",
-                              &status),
-            false);
-        ASSERT_EQ(status, 0);
+        // Every corner once (tolerance 0 drops only exact repeats).
+        const std::vector<Point> coin = DistinctCorners(modeltest::CoinTriangles(*box_, c.file), 0);
         ASSERT_FALSE(coin.empty());
         harness::ExpectCleanConversion(*box_, {c.file, "o.stl,stlt"});
-        const std::vector<Point> ours = Points(box_->Read("o.stl"), true);
+        const std::vector<Point> ours = DistinctCorners(modeltest::StlTriangles(box_->Read("o.stl")), 0);
         ASSERT_FALSE(ours.empty());
         for (const Point& p : ours) {
             const Point local{p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
-            EXPECT_TRUE(OnSurface(c.shape, local, c.a, c.b, c.c, 1e-4)) << p[0] << " " << p[1] << " " << p[2];
+            EXPECT_TRUE(OnSurface(c.shape, local, c.a, c.b, c.c, 1e-4)) << modeltest::Describe(p);
         }
         // Coin's sphere has no ring on the equator and no point on its
         // extremes: its box lies inside by under a twentieth of the radius.
