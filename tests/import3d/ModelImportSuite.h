@@ -140,6 +140,120 @@ inline std::string PointSetDifference(const std::vector<Point>& got, const std::
     return SetDifference(got, expected, [&](const Point& a, const Point& b) { return Near(a, b, tolerance); });
 }
 
+using TexCoord = std::array<double, 2>;
+
+struct DumpedTriangle {
+    std::array<int, 3> vertices{};  // numbers of the object's vertices
+    std::array<int, 3> normals{};
+    int material = -1;
+};
+
+struct DumpedObject {
+    int material = 0;
+    Point translation{};
+    std::vector<Point> vertices;
+    std::vector<int> vertexMaterials;  // -1 for a vertex without one
+    std::vector<Point> normals;
+    std::vector<TexCoord> texCoords;
+    std::vector<DumpedTriangle> triangles;
+    std::vector<std::string> lines;  // what follows "line k: "
+};
+
+struct DumpedMaterial {
+    Point diffuse{};
+    Point ambient{};
+    Point display{};
+    Point specular{};
+    double shininess = 0;
+    std::string texture;  // "no" or WxH
+};
+
+// The parts of modeldump's output the import tests are judged by.
+struct Dumped {
+    std::vector<DumpedMaterial> materials;
+    std::vector<DumpedObject> objects;
+    std::string view;  // the "view:" line
+    std::string text;
+};
+
+inline Point ReadPoint(std::istream& in)
+{
+    Point p{};
+    in >> p[0] >> p[1] >> p[2];
+    return p;
+}
+
+// After "word" in the stream, the point that follows.
+inline Point PointAfter(const std::string& line, const std::string& word)
+{
+    std::istringstream in(line.substr(line.find(" " + word + " ") + word.size() + 2));
+    return ReadPoint(in);
+}
+
+inline Dumped ParseDump(const std::string& text)
+{
+    Dumped d;
+    d.text = text;
+    for (const std::string& line : harness::Lines(text)) {
+        std::istringstream in(line);
+        std::string kind, number;
+        in >> kind >> number;
+        if (kind == "material" && number.back() == ':') {
+            DumpedMaterial m;
+            m.display = PointAfter(line, "display");
+            m.ambient = PointAfter(line, "ambient");
+            m.diffuse = PointAfter(line, "diffuse");
+            m.specular = PointAfter(line, "specular");
+            std::istringstream(line.substr(line.find(" shininess ") + 11)) >> m.shininess;
+            std::istringstream(line.substr(line.find(" texture ") + 9)) >> m.texture;
+            d.materials.push_back(m);
+        } else if (kind == "object") {
+            DumpedObject o;
+            std::string word;
+            in >> word >> o.material;
+            d.objects.push_back(o);
+        } else if (d.objects.empty()) {
+            if (kind == "view:")
+                d.view = line;
+            continue;
+        }
+        DumpedObject& o = d.objects.back();
+        if (kind == "transform") {
+            std::string t;
+            in >> t;
+            o.translation = ReadPoint(in);
+        } else if (kind == "vertex") {
+            o.vertices.push_back(ReadPoint(in));
+            std::string word;
+            int material = -1;
+            if (in >> word >> material && word == "material")
+                o.vertexMaterials.push_back(material);
+            else
+                o.vertexMaterials.push_back(-1);
+        } else if (kind == "normal") {
+            o.normals.push_back(ReadPoint(in));
+        } else if (kind == "texcoord") {
+            TexCoord t{};
+            in >> t[0] >> t[1];
+            o.texCoords.push_back(t);
+        } else if (kind == "triangle") {
+            DumpedTriangle t;
+            std::string word;
+            in >> t.vertices[0] >> t.vertices[1] >> t.vertices[2] >> word >> t.normals[0] >> t.normals[1] >> t.normals[2];
+            while (in >> word) {
+                if (word == "material")
+                    in >> t.material;
+            }
+            o.triangles.push_back(t);
+        } else if (kind == "line") {
+            o.lines.push_back(line.substr(line.find(": ") + 2));
+        } else if (kind == "view:") {
+            d.view = line;
+        }
+    }
+    return d;
+}
+
 // modeldump's home and view of a file: one line each, every number finite.
 inline void ExpectFiniteView(const harness::Sandbox& box, const std::string& file)
 {

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,55 +51,27 @@ std::string SortedCorners(std::vector<std::string> corners)
     return text;
 }
 
-// The value after a word in a dump line, "" when absent.
-std::string After(const std::string& line, const std::string& word)
-{
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item)
-        if (item == word && in >> item)
-            return item;
-    return "";
-}
-
 // Each triangle's corner colours from a model dump: the triangle's
 // material, else its corners' vertex materials, else the object's.
-std::vector<std::string> DumpedTriangleColours(const std::string& dump)
+std::vector<std::string> DumpedTriangleColours(const modeltest::Dumped& dump)
 {
-    std::map<std::string, std::string> colours;  // material number -> diffuse
+    const auto colour = [&](int m) {
+        if (m < 0 || m >= static_cast<int>(dump.materials.size()))
+            return "none " + std::to_string(m);
+        const modeltest::Point& c = dump.materials[static_cast<size_t>(m)].diffuse;
+        return Colour(c[0], c[1], c[2]);
+    };
     std::vector<std::string> triangles;
-    std::string objectMaterial;
-    std::map<std::string, std::string> vertexMaterials;
-    for (const std::string& line : Lines(dump)) {
-        std::istringstream in(line);
-        std::string kind, number;
-        in >> kind >> number;
-        number = number.substr(0, number.size() - 1);  // "3:" -> "3"
-        if (kind == "material") {
-            const size_t at = line.find(" diffuse ");
-            double r = 0, g = 0, b = 0;
-            std::istringstream values(line.substr(at + 9));
-            values >> r >> g >> b;
-            colours[number] = Colour(r, g, b);
-        } else if (kind == "object") {
-            objectMaterial = After(line, "material");
-            vertexMaterials.clear();
-        } else if (kind == "vertex") {
-            vertexMaterials[number] = After(line, "material");
-        } else if (kind == "triangle") {
-            std::string v[3];
-            in >> v[0] >> v[1] >> v[2];
-            const std::string own = After(line, "material");
+    for (const modeltest::DumpedObject& object : dump.objects)
+        for (const modeltest::DumpedTriangle& t : object.triangles) {
             std::vector<std::string> corners;
-            for (const std::string& vertex : v) {
-                const std::string m = !own.empty()                        ? own
-                                      : !vertexMaterials[vertex].empty() ? vertexMaterials[vertex]
-                                                                           : objectMaterial;
-                corners.push_back(colours.count(m) ? colours[m] : "none " + m);
+            for (int vertex : t.vertices) {
+                const bool listed = vertex >= 0 && vertex < static_cast<int>(object.vertexMaterials.size());
+                const int own = listed ? object.vertexMaterials[static_cast<size_t>(vertex)] : -1;
+                corners.push_back(colour(t.material >= 0 ? t.material : own >= 0 ? own : object.material));
             }
             triangles.push_back(SortedCorners(corners));
         }
-    }
     std::sort(triangles.begin(), triangles.end());
     return triangles;
 }
@@ -166,7 +137,7 @@ TEST_F(ModelImport, VrmlCoinColouredFacesKeepCoinsColours)
                             "1 0 0 | 1 0 0 | 1 0 0\n");
     const harness::RunResult r = harness::RunModelDump(*box_, "colors.wrl");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(Joined(DumpedTriangleColours(r.out)), Joined(coin)) << r.out;
+    EXPECT_EQ(Joined(DumpedTriangleColours(modeltest::ParseDump(r.out))), Joined(coin)) << r.out;
     // Grey and the five distinct colours, each once.
     EXPECT_TRUE(harness::HasLine(Lines(r.out), "model: objects 3 materials 6 styles 0")) << r.out;
 }
