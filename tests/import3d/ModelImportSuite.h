@@ -198,7 +198,7 @@ inline Dumped ParseDump(const std::string& text)
         std::istringstream in(line);
         std::string kind, number;
         in >> kind >> number;
-        if (kind == "material" && number.back() == ':') {
+        if (kind == "material" && !number.empty() && number.back() == ':') {
             DumpedMaterial m;
             m.display = PointAfter(line, "display");
             m.ambient = PointAfter(line, "ambient");
@@ -207,7 +207,9 @@ inline Dumped ParseDump(const std::string& text)
             std::istringstream(line.substr(line.find(" shininess ") + 11)) >> m.shininess;
             std::istringstream(line.substr(line.find(" texture ") + 9)) >> m.texture;
             d.materials.push_back(m);
-        } else if (kind == "object") {
+            continue;
+        }
+        if (kind == "object") {
             DumpedObject o;
             std::string word;
             in >> word >> o.material;
