@@ -99,21 +99,7 @@ bool DxfReader::Load(const std::string& path)
 
 bool DxfReader::Error(const std::string& text)
 {
-    const uint8_t* at = cursor;
-    const int64_t before = std::min<int64_t>(CONTEXT_BEFORE, Offset());
-    const int64_t after = std::clamp<int64_t>(Remaining(), 0, CONTEXT_AFTER);
-    std::string context;
-    const auto add = [&context](const uint8_t* from, int64_t n) {
-        for (int64_t i = 0; i < n; ++i)
-            context += from[i] >= 32 && from[i] <= 126 ? static_cast<char>(from[i]) : '.';
-    };
-    add(at - before, before);
-    context += "<Error>";
-    add(at, after);
-    context += "\r\n";
-    AppendInfo("\r\n");
-    AppendInfo(context);
-    cursor = at;
+    AppendInfo("\r\n" + CursorExcerpt(CONTEXT_BEFORE, CONTEXT_AFTER) + "\r\n");
     return ModelReader::Error(text);
 }
 
