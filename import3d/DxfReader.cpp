@@ -154,28 +154,29 @@ bool DxfReader::FindCode(int wanted)
     }
 }
 
-bool DxfReader::FindCodeZeroByFirstCharacter(char* value, bool pairs)
+bool DxfReader::SkipToCodeZero(const char* name, bool pairs)
 {
+    char value[VALUE_SIZE];
     for (;;) {
         const int first = SkipBlanks();
         if (AtEnd())
             return false;
         ++cursor;
         ReadLine(nullptr, 0);  // the rest of the line
-        if (first == '0')
-            return ReadUpperValue(value);
-        if (pairs)
+        if (first == '0') {
+            if (!ReadUpperValue(value))
+                return false;
+            if (std::strcmp(value, name) == 0)
+                return true;
+        } else if (pairs) {
             SkipValue();
+        }
     }
 }
 
 bool DxfReader::FindSection()
 {
-    char value[VALUE_SIZE];
-    while (FindCodeZeroByFirstCharacter(value, false))
-        if (std::strcmp(value, "SECTION") == 0)
-            return true;
-    return false;
+    return SkipToCodeZero("SECTION", false);
 }
 
 bool DxfReader::ReadSection()
@@ -187,11 +188,7 @@ bool DxfReader::ReadSection()
         return ReadTables();
     if (std::strcmp(name, "ENTITIES") == 0)
         return ReadEntities();
-    char value[VALUE_SIZE];
-    while (FindCodeZeroByFirstCharacter(value, true))
-        if (std::strcmp(value, "ENDSEC") == 0)
-            return true;
-    return false;
+    return SkipToCodeZero("ENDSEC", true);
 }
 
 bool DxfReader::ReadTables()

@@ -63,9 +63,10 @@ private:
     // Skips pairs up to one with this code, whose value line is left; a code
     // line that is no integer is reported and skipped with its value.
     bool FindCode(int wanted);
-    // The value of the next code line that begins with "0", upper-cased.
-    // Other lines are dropped one by one, or with their value lines as pairs.
-    bool FindCodeZeroByFirstCharacter(char* value, bool pairs);
+    // Up to a code line that begins with "0" whose value, upper-cased, is
+    // name; false at the end of data. Other lines are dropped one by one, or
+    // with their value lines as pairs.
+    bool SkipToCodeZero(const char* name, bool pairs);
     // The next "0"/"SECTION" pair, found line by line.
     bool FindSection();
 
