@@ -400,10 +400,8 @@ int DxfReader::ResolveMaterial(DxfEntityAttributes& attributes)
 
 // ---- The entities ----
 
-void DxfReader::Read3dFace()
+bool DxfReader::ReadCorners(Vec3d (&corners)[4], DxfEntityAttributes& attributes)
 {
-    DxfEntityAttributes attributes;
-    Vec3d corners[4];
     bool fourthGiven = false;
     for (int code; (code = ReadIntValue()) != 0;) {
         if (ReadPointGroup(code, corners, 4))
@@ -411,17 +409,21 @@ void DxfReader::Read3dFace()
         else if (!ReadCommonAttribute(code, attributes))
             SkipValue();
     }
-    // Three corners given make a triangle, as for SOLID.
-    if (!fourthGiven)
-        corners[3] = corners[2];
+    return fourthGiven;
+}
+
+void DxfReader::Read3dFace()
+{
+    DxfEntityAttributes attributes;
+    Vec3d corners[4];
+    // Three corners given make a triangle, as for SOLID; so does a fourth on the third.
+    const bool fourthGiven = ReadCorners(corners, attributes);
+    const int n = fourthGiven && !SameCorner(corners[3], corners[2]) ? 4 : 3;
     if (ResolveMaterial(attributes) < 0)
         return;
     int numbers[4];
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < n; ++i)
         numbers[i] = model.AddVertexFrom(corners[i]);
-    int n = 3;
-    if (!SameCorner(corners[3], corners[2]))
-        numbers[n++] = model.AddVertexFrom(corners[3]);
     model.AddPolygon(std::span<const int>(numbers, static_cast<size_t>(n)), {}, attributes.material, {});
 }
 
@@ -429,25 +431,16 @@ void DxfReader::ReadSolid()
 {
     DxfEntityAttributes attributes;
     Vec3d corners[4];
-    bool fourthGiven = false;
-    for (int code; (code = ReadIntValue()) != 0;) {
-        if (ReadPointGroup(code, corners, 4))
-            fourthGiven = fourthGiven || code % 10 == 3;
-        else if (!ReadCommonAttribute(code, attributes))
-            SkipValue();
-    }
+    const int n = ReadCorners(corners, attributes) ? 4 : 3;
     if (ResolveMaterial(attributes) < 0)
         return;
     int numbers[4];
-    for (int i = 0; i < (fourthGiven ? 4 : 3); ++i)
+    for (int i = 0; i < n; ++i)
         numbers[i] = model.AddVertexFrom(corners[i]);
-    if (fourthGiven) {
-        // A solid's corners run in a zigzag: 1, 2, 4, 3 go round.
+    // A solid's corners run in a zigzag: 1, 2, 4, 3 go round.
+    if (n == 4)
         std::swap(numbers[2], numbers[3]);
-        model.AddPolygon(numbers, {}, attributes.material, {});
-    } else {
-        model.AddPolygon(std::span<const int>(numbers, 3), {}, attributes.material, {});
-    }
+    model.AddPolygon(std::span<const int>(numbers, static_cast<size_t>(n)), {}, attributes.material, {});
 }
 
 void DxfReader::ReadLine()

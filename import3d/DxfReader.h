@@ -89,6 +89,9 @@ private:
     // An elliptical arc in the drawing plane, from start to end in radians.
     void AddArc(int material, const Vec3d& centre, const Vec3d& majorAxis, double ratio, double start, double end);
 
+    // The corner groups 1n..3n of a face or solid with the common ones;
+    // true when the fourth corner was given (any of 13, 23, 33).
+    bool ReadCorners(Vec3d (&corners)[4], DxfEntityAttributes& attributes);
     void Read3dFace();
     void ReadSolid();
     void ReadLine();
