@@ -66,7 +66,6 @@ bool DxfReader::Load(const std::string& path)
     plan.openFailureText = NOT_DXF;
     bool stopped = false;
     const bool loaded = LoadModel(path, plan, [this, &stopped] {
-        ClearLayers();
         if (!FindSection()) {
             Error(NOT_DXF);
             return false;
@@ -90,10 +89,11 @@ bool DxfReader::Load(const std::string& path)
             Error("Unknown parsing error!");
             stopped = true;
         }
+        // Every load ends here once layers may have been read; the model's
+        // last steps then run without them.
         ClearLayers();
         return true;
     });
-    ClearLayers();
     return loaded && !stopped;
 }
 
@@ -389,7 +389,7 @@ int DxfReader::MaterialFromColor(int color)
 
 int DxfReader::ResolveMaterial(DxfEntityAttributes& attributes)
 {
-    if (attributes.material == -2 && attributes.layer[0] != '\0') {
+    if (attributes.material == -2) {
         if (const DxfLayer* layer = FindLayer(attributes.layer))
             attributes.material = layer->color < 0 ? -1 : MaterialFromColor(layer->color);
     }
