@@ -2,6 +2,7 @@
 
 #include "model/EllipseCurve.h"
 #include "shell/ColorTables.h"
+#include "shell/DynArray.h"
 #include "shell/FileTypeDetector.h"
 
 #include <algorithm>
@@ -111,9 +112,7 @@ void DxfReader::StopWith(const char* message)
 
 void DxfReader::ClearLayers()
 {
-    layers.Free();
-    layerCount = 0;
-    firstLayerOfName = {};
+    layers = decltype(layers)();  // gives back the buckets too
 }
 
 bool DxfReader::AtEnd() const
@@ -238,22 +237,20 @@ bool DxfReader::ReadTable()
 
 void DxfReader::ReadLayer()
 {
-    DxfLayer& layer = layers.GrowToIndex(layerCount);
-    layer = DxfLayer();
+    std::string name;
+    DxfLayer layer;
     char value[VALUE_SIZE];
     for (;;) {
         switch (ReadIntValue()) {
         case 0:
-            // A record without a name is never found: its slot takes the next one.
-            if (!layer.name.empty()) {
-                firstLayerOfName.try_emplace(layer.name, layerCount);
-                ++layerCount;
-            }
+            // A record without a name is never found, so it is not kept.
+            if (!name.empty())
+                layers.try_emplace(std::move(name), std::move(layer));
             return;
         case 2:
             if (!ReadValue(value))
                 StopWith("No layer name!");
-            layer.name = value;
+            name = value;
             break;
         case 6:
             if (!ReadValue(value))
@@ -274,8 +271,8 @@ const DxfLayer* DxfReader::FindLayer(std::string_view name) const
 {
     if (name.empty())
         return nullptr;
-    const auto found = firstLayerOfName.find(name);
-    return found == firstLayerOfName.end() ? nullptr : &layers[found->second];
+    const auto found = layers.find(name);
+    return found == layers.end() ? nullptr : &found->second;
 }
 
 bool DxfReader::ReadEntities()
