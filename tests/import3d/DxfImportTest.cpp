@@ -16,7 +16,6 @@ namespace {
 
 using harness::HasLine;
 using harness::Lines;
-using harness::LinesStarting;
 using modeltest::NumberAfter;
 using modeltest::Point;
 
@@ -98,13 +97,6 @@ double TriangleArea(const Dump& d, const std::array<int, 3>& t)
     return std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
 }
 
-harness::RunResult ModelDump(const harness::Sandbox& box, const std::vector<std::string>& args)
-{
-    const harness::RunResult r = box.RunProgram(harness::ToolPath("modeldump"), args, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, "modeldump " + harness::DescribeArgs(args));
-    return r;
-}
-
 // admesh's report of an STL file: facets, volume and backwards edges.
 struct Admesh {
     double facets;
@@ -155,7 +147,7 @@ TEST_F(ModelImport, DxfRedCubeOfEzdxfIsWhatAssimpReads)
     }
 
     // Written as binary STL by the dump tool, since the program converts DXF to nothing.
-    const harness::RunResult written = ModelDump(*box_, {"red.dxf", "o.stl,stlb"});
+    const harness::RunResult written = harness::RunModelDumpArgs(*box_, {"red.dxf", "o.stl,stlb"});
     EXPECT_EQ(written.status, 0) << written.out;
     const Admesh stl = AdmeshOf(*box_, "o.stl");
     EXPECT_EQ(stl.facets, 12) << stl.text;
@@ -170,7 +162,7 @@ TEST_F(ModelImport, DxfRedCubeOfEzdxfIsWhatAssimpReads)
 
 TEST_F(ModelImport, DxfBallOfAdmeshAndCubeOfOurWriter)
 {
-    const harness::RunResult r = ModelDump(*box_, {"ball.dxf", "o.stl,stlt"});
+    const harness::RunResult r = harness::RunModelDumpArgs(*box_, {"ball.dxf", "o.stl,stlt"});
     ASSERT_EQ(r.status, 0) << r.out;
     const Dump d = Parse(r);
     const std::string assimp = box_->ShellOutput("assimp info ball.dxf 2>&1");
