@@ -16,6 +16,8 @@ namespace {
 
 using harness::HasLine;
 using harness::Lines;
+using modeltest::Admesh;
+using modeltest::AdmeshReport;
 using modeltest::NumberAfter;
 using modeltest::Point;
 
@@ -97,21 +99,6 @@ double TriangleArea(const Dump& d, const std::array<int, 3>& t)
     return std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
 }
 
-// admesh's report of an STL file: facets, volume and backwards edges.
-struct Admesh {
-    double facets;
-    double volume;
-    double backwards;
-    std::string text;
-};
-
-Admesh AdmeshOf(const harness::Sandbox& box, const std::string& path)
-{
-    const std::string text = box.ShellOutput("admesh '" + path + "' 2>&1");
-    return {NumberAfter(text, "Number of facets"), NumberAfter(text, "Volume"), NumberAfter(text, "Backwards edges"),
-            text};
-}
-
 }  // namespace
 
 TEST_F(ModelImport, DxfRedCubeOfEzdxfIsWhatAssimpReads)
@@ -149,7 +136,7 @@ TEST_F(ModelImport, DxfRedCubeOfEzdxfIsWhatAssimpReads)
     // Written as binary STL by the dump tool, since the program converts DXF to nothing.
     const harness::RunResult written = harness::RunModelDumpArgs(*box_, {"red.dxf", "o.stl,stlb"});
     EXPECT_EQ(written.status, 0) << written.out;
-    const Admesh stl = AdmeshOf(*box_, "o.stl");
+    const AdmeshReport stl = Admesh(*box_, "o.stl");
     EXPECT_EQ(stl.facets, 12) << stl.text;
     EXPECT_EQ(stl.volume, 1.0) << stl.text;
     EXPECT_EQ(stl.backwards, 0) << stl.text;
@@ -173,7 +160,7 @@ TEST_F(ModelImport, DxfBallOfAdmeshAndCubeOfOurWriter)
     EXPECT_EQ(static_cast<double>(d.triangles.size()), faces) << assimp;
     // Layer "0" of colour 7: the reader's white.
     EXPECT_EQ(d.objectLine.rfind("object 0: material 1 ", 0), 0u) << d.objectLine;
-    const Admesh stl = AdmeshOf(*box_, "o.stl");
+    const AdmeshReport stl = Admesh(*box_, "o.stl");
     EXPECT_EQ(stl.facets, faces) << stl.text;
     EXPECT_EQ(stl.backwards, 0) << stl.text;
 
