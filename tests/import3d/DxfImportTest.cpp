@@ -141,8 +141,9 @@ TEST_F(ModelImport, DxfRedCubeOfEzdxfIsWhatAssimpReads)
     EXPECT_EQ(stl.volume, 1.0) << stl.text;
     EXPECT_EQ(stl.backwards, 0) << stl.text;
 
+    // A name no run wrote before, so that "no file" can fail.
     harness::ExpectRuns(*box_,
-                        {{{"red.dxf", "o.stl,stl"},
+                        {{{"red.dxf", "refused.stl,stl"},
                           "Selected output format is unavailable for this file type.\n" + harness::UsageText(), 1}},
                         harness::GuardedRunOptions());
 }
