@@ -315,13 +315,13 @@ TEST_F(ModelImport, DxfBrokenDrawingsSayWhy)
         {"nosuch.dxf,dxf", "Error opening file nosuch.dxf\n" + notDxf, 1, 0},
         {"hello,dxf", notDxf, 1, 0},
         {"b.dxf,dxf", notDxf, 1, 0},
-        {"badnum.dxf", "Can not read floating point value!\n" + bad, 1, 0},
-        {"facebad.dxf", "Can not read floating point value!\n" + bad, 1, 1},  // the face stays
-        {"textx.dxf", badInteger, 1, 1},                                      // read on; the face loads
-        {"linex.dxf", badInteger + bad, 1, 0},
-        {"polycut.dxf", "Code without entity!\n", 1, 0},
-        {"polyjunk.dxf", "No end of vertex sequence in polyline!\n", 1, 0},
-        {"layerred.dxf", badInteger + bad, 1, 0},
+        {"badnum.dxf,dxf", "Can not read floating point value!\n" + bad, 1, 0},
+        {"facebad.dxf,dxf", "Can not read floating point value!\n" + bad, 1, 1},  // the face stays
+        {"textx.dxf,dxf", badInteger, 1, 1},                                      // read on; the face loads
+        {"linex.dxf,dxf", badInteger + bad, 1, 0},
+        {"polycut.dxf,dxf", "Code without entity!\n", 1, 0},
+        {"polyjunk.dxf,dxf", "No end of vertex sequence in polyline!\n", 1, 0},
+        {"layerred.dxf,dxf", badInteger + bad, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -330,7 +330,8 @@ TEST_F(ModelImport, DxfBrokenDrawingsSayWhy)
         EXPECT_EQ(r.out.substr(0, r.out.find("model: ")), c.shown) << r.out;
         EXPECT_EQ(Parse(r).objects, c.objects) << r.out;
     }
-    // Each message after the line of text around the cursor.
+    // Each message after the line of text around the cursor; this run finds
+    // the type from the content.
     const harness::RunResult r = harness::RunModelDump(*box_, "badnum.dxf");
     const std::string context = ".ENTITIES.0.LINE.10.<Error>abc.0.ENDS\\r\\n\n";
     EXPECT_NE(r.out.find(context + "\\r\\n\nCan not read floating point value!\\r\\n\n" + context +
@@ -341,21 +342,21 @@ TEST_F(ModelImport, DxfBrokenDrawingsSayWhy)
 
 TEST_F(ModelImport, DxfVastDrawingsEndInTime)
 {
-    const Dump layers = Parse(harness::RunModelDump(*box_, "layers.dxf"));
+    const Dump layers = Parse(harness::RunModelDump(*box_, "layers.dxf,dxf"));
     EXPECT_EQ(layers.lines.size(), 100000u);
     // Line k is on layer k, of colour k mod 255 + 1: the first is red, the seventh white.
     ASSERT_GE(layers.lines.size(), 7u);
     EXPECT_EQ(Display(layers, StyleMaterial(layers, layers.lines[0].style)), "display 1 0 0");
     EXPECT_EQ(Display(layers, StyleMaterial(layers, layers.lines[6].style)), "display 1 1 1");
 
-    const Dump lw = Parse(harness::RunModelDump(*box_, "lw1m.dxf"));
+    const Dump lw = Parse(harness::RunModelDump(*box_, "lw1m.dxf,dxf"));
     ASSERT_EQ(lw.lines.size(), 1u);
     EXPECT_EQ(lw.lines[0].points.size(), 1000000u);
     EXPECT_EQ(lw.vertices.size(), 1000000u);
 
     // The circle and the arc have no colour (material 0); the LINEs' colours
     // -5, 300 and 2147483647 are the table's white, the reader's own material 1.
-    const harness::RunResult huge = harness::RunModelDump(*box_, "huge.dxf");
+    const harness::RunResult huge = harness::RunModelDump(*box_, "huge.dxf,dxf");
     EXPECT_EQ(huge.status, 0) << huge.out;
     const Dump d = Parse(huge);
     ASSERT_EQ(d.lines.size(), 5u) << huge.out;
