@@ -366,3 +366,40 @@ TEST_F(ModelImport, DxfVastDrawingsEndInTime)
         for (const double v : p)
             EXPECT_TRUE(std::isfinite(v)) << huge.out;
 }
+
+TEST_F(ModelImport, DxfLayerTablesTakeASmallMultipleOfTheFile)
+{
+    // 10^6 layers of distinct names (17 MB), of one name (12 MB) and bare
+    // LAYER headers (8 MB), then a layer LAST of colour 1 with a LINE on it,
+    // so that the table is known to have been read through.
+    const std::string head = "print \"0\\nSECTION\\n2\\nTABLES\\n0\\nTABLE\\n2\\nLAYER\"";
+    const std::string tail = "print \"0\\nLAYER\\n2\\nLAST\\n62\\n1\\n0\\nENDTAB\\n0\\nENDSEC\\n0\\nSECTION\\n"
+                             "2\\nENTITIES\\n0\\nLINE\\n8\\nLAST\\n11\\n1\\n0\\nENDSEC\\n0\\nEOF\"";
+    const struct {
+        const char* file;
+        const char* record;
+        long limitMb;  // the address space the run may take
+    } cases[] = {
+        // 130 MB with one map node a layer; a record beside each node took 220.
+        {"names.dxf", "0\\nLAYER\\n2\\n%d\\n", 180},
+        // Repeated names and nameless records keep nothing: about 20 MB.
+        {"onename.dxf", "0\\nLAYER\\n2\\nA\\n", 60},
+        {"bare.dxf", "0\\nLAYER\\n", 60},
+    };
+    harness::RunOptions options = harness::GuardedRunOptions();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        box_->Shell("awk 'BEGIN { " + head + "; for (i = 0; i < 1000000; i++) printf \"" + c.record + "\", i; " + tail +
+                    " }' > " + c.file);
+        // A sanitizer needs a vast address space; its run still checks the rest.
+        if (options.addressSpaceLimitMb > 0)
+            options.addressSpaceLimitMb = c.limitMb;
+        const harness::RunResult r = harness::RunModelDumpArgs(*box_, {std::string(c.file) + ",dxf"}, options);
+        EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+        const Dump d = Parse(r);
+        EXPECT_EQ(d.lines.size(), 1u) << r.out.substr(0, 2000);
+        if (!d.lines.empty()) {
+            EXPECT_EQ(Display(d, StyleMaterial(d, d.lines[0].style)), "display 1 0 0");
+        }
+    }
+}
