@@ -2,6 +2,7 @@
 
 #include "model/EllipseCurve.h"
 #include "shell/ColorTables.h"
+#include "shell/DynArray.h"
 #include "shell/FileTypeDetector.h"
 
 #include <algorithm>
@@ -66,7 +67,6 @@ bool DxfReader::Load(const std::string& path)
     plan.openFailureText = NOT_DXF;
     bool stopped = false;
     const bool loaded = LoadModel(path, plan, [this, &stopped] {
-        ClearLayers();
         if (!FindSection()) {
             Error(NOT_DXF);
             return false;
@@ -90,30 +90,17 @@ bool DxfReader::Load(const std::string& path)
             Error("Unknown parsing error!");
             stopped = true;
         }
+        // Every load ends here once layers may have been read; the model's
+        // last steps then run without them.
         ClearLayers();
         return true;
     });
-    ClearLayers();
     return loaded && !stopped;
 }
 
 bool DxfReader::Error(const std::string& text)
 {
-    const uint8_t* at = cursor;
-    const int64_t before = std::min<int64_t>(CONTEXT_BEFORE, Offset());
-    const int64_t after = std::clamp<int64_t>(Remaining(), 0, CONTEXT_AFTER);
-    std::string context;
-    const auto add = [&context](const uint8_t* from, int64_t n) {
-        for (int64_t i = 0; i < n; ++i)
-            context += from[i] >= 32 && from[i] <= 126 ? static_cast<char>(from[i]) : '.';
-    };
-    add(at - before, before);
-    context += "<Error>";
-    add(at, after);
-    context += "\r\n";
-    AppendInfo("\r\n");
-    AppendInfo(context);
-    cursor = at;
+    AppendInfo("\r\n" + CursorExcerpt(CONTEXT_BEFORE, CONTEXT_AFTER) + "\r\n");
     return ModelReader::Error(text);
 }
 
@@ -125,9 +112,7 @@ void DxfReader::StopWith(const char* message)
 
 void DxfReader::ClearLayers()
 {
-    layers.Free();
-    layerCount = 0;
-    firstLayerOfName = {};
+    layers = decltype(layers)();  // gives back the buckets too
 }
 
 bool DxfReader::AtEnd() const
@@ -168,28 +153,29 @@ bool DxfReader::FindCode(int wanted)
     }
 }
 
-bool DxfReader::FindCodeZeroByFirstCharacter(char* value, bool pairs)
+bool DxfReader::SkipToCodeZero(const char* name, bool pairs)
 {
+    char value[VALUE_SIZE];
     for (;;) {
         const int first = SkipBlanks();
         if (AtEnd())
             return false;
         ++cursor;
         ReadLine(nullptr, 0);  // the rest of the line
-        if (first == '0')
-            return ReadUpperValue(value);
-        if (pairs)
+        if (first == '0') {
+            if (!ReadUpperValue(value))
+                return false;
+            if (std::strcmp(value, name) == 0)
+                return true;
+        } else if (pairs) {
             SkipValue();
+        }
     }
 }
 
 bool DxfReader::FindSection()
 {
-    char value[VALUE_SIZE];
-    while (FindCodeZeroByFirstCharacter(value, false))
-        if (std::strcmp(value, "SECTION") == 0)
-            return true;
-    return false;
+    return SkipToCodeZero("SECTION", false);
 }
 
 bool DxfReader::ReadSection()
@@ -201,11 +187,7 @@ bool DxfReader::ReadSection()
         return ReadTables();
     if (std::strcmp(name, "ENTITIES") == 0)
         return ReadEntities();
-    char value[VALUE_SIZE];
-    while (FindCodeZeroByFirstCharacter(value, true))
-        if (std::strcmp(value, "ENDSEC") == 0)
-            return true;
-    return false;
+    return SkipToCodeZero("ENDSEC", true);
 }
 
 bool DxfReader::ReadTables()
@@ -255,22 +237,20 @@ bool DxfReader::ReadTable()
 
 void DxfReader::ReadLayer()
 {
-    DxfLayer& layer = layers.GrowToIndex(layerCount);
-    layer = DxfLayer();
+    std::string name;
+    DxfLayer layer;
     char value[VALUE_SIZE];
     for (;;) {
         switch (ReadIntValue()) {
         case 0:
-            // A record without a name is never found: its slot takes the next one.
-            if (!layer.name.empty()) {
-                firstLayerOfName.try_emplace(layer.name, layerCount);
-                ++layerCount;
-            }
+            // A record without a name is never found, so it is not kept.
+            if (!name.empty())
+                layers.try_emplace(std::move(name), std::move(layer));
             return;
         case 2:
             if (!ReadValue(value))
                 StopWith("No layer name!");
-            layer.name = value;
+            name = value;
             break;
         case 6:
             if (!ReadValue(value))
@@ -291,8 +271,8 @@ const DxfLayer* DxfReader::FindLayer(std::string_view name) const
 {
     if (name.empty())
         return nullptr;
-    const auto found = firstLayerOfName.find(name);
-    return found == firstLayerOfName.end() ? nullptr : &layers[found->second];
+    const auto found = layers.find(name);
+    return found == layers.end() ? nullptr : &found->second;
 }
 
 bool DxfReader::ReadEntities()
@@ -406,7 +386,7 @@ int DxfReader::MaterialFromColor(int color)
 
 int DxfReader::ResolveMaterial(DxfEntityAttributes& attributes)
 {
-    if (attributes.material == -2 && attributes.layer[0] != '\0') {
+    if (attributes.material == -2) {
         if (const DxfLayer* layer = FindLayer(attributes.layer))
             attributes.material = layer->color < 0 ? -1 : MaterialFromColor(layer->color);
     }
@@ -417,10 +397,8 @@ int DxfReader::ResolveMaterial(DxfEntityAttributes& attributes)
 
 // ---- The entities ----
 
-void DxfReader::Read3dFace()
+bool DxfReader::ReadCorners(Vec3d (&corners)[4], DxfEntityAttributes& attributes)
 {
-    DxfEntityAttributes attributes;
-    Vec3d corners[4];
     bool fourthGiven = false;
     for (int code; (code = ReadIntValue()) != 0;) {
         if (ReadPointGroup(code, corners, 4))
@@ -428,17 +406,21 @@ void DxfReader::Read3dFace()
         else if (!ReadCommonAttribute(code, attributes))
             SkipValue();
     }
-    // Three corners given make a triangle, as for SOLID.
-    if (!fourthGiven)
-        corners[3] = corners[2];
+    return fourthGiven;
+}
+
+void DxfReader::Read3dFace()
+{
+    DxfEntityAttributes attributes;
+    Vec3d corners[4];
+    // Three corners given make a triangle, as for SOLID; so does a fourth on the third.
+    const bool fourthGiven = ReadCorners(corners, attributes);
+    const int n = fourthGiven && !SameCorner(corners[3], corners[2]) ? 4 : 3;
     if (ResolveMaterial(attributes) < 0)
         return;
     int numbers[4];
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < n; ++i)
         numbers[i] = model.AddVertexFrom(corners[i]);
-    int n = 3;
-    if (!SameCorner(corners[3], corners[2]))
-        numbers[n++] = model.AddVertexFrom(corners[3]);
     model.AddPolygon(std::span<const int>(numbers, static_cast<size_t>(n)), {}, attributes.material, {});
 }
 
@@ -446,25 +428,16 @@ void DxfReader::ReadSolid()
 {
     DxfEntityAttributes attributes;
     Vec3d corners[4];
-    bool fourthGiven = false;
-    for (int code; (code = ReadIntValue()) != 0;) {
-        if (ReadPointGroup(code, corners, 4))
-            fourthGiven = fourthGiven || code % 10 == 3;
-        else if (!ReadCommonAttribute(code, attributes))
-            SkipValue();
-    }
+    const int n = ReadCorners(corners, attributes) ? 4 : 3;
     if (ResolveMaterial(attributes) < 0)
         return;
     int numbers[4];
-    for (int i = 0; i < (fourthGiven ? 4 : 3); ++i)
+    for (int i = 0; i < n; ++i)
         numbers[i] = model.AddVertexFrom(corners[i]);
-    if (fourthGiven) {
-        // A solid's corners run in a zigzag: 1, 2, 4, 3 go round.
+    // A solid's corners run in a zigzag: 1, 2, 4, 3 go round.
+    if (n == 4)
         std::swap(numbers[2], numbers[3]);
-        model.AddPolygon(numbers, {}, attributes.material, {});
-    } else {
-        model.AddPolygon(std::span<const int>(numbers, 3), {}, attributes.material, {});
-    }
+    model.AddPolygon(std::span<const int>(numbers, static_cast<size_t>(n)), {}, attributes.material, {});
 }
 
 void DxfReader::ReadLine()

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "model/ModelReader.h"
-#include "shell/DynArray.h"
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-// One entry of the LAYER table.
+// One entry of the LAYER table; its name (at most 255 bytes, compared as
+// written) is the key it is filed under.
 struct DxfLayer {
-    std::string name;      // at most 255 bytes, compared as written
     std::string lineType;  // kept, not used
     int color = -1;        // a DXF colour number; negative: the layer is off
 };
@@ -39,8 +38,8 @@ public:
 
     // The first layer of that name; null for an empty name or none.
     const DxfLayer* FindLayer(std::string_view name) const;
-    // The named layers read so far.
-    int LayerCount() const { return layerCount; }
+    // The layer names read so far.
+    int LayerCount() const { return static_cast<int>(layers.size()); }
     // The material of a colour number; numbers outside 0..255 are white (255).
     int MaterialFromColor(int color);
     // The end-of-entity rule: an unknown material comes from the entity's
@@ -63,9 +62,10 @@ private:
     // Skips pairs up to one with this code, whose value line is left; a code
     // line that is no integer is reported and skipped with its value.
     bool FindCode(int wanted);
-    // The value of the next code line that begins with "0", upper-cased.
-    // Other lines are dropped one by one, or with their value lines as pairs.
-    bool FindCodeZeroByFirstCharacter(char* value, bool pairs);
+    // Up to a code line that begins with "0" whose value, upper-cased, is
+    // name; false at the end of data. Other lines are dropped one by one, or
+    // with their value lines as pairs.
+    bool SkipToCodeZero(const char* name, bool pairs);
     // The next "0"/"SECTION" pair, found line by line.
     bool FindSection();
 
@@ -88,6 +88,9 @@ private:
     // An elliptical arc in the drawing plane, from start to end in radians.
     void AddArc(int material, const Vec3d& centre, const Vec3d& majorAxis, double ratio, double start, double end);
 
+    // The corner groups 1n..3n of a face or solid with the common ones;
+    // true when the fourth corner was given (any of 13, 23, 33).
+    bool ReadCorners(Vec3d (&corners)[4], DxfEntityAttributes& attributes);
     void Read3dFace();
     void ReadSolid();
     void ReadLine();
@@ -98,12 +101,10 @@ private:
     void ReadCircle();
     void ReadEllipse();
 
-    DynArray<DxfLayer> layers;
-    int layerCount = 0;
-    // Layer name -> index of its first record.
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> firstLayerOfName;
+    // The first record of each name: one node a layer, no second copy of the name.
+    std::unordered_map<std::string, DxfLayer, NameHash, std::equal_to<>> layers;
 };

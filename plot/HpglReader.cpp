@@ -14,11 +14,6 @@ namespace {
 constexpr int64_t EXCERPT_BEFORE = 20;
 constexpr int64_t EXCERPT_AFTER = 10;
 
-char Printable(uint8_t byte)
-{
-    return byte < 32 || byte >= 127 ? '.' : static_cast<char>(byte);
-}
-
 // Size of a page record, for the "Size in memory" line.
 constexpr int64_t PAGE_RECORD_BYTES = 44;
 
@@ -101,20 +96,8 @@ void HpglReader::Parse(HpglContext& context)
 
 void HpglReader::Warning(const std::string& text)
 {
-    std::string entry = "\r\n";
-    if (buffer) {
-        const int64_t offset = Offset();
-        const int64_t before = std::min(EXCERPT_BEFORE, offset);
-        const int64_t after = std::max<int64_t>(0, std::min(EXCERPT_AFTER, Remaining()));
-        for (const uint8_t* p = cursor - before; p < cursor; ++p)
-            entry += Printable(*p);
-        entry += "<Error>";
-        for (const uint8_t* p = cursor; p < cursor + after; ++p)
-            entry += Printable(*p);
-    } else {
-        entry += "<Error>";
-    }
-    entry += "\r\n";
+    // Without a buffer the excerpt is "<Error>" alone.
+    std::string entry = "\r\n" + CursorExcerpt(EXCERPT_BEFORE, EXCERPT_AFTER) + "\r\n";
     entry += text;
     entry += "\r\n\r\n";
     AppendInfo(entry);

@@ -4,6 +4,7 @@
 #include "shell/Numeric.h"
 #include "shell/ValueRestorer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -456,6 +457,21 @@ bool FileReader::StartsWith(const char* literal) const
     if (Offset() + n >= length)
         return false;
     return std::memcmp(cursor, literal, static_cast<size_t>(n)) == 0;
+}
+
+std::string FileReader::CursorExcerpt(int64_t before, int64_t after) const
+{
+    const int64_t shownBefore = std::clamp<int64_t>(Offset(), 0, before);
+    const int64_t shownAfter = std::clamp<int64_t>(Remaining(), 0, after);
+    std::string excerpt;
+    const auto add = [&excerpt](const uint8_t* from, int64_t n) {
+        for (int64_t i = 0; i < n; ++i)
+            excerpt += from[i] >= 32 && from[i] <= 126 ? static_cast<char>(from[i]) : '.';
+    };
+    add(cursor - shownBefore, shownBefore);
+    excerpt += "<Error>";
+    add(cursor, shownAfter);
+    return excerpt;
 }
 
 std::string DirectoryOf(const std::string& path)

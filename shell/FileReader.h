@@ -78,6 +78,9 @@ public:
     void ReportReadProgress();
     // The literal follows at the cursor, with at least one more loaded byte after it.
     bool StartsWith(const char* literal) const;
+    // Up to `before` bytes before the cursor, "<Error>", up to `after` bytes
+    // from it, bytes outside 32..126 as '.': where a message points.
+    std::string CursorExcerpt(int64_t before, int64_t after) const;
 
     int64_t Offset() const { return cursor - Start(); }
     int64_t Remaining() const { return length - Offset(); }

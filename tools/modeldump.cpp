@@ -22,7 +22,9 @@
 #include "view3d/ModelView.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -48,6 +50,15 @@ std::string ShownInfo(const std::string& info)
     return out;
 }
 
+// PATH[,FORMAT] split at its first comma: the path, and the keyword when there is one.
+std::pair<std::string, std::optional<std::string>> SplitFormat(const std::string& argument)
+{
+    const size_t comma = argument.find(',');
+    if (comma == std::string::npos)
+        return {argument, std::nullopt};
+    return {argument.substr(0, comma), argument.substr(comma + 1)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -59,14 +70,12 @@ int main(int argc, char** argv)
     globalSettings.commandLineMode = 1;
     HostWindow::documentMakers.modelReader = FindModelReader;
 
-    const std::string argument = argv[1];
-    const size_t comma = argument.find(',');
-    const std::string path = argument.substr(0, comma);
+    const auto [path, keyword] = SplitFormat(argv[1]);
     FileType type = FILE_TYPE_NONE;
-    if (comma != std::string::npos) {
-        type = ParseFormatKeyword(argument.substr(comma + 1));
+    if (keyword) {
+        type = ParseFormatKeyword(*keyword);
         if (type == FILE_TYPE_NONE) {
-            std::fprintf(stderr, "modeldump: unknown format keyword: %s\n", argument.substr(comma + 1).c_str());
+            std::fprintf(stderr, "modeldump: unknown format keyword: %s\n", keyword->c_str());
             return 2;
         }
     } else {
@@ -78,16 +87,13 @@ int main(int argc, char** argv)
     std::string outputPath;
     ExportCommand command = EXPORT_NONE;
     if (argc == 3) {
-        const std::string output = argv[2];
-        const size_t outputComma = output.find(',');
-        const FileType outputType =
-            outputComma == std::string::npos ? FILE_TYPE_NONE : ParseFormatKeyword(output.substr(outputComma + 1));
-        command = ExportCommandFor(outputType);
+        const auto [output, outputKeyword] = SplitFormat(argv[2]);
+        command = ExportCommandFor(outputKeyword ? ParseFormatKeyword(*outputKeyword) : FILE_TYPE_NONE);
         if (command == EXPORT_NONE) {
-            std::fprintf(stderr, "modeldump: no output format in: %s\n", output.c_str());
+            std::fprintf(stderr, "modeldump: no output format in: %s\n", argv[2]);
             return 2;
         }
-        outputPath = output.substr(0, outputComma);
+        outputPath = output;
     }
 
     ModelDocument document(nullptr);

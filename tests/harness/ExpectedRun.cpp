@@ -21,8 +21,13 @@ void ExpectCleanEnd(const RunResult& result, const std::string& where)
 
 RunResult RunModelDump(const Sandbox& sandbox, const std::string& input)
 {
-    const RunResult r = sandbox.RunProgram(ToolPath("modeldump"), {input}, GuardedRunOptions());
-    ExpectCleanEnd(r, "modeldump " + input);
+    return RunModelDumpArgs(sandbox, {input});
+}
+
+RunResult RunModelDumpArgs(const Sandbox& sandbox, const std::vector<std::string>& args, const RunOptions& options)
+{
+    const RunResult r = sandbox.RunProgram(ToolPath("modeldump"), args, options);
+    ExpectCleanEnd(r, "modeldump " + DescribeArgs(args));
     return r;
 }
 

@@ -29,6 +29,10 @@ RunOptions GuardedRunOptions();
 // tools/modeldump on the input (a path with its format keyword, if any), run
 // guarded in the sandbox and checked for a clean end.
 RunResult RunModelDump(const Sandbox& sandbox, const std::string& input);
+// The same with all its arguments (an output too) and options of its own;
+// named apart, since a braced pair of literals would also make a string.
+RunResult RunModelDumpArgs(const Sandbox& sandbox, const std::vector<std::string>& args,
+                           const RunOptions& options = GuardedRunOptions());
 
 // A run of vantoric that must end cleanly, with status 0 and nothing shown.
 void ExpectCleanConversion(const Sandbox& sandbox, const std::vector<std::string>& args);

@@ -16,7 +16,8 @@ namespace {
 
 using harness::HasLine;
 using harness::Lines;
-using harness::LinesStarting;
+using modeltest::Admesh;
+using modeltest::AdmeshReport;
 using modeltest::NumberAfter;
 using modeltest::Point;
 
@@ -98,28 +99,6 @@ double TriangleArea(const Dump& d, const std::array<int, 3>& t)
     return std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
 }
 
-harness::RunResult ModelDump(const harness::Sandbox& box, const std::vector<std::string>& args)
-{
-    const harness::RunResult r = box.RunProgram(harness::ToolPath("modeldump"), args, harness::GuardedRunOptions());
-    harness::ExpectCleanEnd(r, "modeldump " + harness::DescribeArgs(args));
-    return r;
-}
-
-// admesh's report of an STL file: facets, volume and backwards edges.
-struct Admesh {
-    double facets;
-    double volume;
-    double backwards;
-    std::string text;
-};
-
-Admesh AdmeshOf(const harness::Sandbox& box, const std::string& path)
-{
-    const std::string text = box.ShellOutput("admesh '" + path + "' 2>&1");
-    return {NumberAfter(text, "Number of facets"), NumberAfter(text, "Volume"), NumberAfter(text, "Backwards edges"),
-            text};
-}
-
 }  // namespace
 
 TEST_F(ModelImport, DxfRedCubeOfEzdxfIsWhatAssimpReads)
@@ -155,22 +134,23 @@ TEST_F(ModelImport, DxfRedCubeOfEzdxfIsWhatAssimpReads)
     }
 
     // Written as binary STL by the dump tool, since the program converts DXF to nothing.
-    const harness::RunResult written = ModelDump(*box_, {"red.dxf", "o.stl,stlb"});
+    const harness::RunResult written = harness::RunModelDumpArgs(*box_, {"red.dxf", "o.stl,stlb"});
     EXPECT_EQ(written.status, 0) << written.out;
-    const Admesh stl = AdmeshOf(*box_, "o.stl");
+    const AdmeshReport stl = Admesh(*box_, "o.stl");
     EXPECT_EQ(stl.facets, 12) << stl.text;
     EXPECT_EQ(stl.volume, 1.0) << stl.text;
     EXPECT_EQ(stl.backwards, 0) << stl.text;
 
+    // A name no run wrote before, so that "no file" can fail.
     harness::ExpectRuns(*box_,
-                        {{{"red.dxf", "o.stl,stl"},
+                        {{{"red.dxf", "refused.stl,stl"},
                           "Selected output format is unavailable for this file type.\n" + harness::UsageText(), 1}},
                         harness::GuardedRunOptions());
 }
 
 TEST_F(ModelImport, DxfBallOfAdmeshAndCubeOfOurWriter)
 {
-    const harness::RunResult r = ModelDump(*box_, {"ball.dxf", "o.stl,stlt"});
+    const harness::RunResult r = harness::RunModelDumpArgs(*box_, {"ball.dxf", "o.stl,stlt"});
     ASSERT_EQ(r.status, 0) << r.out;
     const Dump d = Parse(r);
     const std::string assimp = box_->ShellOutput("assimp info ball.dxf 2>&1");
@@ -181,7 +161,7 @@ TEST_F(ModelImport, DxfBallOfAdmeshAndCubeOfOurWriter)
     EXPECT_EQ(static_cast<double>(d.triangles.size()), faces) << assimp;
     // Layer "0" of colour 7: the reader's white.
     EXPECT_EQ(d.objectLine.rfind("object 0: material 1 ", 0), 0u) << d.objectLine;
-    const Admesh stl = AdmeshOf(*box_, "o.stl");
+    const AdmeshReport stl = Admesh(*box_, "o.stl");
     EXPECT_EQ(stl.facets, faces) << stl.text;
     EXPECT_EQ(stl.backwards, 0) << stl.text;
 
@@ -335,13 +315,13 @@ TEST_F(ModelImport, DxfBrokenDrawingsSayWhy)
         {"nosuch.dxf,dxf", "Error opening file nosuch.dxf\n" + notDxf, 1, 0},
         {"hello,dxf", notDxf, 1, 0},
         {"b.dxf,dxf", notDxf, 1, 0},
-        {"badnum.dxf", "Can not read floating point value!\n" + bad, 1, 0},
-        {"facebad.dxf", "Can not read floating point value!\n" + bad, 1, 1},  // the face stays
-        {"textx.dxf", badInteger, 1, 1},                                      // read on; the face loads
-        {"linex.dxf", badInteger + bad, 1, 0},
-        {"polycut.dxf", "Code without entity!\n", 1, 0},
-        {"polyjunk.dxf", "No end of vertex sequence in polyline!\n", 1, 0},
-        {"layerred.dxf", badInteger + bad, 1, 0},
+        {"badnum.dxf,dxf", "Can not read floating point value!\n" + bad, 1, 0},
+        {"facebad.dxf,dxf", "Can not read floating point value!\n" + bad, 1, 1},  // the face stays
+        {"textx.dxf,dxf", badInteger, 1, 1},                                      // read on; the face loads
+        {"linex.dxf,dxf", badInteger + bad, 1, 0},
+        {"polycut.dxf,dxf", "Code without entity!\n", 1, 0},
+        {"polyjunk.dxf,dxf", "No end of vertex sequence in polyline!\n", 1, 0},
+        {"layerred.dxf,dxf", badInteger + bad, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -350,7 +330,8 @@ TEST_F(ModelImport, DxfBrokenDrawingsSayWhy)
         EXPECT_EQ(r.out.substr(0, r.out.find("model: ")), c.shown) << r.out;
         EXPECT_EQ(Parse(r).objects, c.objects) << r.out;
     }
-    // Each message after the line of text around the cursor.
+    // Each message after the line of text around the cursor; this run finds
+    // the type from the content.
     const harness::RunResult r = harness::RunModelDump(*box_, "badnum.dxf");
     const std::string context = ".ENTITIES.0.LINE.10.<Error>abc.0.ENDS\\r\\n\n";
     EXPECT_NE(r.out.find(context + "\\r\\n\nCan not read floating point value!\\r\\n\n" + context +
@@ -361,21 +342,21 @@ TEST_F(ModelImport, DxfBrokenDrawingsSayWhy)
 
 TEST_F(ModelImport, DxfVastDrawingsEndInTime)
 {
-    const Dump layers = Parse(harness::RunModelDump(*box_, "layers.dxf"));
+    const Dump layers = Parse(harness::RunModelDump(*box_, "layers.dxf,dxf"));
     EXPECT_EQ(layers.lines.size(), 100000u);
     // Line k is on layer k, of colour k mod 255 + 1: the first is red, the seventh white.
     ASSERT_GE(layers.lines.size(), 7u);
     EXPECT_EQ(Display(layers, StyleMaterial(layers, layers.lines[0].style)), "display 1 0 0");
     EXPECT_EQ(Display(layers, StyleMaterial(layers, layers.lines[6].style)), "display 1 1 1");
 
-    const Dump lw = Parse(harness::RunModelDump(*box_, "lw1m.dxf"));
+    const Dump lw = Parse(harness::RunModelDump(*box_, "lw1m.dxf,dxf"));
     ASSERT_EQ(lw.lines.size(), 1u);
     EXPECT_EQ(lw.lines[0].points.size(), 1000000u);
     EXPECT_EQ(lw.vertices.size(), 1000000u);
 
     // The circle and the arc have no colour (material 0); the LINEs' colours
     // -5, 300 and 2147483647 are the table's white, the reader's own material 1.
-    const harness::RunResult huge = harness::RunModelDump(*box_, "huge.dxf");
+    const harness::RunResult huge = harness::RunModelDump(*box_, "huge.dxf,dxf");
     EXPECT_EQ(huge.status, 0) << huge.out;
     const Dump d = Parse(huge);
     ASSERT_EQ(d.lines.size(), 5u) << huge.out;
@@ -384,4 +365,41 @@ TEST_F(ModelImport, DxfVastDrawingsEndInTime)
     for (const Point& p : d.vertices)
         for (const double v : p)
             EXPECT_TRUE(std::isfinite(v)) << huge.out;
+}
+
+TEST_F(ModelImport, DxfLayerTablesTakeASmallMultipleOfTheFile)
+{
+    // 10^6 layers of distinct names (17 MB), of one name (12 MB) and bare
+    // LAYER headers (8 MB), then a layer LAST of colour 1 with a LINE on it,
+    // so that the table is known to have been read through.
+    const std::string head = "print \"0\\nSECTION\\n2\\nTABLES\\n0\\nTABLE\\n2\\nLAYER\"";
+    const std::string tail = "print \"0\\nLAYER\\n2\\nLAST\\n62\\n1\\n0\\nENDTAB\\n0\\nENDSEC\\n0\\nSECTION\\n"
+                             "2\\nENTITIES\\n0\\nLINE\\n8\\nLAST\\n11\\n1\\n0\\nENDSEC\\n0\\nEOF\"";
+    const struct {
+        const char* file;
+        const char* record;
+        long limitMb;  // the address space the run may take
+    } cases[] = {
+        // 130 MB with one map node a layer; a record beside each node took 220.
+        {"names.dxf", "0\\nLAYER\\n2\\n%d\\n", 180},
+        // Repeated names and nameless records keep nothing: about 20 MB.
+        {"onename.dxf", "0\\nLAYER\\n2\\nA\\n", 60},
+        {"bare.dxf", "0\\nLAYER\\n", 60},
+    };
+    harness::RunOptions options = harness::GuardedRunOptions();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        box_->Shell("awk 'BEGIN { " + head + "; for (i = 0; i < 1000000; i++) printf \"" + c.record + "\", i; " + tail +
+                    " }' > " + c.file);
+        // A sanitizer needs a vast address space; its run still checks the rest.
+        if (options.addressSpaceLimitMb > 0)
+            options.addressSpaceLimitMb = c.limitMb;
+        const harness::RunResult r = harness::RunModelDumpArgs(*box_, {std::string(c.file) + ",dxf"}, options);
+        EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+        const Dump d = Parse(r);
+        EXPECT_EQ(d.lines.size(), 1u) << r.out.substr(0, 2000);
+        if (!d.lines.empty()) {
+            EXPECT_EQ(Display(d, StyleMaterial(d, d.lines[0].style)), "display 1 0 0");
+        }
+    }
 }

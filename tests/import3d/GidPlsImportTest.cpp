@@ -5,39 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-// What admesh says of an STL file: the facets, the volume and the facets it reversed.
-struct AdmeshReport {
-    long facets = -1;
-    std::string volume;
-    long reversed = -1;
-    std::string text;
-};
-
-std::string FieldAfter(const std::string& text, const std::string& label)
-{
-    const size_t at = text.find(label);
-    if (at == std::string::npos)
-        return "";
-    const size_t colon = text.find(':', at);
-    const size_t start = text.find_first_not_of(' ', colon + 1);
-    return text.substr(start, text.find_first_of(" \n", start) - start);
-}
-
-AdmeshReport Admesh(const harness::Sandbox& box, const std::string& path)
-{
-    AdmeshReport report;
-    report.text = box.ShellOutput("admesh '" + path + "' 2>&1");
-    report.facets = std::atol(FieldAfter(report.text, "Number of facets").c_str());
-    report.volume = FieldAfter(report.text, "Volume   :");
-    report.reversed = std::atol(FieldAfter(report.text, "Facets reversed").c_str());
-    return report;
-}
+using modeltest::Admesh;
+using modeltest::AdmeshReport;
 
 }  // namespace
 
@@ -57,7 +31,7 @@ TEST_F(ModelImport, GidOfOurOwnWriterReadsBack)
         EXPECT_EQ(back.reversed, 0) << back.text;
         if (name == "cube") {
             EXPECT_EQ(back.facets, 12);
-            EXPECT_EQ(back.volume, "1.000000");
+            EXPECT_EQ(back.volume, 1.0);
         }
     }
 }
@@ -91,7 +65,7 @@ TEST_F(ModelImport, GidAndPlsCubesReachTheView)
     harness::ExpectCleanConversion(*box_, {"cube.pls", "o.stl,stlb"});
     const AdmeshReport back = Admesh(*box_, "o.stl");
     EXPECT_EQ(back.facets, 12) << back.text;
-    EXPECT_EQ(back.volume, "1.000000") << back.text;
+    EXPECT_EQ(back.volume, 1.0) << back.text;
     EXPECT_EQ(back.reversed, 0) << back.text;
 }
 
@@ -143,5 +117,5 @@ TEST_F(ModelImport, GidInputsThatConvert)
     EXPECT_EQ(r.out, "Can not read integer value!\nCan not read integer value!\n");
     const AdmeshReport back = Admesh(*box_, "c.stl");
     EXPECT_EQ(back.facets, 12) << back.text;
-    EXPECT_EQ(back.volume, "1.000000") << back.text;
+    EXPECT_EQ(back.volume, 1.0) << back.text;
 }

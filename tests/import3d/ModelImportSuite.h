@@ -30,6 +30,22 @@ inline double NumberAfter(const std::string& text, const std::string& label)
     return std::regex_search(text, match, pattern) ? std::stod(match[1]) : std::nan("");
 }
 
+// What admesh says of an STL file; NaN for a figure it did not give.
+struct AdmeshReport {
+    double facets;
+    double volume;
+    double reversed;   // facets it turned round
+    double backwards;  // edges that ran the wrong way
+    std::string text;
+};
+
+inline AdmeshReport Admesh(const harness::Sandbox& box, const std::string& path)
+{
+    const std::string text = box.ShellOutput("admesh '" + path + "' 2>&1");
+    return {NumberAfter(text, "Number of facets"), NumberAfter(text, "Volume"), NumberAfter(text, "Facets reversed"),
+            NumberAfter(text, "Backwards edges"), text};
+}
+
 // The "v" lines of an OBJ file.
 inline std::vector<Point> ObjVertices(const std::string& text)
 {

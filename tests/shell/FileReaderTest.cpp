@@ -449,6 +449,28 @@ TEST_F(FileReaderTest, StartsWithNeedsOneMoreByte)
     EXPECT_EQ(reader.Offset(), 1);
 }
 
+TEST_F(FileReaderTest, CursorExcerptShowsWhatLiesAroundTheCursor)
+{
+    FileReader none;
+    EXPECT_EQ(none.CursorExcerpt(20, 10), "<Error>");  // no buffer: nothing either side
+
+    const struct {
+        int64_t at, before, after;
+        const char* excerpt;
+    } cases[] = {
+        {0, 8, 4, "<Error>ab.."},            // the start: nothing before
+        {5, 3, 2, "..c<Error>de"},           // cut on both sides
+        {5, 8, 9, "ab..c<Error>def.."},      // fewer bytes than asked either side
+        {10, 8, 6, "..cdef..<Error>"},       // the end: the end byte is not shown
+    };
+    FileReader reader;
+    Load(reader, "ab\r\ncdef\x01\xff");
+    for (const auto& c : cases) {
+        reader.cursor = reader.buffer.get() + c.at;
+        EXPECT_EQ(reader.CursorExcerpt(c.before, c.after), c.excerpt) << c.at;
+    }
+}
+
 TEST_F(FileReaderTest, EntrustWrapper)
 {
     FileReader reader;
