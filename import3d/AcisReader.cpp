@@ -268,6 +268,7 @@ void AcisReader::Release()
     highestRecordIndex = -1;
     bodyCount = 0;
     conversionDepth = 0;
+    conversionSteps = 0;
     ModelReader::Release();
 }
 
@@ -277,6 +278,8 @@ bool AcisReader::Build()
     model.BeginLoad();
     model.weldVertices = 1;
     model.binNormals = 1;
+    conversionSteps = 0;
+    conversionBudget = SAT_CONVERSION_STEPS_FLOOR + SAT_CONVERSION_STEPS_PER_RECORD * static_cast<int64_t>(records.size());
     ReportProgress("Load objects...", true);
     int counter = bodyCount;
     for (const std::unique_ptr<SatEntity>& entity : records) {

@@ -52,6 +52,18 @@ public:
     int version = 0;
     // How deep conversions nest now; Convert cuts nesting beyond the limit.
     int conversionDepth = 0;
+    // Steps of the chain walks in this build, and where they are cut: chains
+    // that many records name again would otherwise multiply the work.
+    int64_t conversionSteps = 0;
+    int64_t conversionBudget = 0;
+    // Counts one step; false once the budget is spent.
+    bool TakeConversionStep()
+    {
+        if (conversionSteps >= conversionBudget)
+            return false;
+        ++conversionSteps;
+        return true;
+    }
 
 private:
     bool ReadHeader();
@@ -69,3 +81,7 @@ private:
 
 // Conversions nest at most this deep (subshells in subshells, attributes of attributes).
 constexpr int SAT_CONVERSION_DEPTH_LIMIT = 1000;
+// A build takes at most this many walk steps a record, plus a floor: a sound
+// file takes a few, one whose chains share their tails could take the cube.
+constexpr int64_t SAT_CONVERSION_STEPS_PER_RECORD = 64;
+constexpr int64_t SAT_CONVERSION_STEPS_FLOOR = 1000000;

@@ -79,7 +79,9 @@ void SatEntity::Convert(AcisReader& reader)
 
 void ConvertSatEntity(AcisReader& reader, SatEntity* entity)
 {
-    if (!entity || entity->converting || reader.conversionDepth >= SAT_CONVERSION_DEPTH_LIMIT)
+    // Skipped ones count too: walks over entities already converting are work as well.
+    if (!entity || !reader.TakeConversionStep() || entity->converting ||
+        reader.conversionDepth >= SAT_CONVERSION_DEPTH_LIMIT)
         return;
     entity->converting = true;
     ++reader.conversionDepth;
@@ -92,8 +94,11 @@ void ConvertSatEntity(AcisReader& reader, SatEntity* entity)
 void ConvertSatChain(AcisReader& reader, SatEntity* first)
 {
     std::unordered_set<const SatEntity*> passed;
-    for (SatEntity* entity = first; entity && passed.insert(entity).second; entity = entity->Next())
+    for (SatEntity* entity = first; entity && passed.insert(entity).second; entity = entity->Next()) {
+        if (reader.conversionSteps >= reader.conversionBudget)
+            return;
         ConvertSatEntity(reader, entity);
+    }
 }
 
 SatColorScope::SatColorScope(AcisReader& reader, const SatEntity& entity)
@@ -101,7 +106,8 @@ SatColorScope::SatColorScope(AcisReader& reader, const SatEntity& entity)
 {
     PolygonData& model = reader.model;
     std::unordered_set<const SatEntity*> passed;
-    for (const SatEntity* a = entity.attribute.target; a && passed.insert(a).second; a = a->Next()) {
+    for (const SatEntity* a = entity.attribute.target;
+         a && reader.TakeConversionStep() && passed.insert(a).second; a = a->Next()) {
         if (a->kind == SAT_RGB_COLOR) {
             const Vec3d& c = static_cast<const SatRgbColorAttribute*>(a)->color;
             model.readerMaterial = model.FindOrAddMaterial(Material(c.x, c.y, c.z));

@@ -81,8 +81,9 @@ public:
     bool converting = false;
 };
 
-// Converts one entity unless it is null, already converting, or nested deeper
-// than the conversion limit (cut there: cyclic or absurdly deep files).
+// Converts one entity unless it is null, already converting, nested deeper
+// than the conversion limit or past the build's step budget (cut there,
+// silently: cyclic, absurdly deep or self-multiplying files).
 void ConvertSatEntity(AcisReader& reader, SatEntity* entity);
 // The entity and its next links, up to a null or an entity already passed.
 void ConvertSatChain(AcisReader& reader, SatEntity* first);

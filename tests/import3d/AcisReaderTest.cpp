@@ -544,6 +544,37 @@ TEST_F(AcisReaders, DeepNestingIsCutWithoutExhaustingTheStack)
     }
 }
 
+TEST_F(AcisReaders, ChainsThatShareTheirTailsCostTheStepBudgetOnly)
+{
+    // 2000 faces name one chain of 2000 loops, and every loop one chain of
+    // 2000 coedges, each with an attribute chain of 2000: walked in full,
+    // some 10^13 steps.
+    const int n = 2000;
+    const int faces = 3, loops = faces + n, coedges = loops + n, attributes = coedges + n;
+    std::string text = "106 0 0 0\nbody $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\nshell $-1 $-1 $-1 $3 $1 #\n";
+    const auto next = [n](int first, int i) { return i + 1 < n ? "$" + std::to_string(first + i + 1) : "$-1"; };
+    for (int i = 0; i < n; ++i)
+        text += "face $-1 " + next(faces, i) + " $" + std::to_string(loops) + " $2 $-1 $-1 forward single #\n";
+    for (int i = 0; i < n; ++i)
+        text += "loop $-1 " + next(loops, i) + " $" + std::to_string(coedges) + " $3 #\n";
+    for (int i = 0; i < n; ++i)
+        text += "coedge $" + std::to_string(attributes) + " " + next(coedges, i) + " $-1 $-1 $-1 forward $-1 $-1 #\n";
+    for (int i = 0; i < n; ++i)
+        text += "colour-tsl-attrib $-1 " + next(attributes, i) + " $-1 $-1 " + std::to_string(i % 7) + " #\n";
+    ASSERT_TRUE(Load(text + "End-of-ACIS-data\n"));
+    EXPECT_EQ(reader.conversionSteps, reader.conversionBudget);
+    EXPECT_EQ(reader.conversionBudget, SAT_CONVERSION_STEPS_FLOOR + SAT_CONVERSION_STEPS_PER_RECORD * (3 + 4 * n));
+    EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(AcisReaders, ASoundFileStaysFarBelowTheStepBudget)
+{
+    ASSERT_TRUE(Load(Sat(SquareFace())));
+    EXPECT_EQ(Triangles(), 2);
+    // Every record is converted about once: the edges' vertices and curves twice at most.
+    EXPECT_LT(reader.conversionSteps, 4 * 26);
+}
+
 TEST_F(AcisReaders, DegenerateGeometryEndsInAModel)
 {
     const char* surfaces[] = {
