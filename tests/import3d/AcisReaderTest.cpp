@@ -339,6 +339,35 @@ TEST_F(AcisReaders, RecordsKeepTheirFieldsByVersion)
     EXPECT_EQ(static_cast<const SatIndexAttribute*>(reader.Entity(0))->value, 7);
 }
 
+TEST_F(AcisReaders, GeometryRecordsSetTheModelsCurvesAndSurfaces)
+{
+    ASSERT_TRUE(Load(Sat({"ellipse-curve $-1 1 2 3 0 0 1 2 0 0 0.5 F 0 F 1 #",
+                          "cone-surface $-1 0 0 5 0 0 1 3 0 0 1 I I -0.5 0.8 reversed I I I I #",
+                          "sphere-surface $-1 1 1 1 2 0 1 0 1 0 0 forward I I I I #",
+                          "straight-curve $-1 1 1 1 0 3 4 I I #"})));
+    EXPECT_EQ(Shown(), "");
+    const auto& ellipse = static_cast<const SatEllipseCurve*>(reader.Entity(0))->data;
+    EXPECT_EQ(ellipse.curve.centre.x, 1);
+    EXPECT_EQ(ellipse.curve.minorAxis.y, 1);  // half the major axis, turned about the normal
+    EXPECT_EQ(ellipse.range.finiteHigh, 1);
+    EXPECT_EQ(ellipse.range.high, 1);
+    const auto& cone = static_cast<const SatConeSurface*>(reader.Entity(1))->data;
+    EXPECT_EQ(cone.surface.base.centre.z, 5);
+    EXPECT_EQ(cone.surface.base.minorAxis.y, 3);
+    EXPECT_EQ(cone.surface.sinHalfAngle, -0.5);
+    EXPECT_EQ(cone.surface.cosHalfAngle, 0.8);
+    EXPECT_EQ(cone.surface.height0, 1);  // the band of a new cone
+    EXPECT_EQ(cone.surface.height1, 0);
+    EXPECT_EQ(cone.reversed, 1);
+    const auto& sphere = static_cast<const SatSphereSurface*>(reader.Entity(2))->data.surface;
+    EXPECT_EQ(sphere.radius, 2);
+    EXPECT_EQ(sphere.xAxis.y, 1);
+    EXPECT_EQ(sphere.poleAxis.x, 1);
+    const StraightCurve& line = static_cast<const SatStraightCurve*>(reader.Entity(3))->data.curve;
+    EXPECT_EQ(line.length, 5);
+    EXPECT_EQ(line.direction.z, 0.8);
+}
+
 TEST(SatColors, TslNumbersTakeSevenFixedColoursAndWhiteElse)
 {
     const struct {
