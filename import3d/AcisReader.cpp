@@ -195,8 +195,10 @@ bool AcisReader::ReadHeader()
 void AcisReader::ClearSlot(int index)
 {
     const size_t slot = static_cast<size_t>(index);
+    // Decimal steps, but never more slots than the file has bytes (and the one being made).
     if (slot >= records.size())
-        records.resize(static_cast<size_t>(DynArrayGrowthCount(index)));
+        records.resize(std::max<size_t>(
+            slot + 1, static_cast<size_t>(std::min<int64_t>(DynArrayGrowthCount(index), length + 1))));
     records[slot].reset();
 }
 
