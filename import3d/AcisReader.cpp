@@ -58,6 +58,29 @@ constexpr std::array<SatTypeRow, 30> SAT_TYPES = {{
     {"", SAT_GENERIC},
 }};
 
+// A bool word is judged by its first byte, then by its beginning: an empty
+// word takes any, and longer words that begin the same way count too.
+struct SatBoolWord {
+    char first;
+    uint8_t value;
+    std::array<const char*, 3> words;
+};
+
+constexpr std::array<SatBoolWord, 12> SAT_BOOL_WORDS = {{
+    {'0', 0, {""}},
+    {'F', 0, {""}},
+    {'1', 1, {""}},
+    {'T', 1, {""}},
+    {'d', 0, {"double"}},
+    {'f', 0, {"forward"}},
+    {'i', 0, {"in"}},
+    {'n', 0, {"no"}},
+    {'o', 1, {"out"}},
+    {'r', 1, {"reverse", "rotate", "reflect"}},
+    {'s', 1, {"single", "shear"}},
+    {'y', 1, {"yes"}},
+}};
+
 std::unique_ptr<SatEntity> MakeSatEntity(int code)
 {
     switch (code) {
@@ -302,23 +325,15 @@ bool AcisReader::Build()
 bool AcisReader::ReadSatBool(uint8_t& out)
 {
     char word[BOOL_WORD_SIZE];
-    const bool read = ReadToken(word, BOOL_WORD_SIZE, nullptr) != nullptr;
-    if (read) {
-        const auto is = [&word](const char* w) { return std::strncmp(word, w, std::strlen(w)) == 0; };
-        switch (word[0]) {
-        case '0':
-        case 'F': out = 0; return true;
-        case '1':
-        case 'T': out = 1; return true;
-        case 'd': if (is("double")) { out = 0; return true; } break;
-        case 'f': if (is("forward")) { out = 0; return true; } break;
-        case 'i': if (is("in")) { out = 0; return true; } break;
-        case 'n': if (is("no")) { out = 0; return true; } break;
-        case 'o': if (is("out")) { out = 1; return true; } break;
-        case 'r': if (is("reverse") || is("rotate") || is("reflect")) { out = 1; return true; } break;
-        case 's': if (is("single") || is("shear")) { out = 1; return true; } break;
-        case 'y': if (is("yes")) { out = 1; return true; } break;
-        default: break;
+    if (ReadToken(word, BOOL_WORD_SIZE, nullptr)) {
+        for (const SatBoolWord& row : SAT_BOOL_WORDS) {
+            if (word[0] != row.first)
+                continue;
+            for (const char* w : row.words)
+                if (w && std::strncmp(word, w, std::strlen(w)) == 0) {
+                    out = row.value;
+                    return true;
+                }
         }
     }
     return Error("Can not read ACIS boolean value!");
