@@ -1,6 +1,7 @@
 #include "import3d/ModelReaderTable.h"
 
 #include "import3d/Ac3dReader.h"
+#include "import3d/AcisReader.h"
 #include "import3d/DxfReader.h"
 #include "import3d/GidReader.h"
 #include "import3d/LightWaveReader.h"
@@ -33,7 +34,7 @@ constexpr std::array<ModelReaderRow, 12> READERS = {{
     {FILE_TYPE_STL_BINARY, Make<StlBinaryReader>},
     {FILE_TYPE_STL_TEXT, Make<StlTextReader>},
     {FILE_TYPE_PLS, Make<PlsReader>},
-    {FILE_TYPE_SAT, nullptr},
+    {FILE_TYPE_SAT, Make<AcisReader>},
     {FILE_TYPE_DXF, Make<DxfReader>},
     {FILE_TYPE_VRML, Make<VrmlReader>},
 }};

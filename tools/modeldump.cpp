@@ -4,7 +4,8 @@
 // default view pairs ("%.9g" numbers), then the reader's info text with its
 // CR and LF shown as \r and \n. With OUT, a model that loaded is written
 // through the document's export of that format, whatever the conversion
-// table allows, so outside readers can judge it. For the tests only.
+// table allows, so outside readers can judge it. SAT files, which the
+// program opens as text, go to the model document too. For the tests only.
 //
 // The format keywords are the command line's; without one the input's type
 // is found from the content. Status 0 when the view got the model and no
@@ -97,7 +98,8 @@ int main(int argc, char** argv)
     }
 
     ModelDocument document(nullptr);
-    if (!document.AcceptsType(type)) {
+    // The program opens SAT as text; its reader is reached here only.
+    if (!document.AcceptsType(type) && type != FILE_TYPE_SAT) {
         std::printf("not a model file: type %d\n", static_cast<int>(type));
         return 1;
     }

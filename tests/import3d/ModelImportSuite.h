@@ -721,6 +721,11 @@ EOF
     " > lw1m.dxf\n"
     "printf \"${S}0\\nCIRCLE\\n40\\n1e38\\n0\\nARC\\n50\\n-1e38\\n51\\n1e38\\n0\\nLINE\\n62\\n-5\\n${P}"
     "0\\nLINE\\n62\\n300\\n${P}0\\nLINE\\n62\\n2147483647\\n$P$E\" > huge.dxf\n"
+    // (sat fixtures)
+    // SAT models written from the record grammar, and ezdxf's cube as SAT 700.
+    "/usr/bin/python3 '" VANTORIC_SOURCE_DIR "/tools/satfixture' .\n"
+    "/usr/bin/python3 -c 'from ezdxf.render import forms; from ezdxf.acis import api;"
+    " print(\"\\n\".join(api.export_sat([api.body_from_mesh(forms.cube())])))' > e.sat\n"
     "";
 
 }  // namespace modeltest

@@ -237,9 +237,14 @@ TEST_F(HostWindowTest, ShellAloneMakesOnlyTextAndHexDumps)
 
 TEST_F(HostWindowTest, StubDocumentsShowWhatTheyCannotOpen)
 {
+    // Every model type of the program's table has a reader now: a row without one stands in.
+    static const ModelReaderRow noReader{FILE_TYPE_SAT, nullptr};
+    const ModelReaderLookup programReaders = HostWindow::documentMakers.modelReader;
+    HostWindow::documentMakers.modelReader = [](FileType) { return &noReader; };
     ModelDocument model(nullptr);
     testing::internal::CaptureStdout();
     model.Open("in 100%.x", 36);
+    HostWindow::documentMakers.modelReader = programReaders;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Opening files of type 36 is not supported yet: in 100%.x\n");
     EXPECT_EQ(model.PageCount(nullptr, PrintArea{}, 1.0), 0);  // nothing loaded, nothing to print
     EXPECT_EQ(model.InfoText(), "");

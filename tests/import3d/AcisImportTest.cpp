@@ -1,0 +1,250 @@
+// The SAT reader through modeldump, on models written from the record
+// grammar by tools/satfixture: the cube and its variants, a cylinder and a
+// sphere judged by admesh, a holed face, a wire, a torus face and a face
+// with an intcurve edge; ezdxf's SAT 700, which this reader cannot take;
+// and the program, which still opens SAT files as text.
+#include "import3d/ModelImportSuite.h"
+
+#include "import3d/AcisReader.h"
+#include "shell/ErrorReport.h"
+#include "shell/GlobalSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using harness::Lines;
+using modeltest::NumberAfter;
+using modeltest::Point;
+
+// The parts of a modeldump these tests judge.
+struct SatDump {
+    std::string objectLine;
+    std::vector<std::string> materials;
+    std::vector<std::string> styles;
+    std::vector<Point> vertices;
+    std::vector<std::array<int, 4>> triangles;  // corners and material
+    std::vector<std::vector<int>> lines;
+    std::string transform;
+    std::string home;
+    std::string text;
+};
+
+SatDump DumpOf(const harness::Sandbox& box, const std::string& file)
+{
+    const harness::RunResult r = box.RunProgram(harness::ToolPath("modeldump"), {file}, harness::GuardedRunOptions());
+    harness::ExpectCleanEnd(r, "modeldump " + file);
+    EXPECT_EQ(r.status, 0) << r.out;
+    SatDump d;
+    d.text = r.out;
+    for (const std::string& line : Lines(r.out)) {
+        std::istringstream in(line);
+        std::string word, label;
+        in >> word;
+        if (word == "object" && d.objectLine.empty()) {
+            d.objectLine = line;
+        } else if (word == "material") {
+            d.materials.push_back(line.substr(line.find(':') + 2));
+        } else if (word == "style") {
+            d.styles.push_back(line.substr(line.find(':') + 2));
+        } else if (word == "vertex") {
+            Point p{};
+            in >> label >> p[0] >> p[1] >> p[2];
+            d.vertices.push_back(p);
+        } else if (word == "triangle") {
+            std::array<int, 4> t{};
+            in >> label >> t[0] >> t[1] >> t[2] >> label >> label >> label >> label >> label >> t[3];
+            d.triangles.push_back(t);
+        } else if (word == "line") {
+            std::vector<int> points;
+            in >> label >> label >> label >> label >> label >> label;
+            for (int n; in >> n;)
+                points.push_back(n);
+            d.lines.push_back(points);
+        } else if (word == "transform" && d.transform.empty()) {
+            d.transform = line.substr(line.find(':') + 2);
+        } else if (word == "home:") {
+            d.home = line.substr(line.find("box ") + 4);
+        } else if (word == "info") {
+            break;
+        }
+    }
+    return d;
+}
+
+// The six numbers of a box line.
+std::vector<double> Box(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<double> numbers;
+    for (double x; in >> x;)
+        numbers.push_back(x);
+    return numbers;
+}
+
+void ExpectBox(const std::string& home, const std::vector<double>& expected)
+{
+    const std::vector<double> box = Box(home);
+    ASSERT_EQ(box.size(), 6u) << home;
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(box[i], expected[i], 1e-6) << home;
+}
+
+struct Admesh {
+    double facets, volume, backwards;
+    std::string text;
+};
+
+Admesh AdmeshOfStl(const harness::Sandbox& box, const std::string& sat)
+{
+    const harness::RunResult r =
+        box.RunProgram(harness::ToolPath("modeldump"), {sat, "o.stl,stlb"}, harness::GuardedRunOptions());
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string text = box.ShellOutput("admesh o.stl 2>&1");
+    return {NumberAfter(text, "Number of facets"), NumberAfter(text, "Volume"), NumberAfter(text, "Backwards edges"),
+            text};
+}
+
+double Area(const SatDump& d, const std::array<int, 4>& t)
+{
+    const Point& a = d.vertices.at(static_cast<size_t>(t[0]));
+    const Point& b = d.vertices.at(static_cast<size_t>(t[1]));
+    const Point& c = d.vertices.at(static_cast<size_t>(t[2]));
+    return std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
+}
+
+const double CUBE_LOW = 0.5 - std::sqrt(3.0) / 2;
+const double CUBE_HIGH = 0.5 + std::sqrt(3.0) / 2;
+
+}  // namespace
+
+TEST_F(ModelImport, SatCubeInThreeVersionsIsOneClosedObject)
+{
+    for (const char* file : {"cube.sat", "cube105.sat", "cube400.sat"}) {
+        SCOPED_TRACE(file);
+        const SatDump d = DumpOf(*box_, file);
+        EXPECT_EQ(d.objectLine, "object 0: material 0 flags 0 vertices 8 normals 6 texcoords 0 triangles 12 lines 0");
+        ExpectBox(d.home, {CUBE_LOW, CUBE_HIGH, CUBE_LOW, CUBE_HIGH, CUBE_LOW, CUBE_HIGH});
+        EXPECT_NE(d.text.find("\\r\\n\nFormat: ACIS Save File text format (SAT)\\r\\n\n"), std::string::npos) << d.text;
+        const bool strings = std::string(file) == "cube400.sat";
+        EXPECT_EQ(d.text.find("\\r\\n\n ID for product which produced file: ACIS_Test\\r\\n\n"
+                              "   ACIS version which produced file: ACIS 4.0 NT\\r\\n\n"
+                              "                 Date file produced: Thu Jan 01 00:00:00 2004\\r\\n\n") !=
+                      std::string::npos,
+                  strings)
+            << d.text;
+    }
+    const Admesh stl = AdmeshOfStl(*box_, "cube.sat");
+    EXPECT_EQ(stl.facets, 12) << stl.text;
+    EXPECT_EQ(stl.volume, 1.0) << stl.text;
+    EXPECT_EQ(stl.backwards, 0) << stl.text;
+}
+
+TEST_F(ModelImport, SatCubeColoursAndPlacement)
+{
+    const SatDump colored = DumpOf(*box_, "cubecolor.sat");
+    ASSERT_EQ(colored.materials.size(), 3u) << colored.text;
+    EXPECT_EQ(colored.materials[1].rfind("display 1 0 0 ambient 1 0 0 diffuse 1 0 0 ", 0), 0u);
+    EXPECT_EQ(colored.materials[2].rfind("display 0 0 1 ambient 0 0 1 diffuse 0 0 1 ", 0), 0u);
+    EXPECT_EQ(colored.objectLine.rfind("object 0: material -1 ", 0), 0u) << colored.objectLine;
+    ASSERT_EQ(colored.triangles.size(), 12u);
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(colored.triangles[i][3], i == 2 || i == 3 ? 2 : 1) << "triangle " << i;
+
+    const SatDump moved = DumpOf(*box_, "cubemoved.sat");
+    EXPECT_EQ(moved.transform, "t 2 4 6 x 2 0 0 y 0 2 0 z 0 0 2");
+    // Each point p becomes (2, 4, 6) + 2p: the unit cube's home box, doubled and moved.
+    ExpectBox(moved.home, {1.2679492, 4.7320508, 3.2679492, 6.7320508, 5.2679492, 8.7320508});
+}
+
+TEST_F(ModelImport, SatCylinderAndSphereAreClosedTessellations)
+{
+    const SatDump cylinder = DumpOf(*box_, "cyl.sat");
+    EXPECT_EQ(cylinder.vertices.size(), 72u);
+    // Two caps of 34 and the side of 72.
+    EXPECT_EQ(cylinder.triangles.size(), 140u);
+    ExpectBox(cylinder.home, {-1.5, 1.5, -1.5, 1.5, -1, 2});
+    Admesh stl = AdmeshOfStl(*box_, "cyl.sat");
+    EXPECT_EQ(stl.facets, 140) << stl.text;
+    EXPECT_NEAR(stl.volume, 3.12567, 1e-5) << stl.text;
+    EXPECT_EQ(stl.backwards, 0) << stl.text;
+
+    const SatDump sphere = DumpOf(*box_, "sphere.sat");
+    EXPECT_EQ(sphere.vertices.size(), 326u);
+    EXPECT_EQ(sphere.triangles.size(), 648u);
+    const double r = std::sqrt(3.0);
+    ExpectBox(sphere.home, {-r, r, -r, r, -r, r});
+    stl = AdmeshOfStl(*box_, "sphere.sat");
+    EXPECT_EQ(stl.facets, 648) << stl.text;
+    EXPECT_NEAR(stl.volume, 4.11279, 1e-5) << stl.text;
+    EXPECT_EQ(stl.backwards, 0) << stl.text;
+}
+
+TEST_F(ModelImport, SatHolesWiresToriAndIntcurveEdges)
+{
+    const SatDump holed = DumpOf(*box_, "holed.sat");
+    ASSERT_EQ(holed.triangles.size(), 8u) << holed.text;
+    double area = 0;
+    for (const auto& t : holed.triangles) {
+        area += Area(holed, t);
+        double cx = 0, cy = 0;
+        for (int k = 0; k < 3; ++k) {
+            cx += holed.vertices.at(static_cast<size_t>(t[k]))[0] / 3;
+            cy += holed.vertices.at(static_cast<size_t>(t[k]))[1] / 3;
+        }
+        EXPECT_FALSE(cx > 1 && cx < 3 && cy > 1 && cy < 3) << "a triangle in the hole at " << cx << " " << cy;
+    }
+    EXPECT_NEAR(area, 12, 1e-9);
+
+    const SatDump wire = DumpOf(*box_, "wire.sat");
+    EXPECT_TRUE(wire.triangles.empty());
+    ASSERT_EQ(wire.lines.size(), 3u) << wire.text;
+    for (const std::vector<int>& line : wire.lines)
+        EXPECT_EQ(line.size(), 2u);
+    ASSERT_EQ(wire.styles.size(), 1u);
+    EXPECT_EQ(wire.styles[0], "material -1 width 0");
+
+    const SatDump torus = DumpOf(*box_, "torus.sat");
+    EXPECT_EQ(torus.vertices.size(), 4u) << torus.text;
+    EXPECT_TRUE(torus.triangles.empty());
+
+    const SatDump intcurve = DumpOf(*box_, "intcurve.sat");
+    EXPECT_EQ(intcurve.triangles.size(), 2u) << intcurve.text;
+}
+
+TEST_F(ModelImport, SatStaysATextFileForTheProgram)
+{
+    harness::ExpectRuns(*box_,
+                        {{{"cube.sat", "o.stl,stl"},
+                          "Selected output format is unavailable for this file type.\n" + harness::UsageText(), 1},
+                         {{"-p", "cube.sat"}, "Can't print this file type!\n", 1}},
+                        harness::GuardedRunOptions());
+}
+
+TEST_F(ModelImport, SatOfEzdxfIsRefusedAtItsHeaderStrings)
+{
+    // Detection finds no SAT in it, so only the reader itself is asked.
+    const harness::RunResult detected =
+        box_->RunProgram(harness::ToolPath("modeldump"), {"e.sat"}, harness::GuardedRunOptions());
+    EXPECT_EQ(detected.out, "not a model file: type 6\n");
+    EXPECT_EQ(detected.status, 1);
+
+    const GlobalSettings saved = globalSettings;
+    globalSettings.commandLineMode = 1;
+    AcisReader reader;
+    testing::internal::CaptureStdout();
+    const bool loaded = reader.Load(box_->Path("e.sat").string());
+    const std::string shown = testing::internal::GetCapturedStdout();
+    globalSettings = saved;
+    ResetErrorShown();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(shown, "Can not read integer value!\nCan not read ACIS string value!\nIt is not ACIS file!\n");
+    EXPECT_TRUE(reader.model.Objects().IsEmpty());
+    EXPECT_EQ(reader.version, 700);
+}
