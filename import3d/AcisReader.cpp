@@ -294,6 +294,8 @@ void AcisReader::Release()
     bodyCount = 0;
     conversionDepth = 0;
     conversionSteps = 0;
+    faceCoedges.clear();
+    inFace = false;
     ModelReader::Release();
 }
 
@@ -304,6 +306,8 @@ bool AcisReader::Build()
     model.weldVertices = 1;
     model.binNormals = 1;
     conversionSteps = 0;
+    faceCoedges.clear();
+    inFace = false;
     conversionBudget = SAT_CONVERSION_STEPS_FLOOR + SAT_CONVERSION_STEPS_PER_RECORD * static_cast<int64_t>(records.size());
     ReportProgress("Load objects...", true);
     int counter = bodyCount;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 // A parameter range: each bound infinite ("I") or finite ("F" and a number).
 struct SatInterval {
@@ -56,6 +57,11 @@ public:
     // that many records name again would otherwise multiply the work.
     int64_t conversionSteps = 0;
     int64_t conversionBudget = 0;
+    // The coedges the face in conversion has added: one that comes round
+    // again there (loops naming one chain) is skipped, as a sound face never
+    // repeats a coedge and the copies would square the triangulation's cost.
+    std::unordered_set<const SatEntity*> faceCoedges;
+    bool inFace = false;
     // Counts one step; false once the budget is spent.
     bool TakeConversionStep()
     {

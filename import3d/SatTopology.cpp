@@ -164,7 +164,11 @@ void SatFace::Convert(AcisReader& reader)
     SatEntity::Convert(reader);
     const SatColorScope color(reader, *this);
     model.BeginFace();
+    reader.faceCoedges.clear();
+    reader.inFace = true;
     ConvertSatChain(reader, loop.target);
+    reader.inFace = false;
+    reader.faceCoedges.clear();
     if (SatEntity* s = surface.target) {
         ConvertSatEntity(reader, s);
         bool reversed = sense != 0;
@@ -237,6 +241,8 @@ void SatCoedge::Resolve(AcisReader& reader)
 
 void SatCoedge::Convert(AcisReader& reader)
 {
+    if (reader.inFace && !reader.faceCoedges.insert(this).second)
+        return;
     SatEntity::Convert(reader);
     const SatColorScope color(reader, *this);
     if (!edge.target)

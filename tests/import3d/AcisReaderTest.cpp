@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "import3d/SatGeometry.h"
 #include "import3d/SatTopology.h"
 #include "model/ModelTestSupport.h"
+#include "model/WorkScope.h"
 #include "platform/ZafEvents.h"
 #include "shell/ColorTables.h"
 
@@ -593,6 +596,63 @@ TEST_F(AcisReaders, ChainsThatShareTheirTailsCostTheStepBudgetOnly)
     ASSERT_TRUE(Load(text + "End-of-ACIS-data\n"));
     EXPECT_EQ(reader.conversionSteps, reader.conversionBudget);
     EXPECT_EQ(reader.conversionBudget, SAT_CONVERSION_STEPS_FLOOR + SAT_CONVERSION_STEPS_PER_RECORD * (3 + 4 * n));
+    EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(AcisReaders, LoopsThatNameOneChainAddItsCoedgesToTheFaceOnce)
+{
+    // One plane face of k loops, each naming the same ring of m coedges on
+    // straight edges: the ring is triangulated once, not once a loop.
+    const auto text = [](int k, int m) {
+        const int loops = 5, coedges = loops + k, edges = coedges + m, vertices = edges + m;
+        const int points = vertices + m, curves = points + m;
+        const auto ref = [](int i) { return "$" + std::to_string(i); };
+        std::string t = "106 0 0 0\nbody $-1 $1 $-1 $-1 #\nlump $-1 $-1 $2 $0 #\nshell $-1 $-1 $-1 $3 $1 #\n"
+                        "face $-1 $-1 $5 $2 $-1 $4 forward single #\n"
+                        "plane-surface $-1 0 0 0 0 0 1 1 0 0 forward_v I I I I #\n";
+        for (int i = 0; i < k; ++i)
+            t += "loop $-1 " + (i + 1 < k ? ref(loops + i + 1) : "$-1") + " " + ref(coedges) + " $3 #\n";
+        for (int i = 0; i < m; ++i)
+            t += "coedge $-1 " + (i + 1 < m ? ref(coedges + i + 1) : "$-1") + " $-1 $-1 " + ref(edges + i) +
+                 " forward $-1 $-1 #\n";
+        for (int i = 0; i < m; ++i)
+            t += "edge $-1 " + ref(vertices + i) + " " + ref(vertices + (i + 1) % m) + " $-1 " + ref(curves + i) +
+                 " forward #\n";
+        for (int i = 0; i < m; ++i)
+            t += "vertex $-1 $-1 " + ref(points + i) + " #\n";
+        // A ring of m corners on the unit circle, as exact text.
+        std::vector<std::pair<double, double>> p;
+        for (int i = 0; i < m; ++i)
+            p.emplace_back(std::cos(2 * M_PI * i / m), std::sin(2 * M_PI * i / m));
+        const auto num = [](double v) {
+            char b[40];
+            std::snprintf(b, sizeof b, "%.17g", v);
+            return std::string(b);
+        };
+        for (const auto& [x, y] : p)
+            t += "point $-1 " + num(x) + " " + num(y) + " 0 #\n";
+        for (int i = 0; i < m; ++i) {
+            const auto& [ax, ay] = p[static_cast<size_t>(i)];
+            const auto& [bx, by] = p[static_cast<size_t>((i + 1) % m)];
+            t += "straight-curve $-1 " + num(ax) + " " + num(ay) + " 0 " + num(bx - ax) + " " + num(by - ay) +
+                 " 0 I I #\n";
+        }
+        return t + "End-of-ACIS-data\n";
+    };
+    const int m = 1000;
+    ASSERT_TRUE(Load(text(1, m)));
+    ASSERT_EQ(Triangles(), m - 2);
+    int64_t single = 0;
+    {
+        const modeltest::WorkScope work;
+        ASSERT_TRUE(Load(text(1, m)));
+        single = work.Steps();
+    }
+    // Copies of the ring would square the triangulation's work.
+    const modeltest::WorkScope work;
+    ASSERT_TRUE(Load(text(m, m)));
+    EXPECT_EQ(Triangles(), m - 2);
+    EXPECT_LT(work.Steps(), 2 * single + 100000);
     EXPECT_EQ(Shown(), "");
 }
 
