@@ -12,6 +12,19 @@ Vec3d Sum(const Vec3d& a, const Vec3d& b)
     return Vec3d(a.x + b.x, a.y + b.y, a.z + b.z);
 }
 
+// Centre, normal, major axis, ratio and, from the range version on, the range.
+void ReadSatEllipse(AcisReader& reader, EllipseCurve& curve, SatInterval& range)
+{
+    Vec3d centre, normal, major;
+    reader.ReadVec3(centre);
+    reader.ReadVec3(normal);
+    reader.ReadVec3(major);
+    const double ratio = reader.ReadNumber();
+    if (reader.version >= RANGES)
+        reader.ReadSatInterval(range);
+    curve.Set(centre, normal, major, ratio);
+}
+
 }  // namespace
 
 // ---- Data ----
@@ -28,14 +41,7 @@ void SatStraightData::Read(AcisReader& reader)
 
 void SatEllipseData::Read(AcisReader& reader)
 {
-    Vec3d centre, normal, major;
-    reader.ReadVec3(centre);
-    reader.ReadVec3(normal);
-    reader.ReadVec3(major);
-    const double ratio = reader.ReadNumber();
-    if (reader.version >= RANGES)
-        reader.ReadSatInterval(range);
-    curve.Set(centre, normal, major, ratio);
+    ReadSatEllipse(reader, curve, range);
 }
 
 void SatPlaneData::Read(AcisReader& reader)
@@ -52,11 +58,8 @@ void SatPlaneData::Read(AcisReader& reader)
 
 void SatConeData::Read(AcisReader& reader)
 {
-    SatEllipseData base;
-    base.Read(reader);
     // The heights stay those of a new cone: the band runs from 0 to 1.
-    surface.base.Set(base.curve.centre, base.curve.normal, base.curve.majorAxis, base.curve.ratio);
-    baseRange = base.range;
+    ReadSatEllipse(reader, surface.base, baseRange);
     surface.sinHalfAngle = reader.ReadNumber();
     surface.cosHalfAngle = reader.ReadNumber();
     reader.ReadSatBool(reversed);
