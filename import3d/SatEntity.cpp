@@ -77,6 +77,22 @@ void SatEntity::Convert(AcisReader& reader)
     ConvertSatChain(reader, attribute.target);
 }
 
+namespace {
+
+// Visits the entity and its next links, up to a null, an entity already
+// passed (a cycle) or the end of the build's step budget.
+template <typename Visit>
+void WalkSatChain(AcisReader& reader, SatEntity* first, Visit visit)
+{
+    std::unordered_set<const SatEntity*> passed;
+    for (SatEntity* entity = first; entity && reader.conversionSteps < reader.conversionBudget &&
+                                    passed.insert(entity).second;
+         entity = entity->Next())
+        visit(entity);
+}
+
+}  // namespace
+
 void ConvertSatEntity(AcisReader& reader, SatEntity* entity)
 {
     // Skipped ones count too: walks over entities already converting are work as well.
@@ -93,21 +109,16 @@ void ConvertSatEntity(AcisReader& reader, SatEntity* entity)
 
 void ConvertSatChain(AcisReader& reader, SatEntity* first)
 {
-    std::unordered_set<const SatEntity*> passed;
-    for (SatEntity* entity = first; entity && passed.insert(entity).second; entity = entity->Next()) {
-        if (reader.conversionSteps >= reader.conversionBudget)
-            return;
-        ConvertSatEntity(reader, entity);
-    }
+    WalkSatChain(reader, first, [&reader](SatEntity* entity) { ConvertSatEntity(reader, entity); });
 }
 
 SatColorScope::SatColorScope(AcisReader& reader, const SatEntity& entity)
     : reader_(reader), saved_(reader.model.readerMaterial)
 {
     PolygonData& model = reader.model;
-    std::unordered_set<const SatEntity*> passed;
-    for (const SatEntity* a = entity.attribute.target;
-         a && reader.TakeConversionStep() && passed.insert(a).second; a = a->Next()) {
+    WalkSatChain(reader, entity.attribute.target, [&reader, &model](const SatEntity* a) {
+        if (!reader.TakeConversionStep())
+            return;
         if (a->kind == SAT_RGB_COLOR) {
             const Vec3d& c = static_cast<const SatRgbColorAttribute*>(a)->color;
             model.readerMaterial = model.FindOrAddMaterial(Material(c.x, c.y, c.z));
@@ -121,7 +132,7 @@ SatColorScope::SatColorScope(AcisReader& reader, const SatEntity& entity)
                 model.readerMaterial = model.FindOrAddMaterial(Material(c.r, c.g, c.b));
             }
         }
-    }
+    });
 }
 
 SatColorScope::~SatColorScope()
