@@ -41,40 +41,25 @@ SatDump DumpOf(const harness::Sandbox& box, const std::string& file)
     const harness::RunResult r = box.RunProgram(harness::ToolPath("modeldump"), {file}, harness::GuardedRunOptions());
     harness::ExpectCleanEnd(r, "modeldump " + file);
     EXPECT_EQ(r.status, 0) << r.out;
+    const modeltest::Dumped parsed = modeltest::ParseDump(r.out);
     SatDump d;
     d.text = r.out;
-    for (const std::string& line : Lines(r.out)) {
-        std::istringstream in(line);
-        std::string word, label;
-        in >> word;
-        if (word == "object" && d.objectLine.empty()) {
-            d.objectLine = line;
-        } else if (word == "material") {
-            d.materials.push_back(line.substr(line.find(':') + 2));
-        } else if (word == "style") {
-            d.styles.push_back(line.substr(line.find(':') + 2));
-        } else if (word == "vertex") {
-            Point p{};
-            in >> label >> p[0] >> p[1] >> p[2];
-            d.vertices.push_back(p);
-        } else if (word == "triangle") {
-            std::array<int, 4> t{};
-            in >> label >> t[0] >> t[1] >> t[2] >> label >> label >> label >> label >> label >> t[3];
-            d.triangles.push_back(t);
-        } else if (word == "line") {
-            std::vector<int> points;
-            in >> label >> label >> label >> label >> label >> label;
-            for (int n; in >> n;)
-                points.push_back(n);
-            d.lines.push_back(points);
-        } else if (word == "transform" && d.transform.empty()) {
-            d.transform = line.substr(line.find(':') + 2);
-        } else if (word == "home:") {
-            d.home = line.substr(line.find("box ") + 4);
-        } else if (word == "info") {
-            break;
-        }
+    for (const modeltest::DumpedMaterial& m : parsed.materials)
+        d.materials.push_back(m.line);
+    d.styles = parsed.styles;
+    if (!parsed.objects.empty()) {
+        d.objectLine = parsed.objects.front().line;
+        d.transform = parsed.objects.front().transform;
     }
+    for (const modeltest::DumpedObject& o : parsed.objects) {
+        d.vertices.insert(d.vertices.end(), o.vertices.begin(), o.vertices.end());
+        for (const modeltest::DumpedTriangle& t : o.triangles)
+            d.triangles.push_back({t.vertices[0], t.vertices[1], t.vertices[2], t.material});
+        for (const modeltest::DumpedLine& l : o.polylines)
+            d.lines.push_back(l.points);
+    }
+    if (const size_t box = parsed.home.find("box "); box != std::string::npos)
+        d.home = parsed.home.substr(box + 4);
     return d;
 }
 

@@ -38,39 +38,24 @@ struct Dump {
     std::string text;
 };
 
+// The shared parse, with the objects' vertices, triangles and lines taken together.
 Dump Parse(const harness::RunResult& r)
 {
+    const modeltest::Dumped parsed = modeltest::ParseDump(r.out);
     Dump d;
     d.text = r.out;
-    for (const std::string& line : Lines(r.out)) {
-        std::istringstream in(line);
-        std::string word, label;
-        in >> word;
-        if (word == "model:") {
-            in >> label >> d.objects;
-        } else if (word == "object" && d.objectLine.empty()) {
-            d.objectLine = line;
-        } else if (word == "material") {
-            d.materials.push_back(line.substr(line.find(':') + 2));
-        } else if (word == "style") {
-            d.styles.push_back(line.substr(line.find(':') + 2));
-        } else if (word == "vertex") {
-            Point p{};
-            in >> label >> p[0] >> p[1] >> p[2];
-            d.vertices.push_back(p);
-        } else if (word == "triangle") {
-            std::array<int, 3> t{};
-            in >> label >> t[0] >> t[1] >> t[2];
-            d.triangles.push_back(t);
-        } else if (word == "line") {
-            Dump::Line l;
-            in >> label >> label >> l.style >> label >> l.flags >> label;
-            for (int n; in >> n;)
-                l.points.push_back(n);
-            d.lines.push_back(l);
-        } else if (word == "info") {
-            break;
-        }
+    d.objects = parsed.objectCount;
+    if (!parsed.objects.empty())
+        d.objectLine = parsed.objects.front().line;
+    for (const modeltest::DumpedMaterial& m : parsed.materials)
+        d.materials.push_back(m.line);
+    d.styles = parsed.styles;
+    for (const modeltest::DumpedObject& o : parsed.objects) {
+        d.vertices.insert(d.vertices.end(), o.vertices.begin(), o.vertices.end());
+        for (const modeltest::DumpedTriangle& t : o.triangles)
+            d.triangles.push_back(t.vertices);
+        for (const modeltest::DumpedLine& l : o.polylines)
+            d.lines.push_back({l.style, l.flags, l.points});
     }
     return d;
 }

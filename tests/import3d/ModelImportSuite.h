@@ -164,7 +164,15 @@ struct DumpedTriangle {
     int material = -1;
 };
 
+struct DumpedLine {
+    int style = -1;
+    int flags = -1;
+    std::vector<int> points;
+};
+
 struct DumpedObject {
+    std::string line;  // the whole "object k: " line
+    std::string transform;  // what follows "transform k: "
     int material = 0;
     Point translation{};
     std::vector<Point> vertices;
@@ -173,9 +181,11 @@ struct DumpedObject {
     std::vector<TexCoord> texCoords;
     std::vector<DumpedTriangle> triangles;
     std::vector<std::string> lines;  // what follows "line k: "
+    std::vector<DumpedLine> polylines;  // the same lines, read
 };
 
 struct DumpedMaterial {
+    std::string line;  // what follows "material k: "
     Point diffuse{};
     Point ambient{};
     Point display{};
@@ -186,8 +196,11 @@ struct DumpedMaterial {
 
 // The parts of modeldump's output the import tests are judged by.
 struct Dumped {
+    int objectCount = -1;  // as the "model:" line gives it
     std::vector<DumpedMaterial> materials;
+    std::vector<std::string> styles;  // what follows "style k: "
     std::vector<DumpedObject> objects;
+    std::string home;  // the "home:" line
     std::string view;  // the "view:" line
     std::string text;
 };
@@ -214,8 +227,23 @@ inline Dumped ParseDump(const std::string& text)
         std::istringstream in(line);
         std::string kind, number;
         in >> kind >> number;
+        if (kind == "info")
+            break;  // the info text follows, free text
+        if (kind == "model:") {
+            in >> d.objectCount;
+            continue;
+        }
+        if (kind == "style") {
+            d.styles.push_back(line.substr(line.find(": ") + 2));
+            continue;
+        }
+        if (kind == "home:") {
+            d.home = line;
+            continue;
+        }
         if (kind == "material" && !number.empty() && number.back() == ':') {
             DumpedMaterial m;
+            m.line = line.substr(line.find(": ") + 2);
             m.display = PointAfter(line, "display");
             m.ambient = PointAfter(line, "ambient");
             m.diffuse = PointAfter(line, "diffuse");
@@ -227,6 +255,7 @@ inline Dumped ParseDump(const std::string& text)
         }
         if (kind == "object") {
             DumpedObject o;
+            o.line = line;
             std::string word;
             in >> word >> o.material;
             d.objects.push_back(o);
@@ -237,6 +266,7 @@ inline Dumped ParseDump(const std::string& text)
         }
         DumpedObject& o = d.objects.back();
         if (kind == "transform") {
+            o.transform = line.substr(line.find(": ") + 2);
             std::string t;
             in >> t;
             o.translation = ReadPoint(in);
@@ -265,6 +295,12 @@ inline Dumped ParseDump(const std::string& text)
             o.triangles.push_back(t);
         } else if (kind == "line") {
             o.lines.push_back(line.substr(line.find(": ") + 2));
+            DumpedLine l;
+            std::string word;
+            in >> word >> l.style >> word >> l.flags >> word;
+            for (int n; in >> n;)
+                l.points.push_back(n);
+            o.polylines.push_back(l);
         } else if (kind == "view:") {
             d.view = line;
         }
