@@ -84,9 +84,12 @@ void SatSphereData::Read(AcisReader& reader)
 
 // ---- Curves ----
 
-void SatCurve::TessellateEdge(DynArray<Vec3d>& out, const Vec3d&, const Vec3d&, bool) const
+void SatCurve::TessellateEdge(DynArray<Vec3d>& out, const Vec3d& start, const Vec3d& end, bool reversed) const
 {
-    out.Free();
+    if (const Curve* curve = GetCurve())
+        curve->TessellateBetween(out, start, end, 0.0, reversed, globalSettings.tessellationStep);
+    else
+        out.Free();
 }
 
 void SatStraightCurve::Read(AcisReader& reader)
@@ -95,22 +98,10 @@ void SatStraightCurve::Read(AcisReader& reader)
     data.Read(reader);
 }
 
-void SatStraightCurve::TessellateEdge(DynArray<Vec3d>& out, const Vec3d& start, const Vec3d& end,
-                                      bool reversed) const
-{
-    data.curve.TessellateBetween(out, start, end, 0.0, reversed, globalSettings.tessellationStep);
-}
-
 void SatEllipseCurve::Read(AcisReader& reader)
 {
     attribute.Read(reader);
     data.Read(reader);
-}
-
-void SatEllipseCurve::TessellateEdge(DynArray<Vec3d>& out, const Vec3d& start, const Vec3d& end,
-                                     bool reversed) const
-{
-    data.curve.TessellateBetween(out, start, end, 0.0, reversed, globalSettings.tessellationStep);
 }
 
 // ---- Surfaces ----

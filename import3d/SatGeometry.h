@@ -53,8 +53,10 @@ struct SatSphereData {
 class SatCurve : public SatEntity {
 public:
     explicit SatCurve(int curveKind = SAT_CURVE) : SatEntity(curveKind) {}
-    // The generic curve gives no points.
+    // The curve's points between the two; none without a curve.
     virtual void TessellateEdge(DynArray<Vec3d>& out, const Vec3d& start, const Vec3d& end, bool reversed) const;
+    // The model curve the record holds; null for the generic and unread kinds.
+    virtual const Curve* GetCurve() const { return nullptr; }
 };
 
 // The surface group: the surface a face's mesh comes from, or null.
@@ -68,7 +70,7 @@ class SatStraightCurve : public SatCurve {
 public:
     SatStraightCurve() : SatCurve(SAT_STRAIGHT_CURVE) {}
     void Read(AcisReader& reader) override;
-    void TessellateEdge(DynArray<Vec3d>& out, const Vec3d& start, const Vec3d& end, bool reversed) const override;
+    const Curve* GetCurve() const override { return &data.curve; }
 
     SatStraightData data;
 };
@@ -77,7 +79,7 @@ class SatEllipseCurve : public SatCurve {
 public:
     SatEllipseCurve() : SatCurve(SAT_ELLIPSE_CURVE) {}
     void Read(AcisReader& reader) override;
-    void TessellateEdge(DynArray<Vec3d>& out, const Vec3d& start, const Vec3d& end, bool reversed) const override;
+    const Curve* GetCurve() const override { return &data.curve; }
 
     SatEllipseData data;
 };
