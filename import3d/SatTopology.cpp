@@ -247,12 +247,12 @@ void SatCoedge::Convert(AcisReader& reader)
     const SatColorScope color(reader, *this);
     if (!edge.target)
         return;
-    const LineGroup* loop = reader.model.currentLoop;
+    // The edge adds at most its polyline to the loop, and opens no other.
+    LineGroup* loop = reader.model.currentLoop;
     const int before = loop ? loop->lineCount : 0;
     ConvertSatEntity(reader, edge.target);
-    loop = reader.model.currentLoop;
-    if (loop && loop->lineCount > before && loop->lineCount <= loop->lines.Count())
-        reader.model.currentLoop->lines[loop->lineCount - 1].SetReversed(sense != 0);
+    if (loop && loop->lineCount > before)
+        loop->lines[loop->lineCount - 1].SetReversed(sense != 0);
 }
 
 void SatEdge::Read(AcisReader& reader)
