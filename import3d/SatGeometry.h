@@ -91,9 +91,9 @@ public:
 };
 
 // A curve in a surface's parameters: never an edge's polyline.
-class SatPcurve : public SatEntity {
+class SatPcurve : public SatCurve {
 public:
-    SatPcurve() : SatEntity(SAT_PCURVE) {}
+    SatPcurve() : SatCurve(SAT_PCURVE) {}
 };
 
 class SatPlaneSurface : public SatSurface {

@@ -284,7 +284,8 @@ void SatEdge::Convert(AcisReader& reader)
     ConvertSatEntity(reader, curve.target);
     const auto* from = static_cast<const SatVertex*>(start.target);
     const auto* to = static_cast<const SatVertex*>(end.target);
-    const auto* line = dynamic_cast<const SatCurve*>(curve.target);
+    // Resolve keeps only the curve group, and every kind of it is a SatCurve.
+    const auto* line = static_cast<const SatCurve*>(curve.target);
     if (!line || !from || !to || !from->point.target || !to->point.target)
         return;
     DynArray<Vec3d> points;

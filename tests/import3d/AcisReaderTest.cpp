@@ -371,6 +371,22 @@ TEST_F(AcisReaders, GeometryRecordsSetTheModelsCurvesAndSurfaces)
     EXPECT_EQ(line.direction.z, 0.8);
 }
 
+TEST_F(AcisReaders, EdgesOnCurvesWithoutPointsLeaveAGapInTheLoop)
+{
+    // The square's second edge on each curve kind that gives no polyline:
+    // the other three still close the face.
+    for (const char* curve : {"intcurve-curve $-1 forward { ref 0 } I I #", "pcurve $-1 0 forward { ref 0 } #",
+                              "curve $-1 #"}) {
+        SCOPED_TRACE(curve);
+        std::vector<std::string> records = SquareFace();
+        records[23] = curve;
+        ASSERT_TRUE(Load(Sat(records)));
+        EXPECT_EQ(Shown(), "");
+        EXPECT_EQ(SatKindGroup(KindAt(23)), SAT_CURVE);
+        EXPECT_EQ(Triangles(), 2);
+    }
+}
+
 TEST(SatColors, TslNumbersTakeSevenFixedColoursAndWhiteElse)
 {
     const struct {
