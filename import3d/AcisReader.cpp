@@ -58,27 +58,17 @@ constexpr std::array<SatTypeRow, 30> SAT_TYPES = {{
     {"", SAT_GENERIC},
 }};
 
-// A bool word is judged by its first byte, then by its beginning: an empty
-// word takes any, and longer words that begin the same way count too.
+// A bool word is judged by its beginning: longer words that begin the same
+// way count too, and the digits and letters take any tail.
 struct SatBoolWord {
-    char first;
+    const char* prefix;
     uint8_t value;
-    std::array<const char*, 3> words;
 };
 
-constexpr std::array<SatBoolWord, 12> SAT_BOOL_WORDS = {{
-    {'0', 0, {""}},
-    {'F', 0, {""}},
-    {'1', 1, {""}},
-    {'T', 1, {""}},
-    {'d', 0, {"double"}},
-    {'f', 0, {"forward"}},
-    {'i', 0, {"in"}},
-    {'n', 0, {"no"}},
-    {'o', 1, {"out"}},
-    {'r', 1, {"reverse", "rotate", "reflect"}},
-    {'s', 1, {"single", "shear"}},
-    {'y', 1, {"yes"}},
+constexpr std::array<SatBoolWord, 15> SAT_BOOL_WORDS = {{
+    {"0", 0},       {"F", 0},      {"1", 1},       {"T", 1},       {"double", 0},
+    {"forward", 0}, {"in", 0},     {"no", 0},      {"out", 1},     {"reverse", 1},
+    {"rotate", 1},  {"reflect", 1}, {"single", 1}, {"shear", 1},   {"yes", 1},
 }};
 
 std::unique_ptr<SatEntity> MakeSatEntity(int code)
@@ -330,15 +320,11 @@ bool AcisReader::ReadSatBool(uint8_t& out)
 {
     char word[BOOL_WORD_SIZE];
     if (ReadToken(word, BOOL_WORD_SIZE, nullptr)) {
-        for (const SatBoolWord& row : SAT_BOOL_WORDS) {
-            if (word[0] != row.first)
-                continue;
-            for (const char* w : row.words)
-                if (w && std::strncmp(word, w, std::strlen(w)) == 0) {
-                    out = row.value;
-                    return true;
-                }
-        }
+        for (const SatBoolWord& row : SAT_BOOL_WORDS)
+            if (WordStartsWith(word, row.prefix)) {
+                out = row.value;
+                return true;
+            }
     }
     return Error("Can not read ACIS boolean value!");
 }
