@@ -125,13 +125,6 @@ int LookUpSatType(const char* word)
     }
 }
 
-AcisReader::~AcisReader()
-{
-    // Entities before the model they fed, last first.
-    while (!records.empty())
-        records.pop_back();
-}
-
 SatEntity* AcisReader::Entity(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= records.size())
@@ -149,7 +142,8 @@ bool AcisReader::Load(const std::string& path)
     plan.statisticsLead = "\r\n";
     plan.forceFinalReport = true;
     return LoadModel(path, plan, [this] {
-        if (!ReadHeader()) {
+        int recordHint = 0;  // the header's record count
+        if (!ReadHeader(recordHint)) {
             FreeBuffer();
             Error(NOT_ACIS);
             return false;
@@ -178,7 +172,7 @@ bool AcisReader::Load(const std::string& path)
     });
 }
 
-bool AcisReader::ReadHeader()
+bool AcisReader::ReadHeader(int& recordHint)
 {
     int second = 0;
     recordHint = 0;

@@ -26,7 +26,6 @@ int LookUpSatType(const char* word);
 class AcisReader : public ModelReader {
 public:
     AcisReader() : ModelReader(FILE_TYPE_SAT) {}
-    ~AcisReader() override;
 
     bool Load(const std::string& path) override;
     void Release() override;
@@ -72,16 +71,17 @@ public:
     }
 
 private:
-    bool ReadHeader();
+    // The four numbers, and from version 200 on the header strings and numbers.
+    bool ReadHeader(int& recordHint);
     void ReadRecords();
     // The slot of a record index, grown to exist; what it held is destroyed.
     void ClearSlot(int index);
 
+    // Destroyed before the base's model: no entity outlives what it fed.
     SatRecordTable records;
     int nextRecordIndex = 0;
     int highestRecordIndex = -1;
     int bodyCount = 0;
-    int recordHint = 0;  // the header's record count
     int historyFlag = 0;
 };
 
