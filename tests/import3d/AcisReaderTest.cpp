@@ -17,6 +17,7 @@
 #include "harness/TestSupport.h"
 #include "import3d/SatGeometry.h"
 #include "import3d/SatTopology.h"
+#include "model/ModelDump.h"
 #include "model/ModelTestSupport.h"
 #include "model/WorkScope.h"
 #include "platform/ZafEvents.h"
@@ -552,6 +553,11 @@ TEST_F(AcisReaders, CyclicChainsEndAndConvertEachEntityOnce)
         {"attribute", 3, "face $26 $-1 $4 $2 $-1 $21 forward single #", 2},
         {"lump", 1, "lump $-1 $1 $2 $0 #", 2},
     };
+    // Converted once, each cyclic file gives the model of the plain square.
+    std::vector<std::string> plain = SquareFace();
+    plain.push_back("attrib $26 $26 $26 $-1 #");
+    ASSERT_TRUE(Load(Sat(plain)));
+    const std::string once = DumpModel(reader.model);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> records = SquareFace();
@@ -559,6 +565,7 @@ TEST_F(AcisReaders, CyclicChainsEndAndConvertEachEntityOnce)
         records.push_back("attrib $26 $26 $26 $-1 #");
         ASSERT_TRUE(Load(Sat(records)));
         EXPECT_EQ(Triangles(), row.triangles);
+        EXPECT_EQ(DumpModel(reader.model), once);
     }
     // Two faces, each the other's next.
     std::vector<std::string> records = SquareFace();
@@ -588,6 +595,9 @@ TEST_F(AcisReaders, DeepNestingIsCutWithoutExhaustingTheStack)
         }
         ASSERT_TRUE(Load(text + "End-of-ACIS-data\n"));
         EXPECT_EQ(reader.conversionDepth, 0);
+        // Down to 1000 conversions deep and no further: a step a level, and a few for the body.
+        EXPECT_GE(reader.conversionSteps, 1000);
+        EXPECT_LE(reader.conversionSteps, 1000 + 8);
         EXPECT_EQ(Shown(), "");
     }
 }
@@ -682,16 +692,21 @@ TEST_F(AcisReaders, ASoundFileStaysFarBelowTheStepBudget)
 
 TEST_F(AcisReaders, DegenerateGeometryEndsInAModel)
 {
-    const char* surfaces[] = {
-        "sphere-surface $-1 0 0 0 0 1 0 0 0 0 1 forward I I I I #",
-        "cone-surface $-1 0 0 0 0 0 1 1 0 0 1 I I 1 0 forward I I I I #",
-        "cone-surface $-1 0 0 0 0 0 1 0 0 0 1 I I 0 1 forward I I I I #",
-        "sphere-surface $-1 1e38 -1e38 1e38 1e38 1 0 0 0 0 1 forward I I I I #",
-        "cone-surface $-1 1e38 1e38 -1e38 0 0 1e38 1e38 0 0 1e38 I I 0 1 forward I I I I #",
+    // The object is made in every case; zero sizes drop their degenerate triangles.
+    const struct {
+        const char* surface;
+        int triangles;
+    } rows[] = {
+        {"sphere-surface $-1 0 0 0 0 1 0 0 0 0 1 forward I I I I #", 0},
+        {"cone-surface $-1 0 0 0 0 0 1 1 0 0 1 I I 1 0 forward I I I I #", 72},
+        {"cone-surface $-1 0 0 0 0 0 1 0 0 0 1 I I 0 1 forward I I I I #", 0},
+        {"sphere-surface $-1 1e38 -1e38 1e38 1e38 1 0 0 0 0 1 forward I I I I #", 648},
+        {"cone-surface $-1 1e38 1e38 -1e38 0 0 1e38 1e38 0 0 1e38 I I 0 1 forward I I I I #", 72},
     };
-    for (const char* surface : surfaces) {
-        SCOPED_TRACE(surface);
-        EXPECT_TRUE(Load(SurfaceFace("forward", surface)));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.surface);
+        EXPECT_TRUE(Load(SurfaceFace("forward", row.surface)));
+        EXPECT_EQ(Triangles(), row.triangles);
         EXPECT_EQ(Shown(), "");
     }
     // A circle edge of major axis 0 and a straight edge from a vertex to itself.
@@ -700,6 +715,7 @@ TEST_F(AcisReaders, DegenerateGeometryEndsInAModel)
     records[9] = "edge $-1 $13 $13 $5 $23 forward #";
     records[20] = "point $-1 1e38 -1e38 1e38 #";
     EXPECT_TRUE(Load(Sat(records)));
+    EXPECT_EQ(Triangles(), 2);
     EXPECT_EQ(Shown(), "");
 }
 
