@@ -51,6 +51,27 @@ inline const char* const MODEL_FIXTURES =
     "{ echo solid x; facet '0 0 0' '0 1 0' '0 1 1'; facet '0 0 0' '0 1 1' '0 0 1'; echo endsolid x; } > flatx.stl\n"
     "{ echo solid n; facet 'nan 0 0' 'inf 1 0' '-inf 0 1'; facet '0 0 0' '1 0 0' '0 1 0'; echo endsolid n; } > nan.stl\n"
     "echo 'solid x' > e.stl\n"
+    // Materials and a texture for the writers of material lists.
+    "printf 'newmtl red\\nKd 1 0 0\\nnewmtl blue\\nKd 0 0 1\\n' > mats.mtl\n"
+    "printf 'mtllib mats.mtl\\nv 0 0 0\\nv 1 0 0\\nv 0 1 0\\nv 1 1 0\\nv 0 0 1\\nv 1 0 1\\n"
+    "usemtl red\\nf 1 2 3\\nusemtl blue\\nf 2 4 3\\nusemtl red\\nf 1 5 6\\n' > mats.obj\n"
+    "convert -size 2x2 xc:red -fill blue -draw 'point 1,0' tex.png\n"
+    "printf 'newmtl tex\\nKd 1 1 1\\nmap_Kd tex.png\\nnewmtl plain\\nKd 0 1 0\\n' > tex.mtl\n"
+    "printf 'mtllib tex.mtl\\nv 0 0 0\\nv 1 0 0\\nv 0 1 0\\nv 1 1 0\\nv 0 0 1\\nv 1 0 1\\n"
+    "vt 0 0\\nvt 1 0\\nvt 0 1\\nvt 1 1\\n"
+    "usemtl tex\\nf 1/1 2/2 3/3\\nusemtl plain\\nf 2 4 3\\nusemtl tex\\nf 2/2 4/4 3/3\\n' > tex.obj\n"
+    "printf '#VRML V1.0 ascii\\nSeparator {\\n Scale { scaleFactor 2 1 1 }\\n"
+    " Coordinate3 { point [ 1 0 0, 0 1 0, 0 0 1 ] }\\n IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\\n}\\n'"
+    " > scaled.wrl\n"
+    // (iges writer fixtures)
+    "\n"
+    // (vrml2 writer fixtures)
+    "\n"
+    // (lwo writer fixtures)
+    "\n"
+    // (swf writer fixtures)
+    "\n"
+    // (gl source writer fixtures)
     "";
 
 }  // namespace modeltest
