@@ -5,6 +5,7 @@
 #include "shell/RasterImage.h"
 #include "view3d/ModelWriterWalk.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,11 +30,6 @@ std::string QuotedTitle(const std::string& path)
     return text;
 }
 
-float Tidy(double component)
-{
-    return std::fabs(component) < 1e-6 ? 0.0f : static_cast<float>(component);
-}
-
 // The ambient colour as a share of the diffuse, which is all a VRML 2.0
 // material keeps of it.
 double AmbientIntensity(const Material& material)
@@ -45,18 +41,7 @@ double AmbientIntensity(const Material& material)
     return share > 1.0 ? 1.0 : share;
 }
 
-// Smooth objects write their normals; where every triangle's corners share
-// one normal the faces stand without.
-bool UsesNormals(const ModelObject& object)
-{
-    for (int i = 0; i < object.triangleCount; ++i) {
-        const Triangle& t = object.triangles.Get(i);
-        if (t.n0 != t.n1 || t.n0 != t.n2)
-            return true;
-    }
-    return false;
-}
-
+// Texture coordinates are written where some triangle's corners differ in theirs.
 bool UsesTexCoords(const ModelObject& object)
 {
     for (int i = 0; i < object.triangleTexCoords.Count(); ++i) {
@@ -188,22 +173,37 @@ private:
         }
     }
 
+    // A node an object's later shapes name: "USE" and its name.
+    void UseNode(const char* use)
+    {
+        NumberedName(use, objectNumber_);
+        file_.PutString("\n");
+    }
+
+    // A defined node's list of count items, two a line, between its
+    // opening and closing text; put(i) writes item i.
+    template <class PutItem>
+    void NodeList(const char* def, const char* opening, int count, const char* closing, PutItem&& put)
+    {
+        NumberedName(def, objectNumber_);
+        file_.PutString(opening);
+        ItemList items(file_, 2);
+        for (int i = 0; i < count; ++i) {
+            items.Next();
+            put(i);
+        }
+        file_.PutString(closing);
+    }
+
     // The object's Coordinate node, defined in its first shape.
     void Coordinates(const WrittenObject& object)
     {
         if (coordinatesDefined_) {
-            NumberedName("    coord  USE c", objectNumber_);
-            file_.PutString("\n");
+            UseNode("    coord  USE c");
             return;
         }
-        NumberedName("    coord  DEF c", objectNumber_);
-        file_.PutString(" Coordinate\n    {\n     point\n     [");
-        ItemList points(file_, 2);
-        for (int i = 0; i < object.object.vertexCount; ++i) {
-            points.Next();
-            file_.PutDouble3(object.Position(i));
-        }
-        file_.PutString("\n     ]\n    }\n");
+        NodeList("    coord  DEF c", " Coordinate\n    {\n     point\n     [", object.object.vertexCount,
+                 "\n     ]\n    }\n", [&](int i) { file_.PutDouble3(object.Position(i)); });
         coordinatesDefined_ = true;
     }
 
@@ -214,38 +214,19 @@ private:
         const ModelObject& o = object.object;
         if (coordinatesDefined_) {
             Coordinates(object);
-            if (withNormals) {
-                NumberedName("    normal USE n", objectNumber_);
-                file_.PutString("\n");
-            }
-            if (withTexCoords) {
-                NumberedName("    texCoord USE t", objectNumber_);
-                file_.PutString("\n");
-            }
+            if (withNormals)
+                UseNode("    normal USE n");
+            if (withTexCoords)
+                UseNode("    texCoord USE t");
             return;
         }
         Coordinates(object);
-        if (withNormals) {
-            NumberedName("    normal DEF n", objectNumber_);
-            file_.PutString(" Normal\n    {\n     vector\n     [");
-            ItemList vectors(file_, 2);
-            for (int i = 0; i < o.normalCount; ++i) {
-                const Vec3d n = object.Normal(i);
-                vectors.Next();
-                file_.PutFloat3(Vec3f{Tidy(n.x), Tidy(n.y), Tidy(n.z)});
-            }
-            file_.PutString("\n      ]\n    }\n");
-        }
-        if (withTexCoords) {
-            NumberedName("    texCoord DEF t", objectNumber_);
-            file_.PutString(" TextureCoordinate\n    {\n     point\n     [");
-            ItemList points(file_, 2);
-            for (int i = 0; i < o.texCoordCount; ++i) {
-                points.Next();
-                file_.PutFloatPair(o.texCoords.Get(i));
-            }
-            file_.PutString("\n      ]\n    }\n");
-        }
+        if (withNormals)
+            NodeList("    normal DEF n", " Normal\n    {\n     vector\n     [", o.normalCount, "\n      ]\n    }\n",
+                     [&](int i) { file_.PutFloat3(object.TidyNormal(i)); });
+        if (withTexCoords)
+            NodeList("    texCoord DEF t", " TextureCoordinate\n    {\n     point\n     [", o.texCoordCount,
+                     "\n      ]\n    }\n", [&](int i) { file_.PutFloatPair(o.texCoords.Get(i)); });
     }
 
     // Three indices and the face end. A negative index would read as a face
@@ -261,33 +242,42 @@ private:
         file_.PutString(" -1");
     }
 
+    // One index list of the triangles first to end; corners(i) gives the
+    // three of triangle i.
+    template <class Corners>
+    void IndexList(const char* field, int first, int end, int perLine, Corners&& corners)
+    {
+        file_.PutString("\n    ]\n    ");
+        file_.PutString(field);
+        file_.PutString("\n    [");
+        ItemList list(file_, perLine);
+        for (int i = first; i < end; ++i) {
+            const std::array<int, 3> c = corners(i);
+            PutIndexTriple(list, c[0], c[1], c[2]);
+        }
+    }
+
     // The normal and texture-coordinate index lists of triangles first to
     // end, and the end of their shape.
     void CloseFaceShape(const ModelObject& o, int first, int end, int perLine, bool withNormals, bool withTexCoords)
     {
-        if (withNormals) {
-            file_.PutString("\n    ]\n    normalIndex\n    [");
-            ItemList list(file_, perLine);
-            for (int i = first; i < end; ++i) {
+        if (withNormals)
+            IndexList("normalIndex", first, end, perLine, [&](int i) {
                 const Triangle& t = o.triangles.Get(i);
-                PutIndexTriple(list, t.n0, t.n1, t.n2);
-            }
-        }
-        if (withTexCoords) {
-            file_.PutString("\n    ]\n    texCoordIndex\n    [");
-            ItemList list(file_, perLine);
-            for (int i = first; i < end; ++i) {
+                return std::array<int, 3>{t.n0, t.n1, t.n2};
+            });
+        if (withTexCoords)
+            IndexList("texCoordIndex", first, end, perLine, [&](int i) {
                 const TriangleTexCoords& t = o.triangleTexCoords.Get(i);
-                PutIndexTriple(list, t.t0, t.t1, t.t2);
-            }
-        }
+                return std::array<int, 3>{t.t0, t.t1, t.t2};
+            });
         file_.PutString("\n    ]\n   }\n  }\n");
     }
 
     void FaceShapes(const WrittenObject& object)
     {
         const ModelObject& o = object.object;
-        const bool withNormals = UsesNormals(o);
+        const bool withNormals = object.HasCornerNormals();
         const bool withTexCoords = UsesTexCoords(o);
         const int perLine = o.vertexCount >= LARGE_OBJECT || o.normalCount >= LARGE_OBJECT ? 3 : 4;
         ItemList coordIndex(file_, perLine);
