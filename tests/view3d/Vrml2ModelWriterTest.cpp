@@ -8,6 +8,7 @@
 #include "model/PolygonData.h"
 #include "shell/RasterImage.h"
 #include "view3d/ModelView.h"
+#include "view3d/WrittenText.h"
 
 #include <gtest/gtest.h>
 
@@ -49,28 +50,8 @@ constexpr int TEXTURED = 3;
 const std::vector<Vec3d> SQUARE = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 const std::vector<std::array<int, 3>> SQUARE_TRIANGLES = {{0, 1, 2}, {0, 2, 3}};
 
-// Text written with CR LF back to LF; a bare LF fails the test.
-std::string Unix(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (text[i] == '\n') {
-            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-int Occurrences(const std::string& text, const std::string& word)
-{
-    int n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++n;
-    return n;
-}
+using modeltest::Occurrences;
+using modeltest::Unix;
 
 // The list that follows a field name ("coordIndex", "normalIndex", ...), up to its closing bracket.
 std::string ListAfter(const std::string& text, const std::string& field, size_t from = 0)
