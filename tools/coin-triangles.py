@@ -8,12 +8,17 @@
 #   x0 y0 z0 x1 y1 z1 x2 y2 z2
 # Nothing else is printed on standard output. A file Coin cannot read gives
 # a line on standard error and status 1.
+#
+# coin-triangles.py --shapes FILE: one line per VRML 2.0 Shape instead, in
+# scene order: "textured" or "plain" (whether its Appearance has a texture),
+# then the diffuse colour of its Material, three numbers with %.9g, or
+# "none" without a material.
 import sys
 
 from pivy import coin
 
 
-def triangles(path):
+def read_scene(path):
     source = coin.SoInput()
     if not source.openFile(path):
         return None
@@ -21,6 +26,13 @@ def triangles(path):
     if root is None:
         return None
     root.ref()
+    return root
+
+
+def triangles(path):
+    root = read_scene(path)
+    if root is None:
+        return None
     found = []
 
     def corners(_, action, v1, v2, v3):
@@ -38,17 +50,46 @@ def triangles(path):
     return found
 
 
+def shapes(path):
+    root = read_scene(path)
+    if root is None:
+        return None
+    search = coin.SoSearchAction()
+    search.setType(coin.SoVRMLShape.getClassTypeId())
+    search.setInterest(coin.SoSearchAction.ALL)
+    search.apply(root)
+    found = []
+    paths = search.getPaths()
+    for i in range(paths.getLength()):
+        appearance = paths[i].getTail().appearance.getValue()
+        material = appearance.material.getValue() if appearance else None
+        texture = appearance.texture.getValue() if appearance else None
+        words = ["textured" if texture else "plain"]
+        if material:
+            words.extend("%.9g" % value for value in material.diffuseColor.getValue().getValue())
+        else:
+            words.append("none")
+        found.append(words)
+    root.unref()
+    return found
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write("usage: coin-triangles.py FILE\n")
+    arguments = sys.argv[1:]
+    report = triangles
+    if arguments and arguments[0] == "--shapes":
+        report = shapes
+        arguments = arguments[1:]
+    if len(arguments) != 1:
+        sys.stderr.write("usage: coin-triangles.py [--shapes] FILE\n")
         return 2
     coin.SoDB.init()
-    found = triangles(sys.argv[1])
+    found = report(arguments[0])
     if found is None:
-        sys.stderr.write("coin-triangles.py: Coin can not read %s\n" % sys.argv[1])
+        sys.stderr.write("coin-triangles.py: Coin can not read %s\n" % arguments[0])
         return 1
     for line in found:
-        print(" ".join("%.9g" % value for value in line))
+        print(" ".join(value if isinstance(value, str) else "%.9g" % value for value in line))
     return 0
 
 

@@ -3,6 +3,8 @@
 #include "model/ModelReader.h"
 #include "shell/ErrorReport.h"
 
+#include <cmath>
+
 WrittenObject::WrittenObject(const ModelObject& written, const ModelView& view)
     : object(written), view_(view), normals_(written.transform, view.viewTransform)
 {
@@ -20,6 +22,23 @@ Vec3d WrittenObject::Normal(int normal) const
 {
     const Vec3f& n = object.normals.Get(normal);
     return normals_.Apply(Vec3d{n.x, n.y, n.z});
+}
+
+Vec3f WrittenObject::TidyNormal(int normal) const
+{
+    const Vec3d n = Normal(normal);
+    const auto tidy = [](double c) { return std::fabs(c) < 1e-6 ? 0.0f : static_cast<float>(c); };
+    return Vec3f{tidy(n.x), tidy(n.y), tidy(n.z)};
+}
+
+bool WrittenObject::HasCornerNormals() const
+{
+    for (int i = 0; i < object.triangleCount; ++i) {
+        const Triangle& t = object.triangles.Get(i);
+        if (t.n0 != t.n1 || t.n0 != t.n2)
+            return true;
+    }
+    return false;
 }
 
 int WrittenObject::TriangleMaterial(int triangle) const

@@ -27,6 +27,12 @@ public:
     // A stored normal (out of range: normal 0) or a computed one, in view coordinates.
     Vec3d Normal(int normal) const;
     Vec3d Normal(const Vec3d& normal) const { return normals_.Apply(normal); }
+    // A stored normal as the text writers put it: single precision, and
+    // components below 1e-6 in magnitude (a turned view's rounding) as 0.
+    Vec3f TidyNormal(int normal) const;
+    // Whether some triangle's corners differ in their normals; where none
+    // does, the faces are flat and stand without.
+    bool HasCornerNormals() const;
     // The object's material when it has one, else the triangle's, else that
     // of its first corner, else material 0.
     int TriangleMaterial(int triangle) const;

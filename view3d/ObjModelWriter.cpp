@@ -3,30 +3,11 @@
 #include "platform/ProgramName.h"
 #include "view3d/ModelWriterWalk.h"
 
-#include <cmath>
-
 namespace {
-
-// Smooth objects write their normals; where every triangle's corners share
-// one normal the faces stand without.
-bool UsesNormals(const ModelObject& object)
-{
-    for (int i = 0; i < object.triangleCount; ++i) {
-        const Triangle& t = object.triangles.Get(i);
-        if (t.n0 != t.n1 || t.n0 != t.n2)
-            return true;
-    }
-    return false;
-}
 
 bool HasNormal(const ModelObject& object, int normal)
 {
     return normal >= 0 && normal < object.normalCount;
-}
-
-float Tidy(double component)
-{
-    return std::fabs(component) < 1e-6 ? 0.0f : static_cast<float>(component);
 }
 
 void PutCorner(TextOutputFile& file, int vertex, int normal, bool withNormal)
@@ -56,12 +37,11 @@ void ModelView::WriteObj(const std::string& path)
             }
         });
         walk.ForEachVisible([&](const WrittenObject& object) {
-            if (!UsesNormals(object.object))
+            if (!object.HasCornerNormals())
                 return;
             for (int i = 0; i < object.object.normalCount; ++i) {
-                const Vec3d n = object.Normal(i);
                 file.PutString("vn ");
-                file.PutFloat3(Vec3f{Tidy(n.x), Tidy(n.y), Tidy(n.z)});
+                file.PutFloat3(object.TidyNormal(i));
                 file.PutString("\n");
             }
         });
@@ -69,7 +49,7 @@ void ModelView::WriteObj(const std::string& path)
         int normalBase = 1;
         walk.ForEachVisible([&](const WrittenObject& object) {
             const ModelObject& o = object.object;
-            const bool withNormals = UsesNormals(o);
+            const bool withNormals = object.HasCornerNormals();
             file.PutString("\ng\n");
             for (int i = 0; i < o.triangleCount; ++i) {
                 const Triangle& t = o.triangles.Get(i);

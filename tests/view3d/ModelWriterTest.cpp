@@ -7,6 +7,7 @@
 #include "model/PolygonData.h"
 #include "view3d/ModelView.h"
 #include "view3d/ModelWriterWalk.h"
+#include "view3d/WrittenText.h"
 
 #include <gtest/gtest.h>
 
@@ -68,28 +69,8 @@ const std::vector<std::array<int, 3>> CUBE_TRIANGLES = {
     {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5},
 };
 
-// Text written with CR LF back to LF; a bare LF fails the test.
-std::string Unix(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (text[i] == '\n') {
-            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-int Occurrences(const std::string& text, const std::string& word)
-{
-    int n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++n;
-    return n;
-}
+using modeltest::Occurrences;
+using modeltest::Unix;
 
 std::vector<std::string> Lines(const std::string& text)
 {
