@@ -6,6 +6,9 @@
 #include "view3d/ModelWriterWalk.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 
 namespace {
 
@@ -166,7 +169,7 @@ private:
     }
 
     // "TYPE\tNAMEi[size] =\n{", then the opening's rest.
-    void Name(const char* type, const char* name, int i, int64_t size, const char* opening = "\n")
+    void ArrayHead(const char* type, const char* name, int i, int64_t size, const char* opening = "\n")
     {
         file_.PutString(type);
         file_.PutString("\t");
@@ -205,7 +208,7 @@ private:
 
     void WriteArrays(int i, const ModelObject& object)
     {
-        Name("GLdouble", "vertices", i, int64_t{3} * object.vertexCount);
+        ArrayHead("GLdouble", "vertices", i, int64_t{3} * object.vertexCount);
         Rows(object.vertexCount, [&](int k) {
             const Vec3d& p = object.vertices.Get(k);
             file_.PutDouble(p.x);
@@ -216,7 +219,7 @@ private:
         });
         EndArray();
 
-        Name("GLfloat", "normals", i, int64_t{3} * object.normalCount);
+        ArrayHead("GLfloat", "normals", i, int64_t{3} * object.normalCount);
         Rows(object.normalCount, [&](int k) {
             const Vec3f& n = object.normals.Get(k);
             Components({n.x, n.y, n.z});
@@ -224,7 +227,7 @@ private:
         EndArray();
 
         if (object.texCoordCount > 0) {
-            Name("GLfloat", "texturecoordinates", i, int64_t{2} * object.texCoordCount);
+            ArrayHead("GLfloat", "texturecoordinates", i, int64_t{2} * object.texCoordCount);
             Rows(object.texCoordCount, [&](int k) {
                 const Vec2f& t = object.texCoords.Get(k);
                 Components({t.u, t.v});
@@ -232,7 +235,7 @@ private:
             EndArray();
         }
 
-        Name("GLint", "mesh", i, int64_t{6} * object.triangleCount);
+        ArrayHead("GLint", "mesh", i, int64_t{6} * object.triangleCount);
         Rows(object.triangleCount, [&](int k) {
             const Triangle& t = object.triangles.Get(k);
             for (int corner = 0; corner < 3; ++corner) {
@@ -247,7 +250,7 @@ private:
 
         if (HasTriangleTexCoords(object)) {
             const int entries = object.triangleTexCoords.Count();
-            Name("GLint", "map", i, int64_t{3} * entries);
+            ArrayHead("GLint", "map", i, int64_t{3} * entries);
             Rows(entries, [&](int k) {
                 const TriangleTexCoords& t = object.triangleTexCoords.Get(k);
                 for (int corner = 0; corner < 3; ++corner) {
@@ -270,7 +273,7 @@ private:
     void MaterialList(const char* name, int i, const DynArray<int>& materials)
     {
         const int n = materials.Count();
-        Name("GLint", name, i, n);
+        ArrayHead("GLint", name, i, n);
         for (int k = 0; k < n; ++k) {
             file_.PutString("\t");
             file_.PutInt(WrittenIndex(materials.Get(k), model_.materialCount));
@@ -287,7 +290,7 @@ private:
         if (!image)
             return;
         const size_t pixels = image->PixelCount();
-        Name("unsigned char", "texture", m, static_cast<int64_t>(3 * pixels), " // R, G, B\n");
+        ArrayHead("unsigned char", "texture", m, static_cast<int64_t>(3 * pixels), " // R, G, B\n");
         for (size_t k = 0; k < pixels; ++k) {
             const RgbColor c = image->GetPixel(k);
             file_.PutString("\t");
