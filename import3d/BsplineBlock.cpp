@@ -93,11 +93,8 @@ int BsplineSingularityOf(const char* word)
     return 3;
 }
 
-bool BsplineKnots::Read(AcisReader& reader)
+bool BsplineKnots::Read(AcisReader& reader, int count)
 {
-    int count = 0;
-    if (!reader.ReadInt(count))
-        return false;
     values.reserve(static_cast<size_t>(FittingCount(count, 2, reader)));
     multiplicities.reserve(values.capacity());
     for (int64_t i = 0; i < count; ++i) {
@@ -120,7 +117,8 @@ bool BsplineCurve::ReadBlock(AcisReader& reader, int dimension)
     if (!reader.ReadInt(degree))
         return false;
     closure = ReadWord(reader, CLOSURE_WORD_SIZE, BsplineClosureOf);
-    if (!knots.Read(reader))
+    int knotCount = 0;
+    if (!reader.ReadInt(knotCount) || !knots.Read(reader, knotCount))
         return false;
     const bool rational = form == BSPLINE_RATIONAL;
     const int64_t count = knots.PointCount(degree);
@@ -152,7 +150,10 @@ bool BsplineSurface::Read(AcisReader& reader)
     vClosure = ReadWord(reader, CLOSURE_WORD_SIZE, BsplineClosureOf);
     uSingularity = ReadWord(reader, SHORT_WORD_SIZE, BsplineSingularityOf);
     vSingularity = ReadWord(reader, SHORT_WORD_SIZE, BsplineSingularityOf);
-    if (!uKnots.Read(reader) || !vKnots.Read(reader))
+    // Both counts come before the knots.
+    int uKnotCount = 0, vKnotCount = 0;
+    if (!reader.ReadInt(uKnotCount) || !reader.ReadInt(vKnotCount) || !uKnots.Read(reader, uKnotCount) ||
+        !vKnots.Read(reader, vKnotCount))
         return false;
     uCount = uKnots.PointCount(uDegree);
     vCount = vKnots.PointCount(vDegree);

@@ -21,14 +21,15 @@ int BsplineClosureOf(const char* word);
 // "none" 0, "low" 1, "high" 2, else 3.
 int BsplineSingularityOf(const char* word);
 
-// A knot count, then each value with its multiplicity.
+// Knot values with their multiplicities, after their count.
 struct BsplineKnots {
     std::vector<double> values;
     std::vector<int> multiplicities;
     // In 64 bits: multiplicities of a file may add up past an int.
     int64_t multiplicityTotal = 0;
 
-    bool Read(AcisReader& reader);
+    // Reads the count knots; one of 0 or less reads none.
+    bool Read(AcisReader& reader, int count);
     // Control points along this direction: total - degree + 1.
     int64_t PointCount(int degree) const { return multiplicityTotal - degree + 1; }
 };
