@@ -1,6 +1,7 @@
 #include "import3d/AcisReader.h"
 
 #include "import3d/SatGeometry.h"
+#include "import3d/SatSubtype.h"
 #include "import3d/SatTopology.h"
 
 #include "shell/DynArray.h"
@@ -123,6 +124,16 @@ int LookUpSatType(const char* word)
         const size_t dash = rest.find('-');
         rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
     }
+}
+
+AcisReader::AcisReader() : ModelReader(FILE_TYPE_SAT) {}
+
+AcisReader::~AcisReader() = default;
+
+SatSubtype* AcisReader::RegisterSubtype(std::unique_ptr<SatSubtype> subtype)
+{
+    subtypes.push_back(std::move(subtype));
+    return subtypes.back().get();
 }
 
 SatEntity* AcisReader::Entity(int index) const
@@ -275,6 +286,11 @@ void AcisReader::Release()
     records.shrink_to_fit();
     nextRecordIndex = 0;
     highestRecordIndex = -1;
+    // Last made first, as the records.
+    while (!subtypes.empty())
+        subtypes.pop_back();
+    subtypes.shrink_to_fit();
+    subtypeDepth = 0;
     bodyCount = 0;
     conversionDepth = 0;
     conversionSteps = 0;

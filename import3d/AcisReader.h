@@ -5,8 +5,12 @@
 #include "model/ModelReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
+
+class SatSubtype;
 
 // A parameter range: each bound infinite ("I") or finite ("F" and a number).
 struct SatInterval {
@@ -25,7 +29,8 @@ int LookUpSatType(const char* word);
 // the record loop; what was read before is still built.
 class AcisReader : public ModelReader {
 public:
-    AcisReader() : ModelReader(FILE_TYPE_SAT) {}
+    AcisReader();
+    ~AcisReader() override;
 
     bool Load(const std::string& path) override;
     void Release() override;
@@ -48,6 +53,13 @@ public:
     const SatRecordTable& Records() const { return records; }
     SatEntity* Entity(int index) const;
     int BodyCount() const { return bodyCount; }
+
+    // Appends to the subtype table, which owns it; returns it.
+    SatSubtype* RegisterSubtype(std::unique_ptr<SatSubtype> subtype);
+    size_t SubtypeCount() const { return subtypes.size(); }
+    SatSubtype* Subtype(size_t n) const { return subtypes[n].get(); }
+    // Subtype groups open now; a group beyond the limit is skipped.
+    int subtypeDepth = 0;
 
     int version = 0;
     // How deep conversions nest now; Convert cuts nesting beyond the limit.
@@ -79,6 +91,8 @@ private:
 
     // Destroyed before the base's model: no entity outlives what it fed.
     SatRecordTable records;
+    // In the order made: a group's number is its place here.
+    std::vector<std::unique_ptr<SatSubtype>> subtypes;
     int nextRecordIndex = 0;
     int highestRecordIndex = -1;
     int bodyCount = 0;

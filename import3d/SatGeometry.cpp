@@ -1,11 +1,74 @@
 #include "import3d/SatGeometry.h"
 
+#include "import3d/SatSubtype.h"
 #include "shell/GlobalSettings.h"
+
+#include <array>
+#include <cstring>
 
 namespace {
 
 // Parameter ranges came with this version.
 constexpr int RANGES = 106;
+// Inline names keep 15 bytes.
+constexpr int INLINE_NAME_SIZE = 16;
+
+struct InlineCurveName {
+    const char* name;
+    std::unique_ptr<SatCurveData> (*make)();
+};
+
+struct InlineSurfaceName {
+    const char* name;
+    std::unique_ptr<SatSurfaceData> (*make)();
+};
+
+template <typename Base, typename T>
+std::unique_ptr<Base> Make()
+{
+    return std::make_unique<T>();
+}
+
+constexpr std::array<InlineCurveName, 4> INLINE_CURVES = {{
+    {"ellipse", Make<SatCurveData, SatEllipseData>},
+    {"intcurve", Make<SatCurveData, SatIntcurveData>},
+    {"straight", Make<SatCurveData, SatStraightData>},
+    {"undefc", Make<SatCurveData, SatUndefinedCurveData>},
+}};
+
+constexpr std::array<InlineSurfaceName, 6> INLINE_SURFACES = {{
+    {"plane", Make<SatSurfaceData, SatPlaneData>},
+    {"cone", Make<SatSurfaceData, SatConeData>},
+    {"sphere", Make<SatSurfaceData, SatSphereData>},
+    {"torus", Make<SatSurfaceData, SatTorusData>},
+    {"spline", Make<SatSurfaceData, SatSplineData>},
+    {"stripc", Make<SatSurfaceData, SatStripData>},
+}};
+
+// The named data, read; null for a name not in the table.
+template <typename Data, typename Table>
+void ReadInline(AcisReader& reader, const Table& table, std::unique_ptr<Data>& out)
+{
+    out.reset();
+    char name[INLINE_NAME_SIZE];
+    reader.SkipBlanks();
+    if (!reader.ReadToken(name, INLINE_NAME_SIZE, nullptr))
+        return;
+    for (const auto& row : table)
+        if (std::strcmp(row.name, name) == 0) {
+            out = row.make();
+            out->Read(reader);
+            return;
+        }
+}
+
+void ReadRanges(AcisReader& reader, SatSurfaceData& data)
+{
+    if (reader.version >= RANGES) {
+        reader.ReadSatInterval(data.uRange);
+        reader.ReadSatInterval(data.vRange);
+    }
+}
 
 Vec3d Sum(const Vec3d& a, const Vec3d& b)
 {
@@ -50,10 +113,7 @@ void SatPlaneData::Read(AcisReader& reader)
     reader.ReadVec3(normal);
     reader.ReadVec3(uDirection);
     reader.ReadSatBool(reverseV);
-    if (reader.version >= RANGES) {
-        reader.ReadSatInterval(uRange);
-        reader.ReadSatInterval(vRange);
-    }
+    ReadRanges(reader, *this);
 }
 
 void SatConeData::Read(AcisReader& reader)
@@ -63,10 +123,7 @@ void SatConeData::Read(AcisReader& reader)
     surface.sinHalfAngle = reader.ReadNumber();
     surface.cosHalfAngle = reader.ReadNumber();
     reader.ReadSatBool(reversed);
-    if (reader.version >= RANGES) {
-        reader.ReadSatInterval(uRange);
-        reader.ReadSatInterval(vRange);
-    }
+    ReadRanges(reader, *this);
 }
 
 void SatSphereData::Read(AcisReader& reader)
@@ -76,10 +133,43 @@ void SatSphereData::Read(AcisReader& reader)
     reader.ReadVec3(surface.xAxis);
     reader.ReadVec3(surface.poleAxis);
     reader.ReadSatBool(reversed);
-    if (reader.version >= RANGES) {
-        reader.ReadSatInterval(uRange);
-        reader.ReadSatInterval(vRange);
-    }
+    ReadRanges(reader, *this);
+}
+
+void SatIntcurveData::Read(AcisReader& reader)
+{
+    reader.ReadSatBool(reversed);
+    ReadIntcurveSubtype(reader, subtype);
+    if (reader.version >= RANGES)
+        reader.ReadSatInterval(range);
+}
+
+void SatUndefinedCurveData::Read(AcisReader& reader)
+{
+    if (reader.version >= RANGES)
+        reader.ReadSatInterval(range);
+}
+
+void SatTorusData::Read(AcisReader& reader)
+{
+    ReadRanges(reader, *this);
+}
+
+void SatSplineData::Read(AcisReader& reader)
+{
+    reader.ReadSatBool(reversed);
+    ReadSplineSubtype(reader, subtype);
+    ReadRanges(reader, *this);
+}
+
+void ReadInlineCurve(AcisReader& reader, std::unique_ptr<SatCurveData>& out)
+{
+    ReadInline(reader, INLINE_CURVES, out);
+}
+
+void ReadInlineSurface(AcisReader& reader, std::unique_ptr<SatSurfaceData>& out)
+{
+    ReadInline(reader, INLINE_SURFACES, out);
 }
 
 // ---- Curves ----
@@ -102,6 +192,32 @@ void SatEllipseCurve::Read(AcisReader& reader)
 {
     attribute.Read(reader);
     data.Read(reader);
+}
+
+void SatIntcurve::Read(AcisReader& reader)
+{
+    attribute.Read(reader);
+    data.Read(reader);
+}
+
+void SatPcurve::Read(AcisReader& reader)
+{
+    attribute.Read(reader);
+    definition = reader.ReadInteger();
+    if (definition != 0) {
+        intcurve.Read(reader);
+    } else {
+        reader.ReadSatBool(reversed);
+        ReadPcurveSubtype(reader, subtype);
+    }
+    numbers[0] = reader.ReadNumber();
+    numbers[1] = reader.ReadNumber();
+}
+
+void SatPcurve::Resolve(AcisReader& reader)
+{
+    SatCurve::Resolve(reader);
+    intcurve.Resolve(reader.Records(), SAT_INTCURVE);
 }
 
 // ---- Surfaces ----
@@ -127,8 +243,11 @@ void SatSphereSurface::Read(AcisReader& reader)
 void SatTorusSurface::Read(AcisReader& reader)
 {
     attribute.Read(reader);
-    if (reader.version >= RANGES) {
-        reader.ReadSatInterval(uRange);
-        reader.ReadSatInterval(vRange);
-    }
+    data.Read(reader);
+}
+
+void SatSplineSurface::Read(AcisReader& reader)
+{
+    attribute.Read(reader);
+    data.Read(reader);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The curve and surface records of a SAT file. Straight and ellipse curves
-// give edge polylines; cones and spheres give surfaces to tessellate; the
-// others are kept for their kind and produce nothing.
+// The curve and surface records of a SAT file and the curves and surfaces
+// written inline. Straight and ellipse curves give edge polylines; cones
+// and spheres give surfaces to tessellate; the others are read whole and
+// kept, and produce nothing.
 
 #include "import3d/AcisReader.h"
 #include "import3d/SatEntity.h"
@@ -14,40 +15,115 @@
 #include "shell/DynArray.h"
 
 #include <cstdint>
+#include <memory>
 
-// Curve data: the same fields serve records and, later, curves written inline.
-struct SatStraightData {
+class SatSubtype;
+
+// Curve data: the same fields serve records and curves written inline.
+constexpr int SAT_ELLIPSE_DATA = 1;
+constexpr int SAT_INTCURVE_DATA = 2;
+constexpr int SAT_STRAIGHT_DATA = 3;
+constexpr int SAT_UNDEFINED_CURVE_DATA = 4;
+
+struct SatCurveData {
+    explicit SatCurveData(int dataKind) : kind(dataKind) {}
+    virtual ~SatCurveData() = default;
+    SatCurveData(const SatCurveData&) = delete;
+    SatCurveData& operator=(const SatCurveData&) = delete;
+    virtual void Read(AcisReader& reader) = 0;
+
+    int kind;
+    SatInterval range;
+};
+
+struct SatStraightData : SatCurveData {
+    SatStraightData() : SatCurveData(SAT_STRAIGHT_DATA) {}
+    void Read(AcisReader& reader) override;
     StraightCurve curve;
-    SatInterval range;
-    void Read(AcisReader& reader);
 };
 
-struct SatEllipseData {
+struct SatEllipseData : SatCurveData {
+    SatEllipseData() : SatCurveData(SAT_ELLIPSE_DATA) {}
+    void Read(AcisReader& reader) override;
     EllipseCurve curve;
-    SatInterval range;
-    void Read(AcisReader& reader);
 };
 
-struct SatPlaneData {
+// The subtype is the table's; several holders may share it.
+struct SatIntcurveData : SatCurveData {
+    SatIntcurveData() : SatCurveData(SAT_INTCURVE_DATA) {}
+    void Read(AcisReader& reader) override;
+    uint8_t reversed = 0;
+    SatSubtype* subtype = nullptr;
+};
+
+struct SatUndefinedCurveData : SatCurveData {
+    SatUndefinedCurveData() : SatCurveData(SAT_UNDEFINED_CURVE_DATA) {}
+    void Read(AcisReader& reader) override;
+};
+
+// Surface data, likewise for records and inline surfaces.
+constexpr int SAT_PLANE_DATA = 1;
+constexpr int SAT_CONE_DATA = 2;
+constexpr int SAT_SPHERE_DATA = 3;
+constexpr int SAT_TORUS_DATA = 4;
+constexpr int SAT_SPLINE_DATA = 5;
+constexpr int SAT_STRIP_DATA = 6;
+
+struct SatSurfaceData {
+    explicit SatSurfaceData(int dataKind) : kind(dataKind) {}
+    virtual ~SatSurfaceData() = default;
+    SatSurfaceData(const SatSurfaceData&) = delete;
+    SatSurfaceData& operator=(const SatSurfaceData&) = delete;
+    virtual void Read(AcisReader& reader) = 0;
+
+    int kind;
+    SatInterval uRange, vRange;
+};
+
+struct SatPlaneData : SatSurfaceData {
+    SatPlaneData() : SatSurfaceData(SAT_PLANE_DATA) {}
+    void Read(AcisReader& reader) override;
     Vec3d root, normal, uDirection;
     uint8_t reverseV = 0;
-    SatInterval uRange, vRange;
-    void Read(AcisReader& reader);
 };
 
-struct SatConeData {
+struct SatConeData : SatSurfaceData {
+    SatConeData() : SatSurfaceData(SAT_CONE_DATA) {}
+    void Read(AcisReader& reader) override;
     ConeSurface surface;
-    SatInterval baseRange, uRange, vRange;
+    SatInterval baseRange;
     uint8_t reversed = 0;
-    void Read(AcisReader& reader);
 };
 
-struct SatSphereData {
+struct SatSphereData : SatSurfaceData {
+    SatSphereData() : SatSurfaceData(SAT_SPHERE_DATA) {}
+    void Read(AcisReader& reader) override;
     SphereSurface surface;
     uint8_t reversed = 0;
-    SatInterval uRange, vRange;
-    void Read(AcisReader& reader);
 };
+
+// Only the parameter ranges are read: the rest of a record is skipped at
+// its "#", and inline the next field follows the ranges.
+struct SatTorusData : SatSurfaceData {
+    explicit SatTorusData(int dataKind = SAT_TORUS_DATA) : SatSurfaceData(dataKind) {}
+    void Read(AcisReader& reader) override;
+};
+
+struct SatStripData : SatTorusData {
+    SatStripData() : SatTorusData(SAT_STRIP_DATA) {}
+};
+
+struct SatSplineData : SatSurfaceData {
+    SatSplineData() : SatSurfaceData(SAT_SPLINE_DATA) {}
+    void Read(AcisReader& reader) override;
+    uint8_t reversed = 0;
+    SatSubtype* subtype = nullptr;
+};
+
+// A curve or surface written inline by its name ("straight", "plane", ...);
+// an unknown name gives null and only the name is consumed.
+void ReadInlineCurve(AcisReader& reader, std::unique_ptr<SatCurveData>& out);
+void ReadInlineSurface(AcisReader& reader, std::unique_ptr<SatSurfaceData>& out);
 
 // The curve group: an edge's polyline between its two end points.
 class SatCurve : public SatEntity {
@@ -84,16 +160,28 @@ public:
     SatEllipseData data;
 };
 
-// Its procedural data is not read yet: the rest of the record is skipped.
+// Procedural: read whole, but it gives an edge no points.
 class SatIntcurve : public SatCurve {
 public:
     SatIntcurve() : SatCurve(SAT_INTCURVE) {}
+    void Read(AcisReader& reader) override;
+
+    SatIntcurveData data;
 };
 
-// A curve in a surface's parameters: never an edge's polyline.
+// A curve in a surface's parameters: never an edge's polyline. Of
+// definition 0 it holds its own subtype, else it names an intcurve record.
 class SatPcurve : public SatCurve {
 public:
     SatPcurve() : SatCurve(SAT_PCURVE) {}
+    void Read(AcisReader& reader) override;
+    void Resolve(AcisReader& reader) override;
+
+    int definition = 0;
+    SatReference intcurve;
+    uint8_t reversed = 0;
+    SatSubtype* subtype = nullptr;
+    double numbers[2] = {0.0, 0.0};
 };
 
 class SatPlaneSurface : public SatSurface {
@@ -122,16 +210,18 @@ public:
     SatSphereData data;
 };
 
-// Only the parameter ranges are read; the torus's own fields are skipped.
 class SatTorusSurface : public SatSurface {
 public:
     SatTorusSurface() : SatSurface(SAT_TORUS_SURFACE) {}
     void Read(AcisReader& reader) override;
 
-    SatInterval uRange, vRange;
+    SatTorusData data;
 };
 
 class SatSplineSurface : public SatSurface {
 public:
     SatSplineSurface() : SatSurface(SAT_SPLINE_SURFACE) {}
+    void Read(AcisReader& reader) override;
+
+    SatSplineData data;
 };

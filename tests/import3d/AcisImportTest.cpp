@@ -1,11 +1,13 @@
 // The SAT reader through modeldump, on models written from the record
 // grammar by tools/satfixture: the cube and its variants, a cylinder and a
 // sphere judged by admesh, a holed face, a wire, a torus face and a face
-// with an intcurve edge; ezdxf's SAT 700, which this reader cannot take;
+// with an intcurve edge; the cube on an exact intcurve and spline face,
+// with subtype references right and wrong; ezdxf's SAT 700, which this reader cannot take;
 // and the program, which still opens SAT files as text.
 #include "import3d/ModelImportSuite.h"
 
 #include "import3d/AcisReader.h"
+#include "import3d/SatSubtype.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
 
@@ -232,4 +234,53 @@ TEST_F(ModelImport, SatOfEzdxfIsRefusedAtItsHeaderStrings)
     EXPECT_EQ(shown, "Can not read integer value!\nCan not read ACIS string value!\nIt is not ACIS file!\n");
     EXPECT_TRUE(reader.model.Objects().IsEmpty());
     EXPECT_EQ(reader.version, 700);
+}
+
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ModelImport, SatProceduralRecordsAreReadWholeAndAddNothing)
+{
+    // The cube with "curve" and "surface" in place of the intcurve and the
+    // spline: what the reader gave while it skipped procedural records.
+    const SatDump generic = DumpOf(*box_, "cubegeneric.sat");
+    // The gap at each loop's end costs that face its last corner, so the two
+    // faces at the intcurve edge keep one triangle each.
+    EXPECT_EQ(generic.objectLine, "object 0: material 0 flags 0 vertices 8 normals 5 texcoords 0 triangles 8 lines 0");
+    for (const char* file : {"cubespline.sat", "cubespline107.sat"}) {
+        SCOPED_TRACE(file);
+        const SatDump d = DumpOf(*box_, file);
+        EXPECT_EQ(d.objectLine, generic.objectLine);
+        EXPECT_EQ(d.vertices, generic.vertices);
+        EXPECT_EQ(d.triangles, generic.triangles);
+        EXPECT_EQ(d.text.find("Can not"), std::string::npos) << d.text;
+        EXPECT_EQ(d.text.find("subtype"), std::string::npos) << d.text;
+    }
+
+    const SatDump refs = DumpOf(*box_, "cubesplineref.sat");
+    EXPECT_EQ(refs.triangles, generic.triangles);
+    EXPECT_EQ(Occurrences(refs.text, "Incorrect subtype reference in spline!"), 1u) << refs.text;
+    EXPECT_EQ(Occurrences(refs.text, "Reference to the incorrect subtype in intcurve!"), 1u) << refs.text;
+    EXPECT_EQ(Occurrences(refs.text, "subtype"), 2u) << refs.text;
+    // modeldump shows no subtype table: the reader itself counts it.
+    AcisReader reader;
+    ASSERT_TRUE(reader.Load(box_->Path("cubesplineref.sat").string()));
+    ASSERT_EQ(reader.SubtypeCount(), 2u);
+    EXPECT_EQ(reader.Subtype(0)->kind, 16);  // exactsur, on the surfaces before the curves
+    EXPECT_EQ(reader.Subtype(1)->kind, 3);   // exactcur
+
+    const harness::RunResult bad =
+        box_->RunProgram(harness::ToolPath("modeldump"), {"cubesplinebad.sat"}, harness::GuardedRunOptions());
+    harness::ExpectCleanEnd(bad, "modeldump cubesplinebad.sat");
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    EXPECT_EQ(bad.out.rfind("Can not read floating point value!\nmodel: objects 0 ", 0), 0u) << bad.out;
 }

@@ -376,7 +376,7 @@ TEST_F(AcisReaders, EdgesOnCurvesWithoutPointsLeaveAGapInTheLoop)
 {
     // The square's second edge on each curve kind that gives no polyline:
     // the other three still close the face.
-    for (const char* curve : {"intcurve-curve $-1 forward { ref 0 } I I #", "pcurve $-1 0 forward { ref 0 } #",
+    for (const char* curve : {"intcurve-curve $-1 forward { ref 0 } I I #", "pcurve $-1 0 forward { ref 0 } 0 1 #",
                               "curve $-1 #"}) {
         SCOPED_TRACE(curve);
         std::vector<std::string> records = SquareFace();
