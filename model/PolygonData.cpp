@@ -520,8 +520,11 @@ void PolygonData::BuildFaceLoops(DynArray<PolygonLoop>& rings) const
                         numbers.push_back(line.points[j]);
             }
         }
-        if (!numbers.empty())
-            numbers.pop_back();  // the closing point
+        // The last edge ends where the first began; a loop with a gap (an
+        // edge that gave no points) ends elsewhere and keeps its last corner.
+        if (numbers.size() > 1 && vertexMap.Contains(numbers.front()) && vertexMap.Contains(numbers.back())
+            && vertexMap[numbers.front()] == vertexMap[numbers.back()])
+            numbers.pop_back();
 
         PolygonLoop& ring = rings[i];
         int lastObjectVertex = -1;

@@ -253,9 +253,9 @@ TEST_F(ModelImport, SatProceduralRecordsAreReadWholeAndAddNothing)
     // The cube with "curve" and "surface" in place of the intcurve and the
     // spline: what the reader gave while it skipped procedural records.
     const SatDump generic = DumpOf(*box_, "cubegeneric.sat");
-    // The gap at each loop's end costs that face its last corner, so the two
-    // faces at the intcurve edge keep one triangle each.
-    EXPECT_EQ(generic.objectLine, "object 0: material 0 flags 0 vertices 8 normals 5 texcoords 0 triangles 8 lines 0");
+    // The spline face adds nothing; the two faces at the pointless edge are
+    // triangulated from their other edges, the gap closed by the ring.
+    EXPECT_EQ(generic.objectLine, "object 0: material 0 flags 0 vertices 8 normals 5 texcoords 0 triangles 10 lines 0");
     for (const char* file : {"cubespline.sat", "cubespline107.sat"}) {
         SCOPED_TRACE(file);
         const SatDump d = DumpOf(*box_, file);

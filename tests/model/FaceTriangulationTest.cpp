@@ -91,6 +91,38 @@ int CentroidsInside(const ModelObject& object, double xmin, double xmax, double 
 const Loop OUTER = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
 const Loop HOLE_CW = {{1, 1}, {1, 3}, {3, 3}, {3, 1}};
 
+// A loop's last point is dropped only when it closes the loop: a loop whose
+// last edge gave no points (a gap) ends on a real corner and keeps it.
+TEST(FaceTriangulationLoops, OnlyTheClosingRepeatIsDropped)
+{
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "gap at the end");
+        PolygonData model;
+        model.BeginLoad();
+        model.BeginObject();
+        std::vector<int> ring;
+        for (const auto& p : Loop{{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+            ring.push_back(model.AddVertex(p[0], p[1], 0.0));
+        if (closed)
+            ring.push_back(ring.front());
+        model.BeginFace();
+        model.BeginLoop();
+        // Two edges, as a face reader adds them: the second starts where the first ended.
+        model.AddPolyline(std::vector<int>(ring.begin(), ring.begin() + 3), 0, 0.0, 0);
+        model.AddPolyline(std::vector<int>(ring.begin() + 2, ring.end()), 0, 0.0, 0);
+        model.EndLoop();
+        DynArray<PolygonLoop> rings;
+        model.BuildFaceLoops(rings);
+        ASSERT_EQ(rings.Count(), 1);
+        int corners = 0;
+        for (const LoopNode& node : rings[0])
+            corners += node.vertex >= 0;
+        EXPECT_EQ(corners, 4);
+        model.TriangulateFace(0);
+        EXPECT_EQ(model.currentObject->triangleCount, 2);
+    }
+}
+
 TEST(FaceTriangulationBridge, SquareWithHole)
 {
     Face face({OUTER, HOLE_CW});
