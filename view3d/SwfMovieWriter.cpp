@@ -248,7 +248,7 @@ void TurnView(ModelView& view)
     (view.viewTransform.*turn.rotate)(pivot, turn.sign * globalSettings.swfStep * 0.017453292519943295);
 }
 
-void ReportPercent(ModelView& view, int percent)
+void ReportMovieProgress(ModelView& view, int percent)
 {
     if (!view.showProgress)
         return;
@@ -258,7 +258,7 @@ void ReportPercent(ModelView& view, int percent)
         view.modelReader->ReportPercent(percent, true);
 }
 
-void EndProgress(ModelView& view)
+void EndMovieProgress(ModelView& view)
 {
     if (!view.showProgress)
         return;
@@ -268,24 +268,65 @@ void EndProgress(ModelView& view)
         view.modelReader->ReportProgress("", true);
 }
 
+// The frame layouts of one movie's size.
+struct FrameLayout {
+    std::vector<uint8_t> rect;
+    std::vector<uint8_t> outline;
+};
+
+void PutHeader(BinaryOutputFile& file, const FrameLayout& layout, int frames)
+{
+    file.PutBytes("FWS", 3);
+    file.PutU8(2);
+    file.PutU32LE(21);  // the length, set at the end
+    PutBytes(file, layout.rect);
+    file.PutU8(0);
+    file.PutU8(static_cast<uint32_t>(std::clamp(globalSettings.swfFrameRate, 0, 255)));
+    file.PutU16LE(static_cast<uint32_t>(frames));
+    PutTagHeader(file, TAG_SET_BACKGROUND_COLOR, 3);
+    file.PutBytes("\xFF\xFF\xFF", 3);
+}
+
+// Frame k: its bitmap (packed bytes of the blocks), the shape filled with
+// it, the shape placed over the frames before, and the frame shown.
+void PutFrame(BinaryOutputFile& file, const FrameLayout& layout, const FrameBlocks& blocks, size_t packed, int k)
+{
+    const auto bitmap = static_cast<uint32_t>(2 * k + 1);
+    PutLongTagHeader(file, TAG_DEFINE_BITS_LOSSLESS, packed + 7);
+    file.PutU16LE(bitmap);
+    file.PutU8(5);  // 32-bit pixels
+    file.PutU16LE(static_cast<uint32_t>(blocks.image.width));
+    file.PutU16LE(static_cast<uint32_t>(blocks.image.height));
+    file.PutBytes(blocks.packed.get(), packed);
+
+    PutLongTagHeader(file, TAG_DEFINE_SHAPE,
+                     2 + layout.rect.size() + 4 + sizeof BITMAP_MATRIX + 2 + layout.outline.size());
+    file.PutU16LE(bitmap + 1);
+    PutBytes(file, layout.rect);
+    file.PutU8(1);  // one fill style: the bitmap, repeating
+    file.PutU8(0x40);
+    file.PutU16LE(bitmap);
+    file.PutBytes(BITMAP_MATRIX, sizeof BITMAP_MATRIX);
+    file.PutU8(0);  // no line styles
+    file.PutU8(0x10);  // 1 fill bit, 0 line bits
+    PutBytes(file, layout.outline);
+
+    PutTagHeader(file, TAG_PLACE_OBJECT, 5);
+    file.PutU16LE(bitmap + 1);  // the shape
+    file.PutU16LE(bitmap + 1);  // its depth
+    file.PutU8(0);  // identity matrix
+
+    PutTagHeader(file, TAG_SHOW_FRAME, 0);
+}
+
 // The header, the frames and the end tag; false when zlib failed and the
 // movie ends with the frames before.
 bool WriteMovie(ModelView& view, FrameBlocks& blocks, BinaryOutputFile& file)
 {
     RasterImage& image = blocks.image;
     const int frames = FrameCount(globalSettings.swfStep);
-    const std::vector<uint8_t> rect = swf::FrameRect(image.width, image.height);
-    const std::vector<uint8_t> outline = swf::FrameOutline(image.width, image.height);
-
-    file.PutBytes("FWS", 3);
-    file.PutU8(2);
-    file.PutU32LE(21);  // the length, set at the end
-    PutBytes(file, rect);
-    file.PutU8(0);
-    file.PutU8(static_cast<uint32_t>(std::clamp(globalSettings.swfFrameRate, 0, 255)));
-    file.PutU16LE(static_cast<uint32_t>(frames));
-    PutTagHeader(file, TAG_SET_BACKGROUND_COLOR, 3);
-    file.PutBytes("\xFF\xFF\xFF", 3);
+    const FrameLayout layout{swf::FrameRect(image.width, image.height), swf::FrameOutline(image.width, image.height)};
+    PutHeader(file, layout, frames);
 
     RgbColor background;
     background.SetFromPalette(view.canvas ? static_cast<uint8_t>(view.canvas->colorIndex) : ZAF_CLR_DARKGRAY);
@@ -297,43 +338,19 @@ bool WriteMovie(ModelView& view, FrameBlocks& blocks, BinaryOutputFile& file)
         view.showProgress = false;
         view.RenderSoftware(area, &image, false);
         view.showProgress = true;
-        ReportPercent(view, static_cast<int>(static_cast<double>(written + 1) / frames * 100));
+        ReportMovieProgress(view, static_cast<int>(static_cast<double>(written + 1) / frames * 100));
 
-        const std::optional<size_t> length = blocks.Compress();
-        if (!length)
+        const std::optional<size_t> packed = blocks.Compress();
+        if (!packed)
             break;
-        const auto bitmap = static_cast<uint32_t>(2 * written + 1);
-        PutLongTagHeader(file, TAG_DEFINE_BITS_LOSSLESS, *length + 7);
-        file.PutU16LE(bitmap);
-        file.PutU8(5);  // 32-bit pixels
-        file.PutU16LE(static_cast<uint32_t>(image.width));
-        file.PutU16LE(static_cast<uint32_t>(image.height));
-        file.PutBytes(blocks.packed.get(), *length);
-
-        PutLongTagHeader(file, TAG_DEFINE_SHAPE, 2 + rect.size() + 4 + sizeof BITMAP_MATRIX + 2 + outline.size());
-        file.PutU16LE(bitmap + 1);
-        PutBytes(file, rect);
-        file.PutU8(1);  // one fill style: the bitmap, repeating
-        file.PutU8(0x40);
-        file.PutU16LE(bitmap);
-        file.PutBytes(BITMAP_MATRIX, sizeof BITMAP_MATRIX);
-        file.PutU8(0);  // no line styles
-        file.PutU8(0x10);  // 1 fill bit, 0 line bits
-        PutBytes(file, outline);
-
-        PutTagHeader(file, TAG_PLACE_OBJECT, 5);
-        file.PutU16LE(bitmap + 1);  // the shape
-        file.PutU16LE(bitmap + 1);  // its depth: each frame covers the ones before
-        file.PutU8(0);  // identity matrix
-
-        PutTagHeader(file, TAG_SHOW_FRAME, 0);
+        PutFrame(file, layout, blocks, *packed, written);
         TurnView(view);
     }
     file.PutU16LE(0);  // end
     const int64_t length = file.Tell();
     if (written < frames) {
         // After the RECT and the frame rate: offset 19 up to 819 pixels.
-        file.Seek(RECT_OFFSET + static_cast<int64_t>(rect.size()) + 2);
+        file.Seek(RECT_OFFSET + static_cast<int64_t>(layout.rect.size()) + 2);
         file.PutU16LE(static_cast<uint32_t>(written));
     }
     file.Seek(FILE_LENGTH_OFFSET);
@@ -350,6 +367,7 @@ void ModelView::WriteSwf(const std::string& path)
     ExportSize size;
     if (!ChooseExportSize(canvas, false, size))
         return;
+    // A wider side would wrap in the bitmaps' 16-bit fields.
     if (size.width > MAX_BITMAP_SIDE || size.height > MAX_BITMAP_SIDE) {
         ShowCannotWrite(path);
         return;
@@ -362,13 +380,13 @@ void ModelView::WriteSwf(const std::string& path)
     ModelViewState saved(*this);
     if (!size.keepArea)
         ComputeBoundingCube(Model(), viewBox);
-    ReportPercent(*this, 0);
+    ReportMovieProgress(*this, 0);
     bool complete = true;
     BinaryOutputFile file;
     RunModelWriter(*this, file, path, [&](const ModelWriterWalk&, BinaryOutputFile& out) {
         complete = WriteMovie(*this, blocks, out);
     });
-    EndProgress(*this);
+    EndMovieProgress(*this);
     // The movie stands with the frames before the failure; the user learns it was cut short.
     if (!complete)
         ShowError("Not enough memory!");

@@ -407,6 +407,7 @@ TEST_F(SwfMovieTest, EachAxisTurnsItsWay)
         const std::string still = Still();
         scene.view.viewTransform = before;
         EXPECT_EQ(frames[1], still);
+        EXPECT_NE(frames[1], unturned);
         for (const std::string& other : turned)
             EXPECT_NE(frames[1], other);
         turned.push_back(frames[1]);
