@@ -5,6 +5,7 @@
 // coordinates, and the failures a user can meet.
 #include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
+#include "harness/IgesStructure.h"
 #include "harness/TestSupport.h"
 #include "plot/PlotOutputFixtures.h"
 #include "plot/PdfFileChecks.h"
@@ -96,36 +97,11 @@ protected:
         return curves;
     }
 
-    // An IGES file's shape: every line but the last is 80 characters with
-    // CR LF, the last (the terminate line) 80 without; the terminate line's
-    // counts are those of the sections. Returns the number of line entities.
+    // An IGES file's structure (tests/harness/IgesStructure.h); returns the
+    // number of line entities.
     static int CheckIgesShape(const std::string& path)
     {
-        const std::vector<std::string> lines = CrLfLines(box_->Read(path));
-        int count[128] = {};
-        int lines110 = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
-            EXPECT_EQ(line.size(), 80u) << path << " line " << i + 1 << ": " << line;
-            if (line.size() < 73)
-                continue;
-            const unsigned char section = static_cast<unsigned char>(line[72]);
-            if (section >= 128)
-                continue;
-            ++count[section];
-            // The first directory line of each line entity.
-            if (section == 'D' && count['D'] % 2 == 1 && line.compare(0, 8, "     110") == 0)
-                ++lines110;
-            EXPECT_EQ(line.substr(72), Numbered(static_cast<char>(section), count[section]))
-                << path << " line " << i + 1;
-        }
-        EXPECT_EQ(count['T'], 1) << path;
-        EXPECT_EQ(count['D'], 2 * count['P']) << path;
-        char terminate[81];
-        std::snprintf(terminate, sizeof terminate, "S%07dG%07dD%07dP%07d%40sT0000001", count['S'], count['G'],
-                      count['D'], count['P'], "");
-        EXPECT_EQ(lines.back(), terminate) << path;
-        return lines110;
+        return igestest::CheckIgesStructure(box_->Read(path), path).Count(110);
     }
 };
 
