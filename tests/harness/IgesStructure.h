@@ -17,6 +17,26 @@
 
 namespace igestest {
 
+// Lines as a test expects them: text filled with blanks to the columns; a
+// text line with its section letter and number; a parameter line of an
+// entity's directory pointer and its own number.
+inline std::string Filled(const std::string& text, size_t columns)
+{
+    return text + std::string(columns > text.size() ? columns - text.size() : 0, ' ');
+}
+
+inline std::string TextLine(const std::string& text, const char* numbered)
+{
+    return Filled(text, 72) + numbered;
+}
+
+inline std::string ParameterLine(const std::string& text, int directory, int number)
+{
+    char end[20];
+    std::snprintf(end, sizeof end, "%7dP%07d", directory, number);
+    return Filled(text, 65) + end;
+}
+
 struct IgesEntity {
     int type = 0;
     int parameterPointer = 0;

@@ -29,11 +29,6 @@ using igestest::CheckIgesStructure;
 using igestest::IgesEntity;
 using igestest::IgesFile;
 
-std::string Filled(const std::string& text, size_t columns)
-{
-    return text + std::string(columns > text.size() ? columns - text.size() : 0, ' ');
-}
-
 std::string CrLf(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -136,29 +131,25 @@ TEST_F(IgesModelWriterTest, OneTriangleLineForLine)
     }
     const std::string bytes = box.Read("a.igs");
     CheckIgesStructure(bytes, "a.igs");
-    auto text = [](const std::string& t, const char* end) { return Filled(t, 72) + end; };
-    auto parameters = [](const std::string& t, int directory, int n) {
-        char end[20];
-        std::snprintf(end, sizeof end, "%7dP%07d", directory, n);
-        return Filled(t, 65) + end;
-    };
+    using igestest::ParameterLine;
+    using igestest::TextLine;
     // The bounding cube of the unit right triangle reaches x = 0.5 + sqrt(2) / 2.
     const std::string expected =
         CrLf({
-            text("Vantoric V3.20", "S0000001"),
-            text(",,7Hunnamed,5Ha.igs,", "G0000001"),
-            text("14HVantoric V3.20,14HVantoric V3.20,32,38,6,99,15,7Hunnamed,1.0,2,2HMM,", "G0000002"),
-            text("32767,327.67,15H20240209.070503,1.20711e-06,", "G0000003"),
-            text("1.20711,,,11,0,15H20240209.070503,;", "G0000004"),
+            TextLine("Vantoric V3.20", "S0000001"),
+            TextLine(",,7Hunnamed,5Ha.igs,", "G0000001"),
+            TextLine("14HVantoric V3.20,14HVantoric V3.20,32,38,6,99,15,7Hunnamed,1.0,2,2HMM,", "G0000002"),
+            TextLine("32767,327.67,15H20240209.070503,1.20711e-06,", "G0000003"),
+            TextLine("1.20711,,,11,0,15H20240209.070503,;", "G0000004"),
             "     314       1       0       0       0       0       0       000000200D0000001",
             "     314       0       8       1       0                COLOR          0D0000002",
             "     106       2       0       0       0       0       0       001010000D0000003",
             "     106       0       0       1      12                CURVE          0D0000004",
             "     108       3       0       0       0       0       0       000000000D0000005",
             "     108       0      -1       1       1                PLANE          0D0000006",
-            parameters("314,100.000000,100.000000,100.000000,;", 1, 1),
-            parameters("106,2,4,0,0,0,1,0,0,0,1,0,0,0,0;", 3, 2),
-            parameters("108,0,0,1,0,3,0,0,0,0;", 5, 3),
+            ParameterLine("314,100.000000,100.000000,100.000000,;", 1, 1),
+            ParameterLine("106,2,4,0,0,0,1,0,0,0,1,0,0,0,0;", 3, 2),
+            ParameterLine("108,0,0,1,0,3,0,0,0,0;", 5, 3),
         }) +
         "S0000001G0000004D0000006P0000003" + std::string(40, ' ') + "T0000001";
     EXPECT_EQ(bytes, expected);
@@ -319,7 +310,7 @@ TEST_F(IgesModelWriterTest, FileNamesOfAnyLengthAndWithLineBreaks)
         for (size_t i = 0; i < c.pieceLines; ++i)
             piece += written.global[i];
         const std::string whole = ",,7Hunnamed," + std::to_string(c.name.size()) + "H" + c.written + ",";
-        EXPECT_EQ(piece, Filled(whole, 72 * c.pieceLines));
+        EXPECT_EQ(piece, igestest::Filled(whole, 72 * c.pieceLines));
         EXPECT_TRUE(written.global[c.pieceLines].starts_with("14HVantoric V3.20,"));
     }
 }
