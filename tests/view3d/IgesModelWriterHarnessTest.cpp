@@ -112,6 +112,18 @@ TEST_F(ModelConversion, IgesOfACubeReadsAsItsTwelveFaces)
     EXPECT_EQ(occt.colors, "WHITE") << occt.output;
 }
 
+TEST_F(ModelConversion, IgesOfADegenerateFacetLosesOnlyThatFace)
+{
+    // Its plane has the zero normal; a reader drops that face alone.
+    harness::ExpectCleanConversion(*box_, {"cubeline.stl", "o.igs,iges"});
+    const IgesFile file = Checked(*box_, "o.igs");
+    ASSERT_EQ(file.Count(108), 13);
+    EXPECT_TRUE(file.entities.back().parameters.starts_with("108,0,0,0,0,")) << file.entities.back().parameters;
+    const OcctReading occt = ReadWithOcct(*box_, "o.igs");
+    EXPECT_EQ(occt.faces, 12) << occt.output;
+    EXPECT_NEAR(occt.area, 6.0, 1e-6) << occt.output;
+}
+
 TEST_F(ModelConversion, IgesOfAStretchedTriangleKeepsItsArea)
 {
     // (2, 0, 0), (0, 1, 0), (0, 0, 1): area |(-2, 1, 0) x (-2, 0, 1)| / 2 = 1.5.
