@@ -222,6 +222,25 @@ TEST_F(IgesModelWriterTest, EntitiesInOrderWithTheirColours)
     EXPECT_EQ(file.entities[11].parameters, "110,0,1,0,0,0,0;");
 }
 
+TEST_F(IgesModelWriterTest, AMaterialOutsideTheTableReadsMaterialZero)
+{
+    // Material 7 of a table of two: the colour field still names a colour
+    // definition, material 0's, as every writer reads such an index.
+    Build([](PolygonData& model) {
+        model.AppendMaterial(Material(1, 0, 0));
+        AddObject(model, CORNERS, {{0, 1, 2}}, 7);
+        const std::vector<int> line = {0, 1};
+        model.AddPolyline(line, 9, 0.0, 0);
+        model.EndObject();
+    });
+    Written();
+    ASSERT_EQ(file.entities.size(), 5u);
+    EXPECT_EQ(file.entities[3].type, 108);
+    EXPECT_EQ(file.entities[3].color, -1);
+    EXPECT_EQ(file.entities[4].type, 110);
+    EXPECT_EQ(file.entities[4].color, -1);
+}
+
 TEST_F(IgesModelWriterTest, PlanesHoldTheirTrianglesUnderAnyTransform)
 {
     struct Case {
