@@ -5,10 +5,5 @@
 // definition (type 314) the lines after it refer to, points as short lines
 // of half the pen's width, and the markup drawn like the drawing. The page
 // is walked twice, once for the directory entries and once for their
-// parameter lines, so the two sections correspond entity for entity. Every
-// line is 80 characters: the text, the section letter and the line number.
-
-// Columns of an IGES line before its section letter, and the part of a
-// parameter line that the parameters fill before the directory pointer.
-inline constexpr int IGES_TEXT_COLUMNS = 72;
-inline constexpr int IGES_PARAMETER_COLUMNS = 65;
+// parameter lines, so the two sections correspond entity for entity. The
+// record layout is plot/IgesRecords.h.

@@ -58,6 +58,16 @@ bool FormatText(std::vector<char>& out, const char* format, va_list args)
 
 }  // namespace
 
+std::string FormatInCLocale(const char* format, ...)
+{
+    std::vector<char> text;
+    va_list args;
+    va_start(args, format);
+    const bool ok = FormatText(text, format, args);
+    va_end(args);
+    return ok ? std::string(text.begin(), text.end()) : std::string();
+}
+
 int OutputFile::Close()
 {
     if (file_.Close())

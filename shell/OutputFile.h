@@ -53,6 +53,10 @@ protected:
     bool failureShown_ = false;
 };
 
+// printf into a text in the "C" locale, as the text files write numbers:
+// for records a writer lays out before writing. Empty on a C library error.
+std::string FormatInCLocale(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A text file: every LF written becomes CR LF, numbers are formatted in the "C" locale.
 class TextOutputFile : public OutputFile {
 public:

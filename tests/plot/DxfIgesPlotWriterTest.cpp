@@ -8,6 +8,7 @@
 #include "plot/PdfFileChecks.h"
 #include "plot/PlotViewTestSupport.h"
 
+#include "harness/IgesStructure.h"
 #include "harness/TestSupport.h"
 #include "shell/GlobalSettings.h"
 
@@ -36,7 +37,11 @@ std::string Written(Writer writer, const std::string& hpgl, const Arrange& arran
         arrange(loaded);
     harness::Sandbox box;
     (loaded.view.get()->*writer)(box.Path(name).string());
-    return box.Exists(name) ? box.Read(name) : NO_FILE;
+    if (!box.Exists(name))
+        return NO_FILE;
+    if (writer == &PlotView::WriteIges)
+        igestest::CheckIgesStructure(box.Read(name), name);
+    return box.Read(name);
 }
 
 // The lines of one IGES section, each without its columns 73 to 80.

@@ -5,6 +5,7 @@
 // coordinates, and the failures a user can meet.
 #include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
+#include "harness/IgesStructure.h"
 #include "harness/TestSupport.h"
 #include "plot/PlotOutputFixtures.h"
 #include "plot/PdfFileChecks.h"
@@ -31,18 +32,7 @@ std::string CrLf(const std::vector<std::string>& lines)
     return text;
 }
 
-// A line's number in its section as it ends the line.
-std::string Numbered(char section, int n)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%c%07d", section, n);
-    return text;
-}
-
-std::string Filled(const std::string& text, size_t columns)
-{
-    return text + std::string(columns > text.size() ? columns - text.size() : 0, ' ');
-}
+using igestest::Numbered;
 
 // A curve as gmsh loads it: colour and box.
 struct Curve {
@@ -96,36 +86,11 @@ protected:
         return curves;
     }
 
-    // An IGES file's shape: every line but the last is 80 characters with
-    // CR LF, the last (the terminate line) 80 without; the terminate line's
-    // counts are those of the sections. Returns the number of line entities.
+    // An IGES file's structure (tests/harness/IgesStructure.h); returns the
+    // number of line entities.
     static int CheckIgesShape(const std::string& path)
     {
-        const std::vector<std::string> lines = CrLfLines(box_->Read(path));
-        int count[128] = {};
-        int lines110 = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
-            EXPECT_EQ(line.size(), 80u) << path << " line " << i + 1 << ": " << line;
-            if (line.size() < 73)
-                continue;
-            const unsigned char section = static_cast<unsigned char>(line[72]);
-            if (section >= 128)
-                continue;
-            ++count[section];
-            // The first directory line of each line entity.
-            if (section == 'D' && count['D'] % 2 == 1 && line.compare(0, 8, "     110") == 0)
-                ++lines110;
-            EXPECT_EQ(line.substr(72), Numbered(static_cast<char>(section), count[section]))
-                << path << " line " << i + 1;
-        }
-        EXPECT_EQ(count['T'], 1) << path;
-        EXPECT_EQ(count['D'], 2 * count['P']) << path;
-        char terminate[81];
-        std::snprintf(terminate, sizeof terminate, "S%07dG%07dD%07dP%07d%40sT0000001", count['S'], count['G'],
-                      count['D'], count['P'], "");
-        EXPECT_EQ(lines.back(), terminate) << path;
-        return lines110;
+        return igestest::CheckIgesStructure(box_->Read(path), path).Count(110);
     }
 };
 
@@ -200,27 +165,23 @@ TEST_F(PlotDxfIgesOutput, IgesOfABendLineForLine)
     for (int i : {3, 4})
         lines[i] = std::regex_replace(lines[i], date, "15HYYYYMMDD.hhmmss,");
 
-    auto text = [](const std::string& t, const char* end) { return Filled(t, 72) + end; };
-    auto parameters = [](const std::string& t, int directory, int n) {
-        char end[20];
-        std::snprintf(end, sizeof end, "%7dP%07d", directory, n);
-        return Filled(t, 65) + end;
-    };
+    using igestest::ParameterLine;
+    using igestest::TextLine;
     const std::vector<std::string> expected = {
-        text("Vantoric V3.20", "S0000001"),
-        text(",,7Hunnamed,5Ho.igs,", "G0000001"),
-        text("14HVantoric V3.20,14HVantoric V3.20,32,38,6,99,15,7Hunnamed,1.0,2,2HMM,", "G0000002"),
-        text("32767,327.67,15HYYYYMMDD.hhmmss,0.025,", "G0000003"),
-        text("5.80864,,,11,0,15HYYYYMMDD.hhmmss,;", "G0000004"),
+        TextLine("Vantoric V3.20", "S0000001"),
+        TextLine(",,7Hunnamed,5Ho.igs,", "G0000001"),
+        TextLine("14HVantoric V3.20,14HVantoric V3.20,32,38,6,99,15,7Hunnamed,1.0,2,2HMM,", "G0000002"),
+        TextLine("32767,327.67,15HYYYYMMDD.hhmmss,0.025,", "G0000003"),
+        TextLine("5.80864,,,11,0,15HYYYYMMDD.hhmmss,;", "G0000004"),
         "     314       1       0       0       0       0       0       000000200D0000001",
         "     314       0       7       1       0                COLOR          0D0000002",
         "     110       2       0       0       0       0       0       000000000D0000003",
         "     110      50      -1       1       0                LINE           0D0000004",
         "     110       3       0       0       0       0       0       000000000D0000005",
         "     110      50      -1       1       0                LINE           0D0000006",
-        parameters("314,0.000000,100.000000,100.000000,;", 1, 1),
-        parameters("110,0,0,0,10,0,0;", 3, 2),
-        parameters("110,10,0,0,10,5,0;", 5, 3),
+        ParameterLine("314,0.000000,100.000000,100.000000,;", 1, 1),
+        ParameterLine("110,0,0,0,10,0,0;", 3, 2),
+        ParameterLine("110,10,0,0,10,5,0;", 5, 3),
         "S0000001G0000004D0000006P0000003" + std::string(40, ' ') + "T0000001",
     };
     EXPECT_EQ(lines, expected);
@@ -297,7 +258,7 @@ TEST_F(PlotDxfIgesOutput, LongAndOddOutputNames)
             piece += lines[i].substr(0, 72);
         }
         const std::string whole = ",,7Hunnamed," + std::to_string(c.name.size()) + "H" + c.name + ",";
-        EXPECT_EQ(piece, Filled(whole, 72 * c.pieceLines));
+        EXPECT_EQ(piece, igestest::Filled(whole, 72 * c.pieceLines));
         EXPECT_EQ(lines[1 + c.pieceLines].substr(0, 17), "14HVantoric V3.20");
         CheckIgesShape(c.name);
         int status = -1;

@@ -64,7 +64,12 @@ inline const char* const MODEL_FIXTURES =
     " Coordinate3 { point [ 1 0 0, 0 1 0, 0 0 1 ] }\\n IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\\n}\\n'"
     " > scaled.wrl\n"
     // (iges writer fixtures)
-    "\n"
+    // OpenCASCADE's Draw loads its plugins by their unversioned names, which
+    // only the development package links: links of our own, on LD_LIBRARY_PATH.
+    "mkdir -p occtlib; for f in /usr/lib/x86_64-linux-gnu/libTK*.so.7; do"
+    " ln -sf \"$f\" \"occtlib/$(basename \"$f\" .7)\"; done\n"
+    // The cube with one more facet whose corners lie on a line.
+    "{ sed '$d' cube.stl; facet '0 0 0' '0.5 0.5 0.5' '1 1 1'; echo endsolid; } > cubeline.stl\n"
     // (vrml2 writer fixtures)
     "\n"
     // (lwo writer fixtures)
