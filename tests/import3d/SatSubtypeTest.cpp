@@ -191,8 +191,9 @@ TEST_F(SatSubtypes, InlineNamesMakeTheirDataAndUnknownOnesNull)
         std::unique_ptr<SatCurveData> curve;
         ReadInlineCurve(reader, curve);
         ASSERT_EQ(curve != nullptr, row.kind != 0);
-        if (curve)
+        if (curve) {
             EXPECT_EQ(curve->kind, row.kind);
+        }
         EXPECT_EQ(NextNumber(), 99);
     }
     const struct {
@@ -213,8 +214,9 @@ TEST_F(SatSubtypes, InlineNamesMakeTheirDataAndUnknownOnesNull)
         std::unique_ptr<SatSurfaceData> surface;
         ReadInlineSurface(reader, surface);
         ASSERT_EQ(surface != nullptr, row.kind != 0);
-        if (surface)
+        if (surface) {
             EXPECT_EQ(surface->kind, row.kind);
+        }
         EXPECT_EQ(NextNumber(), 99);
     }
     EXPECT_EQ(Shown(), "");
