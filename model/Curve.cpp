@@ -4,7 +4,7 @@
 
 double AngularStep(double chordTolerance, double referenceRadius, double stepDegrees)
 {
-    const double setting = stepDegrees * 0.017453292519943295;
+    const double setting = stepDegrees * RADIANS_PER_DEGREE;
     double step = setting;
     if (chordTolerance >= 1e-9 && chordTolerance <= (1.0 - std::cos(setting / 2.0)) * referenceRadius)
         step = 2.0 * std::acos(1.0 - chordTolerance / referenceRadius);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 // Faces within about half a degree: their common edge is flat.
 constexpr double FLAT_COSINE = 0.9999619230642;
 

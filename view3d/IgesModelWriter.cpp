@@ -17,13 +17,11 @@ constexpr double IGES_RESOLUTION_SHARE = 1e-6;
 // directory line of the material's colour definition. An index outside the
 // table reads material 0, as every writer reads it, so the pointer always
 // reaches a colour definition; with no materials there is none to reach.
-int ColorPointer(const PolygonData& model, int material)
+int ColorPointer(const ModelWriterWalk& walk, const PolygonData& model, int material)
 {
     if (model.materialCount <= 0)
         return 0;
-    if (material < 0 || material >= model.materialCount)
-        material = 0;
-    return -(2 * material + 1);
+    return -(2 * walk.MaterialIndex(material) + 1);
 }
 
 // The entities of the file in their order: every material's colour, then
@@ -52,14 +50,14 @@ void PutEntities(const ModelWriterWalk& walk, const PolygonData& model, IgesEnti
                          [&](std::string& text, int linesBefore, int entity) {
                              return WriteIgesCopiousData(text, corners, linesBefore, entity);
                          });
-            const int color = uncoloured ? 0 : ColorPointer(model, object.TriangleMaterial(i));
+            const int color = uncoloured ? 0 : ColorPointer(walk, model, object.TriangleMaterial(i));
             entities.Put({108, 0, 0, color, 1, "PLANE"}, [&](std::string& text, int linesBefore, int entity) {
                 return WriteIgesPlane(text, normal, corners[0], linesBefore, entity);
             });
         }
         for (int i = 0; i < o.lineCount; ++i) {
             const PolyLine& line = o.lines.Get(i);
-            const IgesEntityKind kind{110, 0, 1, ColorPointer(model, walk.LineStyleAt(line.lineStyle).material), 0,
+            const IgesEntityKind kind{110, 0, 1, ColorPointer(walk, model, walk.LineStyleAt(line.lineStyle).material), 0,
                                       "LINE"};
             auto segment = [&](int a, int b) {
                 const Vec3d start = object.Position(line.points.Get(a));

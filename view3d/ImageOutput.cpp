@@ -15,18 +15,17 @@
 #include "view3d/ModelViewState.h"
 #include "view3d/ModelWriterWalk.h"
 
-namespace {
-
-// The background of the canvas over the whole image, then the model at the
-// image's size. The renderer's result is not needed: the picture stands.
-void RenderInto(ModelView& view, RasterImage& image, bool forced)
+// The renderer's result is not needed: the picture stands.
+void ModelView::RenderOnBackground(RasterImage& image, bool forced)
 {
     RgbColor background;
-    background.SetFromPalette(view.canvas ? static_cast<uint8_t>(view.canvas->colorIndex) : ZAF_CLR_DARKGRAY);
+    background.SetFromPalette(canvas ? static_cast<uint8_t>(canvas->colorIndex) : ZAF_CLR_DARKGRAY);
     image.SetPenColor(background);
     image.FillRect(0, 0, image.width - 1, image.height - 1);
-    view.RenderSoftware(Box2i{0, image.width - 1, 0, image.height - 1}, &image, forced);
+    RenderSoftware(Box2i{0, image.width - 1, 0, image.height - 1}, &image, forced);
 }
+
+namespace {
 
 // Renders the view and hands the image to the command's raster writer; the
 // image goes in every case.
@@ -68,13 +67,13 @@ bool ModelView::RenderToImage(RasterImage& image)
         ModelViewState saved(*this);
         if (!size.keepArea)
             ComputeBoundingCube(Model(), viewBox);
-        RenderInto(*this, image, false);
+        RenderOnBackground(image, false);
         return true;
     }
     ModelViewState saved(*this);
     viewTransform = Model().viewTransform;
     viewBox = Model().viewBox;
-    RenderInto(*this, image, true);
+    RenderOnBackground(image, true);
     return true;
 }
 

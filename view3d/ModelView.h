@@ -131,6 +131,8 @@ public:
     // showing the whole model, or a given image at its size in the default
     // view. The view state is as before afterwards.
     bool RenderToImage(RasterImage& image);
+    // The canvas's background over the whole image, then the model at the image's size.
+    void RenderOnBackground(RasterImage& image, bool forced);
 
     // Scroll-bar callbacks: the kit's scroll events move the view box over the home box.
     int VerticalScrolled(const ZafEventStruct& event);

@@ -58,6 +58,8 @@ public:
     // Range-checked reads: an index outside the table reads entry 0 (or a
     // default entry when the table is empty); the model never grows.
     const Material& MaterialAt(int index) const { return model_.materials.Get(index); }
+    // The entry such a read takes: the index inside the table, else 0.
+    int MaterialIndex(int index) const { return index >= 0 && index < model_.materialCount ? index : 0; }
     const LineStyle& LineStyleAt(int index) const { return model_.lineStyles.Get(index); }
 
 private:

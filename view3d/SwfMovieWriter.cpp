@@ -6,14 +6,13 @@
 
 #include "model/ModelReader.h"
 #include "model/ModelStatistics.h"
-#include "shell/BufferedCanvas.h"
-#include "shell/ColorTables.h"
 #include "shell/DocumentWindow.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
 #include "shell/ModalDialog.h"
 #include "shell/RasterImage.h"
 #include "shell/RasterSize.h"
+#include "shell/ValueRestorer.h"
 #include "view3d/ModelDocument.h"
 #include "view3d/ModelView.h"
 #include "view3d/ModelViewState.h"
@@ -245,7 +244,7 @@ void TurnView(ModelView& view)
     const Box3d& b = view.viewBox;
     const Vec3d pivot((b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2, (b.zmin + b.zmax) / 2);
     const AxisTurn& turn = AXIS_TURNS[axis];
-    (view.viewTransform.*turn.rotate)(pivot, turn.sign * globalSettings.swfStep * 0.017453292519943295);
+    (view.viewTransform.*turn.rotate)(pivot, turn.sign * globalSettings.swfStep * RADIANS_PER_DEGREE);
 }
 
 void ReportMovieProgress(ModelView& view, int percent)
@@ -328,16 +327,14 @@ bool WriteMovie(ModelView& view, FrameBlocks& blocks, BinaryOutputFile& file)
     const FrameLayout layout{swf::FrameRect(image.width, image.height), swf::FrameOutline(image.width, image.height)};
     PutHeader(file, layout, frames);
 
-    RgbColor background;
-    background.SetFromPalette(view.canvas ? static_cast<uint8_t>(view.canvas->colorIndex) : ZAF_CLR_DARKGRAY);
-    const Box2i area{0, image.width - 1, 0, image.height - 1};
     int written = 0;
     for (; written < frames; ++written) {
-        image.SetPenColor(background);
-        image.FillRect(0, 0, image.width - 1, image.height - 1);
-        view.showProgress = false;
-        view.RenderSoftware(area, &image, false);
-        view.showProgress = true;
+        {
+            // The movie's progress, not the frame's.
+            ValueRestorer<bool> progress(view.showProgress);
+            view.showProgress = false;
+            view.RenderOnBackground(image, false);
+        }
         ReportMovieProgress(view, static_cast<int>(static_cast<double>(written + 1) / frames * 100));
 
         const std::optional<size_t> packed = blocks.Compress();

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr double DEGREES_TO_RADIANS = 0.017453292519943295;
 // From this many vertices (or normals) on, index lines hold fewer items.
 constexpr int LARGE_OBJECT = 10000;
 constexpr int PIXELS_PER_LINE = 5;
@@ -106,10 +105,7 @@ public:
 private:
     // A table index; one outside the table names material 0, whose entry a
     // bad index reads anyway (a table without entries still has that name).
-    int MaterialName(int material) const
-    {
-        return material >= 0 && material < static_cast<int>(defined_.size()) ? material : 0;
-    }
+    int MaterialName(int material) const { return walk_.MaterialIndex(material); }
 
     void NumberedName(const char* prefix, int number)
     {
@@ -292,7 +288,7 @@ private:
                 OpenShape(m, "IndexedFaceSet");
                 FaceNodes(object, withNormals, withTexCoords);
                 file_.PutString("    creaseAngle ");
-                file_.PutDouble(globalSettings.creaseAngle * DEGREES_TO_RADIANS);
+                file_.PutDouble(globalSettings.creaseAngle * RADIANS_PER_DEGREE);
                 file_.PutString("\n    coordIndex\n    [");
                 coordIndex.Restart();
                 current = m;
@@ -354,7 +350,7 @@ private:
 void ModelView::WriteVrml2(const std::string& path)
 {
     WriteModelTextFile(*this, path, [&](const ModelWriterWalk& walk, TextOutputFile& file) {
-        Vrml2Writer writer(walk, file, Model().materials.Count());
+        Vrml2Writer writer(walk, file, Model().materialCount);
         writer.Header(path);
         walk.ForEachVisible([&](const WrittenObject& object) { writer.Object(object); });
     });
