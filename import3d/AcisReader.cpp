@@ -107,12 +107,12 @@ std::unique_ptr<SatEntity> MakeSatEntity(int code)
     }
 }
 
+}  // namespace
+
 bool WordStartsWith(const char* word, const char* prefix)
 {
     return std::strncmp(word, prefix, std::strlen(prefix)) == 0;
 }
-
-}  // namespace
 
 int LookUpSatType(const char* word)
 {

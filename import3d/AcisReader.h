@@ -24,6 +24,9 @@ struct SatInterval {
 // "-" in turn; a word that runs out of parts is generic (12).
 int LookUpSatType(const char* word);
 
+// Whether the word begins with the prefix: the file's keywords are judged by their beginnings.
+bool WordStartsWith(const char* word, const char* prefix);
+
 // ACIS Save File text: every record becomes an entity, the references are
 // resolved, and Build turns each body into one object. Scanner errors end
 // the record loop; what was read before is still built.

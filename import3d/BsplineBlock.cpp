@@ -1,6 +1,7 @@
 #include "import3d/BsplineBlock.h"
 
 #include "import3d/AcisReader.h"
+#include "shell/RasterSize.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,16 +9,10 @@
 namespace {
 
 constexpr uint8_t END_BYTE = 0xFF;
-// Token sizes: the form and singularity words keep 7 bytes, closures 15.
-constexpr int SHORT_WORD_SIZE = 8;
+// The words are judged by their beginnings; the longest, "periodic", fits.
 constexpr int CLOSURE_WORD_SIZE = 16;
 // The least a number takes in the file: a digit and a blank.
 constexpr int64_t BYTES_PER_NUMBER = 2;
-
-bool Begins(const char* word, const char* prefix)
-{
-    return std::strncmp(word, prefix, std::strlen(prefix)) == 0;
-}
 
 // How many of count items of the given numbers each the bytes left can
 // hold: a count from the file is only a claim.
@@ -33,11 +28,10 @@ void ReserveAtMost(std::vector<T>& list, int64_t count, int64_t numbersEach, con
     list.reserve(static_cast<size_t>(FittingCount(count, numbersEach, reader) * numbersEach));
 }
 
-int ReadWord(AcisReader& reader, int size, int (*judge)(const char*))
+int ReadWord(AcisReader& reader, int (*judge)(const char*))
 {
     char word[CLOSURE_WORD_SIZE];
-    if (!reader.ReadToken(word, size, nullptr))
-        word[0] = '\0';
+    reader.ReadToken(word, CLOSURE_WORD_SIZE, nullptr);
     return judge(word);
 }
 
@@ -64,31 +58,31 @@ bool ReadPoint(AcisReader& reader, int dimension, bool rational, std::vector<dou
 
 int BsplineFormOf(const char* word)
 {
-    if (Begins(word, "nubs"))
+    if (WordStartsWith(word, "nubs"))
         return BSPLINE_POLYNOMIAL;
-    if (Begins(word, "nurbs"))
+    if (WordStartsWith(word, "nurbs"))
         return BSPLINE_RATIONAL;
     return BSPLINE_NONE;
 }
 
 int BsplineClosureOf(const char* word)
 {
-    if (Begins(word, "open"))
+    if (WordStartsWith(word, "open"))
         return 0;
-    if (Begins(word, "closed"))
+    if (WordStartsWith(word, "closed"))
         return 1;
-    if (Begins(word, "periodic"))
+    if (WordStartsWith(word, "periodic"))
         return 2;
     return 3;
 }
 
 int BsplineSingularityOf(const char* word)
 {
-    if (Begins(word, "none"))
+    if (WordStartsWith(word, "none"))
         return 0;
-    if (Begins(word, "low"))
+    if (WordStartsWith(word, "low"))
         return 1;
-    if (Begins(word, "high"))
+    if (WordStartsWith(word, "high"))
         return 2;
     return 3;
 }
@@ -111,12 +105,12 @@ bool BsplineKnots::Read(AcisReader& reader, int count)
 
 bool BsplineCurve::ReadBlock(AcisReader& reader, int dimension)
 {
-    form = ReadWord(reader, SHORT_WORD_SIZE, BsplineFormOf);
+    form = ReadWord(reader, BsplineFormOf);
     if (form == BSPLINE_NONE)
         return true;
     if (!reader.ReadInt(degree))
         return false;
-    closure = ReadWord(reader, CLOSURE_WORD_SIZE, BsplineClosureOf);
+    closure = ReadWord(reader, BsplineClosureOf);
     int knotCount = 0;
     if (!reader.ReadInt(knotCount) || !knots.Read(reader, knotCount))
         return false;
@@ -133,7 +127,7 @@ bool BsplineCurve::ReadBlock(AcisReader& reader, int dimension)
 
 bool BsplineSurface::Read(AcisReader& reader)
 {
-    form = ReadWord(reader, SHORT_WORD_SIZE, BsplineFormOf);
+    form = ReadWord(reader, BsplineFormOf);
     if (form == BSPLINE_NONE)
         return true;
     if (!reader.ReadInt(uDegree) || !reader.ReadInt(vDegree))
@@ -146,10 +140,10 @@ bool BsplineSurface::Read(AcisReader& reader)
         const uint8_t mark = *reader.cursor++;
         rationalMark = mark == 'u' ? 0 : mark == 'v' ? 1 : 2;
     }
-    uClosure = ReadWord(reader, CLOSURE_WORD_SIZE, BsplineClosureOf);
-    vClosure = ReadWord(reader, CLOSURE_WORD_SIZE, BsplineClosureOf);
-    uSingularity = ReadWord(reader, SHORT_WORD_SIZE, BsplineSingularityOf);
-    vSingularity = ReadWord(reader, SHORT_WORD_SIZE, BsplineSingularityOf);
+    uClosure = ReadWord(reader, BsplineClosureOf);
+    vClosure = ReadWord(reader, BsplineClosureOf);
+    uSingularity = ReadWord(reader, BsplineSingularityOf);
+    vSingularity = ReadWord(reader, BsplineSingularityOf);
     // Both counts come before the knots.
     int uKnotCount = 0, vKnotCount = 0;
     if (!reader.ReadInt(uKnotCount) || !reader.ReadInt(vKnotCount) || !uKnots.Read(reader, uKnotCount) ||
@@ -161,7 +155,7 @@ bool BsplineSurface::Read(AcisReader& reader)
         return true;
     // Each factor is capped before the product, which then stays in 64 bits.
     const int64_t fits = reader.Remaining() / BYTES_PER_NUMBER;
-    const int64_t points = uCount > fits || vCount > fits ? fits : std::min(uCount * vCount, fits);
+    const int64_t points = CheckedRasterProduct(uCount, vCount, static_cast<uint64_t>(fits)).value_or(fits);
     ReserveAtMost(coordinates, points, 3, reader);
     if (rational)
         ReserveAtMost(weights, points, 1, reader);

@@ -49,9 +49,7 @@ constexpr std::array<InlineSurfaceName, 6> INLINE_SURFACES = {{
 template <typename Data, typename Table>
 void ReadInline(AcisReader& reader, const Table& table, std::unique_ptr<Data>& out)
 {
-    out.reset();
     char name[INLINE_NAME_SIZE];
-    reader.SkipBlanks();
     if (!reader.ReadToken(name, INLINE_NAME_SIZE, nullptr))
         return;
     for (const auto& row : table)
@@ -62,12 +60,17 @@ void ReadInline(AcisReader& reader, const Table& table, std::unique_ptr<Data>& o
         }
 }
 
+// A parameter range, from the version that has them on.
+void ReadRange(AcisReader& reader, SatInterval& range)
+{
+    if (reader.version >= RANGES)
+        reader.ReadSatInterval(range);
+}
+
 void ReadRanges(AcisReader& reader, SatSurfaceData& data)
 {
-    if (reader.version >= RANGES) {
-        reader.ReadSatInterval(data.uRange);
-        reader.ReadSatInterval(data.vRange);
-    }
+    ReadRange(reader, data.uRange);
+    ReadRange(reader, data.vRange);
 }
 
 Vec3d Sum(const Vec3d& a, const Vec3d& b)
@@ -83,8 +86,7 @@ void ReadSatEllipse(AcisReader& reader, EllipseCurve& curve, SatInterval& range)
     reader.ReadVec3(normal);
     reader.ReadVec3(major);
     const double ratio = reader.ReadNumber();
-    if (reader.version >= RANGES)
-        reader.ReadSatInterval(range);
+    ReadRange(reader, range);
     curve.Set(centre, normal, major, ratio);
 }
 
@@ -97,8 +99,7 @@ void SatStraightData::Read(AcisReader& reader)
     Vec3d root, direction;
     reader.ReadVec3(root);
     reader.ReadVec3(direction);
-    if (reader.version >= RANGES)
-        reader.ReadSatInterval(range);
+    ReadRange(reader, range);
     curve.SetFromPoints(root, Sum(root, direction));
 }
 
@@ -140,14 +141,12 @@ void SatIntcurveData::Read(AcisReader& reader)
 {
     reader.ReadSatBool(reversed);
     ReadIntcurveSubtype(reader, subtype);
-    if (reader.version >= RANGES)
-        reader.ReadSatInterval(range);
+    ReadRange(reader, range);
 }
 
 void SatUndefinedCurveData::Read(AcisReader& reader)
 {
-    if (reader.version >= RANGES)
-        reader.ReadSatInterval(range);
+    ReadRange(reader, range);
 }
 
 void SatTorusData::Read(AcisReader& reader)

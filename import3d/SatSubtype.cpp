@@ -1,5 +1,7 @@
 #include "import3d/SatSubtype.h"
 
+#include "shell/ValueRestorer.h"
+
 #include <array>
 #include <cstring>
 #include <span>
@@ -47,12 +49,11 @@ constexpr std::array<SubtypeRow, 3> PCURVE_SUBTYPES = {{
     {"imppc", 14, "cb"},
 }};
 
-constexpr std::array<SubtypeRow, 13> SPLINE_SUBTYPES = {{
+constexpr std::array<SubtypeRow, 10> SPLINE_SUBTYPES = {{
     {"ref", SAT_SPLINE_REF, nullptr},
     {"exactsur", 16, "S"},
     {"offsur", 17, "snnnnnb"},
     {"pipesur", 18, "Snc"},
-    {"rbblnsur", 19, nullptr},
     {"rotsur", 20, "cnnnnnnrr"},
     {"skinsur", 21, "kS"},
     {"subsur", 22, "rrs"},
@@ -60,8 +61,6 @@ constexpr std::array<SubtypeRow, 13> SPLINE_SUBTYPES = {{
     // Five vectors and six numbers between the words and the base.
     {"sweepsur", 24, "bccbnnnnnnnnnnnnnnnnnnnnnS"},
     {"tubesur", 25, "Snc"},
-    {"vertexblendsur", 26, nullptr},
-    {"varblendsplsur", 27, nullptr},
 }};
 
 struct SubtypeFamily {
@@ -130,7 +129,7 @@ bool ReadField(AcisReader& reader, SatFieldSubtype& s, char field)
         return s.surfaceBlocks.emplace_back().Read(reader);
     case 'w': {
         char word[CHOICE_WORD_SIZE];
-        if (reader.ReadToken(word, CHOICE_WORD_SIZE, nullptr) && std::strncmp(word, "surf2", 5) == 0)
+        if (reader.ReadToken(word, CHOICE_WORD_SIZE, nullptr) && WordStartsWith(word, "surf2"))
             s.surfaceChoice = 2;
         return true;
     }
@@ -179,17 +178,6 @@ bool ReadReference(AcisReader& reader, const SubtypeFamily& family, SatSubtype*&
     return true;
 }
 
-class DepthScope {
-public:
-    explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
-    ~DepthScope() { --depth_; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-private:
-    int& depth_;
-};
-
 bool ReadSubtypeGroup(AcisReader& reader, const SubtypeFamily& family, SatSubtype*& holder)
 {
     if (reader.SkipBlanks() != '{')
@@ -200,10 +188,10 @@ bool ReadSubtypeGroup(AcisReader& reader, const SubtypeFamily& family, SatSubtyp
         holder = reader.RegisterSubtype(std::make_unique<SatSubtype>(family.refCode));
         return reader.SkipSatBraces();
     }
-    const DepthScope scope(reader.subtypeDepth);
+    const ValueRestorer<int> depth(reader.subtypeDepth);
+    ++reader.subtypeDepth;
     char name[NAME_SIZE];
-    if (!reader.ReadToken(name, NAME_SIZE, nullptr))
-        name[0] = '\0';
+    reader.ReadToken(name, NAME_SIZE, nullptr);
     const SubtypeRow* row = FindRow(family, name);
     if (row && row->code == family.refCode) {
         if (!ReadReference(reader, family, holder))
