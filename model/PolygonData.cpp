@@ -522,8 +522,10 @@ void PolygonData::BuildFaceLoops(DynArray<PolygonLoop>& rings) const
         }
         // The last edge ends where the first began; a loop with a gap (an
         // edge that gave no points) ends elsewhere and keeps its last corner.
-        if (numbers.size() > 1 && vertexMap.Contains(numbers.front()) && vertexMap.Contains(numbers.back())
-            && vertexMap[numbers.front()] == vertexMap[numbers.back()])
+        // A last number that names no vertex goes as the closing point did.
+        if (!numbers.empty()
+            && (!vertexMap.Contains(numbers.back())
+                || (vertexMap.Contains(numbers.front()) && vertexMap[numbers.front()] == vertexMap[numbers.back()])))
             numbers.pop_back();
 
         PolygonLoop& ring = rings[i];

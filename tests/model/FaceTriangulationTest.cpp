@@ -123,6 +123,37 @@ TEST(FaceTriangulationLoops, OnlyTheClosingRepeatIsDropped)
     }
 }
 
+// A loop of one point is its own closing point, and a last number that
+// names no vertex is dropped with it: neither adds to the square's two.
+TEST(FaceTriangulationLoops, LonePointAndUnknownLastNumberAddNothing)
+{
+    for (const bool lone : {true, false}) {
+        SCOPED_TRACE(lone ? "one-point loop" : "unknown last number");
+        PolygonData model;
+        model.BeginLoad();
+        model.BeginObject();
+        std::vector<int> square;
+        for (const auto& p : Loop{{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+            square.push_back(model.AddVertex(p[0], p[1], 0.0));
+        square.push_back(square.front());
+        const int inside = model.AddVertex(2, 2, 0.0);
+        model.BeginFace();
+        model.BeginLoop();
+        std::vector<int> outer(square);
+        if (!lone)
+            outer.push_back(inside + 1000);
+        model.AddPolyline(outer, 0, 0.0, 0);
+        model.EndLoop();
+        if (lone) {
+            model.BeginLoop();
+            model.AddPolyline(std::vector<int>{inside}, 0, 0.0, 0);
+            model.EndLoop();
+        }
+        model.TriangulateFace(0);
+        EXPECT_EQ(model.currentObject->triangleCount, 2);
+    }
+}
+
 TEST(FaceTriangulationBridge, SquareWithHole)
 {
     Face face({OUTER, HOLE_CW});
