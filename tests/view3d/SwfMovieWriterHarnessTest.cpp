@@ -170,10 +170,10 @@ TEST_F(ModelConversion, SwfMovieFailuresWriteNoFile)
 {
     harness::ExpectRuns(*box_,
                         {
-                            {{"e.stl,stlt", "o.swf,swf"}, "No drawing to export.\n", 1},
+                            {{"e.stl,stlt", "fail.swf,swf"}, "No drawing to export.\n", 1},
                             {{"cube.stl", "no/such/o.swf,swf"}, "Can't open no/such/o.swf!\n", 1},
                             {{"cube.stl", "/dev/full,swf"}, "Can't write to /dev/full!\n", 1},
-                            {{"cube.stl", "o.swf,swf,20000,20000"}, "Not enough memory!\n", 1},
+                            {{"cube.stl", "fail.swf,swf,20000,20000"}, "Not enough memory!\n", 1},
                         },
                         harness::GuardedRunOptions());
 }
