@@ -2,7 +2,9 @@
 // (no format keyword names the writer), and the source judged by the C
 // compiler and by Mesa: glcheck/GlCheck.c runs its Draw() on a software
 // pbuffer cleared to grey 127 and writes what it drew as a PPM.
+#include "shell/FileTypes.h"
 #include "view3d/ModelConversionSuite.h"
+#include "view3d/WrittenText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr const char* EXPORT_GL_SOURCE = "10067";
+const std::string EXPORT_GL = std::to_string(EXPORT_GL_SOURCE);
 constexpr int SIZE = 300;
 
 struct Rgb {
@@ -50,7 +52,7 @@ bool WriteSource(const harness::Sandbox& box, const std::string& input)
 {
     // A run by hand shares one sandbox between the tests.
     box.Shell("rm -f o.c o.o glcheck o.ppm");
-    const harness::RunResult r = harness::RunModelDumpArgs(box, {input, "--export", EXPORT_GL_SOURCE, "o.c"});
+    const harness::RunResult r = harness::RunModelDumpArgs(box, {input, "--export", EXPORT_GL, "o.c"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(box.Exists("o.c"));
     return r.status == 0 && box.Exists("o.c");
@@ -112,14 +114,6 @@ Drawing DrawnPart(const Picture& p)
             ++d.colours[{c.r, c.g, c.b}];
         }
     return d;
-}
-
-int CountLines(const std::string& text, const std::string& piece)
-{
-    int n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
 }
 
 }  // namespace
@@ -197,7 +191,7 @@ TEST_F(ModelConversion, GlSourceOfBigModelHoldsEveryFacet)
     const std::string c = box_->Read("o.c");
     const size_t mesh = c.find("GLint\tmesh0[");
     ASSERT_NE(mesh, std::string::npos);
-    const int lines = CountLines(c.substr(mesh, c.find("};", mesh) - mesh), "\r\n\t");
+    const int lines = modeltest::Occurrences(c.substr(mesh, c.find("};", mesh) - mesh), "\r\n\t");
     EXPECT_GT(lines, 10000);
     EXPECT_EQ(std::to_string(lines) + "\n", facets);
     EXPECT_NE(c.find("; i < " + std::to_string(lines) + "; ++i)"), std::string::npos);
@@ -220,7 +214,7 @@ TEST_F(ModelConversion, GlSourceFailuresEndWithStatusOne)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.input + std::string(" ") + row.output);
         const harness::RunResult r =
-            harness::RunModelDumpArgs(*box_, {row.input, "--export", EXPORT_GL_SOURCE, row.output});
+            harness::RunModelDumpArgs(*box_, {row.input, "--export", EXPORT_GL, row.output});
         EXPECT_EQ(r.status, 1);
         // What was shown, ahead of the model dump.
         EXPECT_EQ(r.out.substr(0, r.out.find("model: ")), row.shown);

@@ -10,6 +10,7 @@
 #include "shell/GlobalSettings.h"
 #include "shell/RasterImage.h"
 #include "view3d/ModelView.h"
+#include "view3d/WrittenText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,7 @@
 
 namespace {
 
-// Text written with CR LF back to LF; a bare LF fails the test.
-std::string Unix(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (text[i] == '\n') {
-            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
-        }
-        out += text[i];
-    }
-    return out;
-}
+using modeltest::Unix;
 
 bool Has(const std::string& text, const std::string& piece)
 {
@@ -82,12 +70,6 @@ struct Corners {
 
 class GlSourceWriterTest : public harness::ShownMessagesTest {
 protected:
-    void TearDown() override
-    {
-        globalSettings = saved_;
-        ShownMessagesTest::TearDown();
-    }
-
     // One object of the points and triangles; returns it for its flags and transform.
     ModelObject& AddObject(const std::vector<Vec3d>& points, const std::vector<Corners>& triangles,
                            int material = -1, const std::vector<Vec3d>& normals = {},
@@ -149,9 +131,6 @@ protected:
     harness::Sandbox box;
     StlTextReader reader;
     ModelView view{false};
-
-private:
-    GlobalSettings saved_ = globalSettings;
 };
 
 const std::vector<Vec3d> TRIANGLE = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
