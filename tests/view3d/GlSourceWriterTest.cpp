@@ -10,6 +10,7 @@
 #include "shell/GlobalSettings.h"
 #include "shell/RasterImage.h"
 #include "view3d/ModelView.h"
+#include "view3d/ObjectShape.h"
 #include "view3d/WrittenText.h"
 
 #include <gtest/gtest.h>
@@ -75,19 +76,17 @@ protected:
                            int material = -1, const std::vector<Vec3d>& normals = {},
                            const std::vector<Vec2f>& texCoords = {})
     {
-        PolygonData& model = reader.model;
-        ModelObject* object = model.BeginObject();
-        for (const Vec3d& p : points)
-            model.AddVertexFrom(p);
-        for (const Vec3d& n : normals)
-            model.AddNormal(n.x, n.y, n.z);
-        for (const Vec2f& t : texCoords)
-            model.AddTexCoord(t.u, t.v);
-        for (const Corners& c : triangles)
-            model.AddTriangle(c.v[0], c.v[1], c.v[2], c.n[0], c.n[1], c.n[2], c.material >= 0 ? c.material : material,
-                              c.t[0], c.t[1], c.t[2]);
-        model.EndObject();
-        return *object;
+        modeltest::ObjectShape shape;
+        shape.points = points;
+        shape.normals = normals;
+        shape.texCoords = texCoords;
+        for (const Corners& c : triangles) {
+            shape.triangles.push_back(c.v);
+            shape.triangleNormals.push_back(c.n);
+            shape.triangleMaterials.push_back(c.material >= 0 ? c.material : material);
+            shape.triangleTexCoords.push_back(c.t);
+        }
+        return modeltest::AddObject(reader.model, shape);
     }
 
     // The objects are in; the view shows them.
