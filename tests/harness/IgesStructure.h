@@ -37,6 +37,15 @@ inline std::string ParameterLine(const std::string& text, int directory, int num
     return Filled(text, 65) + end;
 }
 
+// Lines joined, each ended CR LF.
+inline std::string CrLf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
 struct IgesEntity {
     int type = 0;
     int parameterPointer = 0;

@@ -24,14 +24,7 @@ using pdftest::CrLfLines;
 
 using harness::Lines;
 
-std::string CrLf(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
-
+using igestest::CrLf;
 using igestest::Numbered;
 
 // A curve as gmsh loads it: colour and box.

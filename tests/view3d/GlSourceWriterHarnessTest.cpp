@@ -2,7 +2,11 @@
 // (no format keyword names the writer), and the source judged by the C
 // compiler and by Mesa: glcheck/GlCheck.c runs its Draw() on a software
 // pbuffer cleared to grey 127 and writes what it drew as a PPM.
+#include "harness/RasterPixels.h"
+#include "shell/FileTypes.h"
 #include "view3d/ModelConversionSuite.h"
+#include "view3d/Picture.h"
+#include "view3d/WrittenText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,33 +20,20 @@
 
 namespace {
 
-constexpr const char* EXPORT_GL_SOURCE = "10067";
+using modeltest::Picture;
+
+const std::string EXPORT_GL = std::to_string(EXPORT_GL_SOURCE);
 constexpr int SIZE = 300;
+constexpr uint32_t BACKGROUND = 0x7f7f7f;  // the check program's clear colour
 
-struct Rgb {
-    int r, g, b;
-};
-
-// The PPM the check program wrote, SIZE x SIZE, top row first.
-struct Picture {
-    std::vector<Rgb> pixels;
-
-    const Rgb& At(int x, int y) const { return pixels[static_cast<size_t>(y) * SIZE + x]; }
-    static bool IsBackground(const Rgb& c) { return c.r == 127 && c.g == 127 && c.b == 127; }
-};
-
+// The PPM the check program wrote, SIZE x SIZE; empty when it is not one.
 Picture ReadPpm(const std::string& bytes)
 {
-    Picture p;
-    const std::string header = "P6\n300 300\n255\n";
-    EXPECT_TRUE(bytes.starts_with(header));
-    EXPECT_EQ(bytes.size(), header.size() + 3u * SIZE * SIZE);
-    if (!bytes.starts_with(header) || bytes.size() != header.size() + 3u * SIZE * SIZE)
-        return p;
-    for (size_t i = header.size(); i < bytes.size(); i += 3)
-        p.pixels.push_back({static_cast<uint8_t>(bytes[i]), static_cast<uint8_t>(bytes[i + 1]),
-                            static_cast<uint8_t>(bytes[i + 2])});
-    return p;
+    const bool header = bytes.starts_with("P6\n300 300\n255\n");
+    const Picture p{SIZE, SIZE, harness::PpmPixels(bytes)};
+    EXPECT_TRUE(header);
+    EXPECT_TRUE(p.Whole()) << p.rgb.size() << " bytes of pixels";
+    return header && p.Whole() ? p : Picture{};
 }
 
 // The source of input written as o.c; true when modeldump ended with status 0.
@@ -50,7 +41,7 @@ bool WriteSource(const harness::Sandbox& box, const std::string& input)
 {
     // A run by hand shares one sandbox between the tests.
     box.Shell("rm -f o.c o.o glcheck o.ppm");
-    const harness::RunResult r = harness::RunModelDumpArgs(box, {input, "--export", EXPORT_GL_SOURCE, "o.c"});
+    const harness::RunResult r = harness::RunModelDumpArgs(box, {input, "--export", EXPORT_GL, "o.c"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(box.Exists("o.c"));
     return r.status == 0 && box.Exists("o.c");
@@ -97,29 +88,21 @@ struct Drawing {
 Drawing DrawnPart(const Picture& p)
 {
     Drawing d;
-    if (p.pixels.empty())
+    if (!p.Whole())
         return d;
     for (int y = 0; y < SIZE; ++y)
         for (int x = 0; x < SIZE; ++x) {
-            const Rgb& c = p.At(x, y);
-            if (Picture::IsBackground(c))
+            const uint32_t c = p.At(x, y);
+            if (c == BACKGROUND)
                 continue;
             d.xmin = std::min(d.xmin, x);
             d.xmax = std::max(d.xmax, x);
             d.ymin = std::min(d.ymin, y);
             d.ymax = std::max(d.ymax, y);
             ++d.count;
-            ++d.colours[{c.r, c.g, c.b}];
+            ++d.colours[{static_cast<int>(c >> 16), static_cast<int>(c >> 8 & 0xff), static_cast<int>(c & 0xff)}];
         }
     return d;
-}
-
-int CountLines(const std::string& text, const std::string& piece)
-{
-    int n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
 }
 
 }  // namespace
@@ -176,7 +159,7 @@ TEST_F(ModelConversion, GlSourceOfOnePointModelCompilesAndDrawsNothing)
     ASSERT_TRUE(WriteSource(*box_, "point.stl"));
     EXPECT_NE(box_->Read("o.c").find("\tglScaled(2, 2, 1);\r\n\tglTranslated(-1, -2, -3);\r\n"), std::string::npos);
     const Picture p = Drawn(*box_);
-    ASSERT_FALSE(p.pixels.empty());
+    ASSERT_TRUE(p.Whole());
     EXPECT_EQ(DrawnPart(p).count, 0);
 }
 
@@ -197,7 +180,7 @@ TEST_F(ModelConversion, GlSourceOfBigModelHoldsEveryFacet)
     const std::string c = box_->Read("o.c");
     const size_t mesh = c.find("GLint\tmesh0[");
     ASSERT_NE(mesh, std::string::npos);
-    const int lines = CountLines(c.substr(mesh, c.find("};", mesh) - mesh), "\r\n\t");
+    const int lines = modeltest::Occurrences(c.substr(mesh, c.find("};", mesh) - mesh), "\r\n\t");
     EXPECT_GT(lines, 10000);
     EXPECT_EQ(std::to_string(lines) + "\n", facets);
     EXPECT_NE(c.find("; i < " + std::to_string(lines) + "; ++i)"), std::string::npos);
@@ -220,7 +203,7 @@ TEST_F(ModelConversion, GlSourceFailuresEndWithStatusOne)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.input + std::string(" ") + row.output);
         const harness::RunResult r =
-            harness::RunModelDumpArgs(*box_, {row.input, "--export", EXPORT_GL_SOURCE, row.output});
+            harness::RunModelDumpArgs(*box_, {row.input, "--export", EXPORT_GL, row.output});
         EXPECT_EQ(r.status, 1);
         // What was shown, ahead of the model dump.
         EXPECT_EQ(r.out.substr(0, r.out.find("model: ")), row.shown);

@@ -10,6 +10,8 @@
 #include "shell/GlobalSettings.h"
 #include "shell/RasterImage.h"
 #include "view3d/ModelView.h"
+#include "view3d/ObjectShape.h"
+#include "view3d/WrittenText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +23,7 @@
 
 namespace {
 
-// Text written with CR LF back to LF; a bare LF fails the test.
-std::string Unix(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (text[i] == '\n') {
-            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
-        }
-        out += text[i];
-    }
-    return out;
-}
+using modeltest::Unix;
 
 bool Has(const std::string& text, const std::string& piece)
 {
@@ -82,30 +71,22 @@ struct Corners {
 
 class GlSourceWriterTest : public harness::ShownMessagesTest {
 protected:
-    void TearDown() override
-    {
-        globalSettings = saved_;
-        ShownMessagesTest::TearDown();
-    }
-
     // One object of the points and triangles; returns it for its flags and transform.
     ModelObject& AddObject(const std::vector<Vec3d>& points, const std::vector<Corners>& triangles,
                            int material = -1, const std::vector<Vec3d>& normals = {},
                            const std::vector<Vec2f>& texCoords = {})
     {
-        PolygonData& model = reader.model;
-        ModelObject* object = model.BeginObject();
-        for (const Vec3d& p : points)
-            model.AddVertexFrom(p);
-        for (const Vec3d& n : normals)
-            model.AddNormal(n.x, n.y, n.z);
-        for (const Vec2f& t : texCoords)
-            model.AddTexCoord(t.u, t.v);
-        for (const Corners& c : triangles)
-            model.AddTriangle(c.v[0], c.v[1], c.v[2], c.n[0], c.n[1], c.n[2], c.material >= 0 ? c.material : material,
-                              c.t[0], c.t[1], c.t[2]);
-        model.EndObject();
-        return *object;
+        modeltest::ObjectShape shape;
+        shape.points = points;
+        shape.normals = normals;
+        shape.texCoords = texCoords;
+        for (const Corners& c : triangles) {
+            shape.triangles.push_back(c.v);
+            shape.triangleNormals.push_back(c.n);
+            shape.triangleMaterials.push_back(c.material >= 0 ? c.material : material);
+            shape.triangleTexCoords.push_back(c.t);
+        }
+        return modeltest::AddObject(reader.model, shape);
     }
 
     // The objects are in; the view shows them.
@@ -149,9 +130,6 @@ protected:
     harness::Sandbox box;
     StlTextReader reader;
     ModelView view{false};
-
-private:
-    GlobalSettings saved_ = globalSettings;
 };
 
 const std::vector<Vec3d> TRIANGLE = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};

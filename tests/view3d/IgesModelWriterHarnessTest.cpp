@@ -185,7 +185,7 @@ TEST_F(ModelConversion, IgesOfOddModelsAndFailingOutputs)
 
     harness::ExpectRuns(*box_,
                         {
-                            {{"e.stl,stl", "o.igs,iges"}, "No drawing to export.\n", 1},
+                            {{"e.stl,stl", "fail.igs,iges"}, "No drawing to export.\n", 1},
                             {{"cube.stl", "no/such/o.igs,iges"}, "Can't open no/such/o.igs!\n", 1},
                             {{"cube.stl", "/dev/full,iges"}, "Can't write to /dev/full!\n", 1},
                         },

@@ -26,16 +26,9 @@
 namespace {
 
 using igestest::CheckIgesStructure;
+using igestest::CrLf;
 using igestest::IgesEntity;
 using igestest::IgesFile;
-
-std::string CrLf(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 // The numbers of a record's parameter text, its type first.
 std::vector<double> Numbers(const std::string& parameters)

@@ -186,7 +186,7 @@ TEST_F(ModelConversion, LwoFailuresEndWithStatusOne)
 {
     harness::ExpectRuns(*box_,
                         {
-                            {{"e.stl,stl", "o.lwo,lwo"}, "No drawing to export.\n", 1},
+                            {{"e.stl,stl", "fail.lwo,lwo"}, "No drawing to export.\n", 1},
                             {{"cube.stl", "no/such/o.lwo,lwo"}, "Can't open no/such/o.lwo!\n", 1},
                             {{"cube.stl", "/dev/full,lwo"}, "Can't write to /dev/full!\n", 1},
                         },

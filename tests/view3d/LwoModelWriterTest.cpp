@@ -8,6 +8,7 @@
 #include "import3d/StlTextReader.h"
 #include "model/PolygonData.h"
 #include "view3d/ModelView.h"
+#include "view3d/ObjectShape.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,7 @@
 
 namespace {
 
-struct ObjectShape {
-    std::vector<Vec3d> points;
-    std::vector<std::array<int, 3>> triangles;
-    std::vector<int> triangleMaterials;  // empty: none
-    std::vector<std::vector<int>> lines;
-    bool hidden = false;
-    Matrix3x4 transform;
-};
+using modeltest::ObjectShape;
 
 uint32_t U16(const std::string& bytes, size_t at)
 {
@@ -118,23 +112,7 @@ protected:
         model.BeginLoad();
         for (const Material& m : materials)
             model.AppendMaterial(m);
-        for (const ObjectShape& shape : objects) {
-            ModelObject* object = model.BeginObject();
-            for (const Vec3d& p : shape.points)
-                model.AddVertexFrom(p);
-            for (size_t i = 0; i < shape.triangles.size(); ++i) {
-                const auto& t = shape.triangles[i];
-                const int material = shape.triangleMaterials.empty() ? -1 : shape.triangleMaterials[i];
-                model.AddTriangle(t[0], t[1], t[2], -1, -1, -1, material);
-            }
-            for (const auto& line : shape.lines)
-                model.AddPolyline(line, 0, 0.0, 0);
-            object->transform = shape.transform;
-            if (shape.hidden)
-                object->flags |= OBJECT_HIDDEN;
-            model.EndObject();
-        }
-        model.EndLoad();
+        modeltest::BuildModel(model, objects);
         view.modelReader = &reader;
         view.MarkDirty();
     }
@@ -284,7 +262,7 @@ TEST_F(LwoWriterTest, OneLayerAVisibleObject)
     // No triangles: its points, and polygon and tag chunks of their kind words only.
     ObjectShape lines;
     lines.points = {{0, 0, 0}, {5, 0, 0}};
-    lines.lines = {{0, 1}};
+    lines.lines = {{{0, 1}}};
     Build({TRIANGLE, hidden, second, lines});
 
     const std::string file = Written();
@@ -328,10 +306,10 @@ TEST_F(LwoWriterTest, FailuresShowOnceAndTheViewWritesAgain)
 TEST_F(LwoWriterTest, CubeReadsBackAsTheSameTriangles)
 {
     ObjectShape cube;
-    for (int i = 0; i < 8; ++i)
-        cube.points.push_back({double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1) + 2});
-    cube.triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                      {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    cube.points = modeltest::CubePoints();
+    for (Vec3d& p : cube.points)
+        p.z += 2;
+    cube.triangles = modeltest::CUBE_TRIANGLES;
     Build({cube});
     Written();
 

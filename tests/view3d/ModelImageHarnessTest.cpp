@@ -7,6 +7,7 @@
 #include "harness/RasterPixels.h"
 #include "harness/TestSupport.h"
 #include "view3d/ModelConversionSuite.h"
+#include "view3d/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,67 +23,14 @@
 namespace {
 
 using Args = std::vector<std::string>;
+using modeltest::ExpectCentredRectangle;
+using modeltest::FACE;
+using modeltest::Picture;
+using modeltest::Region;
+using modeltest::RegionOf;
 
 constexpr uint32_t GREY = 0x7f7f7f;   // the canvas's background
-constexpr uint32_t FACE = 0xd8d8d8;   // a face seen straight on
 constexpr uint32_t SLANT = 0xa2a2a2;  // a face of the iso view
-
-// Raw RGB rows from the top.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::string rgb;
-
-    uint32_t At(int x, int y) const
-    {
-        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return uint32_t{static_cast<uint8_t>(rgb[i])} << 16 | uint32_t{static_cast<uint8_t>(rgb[i + 1])} << 8 |
-               static_cast<uint8_t>(rgb[i + 2]);
-    }
-    // Colours and their counts; the last 16 pixels carry the writers'
-    // signature bit and are left out.
-    std::map<uint32_t, int> Colours() const
-    {
-        std::map<uint32_t, int> colours;
-        const int n = width * height;
-        for (int i = 0; i < n - 16; ++i)
-            ++colours[At(i % width, i / width)];
-        return colours;
-    }
-};
-
-// The pixels of one colour: their box and count.
-struct Region {
-    int xmin = 1 << 30, xmax = -1, ymin = 1 << 30, ymax = -1, count = 0;
-    int Width() const { return xmax - xmin + 1; }
-    int Height() const { return ymax - ymin + 1; }
-};
-
-Region RegionOf(const Picture& p, uint32_t colour)
-{
-    Region r;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (p.At(x, y) == colour) {
-                r.xmin = std::min(r.xmin, x);
-                r.xmax = std::max(r.xmax, x);
-                r.ymin = std::min(r.ymin, y);
-                r.ymax = std::max(r.ymax, y);
-                ++r.count;
-            }
-    return r;
-}
-
-// A filled rectangle of the size (each side +-1) in the middle of the picture.
-void ExpectCentredRectangle(const Picture& p, uint32_t colour, int width, int height, const std::string& where)
-{
-    const Region r = RegionOf(p, colour);
-    EXPECT_NEAR(r.Width(), width, 1) << where;
-    EXPECT_NEAR(r.Height(), height, 1) << where;
-    EXPECT_EQ(r.count, r.Width() * r.Height()) << where << ": not filled";
-    EXPECT_NEAR(r.xmin + r.xmax, p.width - 1, 2) << where << ": not centred across";
-    EXPECT_NEAR(r.ymin + r.ymax, p.height - 1, 2) << where << ": not centred down";
-}
 
 std::string Hex(uint32_t colour)
 {

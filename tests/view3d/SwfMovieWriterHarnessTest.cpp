@@ -6,6 +6,7 @@
 #include "harness/Harness.h"
 #include "harness/RasterPixels.h"
 #include "view3d/ModelConversionSuite.h"
+#include "view3d/Picture.h"
 
 #include <gtest/gtest.h>
 
@@ -84,39 +85,10 @@ std::string Hex(const std::string& bytes)
     return text;
 }
 
-// The box and count of the pixels of one colour in a width-wide picture.
-struct Region {
-    int xmin = 1 << 30, xmax = -1, ymin = 1 << 30, ymax = -1, count = 0;
-};
-
-Region RegionOf(const std::string& rgb, int width, uint8_t level)
-{
-    Region r;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        if (static_cast<uint8_t>(rgb[i]) != level || static_cast<uint8_t>(rgb[i + 1]) != level ||
-            static_cast<uint8_t>(rgb[i + 2]) != level)
-            continue;
-        const int x = static_cast<int>(i / 3 % static_cast<size_t>(width));
-        const int y = static_cast<int>(i / 3 / static_cast<size_t>(width));
-        r.xmin = std::min(r.xmin, x);
-        r.xmax = std::max(r.xmax, x);
-        r.ymin = std::min(r.ymin, y);
-        r.ymax = std::max(r.ymax, y);
-        ++r.count;
-    }
-    return r;
-}
-
-// A filled grey rectangle of the size (each side +-1) in the middle of a 640 x 480 picture.
+// A filled face-grey rectangle of the size (each side +-1) in the middle of a 640 x 480 picture.
 void ExpectCentredFace(const std::string& rgb, int width, int height, const std::string& where)
 {
-    const Region r = RegionOf(rgb, 640, 216);
-    const int w = r.xmax - r.xmin + 1, h = r.ymax - r.ymin + 1;
-    EXPECT_NEAR(w, width, 1) << where;
-    EXPECT_NEAR(h, height, 1) << where;
-    EXPECT_EQ(r.count, w * h) << where << ": not filled";
-    EXPECT_NEAR(r.xmin + r.xmax, 639, 2) << where << ": not centred across";
-    EXPECT_NEAR(r.ymin + r.ymax, 479, 2) << where << ": not centred down";
+    modeltest::ExpectCentredRectangle({640, 480, rgb}, modeltest::FACE, width, height, where);
 }
 
 }  // namespace
@@ -170,10 +142,10 @@ TEST_F(ModelConversion, SwfMovieFailuresWriteNoFile)
 {
     harness::ExpectRuns(*box_,
                         {
-                            {{"e.stl,stlt", "o.swf,swf"}, "No drawing to export.\n", 1},
+                            {{"e.stl,stlt", "fail.swf,swf"}, "No drawing to export.\n", 1},
                             {{"cube.stl", "no/such/o.swf,swf"}, "Can't open no/such/o.swf!\n", 1},
                             {{"cube.stl", "/dev/full,swf"}, "Can't write to /dev/full!\n", 1},
-                            {{"cube.stl", "o.swf,swf,20000,20000"}, "Not enough memory!\n", 1},
+                            {{"cube.stl", "fail.swf,swf,20000,20000"}, "Not enough memory!\n", 1},
                         },
                         harness::GuardedRunOptions());
 }

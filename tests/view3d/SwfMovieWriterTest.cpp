@@ -487,6 +487,7 @@ TEST_F(SwfMovieTest, BlocksThatCannotBeHadWriteNothing)
         harness::SettingScope<int> h(&GlobalSettings::outputHeight, 20000);
         Write();
         EXPECT_EQ(Shown(), "Not enough memory!\n");
+        EXPECT_FALSE(box.Exists("o.swf"));
     }
     // 100 x 100: pixels 30000 bytes, the frame block 40000, zlib's room 40092.
     harness::SettingScope<int> w(&GlobalSettings::outputWidth, 100);
@@ -497,6 +498,7 @@ TEST_F(SwfMovieTest, BlocksThatCannotBeHadWriteNothing)
         Write();
         EXPECT_EQ(Shown(), "Not enough memory!\n");
         EXPECT_GE(limit.Refusals(), 1);
+        EXPECT_FALSE(box.Exists("o.swf"));
     }
     {
         PixelAllocationCap limit(40092);
@@ -504,9 +506,9 @@ TEST_F(SwfMovieTest, BlocksThatCannotBeHadWriteNothing)
         EXPECT_EQ(Write().frameCount, 1u);
         EXPECT_EQ(Shown(), "");
         EXPECT_EQ(limit.Refusals(), 0);
-        std::filesystem::remove(box.Path("o.swf"));
+        EXPECT_TRUE(box.Exists("o.swf"));
+        std::filesystem::remove(box.Path("o.swf"));  // clean-up
     }
-    EXPECT_FALSE(box.Exists("o.swf"));
     EXPECT_EQ(ViewState(), before);
 }
 

@@ -64,7 +64,7 @@ std::vector<std::string> CoinShapes(const harness::Sandbox& box, const std::stri
 // The vertex and face counts of the PLY file meshlab makes of the file, -1 each when it makes none.
 std::pair<long, long> MeshlabCounts(const harness::Sandbox& box, const std::string& file)
 {
-    box.ShellOutput("timeout 60 xvfb-run -a meshlabserver -i '" + file + "' -o m.ply > /dev/null 2>&1");
+    box.ShellOutput("rm -f m.ply; timeout 60 xvfb-run -a meshlabserver -i '" + file + "' -o m.ply > /dev/null 2>&1");
     if (!box.Exists("m.ply"))
         return {-1, -1};
     const std::string ply = box.Read("m.ply");

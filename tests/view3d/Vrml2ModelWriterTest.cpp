@@ -8,6 +8,7 @@
 #include "model/PolygonData.h"
 #include "shell/RasterImage.h"
 #include "view3d/ModelView.h"
+#include "view3d/ObjectShape.h"
 #include "view3d/WrittenText.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,7 @@
 namespace {
 
 using harness::Lines;
-
-struct Line {
-    std::vector<int> points;
-    int material = 0;
-    bool closed = false;
-};
-
-// One object for the builder. Triangle materials and texture corners are
-// per triangle when given; normals and texture coordinates as numbered here.
-struct ObjectShape {
-    std::vector<Vec3d> points;
-    std::vector<std::array<int, 3>> triangles;
-    std::vector<int> triangleMaterials;
-    std::vector<Vec3d> normals;
-    std::vector<std::array<int, 3>> triangleNormals;  // empty: the model smooths its own
-    std::vector<Vec2f> texCoords;
-    std::vector<std::array<int, 3>> triangleTexCoords;  // -1 corners: untextured
-    std::vector<Line> lines;
-    int material = -1;
-    bool hidden = false;
-    Matrix3x4 transform;
-};
+using modeltest::ObjectShape;
 
 constexpr int RED = 1;
 constexpr int GREEN = 2;
@@ -95,30 +75,7 @@ protected:
         white.repeatS = repeat;
         white.repeatT = repeat;
         EXPECT_EQ(model.AppendMaterial(white), TEXTURED);
-        for (const ObjectShape& shape : objects) {
-            ModelObject* object = model.BeginObject();
-            for (const Vec3d& p : shape.points)
-                model.AddVertexFrom(p);
-            for (const Vec3d& n : shape.normals)
-                model.AddNormal(n.x, n.y, n.z);
-            for (const Vec2f& t : shape.texCoords)
-                model.AddTexCoord(t.u, t.v);
-            for (size_t i = 0; i < shape.triangles.size(); ++i) {
-                const auto& v = shape.triangles[i];
-                const auto none = std::array<int, 3>{-1, -1, -1};
-                const auto n = shape.triangleNormals.empty() ? none : shape.triangleNormals[i];
-                const auto t = shape.triangleTexCoords.empty() ? none : shape.triangleTexCoords[i];
-                const int m = shape.triangleMaterials.empty() ? shape.material : shape.triangleMaterials[i];
-                model.AddTriangle(v[0], v[1], v[2], n[0], n[1], n[2], m, t[0], t[1], t[2]);
-            }
-            for (const Line& line : shape.lines)
-                model.AddPolyline(line.points, line.material, 0.0, line.closed ? POLYLINE_CLOSED : 0);
-            object->transform = shape.transform;
-            if (shape.hidden)
-                object->flags |= OBJECT_HIDDEN;
-            model.EndObject();
-        }
-        model.EndLoad();
+        modeltest::BuildModel(model, objects);
         view.modelReader = &reader;
         view.MarkDirty();
     }
