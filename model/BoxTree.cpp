@@ -99,13 +99,10 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     wideNodes = std::move(other.wideNodes);
     hits = std::move(other.hits);
     hitAt = std::exchange(other.hitAt, 0);
-    lastWithBox = std::move(other.lastWithBox);
-    other.lastWithBox.clear();
-    lastWithX = std::move(other.lastWithX);
-    lastWithY = std::move(other.lastWithY);
+    lastWithBox = std::exchange(other.lastWithBox, {});
+    lastWithX = std::exchange(other.lastWithX, {});
+    lastWithY = std::exchange(other.lastWithY, {});
     lastInserted = std::exchange(other.lastInserted, nullptr);
-    other.lastWithX.clear();
-    other.lastWithY.clear();
     other.preorder.clear();
     other.cellStart.clear();
     other.cellNodes.clear();
@@ -129,9 +126,9 @@ void BoxTree::Clear(int capacity)
     indexed = false;
     hits.clear();
     hitAt = 0;
-    lastWithBox.clear();
-    lastWithX.clear();
-    lastWithY.clear();
+    lastWithBox.Reset(capacity);
+    lastWithX.Reset(capacity);
+    lastWithY.Reset(capacity);
     lastInserted = nullptr;
 }
 
@@ -184,8 +181,8 @@ void BoxTree::Insert(const Box3f& box, void* item)
     if (finite) {
         const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
         const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
-        const BoxTreeNode* candidates[4] = {lastInserted, Find(lastWithBox, BoxKey{x, y}), Find(lastWithX, x),
-                                            Find(lastWithY, y)};
+        const BoxTreeNode* candidates[4] = {lastInserted, lastWithBox.Find(BoxKey{x, y}), lastWithX.Find(x),
+                                            lastWithY.Find(y)};
         for (const BoxTreeNode* c : candidates) {
             const BoxTreeNode* reached = DeepestReached(c, box);
             if (reached && reached->depth > p->depth) {
@@ -242,9 +239,9 @@ void BoxTree::Remember(BoxTreeNode& node, bool finite)
         return;
     const RangeKey x{BitsOf(node.box.xmin), BitsOf(node.box.xmax)};
     const RangeKey y{BitsOf(node.box.ymin), BitsOf(node.box.ymax)};
-    lastWithBox[BoxKey{x, y}] = &node;
-    lastWithX[x] = &node;
-    lastWithY[y] = &node;
+    lastWithBox.Set(BoxKey{x, y}, &node);
+    lastWithX.Set(x, &node);
+    lastWithY.Set(y, &node);
 }
 
 const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box)

@@ -17,9 +17,9 @@
 // position lives in an explicit stack and in the low halves of the nodes'
 // slot words.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -156,16 +156,56 @@ private:
     struct BoxKeyHash {
         size_t operator()(const BoxKey& key) const;
     };
-    std::unordered_map<BoxKey, BoxTreeNode*, BoxKeyHash> lastWithBox;
-    std::unordered_map<RangeKey, BoxTreeNode*, RangeKeyHash> lastWithX;
-    std::unordered_map<RangeKey, BoxTreeNode*, RangeKeyHash> lastWithY;
+    // Open addressing, sized once for the tree's capacity (every node is
+    // remembered at most once a table), so an insert never rehashes or
+    // allocates; a later node with the same key takes the slot over.
+    template <class Key, class Hash>
+    class LastNodeTable {
+    public:
+        // Empty, with room for capacity keys.
+        void Reset(int capacity)
+        {
+            size_t size = 0;
+            if (capacity > 0) {
+                size = 4;
+                while (size < static_cast<size_t>(capacity) + static_cast<size_t>(capacity) / 2 + 1)
+                    size *= 2;
+            }
+            if (size != slots.size())
+                slots = std::vector<Slot>(size);
+            else
+                std::fill(slots.begin(), slots.end(), Slot{});
+        }
+        void Set(const Key& key, BoxTreeNode* node)
+        {
+            if (slots.empty())
+                return;
+            Slot& slot = slots[SlotOf(key)];
+            slot.key = key;
+            slot.node = node;
+        }
+        const BoxTreeNode* Find(const Key& key) const { return slots.empty() ? nullptr : slots[SlotOf(key)].node; }
+
+    private:
+        struct Slot {
+            Key key{};
+            BoxTreeNode* node = nullptr;  // null: free
+        };
+        // The key's slot, or the free one where it would go.
+        size_t SlotOf(const Key& key) const
+        {
+            const size_t mask = slots.size() - 1;
+            size_t i = Hash{}(key) & mask;
+            while (slots[i].node && !(slots[i].key == key))
+                i = (i + 1) & mask;
+            return i;
+        }
+        std::vector<Slot> slots;  // a power of two of them, or none
+    };
+    LastNodeTable<BoxKey, BoxKeyHash> lastWithBox;
+    LastNodeTable<RangeKey, RangeKeyHash> lastWithX;
+    LastNodeTable<RangeKey, RangeKeyHash> lastWithY;
     BoxTreeNode* lastInserted = nullptr;
-    template <class Map, class Key>
-    static const BoxTreeNode* Find(const Map& map, const Key& key)
-    {
-        const auto found = map.find(key);
-        return found == map.end() ? nullptr : found->second;
-    }
 
     bool walking = false;       // Next continues a walk, not an indexed query
     bool indexed = false;       // the index below holds every node
