@@ -88,6 +88,7 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     walking = std::exchange(other.walking, false);
     indexed = std::exchange(other.indexed, false);
     preorder = std::move(other.preorder);
+    inPreorder = std::move(other.inPreorder);
     gridX = other.gridX;
     gridY = other.gridY;
     cellsPerX = other.cellsPerX;
@@ -104,6 +105,7 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     lastWithY = std::exchange(other.lastWithY, {});
     lastInserted = std::exchange(other.lastInserted, nullptr);
     other.preorder.clear();
+    other.inPreorder.clear();
     other.cellStart.clear();
     other.cellNodes.clear();
     other.wideNodes.clear();
@@ -485,6 +487,7 @@ void BoxTree::BuildIndex()
     // Pre-order numbers: a node, then its children's subtrees in code order.
     // The stack holds per level the next sibling to number.
     preorder.assign(static_cast<size_t>(count), 0);
+    inPreorder.assign(static_cast<size_t>(count), 0);
     int number = 0;
     depth = 0;
     if (root)
@@ -497,7 +500,8 @@ void BoxTree::BuildIndex()
             continue;
         }
         stack[depth - 1].node = p->next;
-        preorder[static_cast<size_t>(p - &nodes[0])] = number++;
+        preorder[static_cast<size_t>(p - &nodes[0])] = number;
+        inPreorder[static_cast<size_t>(number++)] = static_cast<int>(p - &nodes[0]);
         if (p->firstChild)
             Push(p->firstChild, 0);
     }
@@ -614,17 +618,24 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
         BuildIndex();
     hits.clear();
     hitAt = 0;
-    Hit hit;
-    for (int node : wideNodes)
-        if (Passes(node, hit))
-            hits.push_back(hit);
-
     // A box passes an inverted query only when it holds the range between
     // the query's bounds, so the cells of that range serve either way. A NaN
     // bound leaves the query open on that side, as in the walk's test.
     int qx0, qx1, qy0, qy1;
     QueryCells(box.xmin, box.xmax, gridX, cellsPerX, cellsX, qx0, qx1);
     QueryCells(box.ymin, box.ymax, gridY, cellsPerY, cellsY, qy0, qy1);
+    Hit hit;
+    if (qx0 == 0 && qy0 == 0 && qx1 == cellsX - 1 && qy1 == cellsY - 1) {
+        // Every cell: every node is a candidate, and taking them in pre-order
+        // spares the sort.
+        for (int node : inPreorder)
+            if (Passes(node, hit))
+                hits.push_back(hit);
+        return Next();
+    }
+    for (int node : wideNodes)
+        if (Passes(node, hit))
+            hits.push_back(hit);
     for (int y = qy0; y <= qy1; ++y) {
         for (int x = qx0; x <= qx1; ++x) {
             CountWork();

@@ -210,6 +210,7 @@ private:
     bool walking = false;       // Next continues a walk, not an indexed query
     bool indexed = false;       // the index below holds every node
     std::vector<int> preorder;  // per node
+    std::vector<int> inPreorder;  // the nodes by pre-order number
     double gridX = 0.0, gridY = 0.0;        // the grid's lower corner
     double cellsPerX = 0.0, cellsPerY = 0.0;  // cells per unit along x and y
     int cellsX = 1, cellsY = 1;
