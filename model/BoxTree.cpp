@@ -183,8 +183,9 @@ void BoxTree::Insert(const Box3f& box, void* item)
     if (finite) {
         const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
         const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
-        const BoxTreeNode* candidates[4] = {lastInserted, lastWithBox.Find(BoxKey{x, y}), lastWithX.Find(x),
-                                            lastWithY.Find(y)};
+        const BoxTreeNode* base = nodes.Data();
+        const BoxTreeNode* candidates[4] = {lastInserted, lastWithBox.Find(BoxKey{x, y}, base),
+                                            lastWithX.Find(x, base), lastWithY.Find(y, base)};
         for (const BoxTreeNode* c : candidates) {
             const BoxTreeNode* reached = DeepestReached(c, box);
             if (reached && reached->depth > p->depth) {
@@ -239,11 +240,10 @@ void BoxTree::Remember(BoxTreeNode& node, bool finite)
     lastInserted = &node;
     if (!finite)
         return;
-    const RangeKey x{BitsOf(node.box.xmin), BitsOf(node.box.xmax)};
-    const RangeKey y{BitsOf(node.box.ymin), BitsOf(node.box.ymax)};
-    lastWithBox.Set(BoxKey{x, y}, &node);
-    lastWithX.Set(x, &node);
-    lastWithY.Set(y, &node);
+    const BoxTreeNode* base = nodes.Data();
+    lastWithBox.Set(XYRange(node), &node, base);
+    lastWithX.Set(XRange(node), &node, base);
+    lastWithY.Set(YRange(node), &node, base);
 }
 
 const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box)
