@@ -88,6 +88,7 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     walking = std::exchange(other.walking, false);
     indexed = std::exchange(other.indexed, false);
     preorder = std::move(other.preorder);
+    inPreorder = std::move(other.inPreorder);
     gridX = other.gridX;
     gridY = other.gridY;
     cellsPerX = other.cellsPerX;
@@ -99,14 +100,12 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     wideNodes = std::move(other.wideNodes);
     hits = std::move(other.hits);
     hitAt = std::exchange(other.hitAt, 0);
-    lastWithBox = std::move(other.lastWithBox);
-    other.lastWithBox.clear();
-    lastWithX = std::move(other.lastWithX);
-    lastWithY = std::move(other.lastWithY);
+    lastWithBox = std::exchange(other.lastWithBox, {});
+    lastWithX = std::exchange(other.lastWithX, {});
+    lastWithY = std::exchange(other.lastWithY, {});
     lastInserted = std::exchange(other.lastInserted, nullptr);
-    other.lastWithX.clear();
-    other.lastWithY.clear();
     other.preorder.clear();
+    other.inPreorder.clear();
     other.cellStart.clear();
     other.cellNodes.clear();
     other.wideNodes.clear();
@@ -129,9 +128,9 @@ void BoxTree::Clear(int capacity)
     indexed = false;
     hits.clear();
     hitAt = 0;
-    lastWithBox.clear();
-    lastWithX.clear();
-    lastWithY.clear();
+    lastWithBox.Reset(capacity);
+    lastWithX.Reset(capacity);
+    lastWithY.Reset(capacity);
     lastInserted = nullptr;
 }
 
@@ -184,8 +183,9 @@ void BoxTree::Insert(const Box3f& box, void* item)
     if (finite) {
         const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
         const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
-        const BoxTreeNode* candidates[4] = {lastInserted, Find(lastWithBox, BoxKey{x, y}), Find(lastWithX, x),
-                                            Find(lastWithY, y)};
+        const BoxTreeNode* base = nodes.Data();
+        const BoxTreeNode* candidates[4] = {lastInserted, lastWithBox.Find(BoxKey{x, y}, base),
+                                            lastWithX.Find(x, base), lastWithY.Find(y, base)};
         for (const BoxTreeNode* c : candidates) {
             const BoxTreeNode* reached = DeepestReached(c, box);
             if (reached && reached->depth > p->depth) {
@@ -240,11 +240,10 @@ void BoxTree::Remember(BoxTreeNode& node, bool finite)
     lastInserted = &node;
     if (!finite)
         return;
-    const RangeKey x{BitsOf(node.box.xmin), BitsOf(node.box.xmax)};
-    const RangeKey y{BitsOf(node.box.ymin), BitsOf(node.box.ymax)};
-    lastWithBox[BoxKey{x, y}] = &node;
-    lastWithX[x] = &node;
-    lastWithY[y] = &node;
+    const BoxTreeNode* base = nodes.Data();
+    lastWithBox.Set(XYRange(node), &node, base);
+    lastWithX.Set(XRange(node), &node, base);
+    lastWithY.Set(YRange(node), &node, base);
 }
 
 const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box)
@@ -488,6 +487,7 @@ void BoxTree::BuildIndex()
     // Pre-order numbers: a node, then its children's subtrees in code order.
     // The stack holds per level the next sibling to number.
     preorder.assign(static_cast<size_t>(count), 0);
+    inPreorder.assign(static_cast<size_t>(count), 0);
     int number = 0;
     depth = 0;
     if (root)
@@ -500,7 +500,8 @@ void BoxTree::BuildIndex()
             continue;
         }
         stack[depth - 1].node = p->next;
-        preorder[static_cast<size_t>(p - &nodes[0])] = number++;
+        preorder[static_cast<size_t>(p - &nodes[0])] = number;
+        inPreorder[static_cast<size_t>(number++)] = static_cast<int>(p - &nodes[0]);
         if (p->firstChild)
             Push(p->firstChild, 0);
     }
@@ -617,17 +618,24 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
         BuildIndex();
     hits.clear();
     hitAt = 0;
-    Hit hit;
-    for (int node : wideNodes)
-        if (Passes(node, hit))
-            hits.push_back(hit);
-
     // A box passes an inverted query only when it holds the range between
     // the query's bounds, so the cells of that range serve either way. A NaN
     // bound leaves the query open on that side, as in the walk's test.
     int qx0, qx1, qy0, qy1;
     QueryCells(box.xmin, box.xmax, gridX, cellsPerX, cellsX, qx0, qx1);
     QueryCells(box.ymin, box.ymax, gridY, cellsPerY, cellsY, qy0, qy1);
+    Hit hit;
+    if (qx0 == 0 && qy0 == 0 && qx1 == cellsX - 1 && qy1 == cellsY - 1) {
+        // Every cell: every node is a candidate, and taking them in pre-order
+        // spares the sort.
+        for (int node : inPreorder)
+            if (Passes(node, hit))
+                hits.push_back(hit);
+        return Next();
+    }
+    for (int node : wideNodes)
+        if (Passes(node, hit))
+            hits.push_back(hit);
     for (int y = qy0; y <= qy1; ++y) {
         for (int x = qx0; x <= qx1; ++x) {
             CountWork();

@@ -17,9 +17,10 @@
 // position lives in an explicit stack and in the low halves of the nodes'
 // slot words.
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -156,20 +157,82 @@ private:
     struct BoxKeyHash {
         size_t operator()(const BoxKey& key) const;
     };
-    std::unordered_map<BoxKey, BoxTreeNode*, BoxKeyHash> lastWithBox;
-    std::unordered_map<RangeKey, BoxTreeNode*, RangeKeyHash> lastWithX;
-    std::unordered_map<RangeKey, BoxTreeNode*, RangeKeyHash> lastWithY;
-    BoxTreeNode* lastInserted = nullptr;
-    template <class Map, class Key>
-    static const BoxTreeNode* Find(const Map& map, const Key& key)
+    static RangeKey XRange(const BoxTreeNode& node)
     {
-        const auto found = map.find(key);
-        return found == map.end() ? nullptr : found->second;
+        return {std::bit_cast<uint32_t>(node.box.xmin), std::bit_cast<uint32_t>(node.box.xmax)};
     }
+    static RangeKey YRange(const BoxTreeNode& node)
+    {
+        return {std::bit_cast<uint32_t>(node.box.ymin), std::bit_cast<uint32_t>(node.box.ymax)};
+    }
+    static BoxKey XYRange(const BoxTreeNode& node) { return {XRange(node), YRange(node)}; }
+
+    // Open addressing, sized once for the tree's capacity (every node is
+    // remembered at most once a table), so an insert never rehashes or
+    // allocates; a later node with the same key takes the slot over. A slot
+    // holds a node number and half the hash, the key being the node's own,
+    // which keeps the tables small enough to stay in cache far longer.
+    template <class Key, class Hash, Key (*KeyOf)(const BoxTreeNode&)>
+    class LastNodeTable {
+    public:
+        // Empty, with room for capacity keys.
+        void Reset(int capacity)
+        {
+            size_t size = 0;
+            if (capacity > 0) {
+                size = 4;
+                while (size < static_cast<size_t>(capacity) + static_cast<size_t>(capacity) / 2 + 1)
+                    size *= 2;
+            }
+            if (size != slots.size())
+                slots = std::vector<Slot>(size);
+            else
+                std::fill(slots.begin(), slots.end(), Slot{});
+        }
+        // base: the tree's first node, which node numbers count from.
+        void Set(const Key& key, const BoxTreeNode* node, const BoxTreeNode* base)
+        {
+            if (slots.empty())
+                return;
+            const uint64_t hash = Hash{}(key);
+            Slot& slot = slots[SlotOf(key, hash, base)];
+            slot.check = static_cast<uint32_t>(hash >> 32);
+            slot.node = static_cast<uint32_t>(node - base) + 1;
+        }
+        const BoxTreeNode* Find(const Key& key, const BoxTreeNode* base) const
+        {
+            if (slots.empty())
+                return nullptr;
+            const Slot& slot = slots[SlotOf(key, Hash{}(key), base)];
+            return slot.node ? base + (slot.node - 1) : nullptr;
+        }
+
+    private:
+        struct Slot {
+            uint32_t check = 0;  // the hash's high half
+            uint32_t node = 0;   // node number + 1; 0: free
+        };
+        // The key's slot, or the free one where it would go.
+        size_t SlotOf(const Key& key, uint64_t hash, const BoxTreeNode* base) const
+        {
+            const size_t mask = slots.size() - 1;
+            const uint32_t check = static_cast<uint32_t>(hash >> 32);
+            size_t i = static_cast<size_t>(hash) & mask;
+            while (slots[i].node && !(slots[i].check == check && KeyOf(base[slots[i].node - 1]) == key))
+                i = (i + 1) & mask;
+            return i;
+        }
+        std::vector<Slot> slots;  // a power of two of them, or none
+    };
+    LastNodeTable<BoxKey, BoxKeyHash, XYRange> lastWithBox;
+    LastNodeTable<RangeKey, RangeKeyHash, XRange> lastWithX;
+    LastNodeTable<RangeKey, RangeKeyHash, YRange> lastWithY;
+    BoxTreeNode* lastInserted = nullptr;
 
     bool walking = false;       // Next continues a walk, not an indexed query
     bool indexed = false;       // the index below holds every node
     std::vector<int> preorder;  // per node
+    std::vector<int> inPreorder;  // the nodes by pre-order number
     double gridX = 0.0, gridY = 0.0;        // the grid's lower corner
     double cellsPerX = 0.0, cellsPerY = 0.0;  // cells per unit along x and y
     int cellsX = 1, cellsY = 1;

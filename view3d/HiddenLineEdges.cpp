@@ -51,12 +51,42 @@ void ModelView::BuildProjectedObjects()
     if (!projectedObjects.empty() || !modelReader)
         return;
     const PolygonData& model = Model();
-    projectedObjects.resize(static_cast<size_t>(model.Objects().Count()));
+    const size_t count = static_cast<size_t>(model.Objects().Count());
+    projectedObjects.resize(count);
+    if (keptLinks.size() != count || keptCreaseAngle != globalSettings.creaseAngle) {
+        keptLinks.clear();
+        keptLinks.resize(count);
+        keptCreaseAngle = globalSettings.creaseAngle;
+    }
     size_t i = 0;
     for (const ModelObject& object : model.Objects()) {
+        KeptLinks& kept = keptLinks[i];
         ProjectedObject& record = projectedObjects[i++];
-        BuildTriangleLinks(object, record.links);
-        ComputeCreaseEdges(object, record.links, globalSettings.creaseAngle);
+        const bool same = kept.object == &object && kept.triangles == object.triangles.Data() &&
+                          kept.triangleCount == object.triangleCount && kept.vertices == object.vertices.Data() &&
+                          kept.vertexCount == object.vertexCount &&
+                          kept.flags.size() == static_cast<size_t>(kept.links.Count());
+        if (same) {
+            // The renderers leave decided bits and depth planes in the links.
+            record.links = std::move(kept.links);
+            for (int t = 0; t < record.links.Count(); ++t) {
+                TriangleLink& link = record.links[t];
+                link.flags = kept.flags[static_cast<size_t>(t)];
+                link.angle[0] = link.angle[1] = link.angle[2] = 0.0;
+            }
+        } else {
+            BuildTriangleLinks(object, record.links);
+            ComputeCreaseEdges(object, record.links, globalSettings.creaseAngle);
+            kept.object = &object;
+            kept.triangles = object.triangles.Data();
+            kept.triangleCount = object.triangleCount;
+            kept.vertices = object.vertices.Data();
+            kept.vertexCount = object.vertexCount;
+            kept.flags.resize(static_cast<size_t>(record.links.Count()));
+            for (int t = 0; t < record.links.Count(); ++t)
+                kept.flags[static_cast<size_t>(t)] = record.links[t].flags;
+        }
+        kept.links = TriangleLinkArray{};
         record.object = &object;
         record.vertices.SetSize(object.vertexCount);
         record.normals.SetSize(object.normalCount);
@@ -106,6 +136,9 @@ void ModelView::ProjectObjects()
 void ModelView::DropProjectionCaches()
 {
     edgeCache.clear();
+    for (size_t i = 0; i < projectedObjects.size() && i < keptLinks.size(); ++i)
+        if (keptLinks[i].object == projectedObjects[i].object)
+            keptLinks[i].links = std::move(projectedObjects[i].links);
     projectedObjects.clear();
     objectTree.Clear(0);
 }

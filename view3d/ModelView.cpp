@@ -101,6 +101,7 @@ void ModelView::ClearDirty()
 void ModelView::ResetCaches()
 {
     dirty = false;
+    keptLinks.clear();
     if (!modelReader)
         return;
     ReleaseGlObjects();

@@ -117,7 +117,8 @@ public:
     // (so hidden line after shading projects once).
     void BuildProjectedObjects();
     void ProjectObjects();
-    // Empties the edge and projection caches.
+    // Empties the edge and projection caches; the objects' links go back to
+    // keptLinks.
     void DropProjectionCaches();
     // True when the triangles in front hide the whole edge; otherwise the
     // hidden parts are in its intervals.
@@ -172,6 +173,20 @@ public:
     int savedDrawMode = 0;
     std::vector<TriangleLinkArray> edgeCache;  // per object, for the edge passes
     std::vector<ProjectedObject> projectedObjects;
+    // Per object its links as built (neighbours, normals, crease bits), which
+    // hold no view: kept from one rendering to the next for the same object
+    // arrays and crease angle, and dropped by ResetCaches (a new model).
+    struct KeptLinks {
+        const ModelObject* object = nullptr;
+        const Triangle* triangles = nullptr;
+        int triangleCount = 0;
+        const Vec3d* vertices = nullptr;
+        int vertexCount = 0;
+        TriangleLinkArray links;  // empty while a projected object holds them
+        std::vector<int> flags;   // each link's flags as built
+    };
+    std::vector<KeptLinks> keptLinks;
+    double keptCreaseAngle = 0.0;
     BoxTree objectTree;
     bool rebuildCaches = true;
     bool showProgress = true;
