@@ -4,6 +4,7 @@
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 #include "view3d/GLCanvas.h"
+#include "view3d/ModelDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,4 +260,24 @@ int ModelView::HorizontalScrolled(const ZafEventStruct& event)
     viewBox.xmax = viewBox.xmin + w;
     ScrollFinished(event);
     return 0;
+}
+
+void ModelView::ReportWriteProgress(int percent, bool start)
+{
+    if (!showProgress)
+        return;
+    if (document)
+        document->ShowWriteStatus(percent, start ? 1 : 0);
+    else
+        modelReader->ReportPercent(percent, start);
+}
+
+void ModelView::EndWriteProgress()
+{
+    if (!showProgress)
+        return;
+    if (document)
+        document->ShowWriteStatus("", 1);
+    else
+        modelReader->ReportProgress("", true);
 }

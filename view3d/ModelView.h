@@ -134,6 +134,10 @@ public:
     bool RenderToImage(RasterImage& image);
     // The canvas's background over the whole image, then the model at the image's size.
     void RenderOnBackground(RasterImage& image, bool forced);
+    // With showProgress set, the percentage goes to the document's status,
+    // or to the reader's progress without a document; start marks a new run.
+    void ReportWriteProgress(int percent, bool start);
+    void EndWriteProgress();
 
     // Scroll-bar callbacks: the kit's scroll events move the view box over the home box.
     int VerticalScrolled(const ZafEventStruct& event);

@@ -452,15 +452,7 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
 {
     if (!modelReader)
         return true;
-    const auto report = [this](int percent, bool start) {
-        if (!showProgress)
-            return;
-        if (document)
-            document->ShowWriteStatus(percent, start ? 1 : 0);
-        else
-            modelReader->ReportPercent(percent, start);
-    };
-    report(0, true);
+    ReportWriteProgress(0, true);
     BuildProjectedObjects();
     ProjectObjects();
     FitToOutput(rect);
@@ -476,7 +468,7 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
         if (!resetNeeded)
             continue;
         pass.PaintRow(static_cast<int>(rect.ymax - k), target);
-        report(SaturateToInt(static_cast<double>(k + 1) / static_cast<double>(rows) * 100.0), false);
+        ReportWriteProgress(SaturateToInt(static_cast<double>(k + 1) / static_cast<double>(rows) * 100.0), false);
     }
 
     // The polylines over the picture, cut where triangles nearer hide them.
@@ -485,11 +477,6 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
     MaterialPen pen(*this, target);
     DrawHiddenPolyLines(edge, pen);
 
-    if (showProgress) {
-        if (document)
-            document->ShowWriteStatus("", 1);
-        else
-            modelReader->ReportProgress("", true);
-    }
+    EndWriteProgress();
     return true;
 }

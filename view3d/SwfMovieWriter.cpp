@@ -247,26 +247,6 @@ void TurnView(ModelView& view)
     (view.viewTransform.*turn.rotate)(pivot, turn.sign * globalSettings.swfStep * RADIANS_PER_DEGREE);
 }
 
-void ReportMovieProgress(ModelView& view, int percent)
-{
-    if (!view.showProgress)
-        return;
-    if (view.document)
-        view.document->ShowWriteStatus(percent, 1);
-    else
-        view.modelReader->ReportPercent(percent, true);
-}
-
-void EndMovieProgress(ModelView& view)
-{
-    if (!view.showProgress)
-        return;
-    if (view.document)
-        view.document->ShowWriteStatus("", 1);
-    else
-        view.modelReader->ReportProgress("", true);
-}
-
 // The frame layouts of one movie's size.
 struct FrameLayout {
     std::vector<uint8_t> rect;
@@ -335,7 +315,7 @@ bool WriteMovie(ModelView& view, FrameBlocks& blocks, BinaryOutputFile& file)
             view.showProgress = false;
             view.RenderOnBackground(image, false);
         }
-        ReportMovieProgress(view, static_cast<int>(static_cast<double>(written + 1) / frames * 100));
+        view.ReportWriteProgress(static_cast<int>(static_cast<double>(written + 1) / frames * 100), true);
 
         const std::optional<size_t> packed = blocks.Compress();
         if (!packed)
@@ -377,13 +357,13 @@ void ModelView::WriteSwf(const std::string& path)
     ModelViewState saved(*this);
     if (!size.keepArea)
         ComputeBoundingCube(Model(), viewBox);
-    ReportMovieProgress(*this, 0);
+    ReportWriteProgress(0, true);
     bool complete = true;
     BinaryOutputFile file;
     RunModelWriter(*this, file, path, [&](const ModelWriterWalk&, BinaryOutputFile& out) {
         complete = WriteMovie(*this, blocks, out);
     });
-    EndMovieProgress(*this);
+    EndWriteProgress();
     // The movie stands with the frames before the failure; the user learns it was cut short.
     if (!complete)
         ShowError("Not enough memory!");
