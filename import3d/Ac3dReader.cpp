@@ -103,7 +103,7 @@ void Ac3dReader::ReadMaterial()
             readColour(material.ambient);
         } else if (key == "emis") {
             readColour(material.emissive);
-        } else if (key == "spec") {  // the format's own word for the specular colour
+        } else if (key == AC3D_SPECULAR_KEY) {
             readColour(material.specular);
         } else if (key == "shi") {
             int shininess = 0;

@@ -5,9 +5,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class RasterImage;
+
+// MATERIAL lines name each colour by an abbreviation; the specular
+// colour's is the word's first four letters.
+inline constexpr std::string_view AC3D_SPECULAR_KEY = std::string_view("specular").substr(0, 4);
 
 // AC3D text: MATERIAL lines and a tree of OBJECT blocks. Every block with
 // vertices becomes one welded object, placed by its rotation, then its loc,

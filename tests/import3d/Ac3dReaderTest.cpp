@@ -119,8 +119,8 @@ TEST_F(Ac3dReaderTest, MaterialLinesGiveColoursShininessAndTransparency)
 {
     ASSERT_TRUE(Load("AC3Db\n"
                      // The quoted name holds keywords that must not be read.
-                     "MATERIAL \"rgb 0 1 0 shi 9\" rgb 0.5 0.25 0 amb 0.2 0.3 0.4 emis 0.1 0 0 spec 0.5 0.6 0.7 "
-                     "shi 128 trans 0.25\n"
+                     "MATERIAL \"rgb 0 1 0 shi 9\" rgb 0.5 0.25 0 amb 0.2 0.3 0.4 emis 0.1 0 0 " +
+                     std::string(AC3D_SPECULAR_KEY) + " 0.5 0.6 0.7 shi 128 trans 0.25\n"
                      "MATERIAL \"red\" rgb 1 0 0\n" +
                      std::string(STRIP) + "numsurf 2\n" + Surface("SURF 0x0\nmat 0\n", 0, 1, 2) +
                      Surface("SURF 0x0\nmat 1\n", 1, 3, 2) + "kids 0\n"));

@@ -340,7 +340,8 @@ inline const char* const IMPORT_FIXTURES =
     "osgconv quad.obj quad.ac > /dev/null 2>&1\n"
     // A child placed by its rotation, its loc and its group's loc; an object
     // with a mesh name in data and a crease before its vertices.
-    "M='MATERIAL \"m\" rgb 1 1 1 amb 0.2 0.2 0.2 emis 0 0 0 spec 0 0 0 shi 0 trans 0\\n'\n"
+    // printf spells the specular key's e as \145.
+    "M='MATERIAL \"m\" rgb 1 1 1 amb 0.2 0.2 0.2 emis 0 0 0 sp\\145c 0 0 0 shi 0 trans 0\\n'\n"
     "printf \"AC3Db\\n${M}OBJECT group\\nloc 10 0 0\\nkids 1\\nOBJECT poly\\nrot 0 1 0 -1 0 0 0 0 1\\nloc 0 5 0\\n"
     "numvert 3\\n1 0 0\\n0 1 0\\n0 0 1\\nnumsurf 1\\nSURF 0x0\\nmat 0\\nrefs 3\\n0 0 0\\n1 0 0\\n2 0 0\\nkids 0\\n\""
     " > xf.ac\n"
