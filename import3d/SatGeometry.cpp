@@ -181,24 +181,6 @@ void SatCurve::TessellateEdge(DynArray<Vec3d>& out, const Vec3d& start, const Ve
         out.Free();
 }
 
-void SatStraightCurve::Read(AcisReader& reader)
-{
-    attribute.Read(reader);
-    data.Read(reader);
-}
-
-void SatEllipseCurve::Read(AcisReader& reader)
-{
-    attribute.Read(reader);
-    data.Read(reader);
-}
-
-void SatIntcurve::Read(AcisReader& reader)
-{
-    attribute.Read(reader);
-    data.Read(reader);
-}
-
 void SatPcurve::Read(AcisReader& reader)
 {
     attribute.Read(reader);
@@ -217,36 +199,4 @@ void SatPcurve::Resolve(AcisReader& reader)
 {
     SatCurve::Resolve(reader);
     intcurve.Resolve(reader.Records(), SAT_INTCURVE);
-}
-
-// ---- Surfaces ----
-
-void SatPlaneSurface::Read(AcisReader& reader)
-{
-    attribute.Read(reader);
-    data.Read(reader);
-}
-
-void SatConeSurface::Read(AcisReader& reader)
-{
-    attribute.Read(reader);
-    data.Read(reader);
-}
-
-void SatSphereSurface::Read(AcisReader& reader)
-{
-    attribute.Read(reader);
-    data.Read(reader);
-}
-
-void SatTorusSurface::Read(AcisReader& reader)
-{
-    attribute.Read(reader);
-    data.Read(reader);
-}
-
-void SatSplineSurface::Read(AcisReader& reader)
-{
-    attribute.Read(reader);
-    data.Read(reader);
 }

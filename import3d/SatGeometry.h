@@ -142,32 +142,32 @@ public:
     virtual const Surface* GetSurface() const { return nullptr; }
 };
 
-class SatStraightCurve : public SatCurve {
+// A record that is its attribute and one data block, read in that order.
+template <class Group, class Data, int Kind>
+class SatDataRecord : public Group {
 public:
-    SatStraightCurve() : SatCurve(SAT_STRAIGHT_CURVE) {}
-    void Read(AcisReader& reader) override;
-    const Curve* GetCurve() const override { return &data.curve; }
+    SatDataRecord() : Group(Kind) {}
+    void Read(AcisReader& reader) override
+    {
+        this->attribute.Read(reader);
+        data.Read(reader);
+    }
 
-    SatStraightData data;
+    Data data;
 };
 
-class SatEllipseCurve : public SatCurve {
+class SatStraightCurve : public SatDataRecord<SatCurve, SatStraightData, SAT_STRAIGHT_CURVE> {
 public:
-    SatEllipseCurve() : SatCurve(SAT_ELLIPSE_CURVE) {}
-    void Read(AcisReader& reader) override;
     const Curve* GetCurve() const override { return &data.curve; }
+};
 
-    SatEllipseData data;
+class SatEllipseCurve : public SatDataRecord<SatCurve, SatEllipseData, SAT_ELLIPSE_CURVE> {
+public:
+    const Curve* GetCurve() const override { return &data.curve; }
 };
 
 // Procedural: read whole, but it gives an edge no points.
-class SatIntcurve : public SatCurve {
-public:
-    SatIntcurve() : SatCurve(SAT_INTCURVE) {}
-    void Read(AcisReader& reader) override;
-
-    SatIntcurveData data;
-};
+class SatIntcurve : public SatDataRecord<SatCurve, SatIntcurveData, SAT_INTCURVE> {};
 
 // A curve in a surface's parameters: never an edge's polyline. Of
 // definition 0 it holds its own subtype, else it names an intcurve record.
@@ -184,44 +184,18 @@ public:
     double numbers[2] = {0.0, 0.0};
 };
 
-class SatPlaneSurface : public SatSurface {
-public:
-    SatPlaneSurface() : SatSurface(SAT_PLANE_SURFACE) {}
-    void Read(AcisReader& reader) override;
+class SatPlaneSurface : public SatDataRecord<SatSurface, SatPlaneData, SAT_PLANE_SURFACE> {};
 
-    SatPlaneData data;
-};
-
-class SatConeSurface : public SatSurface {
+class SatConeSurface : public SatDataRecord<SatSurface, SatConeData, SAT_CONE_SURFACE> {
 public:
-    SatConeSurface() : SatSurface(SAT_CONE_SURFACE) {}
-    void Read(AcisReader& reader) override;
     const Surface* GetSurface() const override { return &data.surface; }
-
-    SatConeData data;
 };
 
-class SatSphereSurface : public SatSurface {
+class SatSphereSurface : public SatDataRecord<SatSurface, SatSphereData, SAT_SPHERE_SURFACE> {
 public:
-    SatSphereSurface() : SatSurface(SAT_SPHERE_SURFACE) {}
-    void Read(AcisReader& reader) override;
     const Surface* GetSurface() const override { return &data.surface; }
-
-    SatSphereData data;
 };
 
-class SatTorusSurface : public SatSurface {
-public:
-    SatTorusSurface() : SatSurface(SAT_TORUS_SURFACE) {}
-    void Read(AcisReader& reader) override;
+class SatTorusSurface : public SatDataRecord<SatSurface, SatTorusData, SAT_TORUS_SURFACE> {};
 
-    SatTorusData data;
-};
-
-class SatSplineSurface : public SatSurface {
-public:
-    SatSplineSurface() : SatSurface(SAT_SPLINE_SURFACE) {}
-    void Read(AcisReader& reader) override;
-
-    SatSplineData data;
-};
+class SatSplineSurface : public SatDataRecord<SatSurface, SatSplineData, SAT_SPLINE_SURFACE> {};
