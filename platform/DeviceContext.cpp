@@ -425,6 +425,16 @@ HPALETTE GetDisplayPalette()
     return StockPalette();
 }
 
+HPALETTE CreatePalette(const LogPalette& logPalette)
+{
+    if (logPalette.entries.empty() || logPalette.entries.size() > 65536)
+        return nullptr;
+    HPALETTE palette = new (std::nothrow) GdiPalette;
+    if (palette)
+        palette->entries = logPalette.entries;
+    return palette;
+}
+
 HBRUSH CreateSolidBrush(ColorRef color)
 {
     return new (std::nothrow) GdiBrush(color);
@@ -507,6 +517,73 @@ bool Polyline(HDC dc, const GdiPoint* points, int count)
     } else {
         for (int i = 0; i + 1 < count; ++i)
             ThinLine(dc, Clamp(points[i].x), Clamp(points[i].y), Clamp(points[i + 1].x), Clamp(points[i + 1].y));
+    }
+    return true;
+}
+
+bool Polygon(HDC dc, const GdiPoint* points, int count)
+{
+    if (!dc || !points || count < 2)
+        return false;
+    Record(dc, "Polygon", count);
+    const ClipBox clip = EffectiveClip(dc);
+    DrawingSurface* surface = dc->Surface();
+    if (!surface || clip.Empty())
+        return true;
+    std::vector<std::pair<int64_t, int64_t>> v;
+    v.reserve(static_cast<std::size_t>(count));
+    int64_t top = INT64_MAX;
+    int64_t bottom = INT64_MIN;
+    for (int i = 0; i < count; ++i) {
+        v.emplace_back(Clamp(points[i].x), Clamp(points[i].y));
+        top = std::min(top, v.back().second);
+        bottom = std::max(bottom, v.back().second);
+    }
+    top = std::max(top, clip.top);
+    bottom = std::min(bottom, clip.bottom);
+    const ColorRef color = dc->brush->color;
+    std::vector<double> crossings;
+    // Per row: the spans between the even-odd crossings at the row's centre,
+    // widened to cover the edges' own pixels, merged so each pixel is set once.
+    for (int64_t y = top; y <= bottom; ++y) {
+        crossings.clear();
+        int64_t lo = INT64_MAX;
+        int64_t hi = INT64_MIN;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const auto [x0, y0] = v[i];
+            const auto [x1, y1] = v[(i + 1) % v.size()];
+            if (y < std::min(y0, y1) || y > std::max(y0, y1))
+                continue;
+            // Edge pixels on this row.
+            if (y0 == y1) {
+                lo = std::min({lo, x0, x1});
+                hi = std::max({hi, x0, x1});
+            } else {
+                const double x = x0 + static_cast<double>(x1 - x0) * static_cast<double>(y - y0) / static_cast<double>(y1 - y0);
+                const int64_t rx = static_cast<int64_t>(std::floor(x + 0.5));
+                lo = std::min(lo, rx);
+                hi = std::max(hi, rx);
+                const double yc = static_cast<double>(y) + 0.5;
+                if ((static_cast<double>(y0) <= yc) != (static_cast<double>(y1) <= yc))
+                    crossings.push_back(x0 + static_cast<double>(x1 - x0) * (yc - static_cast<double>(y0)) / static_cast<double>(y1 - y0));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        std::vector<std::pair<int64_t, int64_t>> spans;
+        if (lo <= hi)
+            spans.emplace_back(lo, hi);
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
+            spans.emplace_back(static_cast<int64_t>(std::ceil(crossings[i] - 0.5)),
+                               static_cast<int64_t>(std::floor(crossings[i + 1] - 0.5)));
+        std::sort(spans.begin(), spans.end());
+        int64_t done = INT64_MIN;
+        for (auto [a, b] : spans) {
+            a = std::max({a, clip.left, done == INT64_MIN ? a : done + 1});
+            b = std::min(b, clip.right);
+            for (int64_t x = a; x <= b; ++x)
+                PenPixel(*surface, x, y, color, dc->rop2);
+            done = std::max(done, b);
+        }
     }
     return true;
 }
@@ -621,6 +698,8 @@ int GetDeviceCaps(HDC dc, int index)
         return printer ? dc->pageWidth : surface ? surface->Width() : 0;
     case VERTRES:
         return printer ? dc->pageHeight : surface ? surface->Height() : 0;
+    case BITSPIXEL:
+        return 24;
     case LOGPIXELSX:
         return dc->dpiX;
     case LOGPIXELSY:

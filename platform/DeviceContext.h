@@ -55,6 +55,7 @@ constexpr int R2_XORPEN = 7;
 constexpr int R2_COPYPEN = 13;
 constexpr uint32_t SRCCOPY = 0x00CC0020;
 constexpr int HORZRES = 8;
+constexpr int BITSPIXEL = 12;
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
@@ -110,9 +111,23 @@ public:
     GdiRect rect;
 };
 
+struct PALETTEENTRY {
+    uint8_t peRed = 0;
+    uint8_t peGreen = 0;
+    uint8_t peBlue = 0;
+    uint8_t peFlags = 0;
+};
+
+// A logical palette: its version and entries.
+struct LogPalette {
+    uint16_t palVersion = 0x300;
+    std::vector<PALETTEENTRY> entries;
+};
+
 class GdiPalette : public GdiObject {
 public:
     GdiPalette() : GdiObject(GdiObjectKind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
 };
 
 using HGDIOBJ = GdiObject*;
@@ -151,6 +166,8 @@ public:
     GdiRect clip;
     int rop2 = R2_COPYPEN;
     GdiPoint position;
+    class ZafWindowObject* window = nullptr;  // GetDC: the window it belongs to
+    int pixelFormat = 0;                      // SetPixelFormat: the window's format, 0 unset
     int dpiX = 96;
     int dpiY = 96;
     int textHeight = 16;  // the fixed font's line height
@@ -185,6 +202,8 @@ bool DeleteDC(HDC dc);
 // False for stock objects and for objects still selected into a context.
 bool DeleteObject(HGDIOBJ object);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool forceBackground);
+// A palette of the entries; null for none or more than 65536.
+HPALETTE CreatePalette(const LogPalette& palette);
 // No effect: the surface holds true colour.
 unsigned RealizePalette(HDC dc);
 // The kit display's palette.
@@ -201,6 +220,10 @@ bool MoveToEx(HDC dc, int x, int y, GdiPoint* previous);
 bool LineTo(HDC dc, int x, int y);
 // Joined lines; a wide pen draws every pixel of the whole line once.
 bool Polyline(HDC dc, const GdiPoint* points, int count);
+// Fills the polygon (its edges included, even-odd) with the brush colour by
+// the raster operation, each pixel once, so an XOR fill drawn twice erases
+// itself; the pen draws no separate outline.
+bool Polygon(HDC dc, const GdiPoint* points, int count);
 // Sets one pixel, whatever the raster operation.
 bool SetPixelV(HDC dc, int x, int y, ColorRef color);
 // R2_COPYPEN or R2_XORPEN (pen colour XORed per channel); returns the old mode,
@@ -216,7 +239,8 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int SelectClipRgn(HDC dc, HRGN region);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 
-// HORZRES and VERTRES: the surface's size, for a printer context its page size.
+// HORZRES and VERTRES: the surface's size, for a printer context its page
+// size; BITSPIXEL: 24 (true colour).
 int GetDeviceCaps(HDC dc, int index);
 // The mapping mode and extents are kept, but drawing always maps one unit to
 // one pixel: the printing code only ever asks for that (equal extents).

@@ -89,6 +89,11 @@ int ZafLogicalCode(const ZafEventStruct& event)
     return changed ? ZAF_L_END_SELECT : ZAF_L_VIEW;
 }
 
+bool ZafModifierHeld(const ZafEventStruct& event)
+{
+    return event.type == ZAF_E_MOUSE && (event.rawCode & ZAF_M_MODIFIER) != 0;
+}
+
 bool ZafEventManager::Put(ZafEventStruct event)
 {
     if (Queue().size() >= QUEUE_CAPACITY)
@@ -148,6 +153,9 @@ void ZafWindowManager::Add(ZafWindow* window)
     if (!window || Contains(window))
         return;
     ShownWindows().push_back(window);
+    ZafEventStruct native;
+    native.type = ZAF_S_NATIVE_WINDOW;
+    window->Event(native);
     ZafEventStruct create;
     create.type = ZAF_S_CREATE;
     window->Event(create);

@@ -26,6 +26,9 @@ enum ZafEventType : int {
     ZAF_S_REDISPLAY = 101,         // the whole object
     ZAF_S_REDISPLAY_REGION = 102,  // the event's region
     ZAF_S_SCROLL = 103,            // scroll and scrollCode
+    // The object's native window exists anew: sent to every object of a
+    // window being shown, before the create notification.
+    ZAF_S_NATIVE_WINDOW = 104,
     ZAF_L_BEGIN_SELECT = 200,
     ZAF_L_CONTINUE_SELECT = 201,
     ZAF_L_END_SELECT = 202,
@@ -35,6 +38,8 @@ enum ZafEventType : int {
 // Raw mouse state bits: a button held, and a button whose state just changed.
 constexpr int ZAF_M_LEFT = 0x0001;
 constexpr int ZAF_M_LEFT_CHANGE = 0x0100;
+// The modifier key held with the mouse event (the kit's logical event 1).
+constexpr int ZAF_M_MODIFIER = 0x0008;
 
 // Native window messages the program looks at.
 constexpr uint32_t WM_KEYDOWN = 0x0100;
@@ -92,6 +97,9 @@ ZafEventStruct ZafScrollEvent(int scrollCode, const ZafScrollData& data);
 // (left pressed), continue-select (left held), end-select (left released) or
 // view (moved without the button); every other event keeps its type.
 int ZafLogicalCode(const ZafEventStruct& event);
+// Whether the kit reports the event with the modifier: a raw mouse event
+// whose state holds ZAF_M_MODIFIER.
+bool ZafModifierHeld(const ZafEventStruct& event);
 
 class ZafEventManager {
 public:
@@ -122,7 +130,8 @@ public:
     // Hands the event to its window: here, runs its handler.
     static void Dispatch(const ZafEventStruct& event);
 
-    // Shows a top-level window: it and its children get the create notification.
+    // Shows a top-level window: it and its children get the native-window
+    // notification, then the create notification.
     static void Add(ZafWindow* window);
     // Lets go of the window; it is not deleted.
     static void Subtract(ZafWindow* window);

@@ -96,10 +96,8 @@ ZafRegion ZafWindowObject::ClientRegion() const
     return client;
 }
 
-HDC ZafWindowObject::BeginDraw()
+DrawingSurface* ZafWindowObject::ScreenImage()
 {
-    if (drawDepth_++ > 0)
-        return displayContext_;
     if (!screen_)
         screen_ = std::make_unique<DrawingSurface>();
     // An object too large for a surface paints nothing, but still paints.
@@ -109,7 +107,14 @@ HDC ZafWindowObject::BeginDraw()
         screen_->Resize(static_cast<int>(width), static_cast<int>(height));
     else
         screen_->Resize(0, 0);
-    displayContext_ = CreateDisplayDC(screen_.get());
+    return screen_.get();
+}
+
+HDC ZafWindowObject::BeginDraw()
+{
+    if (drawDepth_++ > 0)
+        return displayContext_;
+    displayContext_ = CreateDisplayDC(ScreenImage());
     return displayContext_;
 }
 
@@ -221,8 +226,34 @@ void ZafWindow::UpdateLayout()
 int ZafWindow::Event(const ZafEventStruct& event)
 {
     const int ccode = ZafWindowObject::Event(event);
-    if (ccode == ZAF_S_CREATE)
+    if (ccode == ZAF_S_CREATE || ccode == ZAF_S_NATIVE_WINDOW)
         for (const auto& child : children_)
             child->Event(event);
     return ccode;
+}
+
+void ZafWindow::Maximize(const ZafRegion& full)
+{
+    if (!maximized_ && !minimized_)
+        restoreRegion_ = Region();
+    maximized_ = true;
+    minimized_ = false;
+    SetRegion(full);
+}
+
+void ZafWindow::Minimize()
+{
+    if (!maximized_ && !minimized_)
+        restoreRegion_ = Region();
+    minimized_ = true;
+    maximized_ = false;
+}
+
+void ZafWindow::Restore()
+{
+    if (!maximized_ && !minimized_)
+        return;
+    maximized_ = false;
+    minimized_ = false;
+    SetRegion(restoreRegion_);
 }

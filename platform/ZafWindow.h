@@ -77,6 +77,10 @@ public:
     const DrawingSurface* Screen() const { return screen_.get(); }
     // Sends the object a redisplay of its whole area.
     void Redisplay();
+    // The screen image at the object's size, made when missing; what a
+    // native drawing surface (an OpenGL read-back) writes into. Null for an
+    // object too large for a surface.
+    DrawingSurface* ScreenImage();
 
 protected:
     // Lays out children after a region change; nothing for a plain object.
@@ -159,9 +163,19 @@ public:
     // Fill-parent children take the client area, then the attachments apply.
     void UpdateLayout();
 
-    // The default window handling: the create notification also goes to
-    // every child.
+    // The default window handling: the create and native-window
+    // notifications also go to every child.
     int Event(const ZafEventStruct& event) override;
+
+    // Maximised and minimised: the region before either is kept, and
+    // Restore puts it back. Maximising takes the given region.
+    void Maximize(const ZafRegion& full);
+    void Minimize();
+    void Restore();
+    bool Maximized() const { return maximized_; }
+    bool Minimized() const { return minimized_; }
+    // The region to come back to; the current one while neither flag is set.
+    const ZafRegion& RestoreRegion() const { return maximized_ || minimized_ ? restoreRegion_ : Region(); }
 
 protected:
     void RegionChanged() override { UpdateLayout(); }
@@ -170,5 +184,8 @@ private:
     std::vector<std::unique_ptr<ZafWindowObject>> children_;
     ZafGeometryManager geometry_;
     std::string title_;
+    ZafRegion restoreRegion_;
     bool automaticUpdate_ = true;
+    bool maximized_ = false;
+    bool minimized_ = false;
 };

@@ -14,6 +14,12 @@ int SideOf(long long extent)
 
 }  // namespace
 
+std::string& SharedViewText()
+{
+    static std::string text;
+    return text;
+}
+
 BufferedCanvas::BufferedCanvas() : ZafWindowObject(0, 0, 0, 0)
 {
     SetDrawnByKit(true);

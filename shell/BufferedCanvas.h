@@ -4,6 +4,8 @@
 #include "platform/ZafColors.h"
 #include "platform/ZafWindow.h"
 
+#include <string>
+
 class ScrolledView;
 
 // A view's drawing canvas. It paints through an off-screen bitmap kept
@@ -41,7 +43,11 @@ public:
     // one, the screen during the overlay, a printer's context while printing.
     HDC deviceContext = nullptr;
 
-private:
+protected:
     // Drops the memory context and the bitmap (after a failure to make them).
     void ReleaseBuffer();
 };
+
+// The text the text views start from (room for 532 bytes, empty at first),
+// which a canvas shows when its owner drew nothing.
+std::string& SharedViewText();

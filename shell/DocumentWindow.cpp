@@ -12,6 +12,8 @@ DocumentWindow::~DocumentWindow() = default;
 
 int DocumentWindow::Event(const ZafEventStruct& event)
 {
+    if (event.type == ZAF_S_CREATE || event.type == ZAF_S_NATIVE_WINDOW)
+        ZafWindow::Event(event);
     return event.type;
 }
 

@@ -38,14 +38,16 @@ struct PrintArea {
 };
 
 // An opened file: loads it, exports it and prints it. A document is a
-// 640 x 480 kit window that lives, never shown, as the host window's child;
-// it takes no part in event handling.
+// 640 x 480 kit window that lives, never shown on the command line, as the
+// host window's child; of events it passes on only the kit's create and
+// native-window notifications, to its children.
 class DocumentWindow : public ZafWindow {
 public:
     DocumentWindow(ZafWindow* owner, int replaceFlag);
     ~DocumentWindow() override;
 
-    // Handles nothing: returns the event's type.
+    // The create and native-window notifications go to the children; other
+    // events are not handled. Returns the event's type.
     int Event(const ZafEventStruct& event) override;
 
     // Creates the document's view, once.
@@ -92,6 +94,9 @@ public:
     int replaceFlag;   // set: the host replaces the document even for a type it accepts
     PrintOptions printOptions;
     ZafWindow* lensWindow = nullptr;  // the lens opened for this document; none on the command line
+    // A one-line text child that shows what the view measures; only the
+    // model document makes one.
+    class ZafText* statusLine = nullptr;
 };
 
 // "Opening files of type <type> is not supported yet: <path>", for the

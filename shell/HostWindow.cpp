@@ -45,7 +45,32 @@ HostWindow::~HostWindow()
 
 int HostWindow::Event(const ZafEventStruct& event)
 {
+    if (event.type == ZAF_S_CREATE || event.type == ZAF_S_NATIVE_WINDOW)
+        ZafWindow::Event(event);
     return event.type;
+}
+
+ZafWindow* HostWindow::AdoptLensWindow(std::unique_ptr<ZafWindow> lens)
+{
+    if (!lens)
+        return nullptr;
+    if (lensWindow)
+        DeleteLensWindow(lensWindow.get());
+    lensWindow = std::move(lens);
+    ZafWindowManager::Add(lensWindow.get());
+    return lensWindow.get();
+}
+
+bool HostWindow::DeleteLensWindow(ZafWindow* lens)
+{
+    for (std::unique_ptr<ZafWindow>* held : {&lensWindow, &secondLensWindow}) {
+        if (lens && held->get() == lens) {
+            ZafWindowManager::Subtract(lens);
+            held->reset();
+            return true;
+        }
+    }
+    return false;
 }
 
 void HostWindow::CreateInitialDocument()

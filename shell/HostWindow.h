@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
-// The program's one window: 640 x 480, never shown. It owns the current
-// document as its child and replaces it when a file's type needs another
-// kind of document. Like the documents it takes no part in event handling.
+// The program's one window: 640 x 480, never shown on the command line. It
+// owns the current document as its child and replaces it when a file's type
+// needs another kind of document. Like the documents it passes on only the
+// kit's create and native-window notifications.
 class HostWindow : public ZafWindow {
 public:
     HostWindow();
@@ -17,6 +18,13 @@ public:
     ~HostWindow() override;
 
     int Event(const ZafEventStruct& event) override;
+
+    // Takes the lens window over as lensWindow, shows it, and returns it; an
+    // earlier lens is released and deleted first.
+    ZafWindow* AdoptLensWindow(std::unique_ptr<ZafWindow> lens);
+    // Lets the window manager go of the lens and deletes it; false when the
+    // host does not hold it.
+    bool DeleteLensWindow(ZafWindow* lens);
 
     // The empty hex-dump document the host starts with.
     void CreateInitialDocument();

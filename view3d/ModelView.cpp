@@ -110,11 +110,6 @@ void ModelView::ResetCaches()
     rebuildCaches = true;
 }
 
-void ModelView::ReleaseGlObjects()
-{
-    // The canvas holds no OpenGL context, so no list or texture was made.
-}
-
 void ModelView::UpdateScrollBars()
 {
     if (!modelReader) {

@@ -39,6 +39,18 @@ public:
     // The axis indicator's screen position: the area's centre.
     virtual IntPoint AxisIndicatorPosition(const Box2i& area) const;
 
+    // ---- Rotate and zoom drags ----
+    // A press starts a drag from the view as it is (with the modifier a
+    // zoom); every move recomputes the view from that start.
+    void MouseDown(const ZafEventStruct& event) override;
+    void MouseMove(const ZafEventStruct& event) override;
+    void MouseUp(const ZafEventStruct& event) override;
+    void UpdateDrag(int x, int y, const Box2i& area);
+    // The axis indicator, then the drag marker, in XOR on the screen.
+    void DrawOverlay(const ZafRegion& canvasArea) override;
+    void DrawDragMarker(const Box2i& area, bool zoom);
+    void DrawAxisIndicator(const Box2i& area);
+
     IntPoint dragStart;
     bool dragging = false;
     bool zoomDrag = false;
@@ -67,6 +79,46 @@ public:
     void ReleaseGlObjects();
     void UpdateScrollBars() override;
     IntPoint AxisIndicatorPosition(const Box2i& area) const override;
+
+    // ---- Mouse, by the mouse mode; a view without a document ignores it ----
+    void MouseDown(const ZafEventStruct& event) override;
+    void MouseMove(const ZafEventStruct& event) override;
+    void MouseUp(const ZafEventStruct& event) override;
+    void SetCursor(const ZafEventStruct& event) override;
+    // The selection band, the axis indicator and drag marker, the pick marks.
+    void DrawOverlay(const ZafRegion& canvasArea) override;
+
+    // ---- Picking and measurement (view box B in view coordinates) ----
+    // Toggles the first vertex in B in the list of three picks.
+    void PickVertex(const Box2d& b);
+    // The picks' marks and the dashed lines between them, in XOR.
+    void DrawPickMarks(const Box2i& area);
+    // The picks' coordinates, distance or angle into the document's status line.
+    void ShowMeasurement();
+    // Toggles the selection of the nearest visible object under B.
+    bool PickObject(const Box2d& b);
+
+    // ---- OpenGL drawing, with the canvas's context current ----
+    using ModelViewBase::Draw;
+    // The canvas's paint: the draw mode's passes over the area's part.
+    bool Draw(const ZafRegion& canvasArea, const ZafRegion& paintRect) override;
+    bool Draw(const Box2i& windowRect, const Box2i& outputRect);
+    void SetProjection(const Box2i& windowRect, const Box2i& outputRect);
+    void PushObjectMatrix(const ModelObject& object);
+    // True when a texture is bound.
+    bool SetMaterialGl(int index);
+    void DrawPolyLinesGl(const PolygonData& model, const ModelObject& object, int currentMaterial);
+    bool DrawPointsGl(const Box2i& windowRect, const Box2i& outputRect);
+    bool DrawWireframeGl(const Box2i& windowRect, const Box2i& outputRect);
+    bool DrawSelectionGl(const Box2i& windowRect, const Box2i& outputRect);
+    bool DrawShadedGl(const Box2i& windowRect, const Box2i& outputRect, bool depthOnly);
+    // The edge rule's edges, over the depth buffer of the triangles just
+    // drawn (overDepth) or on a cleared one.
+    bool DrawEdgesGl(const Box2i& windowRect, const Box2i& outputRect, bool overDepth);
+    // The visible pieces of the edges, clipped against the triangles in front.
+    bool DrawHiddenLineGl(const Box2i& windowRect, const Box2i& outputRect);
+    // The edge's visible pieces into the open GL_LINES batch.
+    void DrawVisiblePiecesGl(const EdgeRecord& edge);
 
     // Widens `in` to the rectangle's aspect ratio (rect in pixels:
     // xmin..xmax, ymin..ymax), sets scaleX, scaleY and pixelSize, and keeps
@@ -175,6 +227,9 @@ public:
     double scaleY = 0.0;  // negative
     double pixelSize = 0.0;  // view units per pixel
     int savedDrawMode = 0;
+    // The draw mode lists 1..n were compiled for (the point, wireframe and
+    // shaded passes share them); -1 before any.
+    int compiledDrawMode = -1;
     std::vector<TriangleLinkArray> edgeCache;  // per object, for the edge passes
     std::vector<ProjectedObject> projectedObjects;
     // Per object its links as built (neighbours, normals, crease bits), which
