@@ -3,6 +3,7 @@
 #include "model/ModelReader.h"
 #include "model/ModelStatistics.h"
 #include "platform/ZafColors.h"
+#include "platform/ZafText.h"
 #include "shell/BufferedCanvas.h"
 #include "shell/DocumentFactory.h"
 #include "shell/HostWindow.h"
@@ -45,6 +46,12 @@ constexpr std::array<ExportRow, 20> EXPORTS = {{
 }};
 
 }  // namespace
+
+ModelDocument::ModelDocument(ZafWindow* owner) : GraphicDocument(owner)
+{
+    // One line along the bottom edge; the view fills the document over it.
+    statusLine = Add(std::make_unique<ZafText>(0, 464, 640, 16));
+}
 
 ModelView* ModelDocument::View() const
 {

@@ -9,7 +9,8 @@ class ModelView;
 // holds the model, and one ModelView through which the model is written.
 class ModelDocument : public GraphicDocument {
 public:
-    explicit ModelDocument(ZafWindow* owner) : GraphicDocument(owner) {}
+    // Makes the status line that shows the view's measurements.
+    explicit ModelDocument(ZafWindow* owner);
 
     // Makes the view, once.
     void CreateView() override;
