@@ -15,8 +15,18 @@ constexpr ColorMode COLOR_MODE_COLOR = 2;
 
 // The 3D view's codes; only the 3D view interprets them.
 using DrawMode = int;
+constexpr DrawMode DRAW_MODE_POINTS = 0;
+constexpr DrawMode DRAW_MODE_WIREFRAME = 1;
+constexpr DrawMode DRAW_MODE_EDGES = 2;
+constexpr DrawMode DRAW_MODE_HIDDEN_LINE = 3;
 constexpr DrawMode DRAW_MODE_SHADED = 4;
+constexpr DrawMode DRAW_MODE_SHADED_EDGES = 5;
 using MouseMode = int;
+constexpr MouseMode MOUSE_MODE_ROTATE = 0;
+constexpr MouseMode MOUSE_MODE_LENS_RECT = 1;
+constexpr MouseMode MOUSE_MODE_SELECT_RECT = 2;
+constexpr MouseMode MOUSE_MODE_MEASURE = 3;
+constexpr MouseMode MOUSE_MODE_PICK_OBJECT = 4;
 
 // Region of the lens window; the kind says how the four numbers count.
 struct LensWindowRegion {
