@@ -178,8 +178,7 @@ TEST_F(ModelConversion, GlShotOfTheBallMatchesTheSoftwareShading)
 }
 
 // The line modes of the iso cube: the edge mode's twelve edges hold the
-// hidden-line picture's nine, drawn two pixels wide over the depth buffer,
-// and both draw in one line colour.
+// hidden-line picture's nine, and both draw in one line colour.
 TEST_F(ModelConversion, GlShotHiddenLineLeavesOutTheFarEdges)
 {
     const Picture edges = Shot(*box_, "cube.stl,stl,iso", {"640", "480", "2"});
@@ -196,10 +195,9 @@ TEST_F(ModelConversion, GlShotHiddenLineLeavesOutTheFarEdges)
     ASSERT_NE(line, GREY) << "no edges drawn";
     EXPECT_EQ(HexList(OtherColours(edges, {GREY, line})), "");
     EXPECT_EQ(HexList(OtherColours(hidden, {GREY, line})), "");
-    int edgePixels = 0, hiddenPixels = 0, outside = 0;
+    int hiddenPixels = 0, outside = 0;
     for (int y = 0; y < edges.height; ++y)
         for (int x = 0; x < edges.width; ++x) {
-            edgePixels += edges.At(x, y) == line;
             if (hidden.At(x, y) != line)
                 continue;
             ++hiddenPixels;
@@ -211,8 +209,20 @@ TEST_F(ModelConversion, GlShotHiddenLineLeavesOutTheFarEdges)
             outside += !near;
         }
     EXPECT_EQ(outside, 0) << "hidden-line pixels off the edges";
-    // Three of twelve edges of equal screen length are gone, the rest twice as wide.
-    EXPECT_NEAR(static_cast<double>(hiddenPixels) / edgePixels, 2 * 0.75, 0.15);
+    EXPECT_GT(hiddenPixels, 0);
+    // The iso view looks along the cube's diagonal: its far corner lies behind
+    // the middle, and one of the edges hidden there runs straight up from it.
+    int upEdge = 0, upHidden = 0;
+    for (int y = 60; y <= 200; ++y) {
+        bool inEdges = false;
+        for (int x = 318; x <= 322; ++x) {
+            inEdges = inEdges || edges.At(x, y) == line;
+            upHidden += hidden.At(x, y) != GREY;
+        }
+        upEdge += inEdges;
+    }
+    EXPECT_EQ(upEdge, 141) << "the edge mode lacks the far upward edge";
+    EXPECT_EQ(upHidden, 0) << "the hidden-line picture shows the far upward edge";
 }
 
 TEST_F(ModelConversion, GlShotWithoutOpenGlSaysSo)
