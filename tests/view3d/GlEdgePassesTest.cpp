@@ -173,9 +173,11 @@ struct ShownFile {
     }
 };
 
-// The line colour of the fixtures' material against the grey canvas.
-uint32_t LineColour(const Shot& software)
+// The line colour of the model's material against the grey canvas: the
+// first colour of the software edge picture.
+uint32_t LineColour(ShownFile& shown)
 {
+    const Shot software = shown.SoftwarePicture(DRAW_MODE_EDGES);
     for (int y = 0; y < software.height; ++y)
         for (int x = 0; x < software.width; ++x)
             if (software.At(x, y) != software.At(0, 0))
@@ -194,6 +196,8 @@ constexpr EdgeMode LINE_MODES[] = {
     {DRAW_MODE_EDGES, 1, "edges"},
     {DRAW_MODE_HIDDEN_LINE, 0, "own hidden line"},
     {DRAW_MODE_HIDDEN_LINE, 1, "hidden line over depth"},
+    {DRAW_MODE_SHADED_EDGES, 0, "shaded, own hidden line"},
+    {DRAW_MODE_SHADED_EDGES, 1, "shaded, edges over depth"},
 };
 
 void AddMaterial(PolygonData& model, const Vec3d& colour)
@@ -232,12 +236,13 @@ TEST_F(ModelConversion, GlEdgeModesDrawTheSoftwareLines)
         if (*file.view)
             shown.shown.document->SetViewOrientation(ViewMatrixFor(ParseViewWord(file.view)));
         ASSERT_NE(shown.shown.Canvas()->context, nullptr);
+        const uint32_t line = LineColour(shown);
         for (const EdgeMode& mode : LINE_MODES) {
             const std::string where = std::string(file.file) + " " + file.view + ", " + mode.name;
             globalSettings.depthBufferHiddenLine = mode.depthBuffer;
             const Shot gl = shown.Paint(mode.mode, where);
             const Shot software = shown.SoftwarePicture(mode.mode);
-            ExpectSameLines(gl, software, LineColour(software), where);
+            ExpectSameLines(gl, software, line, where);
         }
     }
 }
@@ -247,14 +252,17 @@ TEST_F(ModelConversion, GlEdgeModesOnTwoObjectsHideTheFarCorner)
     const SettingsScope settings;
     ShownFile shown(*box_, "cube.stl", FILE_TYPE_STL_TEXT);
     shown.Rebuild(TwoCubes);
+    const uint32_t line = LineColour(shown);
     for (const EdgeMode& mode : LINE_MODES) {
         globalSettings.depthBufferHiddenLine = mode.depthBuffer;
         const Shot gl = shown.Paint(mode.mode, mode.name);
         const Shot software = shown.SoftwarePicture(mode.mode);
-        ExpectSameLines(gl, software, LineColour(software), mode.name);
+        ExpectSameLines(gl, software, line, mode.name);
         // The near cube's face covers the far cube's top right corner.
-        const bool hides = mode.mode == DRAW_MODE_HIDDEN_LINE;
-        EXPECT_EQ(LineNear(gl, shown.View().ScreenPoint(1.0, 1.0)), !hides) << mode.name;
+        if (mode.mode == DRAW_MODE_EDGES)
+            EXPECT_TRUE(LineNear(gl, shown.View().ScreenPoint(1.0, 1.0)));
+        if (mode.mode == DRAW_MODE_HIDDEN_LINE)
+            EXPECT_FALSE(LineNear(gl, shown.View().ScreenPoint(1.0, 1.0))) << mode.name;
     }
 }
 
@@ -375,7 +383,7 @@ TEST_F(ModelConversion, GlSilhouetteOfAStretchedObjectFollowsItsShape)
     globalSettings.depthBufferHiddenLine = 1;
     const Shot gl = shown.Paint(DRAW_MODE_EDGES, "stretched ball");
     const Shot software = shown.SoftwarePicture(DRAW_MODE_EDGES);
-    ExpectSameLines(gl, software, LineColour(software), "stretched ball");
+    ExpectSameLines(gl, software, LineColour(shown), "stretched ball");
 }
 
 TEST_F(ModelConversion, GlEdgeModesSurviveNotANumberCorners)
@@ -388,9 +396,5 @@ TEST_F(ModelConversion, GlEdgeModesSurviveNotANumberCorners)
             globalSettings.depthBufferHiddenLine = mode.depthBuffer;
             shown.Paint(mode.mode, std::string(file) + ", " + mode.name);
         }
-        globalSettings.depthBufferHiddenLine = 1;
-        shown.Paint(DRAW_MODE_SHADED_EDGES, std::string(file) + ", shaded edges");
-        globalSettings.depthBufferHiddenLine = 0;
-        shown.Paint(DRAW_MODE_SHADED_EDGES, std::string(file) + ", shaded, own hidden line");
     }
 }

@@ -278,4 +278,9 @@ TEST_F(ModelConversion, CommandLineOutputsNeverStartOpenGl)
         EXPECT_EQ(trace.find("libEGL_mesa"), std::string::npos) << where;
         EXPECT_EQ(trace.find("swrast_dri"), std::string::npos) << where;
     }
+    // The trace does see OpenGL start where it does.
+    const Args glshot{"-f", "-o", "trace.txt", "-e", "trace=openat", harness::ToolPath("glshot"), "cube.stl", "g.png"};
+    const harness::RunResult shot = box_->RunProgram("/usr/bin/strace", glshot, GlRunOptions());
+    EXPECT_EQ(shot.status, 0) << shot.err;
+    EXPECT_NE(box_->Read("trace.txt").find("libEGL_mesa"), std::string::npos) << "glshot's trace lacks Mesa's EGL";
 }
