@@ -156,14 +156,23 @@ int GLCanvas::Event(const ZafEventStruct& event)
         palette = nullptr;
         windowDC = GetDC(this);
         SetUp(descriptor);
+    } else if (event.type == ZAF_E_NATIVE && event.native.message == WM_QUERYNEWPALETTE) {
+        result = ZafWindowObject::Event(event);
+        if (context && palette) {
+            SelectPalette(windowDC, palette, false);
+            RealizePalette(windowDC);
+            fullRedraw = true;
+            Redisplay();
+        } else if (!context && memoryDC) {
+            SelectPalette(memoryDC, GetDisplayPalette(), false);
+            RealizePalette(memoryDC);
+            fullRedraw = true;
+            ZafEventStruct redraw;
+            redraw.type = ZAF_S_REDISPLAY;
+            Draw(redraw);
+        }
     } else {
         result = BufferedCanvas::Event(event);
-    }
-    if (event.type == ZAF_E_NATIVE && event.native.message == WM_QUERYNEWPALETTE && context && palette) {
-        SelectPalette(windowDC, palette, false);
-        RealizePalette(windowDC);
-        fullRedraw = true;
-        Redisplay();
     }
     return result;
 }
@@ -290,6 +299,9 @@ void GLCanvas::Draw(const ZafEventStruct&)
     }
     if (owner)
         owner->DrawOverlay(area);
+    // The display context goes away with the paint; renderings between
+    // paints draw into the kept frame.
+    deviceContext = memoryDC;
     EndDraw();
     fullRedraw = false;
 }
