@@ -210,36 +210,8 @@ void GLCanvas::Draw(const ZafEventStruct&)
     // Without a context the canvas paints as the buffered canvas does, on
     // the screen, with a background that does nothing.
     bool opengl = context != nullptr;
-    if (opengl) {
-        if (!memoryDC) {
-            memoryDC = CreateCompatibleDC(display);
-            if (memoryDC) {
-                SelectPalette(memoryDC, GetDisplayPalette(), false);
-                RealizePalette(memoryDC);
-                bitmap = CreateCompatibleBitmap(display, width, height);
-                if (bitmap) {
-                    bitmapWidth = width;
-                    bitmapHeight = height;
-                    SelectObject(memoryDC, bitmap);
-                } else {
-                    ReleaseBuffer();
-                }
-            }
-            fullRedraw = true;
-        } else if (bitmap && (bitmapWidth < width || bitmapHeight < height)) {
-            HBITMAP larger = CreateCompatibleBitmap(display, width, height);
-            if (larger) {
-                SelectObject(memoryDC, larger);
-                DeleteObject(bitmap);
-                bitmap = larger;
-                bitmapWidth = width;
-                bitmapHeight = height;
-            } else {
-                ReleaseBuffer();  // this paint goes directly to the screen
-            }
-            fullRedraw = true;
-        }
-    }
+    if (opengl)
+        PrepareFrame(display, width, height);
     const ZafRegion clip = fullRedraw ? area : UpdateRegion();
     lastPaint = clip;
 
