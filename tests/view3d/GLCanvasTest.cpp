@@ -5,6 +5,7 @@
 #include "platform/ZafColors.h"
 #include "platform/ZafEvents.h"
 #include "shell/ScrolledView.h"
+#include "tools/ShownModel.h"
 #include "view3d/GLCanvas.h"
 
 #include <GL/gl.h>
@@ -235,4 +236,15 @@ TEST(GLCanvasPalette, TrueColourNeedsNoneAndSmallFormatsGetRamps)
     ASSERT_EQ(four.entries.size(), 16u);
     for (const PALETTEENTRY& e : four.entries)
         EXPECT_EQ(e.peRed, 0);
+}
+
+TEST(GLCanvas, ViewWithoutAModelDrawsNothingAndTheCanvasSaysSo)
+{
+    ShownModel shown(60, 40);
+    shown.Show();
+    ASSERT_NE(shown.Canvas()->context, nullptr);
+    EXPECT_FALSE(shown.Canvas()->drawn) << "the view fails the ready test";
+    const ZafRgb ground = ZafColor(shown.Canvas()->colorIndex);
+    EXPECT_EQ(Count(*shown.Screen(), (uint32_t{ground.red} << 16) | (uint32_t{ground.green} << 8) | ground.blue),
+              60 * 40);
 }
