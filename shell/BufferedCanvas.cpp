@@ -111,14 +111,8 @@ void BufferedCanvas::DrawBackground(const ZafRegion&, const ZafRegion& paintRect
     DeleteObject(brush);
 }
 
-void BufferedCanvas::Draw(const ZafEventStruct&)
+void BufferedCanvas::PrepareFrame(HDC display, int width, int height)
 {
-    HDC display = BeginDraw();
-    const ZafRegion area = CanvasArea();
-    const ZafRegion paint = fullRedraw ? area : UpdateRegion();
-    const int width = area.right + 1;
-    const int height = area.bottom + 1;
-
     if (!memoryDC) {
         memoryDC = CreateCompatibleDC(display);
         if (memoryDC) {
@@ -147,6 +141,17 @@ void BufferedCanvas::Draw(const ZafEventStruct&)
             ReleaseBuffer();
         }
     }
+}
+
+void BufferedCanvas::Draw(const ZafEventStruct&)
+{
+    HDC display = BeginDraw();
+    const ZafRegion area = CanvasArea();
+    const ZafRegion paint = fullRedraw ? area : UpdateRegion();
+    const int width = area.right + 1;
+    const int height = area.bottom + 1;
+
+    PrepareFrame(display, width, height);
     // A new bitmap holds nothing yet: the whole canvas is painted, whatever the event asked.
     const ZafRegion painted = fullRedraw ? area : paint;
     lastPaint = painted;

@@ -44,6 +44,10 @@ public:
     HDC deviceContext = nullptr;
 
 protected:
+    // Makes the memory context and a bitmap of the size, or a larger bitmap
+    // for a canvas that grew; a new bitmap sets fullRedraw. Without memory
+    // both stay null and the paint goes to the screen.
+    void PrepareFrame(HDC display, int width, int height);
     // Drops the memory context and the bitmap (after a failure to make them).
     void ReleaseBuffer();
 };

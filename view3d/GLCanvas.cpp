@@ -156,14 +156,23 @@ int GLCanvas::Event(const ZafEventStruct& event)
         palette = nullptr;
         windowDC = GetDC(this);
         SetUp(descriptor);
+    } else if (event.type == ZAF_E_NATIVE && event.native.message == WM_QUERYNEWPALETTE) {
+        result = ZafWindowObject::Event(event);
+        if (context && palette) {
+            SelectPalette(windowDC, palette, false);
+            RealizePalette(windowDC);
+            fullRedraw = true;
+            Redisplay();
+        } else if (!context && memoryDC) {
+            SelectPalette(memoryDC, GetDisplayPalette(), false);
+            RealizePalette(memoryDC);
+            fullRedraw = true;
+            ZafEventStruct redraw;
+            redraw.type = ZAF_S_REDISPLAY;
+            Draw(redraw);
+        }
     } else {
         result = BufferedCanvas::Event(event);
-    }
-    if (event.type == ZAF_E_NATIVE && event.native.message == WM_QUERYNEWPALETTE && context && palette) {
-        SelectPalette(windowDC, palette, false);
-        RealizePalette(windowDC);
-        fullRedraw = true;
-        Redisplay();
     }
     return result;
 }
@@ -201,36 +210,8 @@ void GLCanvas::Draw(const ZafEventStruct&)
     // Without a context the canvas paints as the buffered canvas does, on
     // the screen, with a background that does nothing.
     bool opengl = context != nullptr;
-    if (opengl) {
-        if (!memoryDC) {
-            memoryDC = CreateCompatibleDC(display);
-            if (memoryDC) {
-                SelectPalette(memoryDC, GetDisplayPalette(), false);
-                RealizePalette(memoryDC);
-                bitmap = CreateCompatibleBitmap(display, width, height);
-                if (bitmap) {
-                    bitmapWidth = width;
-                    bitmapHeight = height;
-                    SelectObject(memoryDC, bitmap);
-                } else {
-                    ReleaseBuffer();
-                }
-            }
-            fullRedraw = true;
-        } else if (bitmap && (bitmapWidth < width || bitmapHeight < height)) {
-            HBITMAP larger = CreateCompatibleBitmap(display, width, height);
-            if (larger) {
-                SelectObject(memoryDC, larger);
-                DeleteObject(bitmap);
-                bitmap = larger;
-                bitmapWidth = width;
-                bitmapHeight = height;
-            } else {
-                ReleaseBuffer();  // this paint goes directly to the screen
-            }
-            fullRedraw = true;
-        }
-    }
+    if (opengl)
+        PrepareFrame(display, width, height);
     const ZafRegion clip = fullRedraw ? area : UpdateRegion();
     lastPaint = clip;
 
@@ -290,6 +271,9 @@ void GLCanvas::Draw(const ZafEventStruct&)
     }
     if (owner)
         owner->DrawOverlay(area);
+    // The display context goes away with the paint; renderings between
+    // paints draw into the kept frame.
+    deviceContext = memoryDC;
     EndDraw();
     fullRedraw = false;
 }

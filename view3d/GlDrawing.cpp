@@ -2,23 +2,285 @@
 
 #include "model/ModelReader.h"
 #include "model/PolygonData.h"
+#include "shell/BufferedCanvas.h"
+#include "shell/ColorTables.h"
 #include "shell/GlobalSettings.h"
+#include "shell/RasterImage.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The vertex arrays go to OpenGL as three tight doubles per vertex.
+static_assert(sizeof(Vec3d) == 3 * sizeof(double));
 
 namespace {
 
+// Before any colour is set: the first line always sets its own.
+constexpr int NO_COLOUR_YET = -3;
+
 // Deletes the lists first .. last (1-based names) that exist.
-void DeleteLists(int first, int last)
+void DeleteLists(int64_t first, int64_t last)
 {
-    for (int name = last; name >= first; --name)
+    for (int64_t name = last; name >= first; --name)
         if (glIsList(static_cast<GLuint>(name)))
             glDeleteLists(static_cast<GLuint>(name), 1);
 }
 
-}  // namespace
+// Calls the list, or compiles and executes it from draw.
+template <typename Draw>
+void CallOrCompile(int64_t name, Draw&& draw)
+{
+    const GLuint list = static_cast<GLuint>(name);
+    if (glIsList(list)) {
+        glCallList(list);
+        return;
+    }
+    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    draw();
+    glEndList();
+}
 
-// Placeholder bodies of the draw passes until they land.
+// The vertices OpenGL may read: the count, within the array.
+int UsableVertices(const ModelObject& object)
+{
+    return std::max(0, std::min(object.vertexCount, object.vertices.Count()));
+}
+
+// The builder keeps triangle corners inside the vertices, but objects are
+// changed after it: an index outside reads vertex 0, as DynArray::Get does.
+void SendVertex(int index, int count)
+{
+    glArrayElement(index >= 0 && index < count ? index : 0);
+}
+
+int UsableTriangles(const ModelObject& object)
+{
+    return std::max(0, std::min(object.triangleCount, object.triangles.Count()));
+}
+
+bool HasAnyMaterial(const ModelObject& object)
+{
+    return object.material >= 0 || !object.triangleMaterials.IsEmpty() || !object.vertexMaterials.IsEmpty();
+}
+
+bool HasTextureImage(const Material& material)
+{
+    const RasterImage* image = material.texture.get();
+    return image && image->pixels && image->width > 0 && image->height > 0;
+}
+
+bool Greys()
+{
+    return globalSettings.colorMode == COLOR_MODE_MONOCHROME || globalSettings.colorMode == COLOR_MODE_GREY;
+}
+
+// A colour with alpha, as luminance in the grey colour modes.
+void ColourValues(GLfloat (&out)[4], double r, double g, double b, double alpha)
+{
+    if (Greys())
+        r = g = b = 0.299 * r + 0.587 * g + 0.114 * b;
+    out[0] = static_cast<GLfloat>(r);
+    out[1] = static_cast<GLfloat>(g);
+    out[2] = static_cast<GLfloat>(b);
+    out[3] = static_cast<GLfloat>(alpha);
+}
+
+// Only glMaterial calls, so it may run inside a batch; false for an index
+// outside the table.
+bool SetMaterialColoursGl(const PolygonData& model, int index)
+{
+    if (index < 0 || index >= std::min(model.materialCount, model.materials.Count()))
+        return false;
+    const Material& m = model.materials.Get(index);
+    const double alpha = 1.0 - m.transparency;
+    // A texture is modulated by white light, not by the material's colour.
+    const bool white = globalSettings.useTextures && HasTextureImage(m);
+    GLfloat value[4];
+    ColourValues(value, m.ambient.x, m.ambient.y, m.ambient.z, alpha);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, value);
+    if (white)
+        ColourValues(value, 1.0, 1.0, 1.0, alpha);
+    else
+        ColourValues(value, m.diffuse.x, m.diffuse.y, m.diffuse.z, alpha);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, value);
+    ColourValues(value, m.specular.x, m.specular.y, m.specular.z, alpha);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, value);
+    ColourValues(value, m.emissive.x, m.emissive.y, m.emissive.z, alpha);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, value);
+    // OpenGL takes exponents up to 128 only.
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<GLfloat>(std::clamp(m.shininess * 128.0, 0.0, 128.0)));
+    return true;
+}
+
+// One light along the viewing axis, scaled by the intensity.
+void SetUpLightGl()
+{
+    const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    const double k = globalSettings.lightIntensity;
+    const auto light = [k](GLenum which, const std::array<double, 3>& c) {
+        GLfloat value[4];
+        ColourValues(value, c[0] * k, c[1] * k, c[2] * k, 1.0);
+        glLightfv(GL_LIGHT0, which, value);
+    };
+    light(GL_AMBIENT, globalSettings.ambientLight);
+    light(GL_DIFFUSE, globalSettings.diffuseLight);
+    light(GL_SPECULAR, globalSettings.specularLight);
+    // OpenGL's own default, in eye coordinates, whatever set it before.
+    const GLfloat towardsViewer[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, towardsViewer);
+    glPopMatrix();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+}
+
+// The largest power of two up to n and limit.
+int PowerOfTwoUpTo(int n, int limit)
+{
+    int p = 1;
+    while (p <= n / 2 && p <= limit / 2)
+        p *= 2;
+    return p;
+}
+
+// GLU's own rescaling of an image whose sides are not powers of two
+// overruns its buffers on an image one texel high (4097 x 1 corrupts the
+// heap), so the image is brought to powers of two here, each texel the
+// image's pixel nearest its centre; GLU then only halves.
+void BuildMipmapsGl(const RasterImage& image)
+{
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    limit = std::max(limit, 64);
+    const int width = PowerOfTwoUpTo(image.width, limit);
+    const int height = PowerOfTwoUpTo(image.height, limit);
+    static_assert(sizeof(RgbColor) == 3);
+    if (width == image.width && height == image.height) {
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.pixels.get());
+        return;
+    }
+    std::vector<RgbColor> texels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const int64_t row = (2 * int64_t{y} + 1) * image.height / (2 * int64_t{height});
+        for (int x = 0; x < width; ++x) {
+            const int64_t column = (2 * int64_t{x} + 1) * image.width / (2 * int64_t{width});
+            texels[static_cast<size_t>(y) * width + x] = image.pixels[static_cast<size_t>(row * image.width + column)];
+        }
+    }
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, width, height, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+}
+
+// Each textured material's image once; the name is kept in the material
+// and, as the contexts share textures, serves every view.
+void UploadTexturesGl(PolygonData& model)
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int k = std::min(model.materialCount, model.materials.Count()) - 1; k >= 0; --k) {
+        Material& m = model.materials[k];
+        if (!HasTextureImage(m) || (m.glTexture != 0 && glIsTexture(static_cast<GLuint>(m.glTexture))))
+            continue;
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        BuildMipmapsGl(*m.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m.repeatS ? GL_REPEAT : GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, m.repeatT ? GL_REPEAT : GL_CLAMP);
+        m.glTexture = static_cast<int>(name);
+    }
+}
+
+// Depth test "greater" on a depth buffer cleared to 0: larger view z is nearer.
+void ClearDepthGl()
+{
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(GL_GREATER);
+    glEnable(GL_DEPTH_TEST);
+}
+
+// The object's triangles in one GL_TRIANGLES batch, split where the
+// material changes.
+void SendShadedTrianglesGl(ModelView& view, const ModelObject& object, bool depthOnly)
+{
+    const int vertices = UsableVertices(object);
+    const int triangles = vertices > 0 ? UsableTriangles(object) : 0;
+    int material = -1;
+    if (depthOnly) {
+        glBegin(GL_TRIANGLES);
+        for (int t = 0; t < triangles; ++t)
+            for (int c = 0; c < 3; ++c)
+                SendVertex(object.triangles[t].Vertex(c), vertices);
+        glEnd();
+        return;
+    }
+    const bool perTriangle = object.material < 0 && !object.triangleMaterials.IsEmpty();
+    const bool perVertex = object.material < 0 && !perTriangle && !object.vertexMaterials.IsEmpty();
+    if (!HasAnyMaterial(object))
+        return;
+
+    int lastNormal = -1;
+    bool textured = false;
+    const auto corner = [&](int t, int c) {
+        const Triangle& triangle = object.triangles[t];
+        if (textured && t < object.triangleTexCoords.Count()) {
+            const int coordinate = object.triangleTexCoords[t].TexCoord(c);
+            if (coordinate >= 0) {
+                const Vec2f& uv = object.texCoords.Get(coordinate);
+                glTexCoord2f(uv.u, uv.v);
+            }
+        }
+        const int normal = triangle.Normal(c);
+        if (normal != lastNormal) {
+            const Vec3f& n = object.normals.Get(normal);
+            glNormal3f(n.x, n.y, n.z);
+            lastNormal = normal;
+        }
+        const int vertex = triangle.Vertex(c);
+        if (perVertex) {
+            const int wanted = object.vertexMaterials.Get(vertex >= 0 && vertex < vertices ? vertex : 0);
+            if (wanted != material) {
+                SetMaterialColoursGl(view.Model(), wanted);
+                material = wanted;
+            }
+        }
+        SendVertex(vertex, vertices);
+    };
+
+    if (object.material >= 0) {
+        material = object.material;
+        textured = view.SetMaterialGl(material);
+    } else if (perVertex) {
+        // Inside the batch only materials may change; no texture coordinates are sent.
+        glDisable(GL_TEXTURE_2D);
+    }
+    glBegin(GL_TRIANGLES);
+    for (int t = 0; t < triangles; ++t) {
+        if (perTriangle) {
+            const int wanted = object.triangleMaterials.Get(t);
+            if (wanted != material) {
+                glEnd();
+                textured = view.SetMaterialGl(wanted);
+                material = wanted;
+                glBegin(GL_TRIANGLES);
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            corner(t, c);
+    }
+    glEnd();
+}
+
+}  // namespace
 
 bool ModelView::Draw(const ZafRegion& canvasArea, const ZafRegion& paintRect)
 {
@@ -122,9 +384,20 @@ void ModelView::PushObjectMatrix(const ModelObject& object)
     glFrontFace(yz.x * m.X.x + yz.y * m.X.y + yz.z * m.X.z > 0.0 ? GL_CCW : GL_CW);
 }
 
-bool ModelView::SetMaterialGl(int)
+bool ModelView::SetMaterialGl(int index)
 {
-    return false;
+    if (!SetMaterialColoursGl(Model(), index))
+        return false;
+    if (!globalSettings.useTextures)
+        return false;
+    const Material& m = Model().materials.Get(index);
+    if (!HasTextureImage(m)) {
+        glDisable(GL_TEXTURE_2D);
+        return false;
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m.glTexture));
+    return true;
 }
 
 void ModelView::DrawPolyLinesGl(const PolygonData& model, const ModelObject& object, int currentMaterial)
@@ -167,7 +440,49 @@ bool ModelView::DrawSelectionGl(const Box2i&, const Box2i&)
     return true;
 }
 
-bool ModelView::DrawShadedGl(const Box2i&, const Box2i&, bool)
+bool ModelView::DrawShadedGl(const Box2i& windowRect, const Box2i& outputRect, bool depthOnly)
 {
+    SetProjection(windowRect, outputRect);
+    PolygonData& model = Model();
+    if (depthOnly) {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        // The triangles only fill the depth buffer.
+        const RgbColor background = PaletteColor(canvas ? canvas->colorIndex : ZAF_CLR_DARKGRAY);
+        glColor3ub(background.red, background.green, background.blue);
+    } else {
+        SetUpLightGl();
+        if (globalSettings.useTextures)
+            UploadTexturesGl(model);
+        else
+            glDisable(GL_TEXTURE_2D);
+    }
+    ClearDepthGl();
+    glLineWidth(1.0f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    int64_t position = 0;
+    for (const ModelObject& object : model.Objects()) {
+        const int64_t list = 1 + position++;
+        if (object.flags & OBJECT_HIDDEN)
+            continue;
+        PushObjectMatrix(object);
+        glVertexPointer(3, GL_DOUBLE, 0, object.vertices.Data());
+        CallOrCompile(list, [&] {
+            SendShadedTrianglesGl(*this, object, depthOnly);
+            if (depthOnly)
+                return;
+            // Lines take the plain colour, untextured; the first line sets
+            // its colour, which the lit triangles left undefined.
+            glDisable(GL_LIGHTING);
+            glDisable(GL_TEXTURE_2D);
+            DrawPolyLinesGl(model, object, NO_COLOUR_YET);
+            glEnable(GL_LIGHTING);
+        });
+        glPopMatrix();
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    // The passes after this one draw plain lines.
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
     return true;
 }

@@ -287,3 +287,65 @@ TEST(DrawingSurface, RecordingContextLogsCallsAndTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// Draws the polygon with a brush of the colour, by the raster operation.
+void FillPolygon(HDC dc, const std::vector<GdiPoint>& points, ColorRef color, int rop2)
+{
+    HBRUSH brush = CreateSolidBrush(color);
+    HGDIOBJ old = SelectObject(dc, brush);
+    SetROP2(dc, rop2);
+    Polygon(dc, points.data(), static_cast<int>(points.size()));
+    SetROP2(dc, R2_COPYPEN);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+}
+
+}  // namespace
+
+TEST(DeviceContextPolygon, FillsInteriorAndEdgesOnce)
+{
+    // A rectangle as a polygon covers its corners inclusive, like a filled
+    // rectangle one wider; a triangle's apex and base are lit, the outside not.
+    MemoryCanvas canvas(20, 20);
+    FillPolygon(canvas.dc, {{2, 3}, {8, 3}, {8, 6}, {2, 6}}, RGB(255, 255, 255), R2_COPYPEN);
+    std::vector<std::pair<int, int>> expected;
+    for (int y = 3; y <= 6; ++y)
+        for (int x = 2; x <= 8; ++x)
+            expected.emplace_back(x, y);
+    EXPECT_EQ(canvas.Lit(), expected);
+
+    MemoryCanvas triangle(40, 40);
+    FillPolygon(triangle.dc, {{20, 5}, {13, 12}, {27, 12}}, RGB(255, 255, 255), R2_COPYPEN);
+    EXPECT_NE(triangle.At(20, 5), 0u);
+    EXPECT_NE(triangle.At(13, 12), 0u);
+    EXPECT_NE(triangle.At(27, 12), 0u);
+    EXPECT_NE(triangle.At(20, 10), 0u);
+    EXPECT_EQ(triangle.At(14, 6), 0u);
+    EXPECT_EQ(triangle.At(20, 13), 0u);
+}
+
+TEST(DeviceContextPolygon, XorTwiceErasesAndHonoursTheClip)
+{
+    MemoryCanvas canvas(30, 30);
+    Fill(canvas.dc, 0, 0, 30, 30, RGB(10, 200, 30));
+    const std::vector<GdiPoint> arrow{{15, 0}, {10, 7}, {20, 7}};
+    const std::vector<GdiPoint> star{{2, 2}, {28, 20}, {2, 28}, {25, 5}, {15, 29}};  // self-crossing
+    constexpr uint32_t GROUND = 0x0AC81E;  // Get gives 0xRRGGBB
+    FillPolygon(canvas.dc, arrow, RGB(255, 255, 255), R2_XORPEN);
+    EXPECT_EQ(canvas.At(15, 5), GROUND ^ 0xFFFFFFu) << "XOR inverts the fill";
+    FillPolygon(canvas.dc, star, RGB(255, 255, 255), R2_XORPEN);
+    FillPolygon(canvas.dc, star, RGB(255, 255, 255), R2_XORPEN);
+    FillPolygon(canvas.dc, arrow, RGB(255, 255, 255), R2_XORPEN);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(canvas.At(x, y), GROUND) << x << "," << y;
+
+    HRGN clip = CreateRectRgn(0, 0, 15, 30);
+    SelectClipRgn(canvas.dc, clip);
+    DeleteObject(clip);
+    FillPolygon(canvas.dc, {{-1000000000, -5}, {1000000000, -5}, {0, 1000000000}}, RGB(0, 0, 255), R2_COPYPEN);
+    EXPECT_EQ(canvas.At(14, 10), 0x0000FFu);
+    EXPECT_EQ(canvas.At(16, 10), GROUND) << "outside the clip";
+}
