@@ -66,6 +66,10 @@ bool ModelView::DrawEdgesGl(const Box2i& windowRect, const Box2i& outputRect, bo
     if (rebuildCaches)
         DeleteEdgeLists(n);
 
+    // Edges of an object without material take the colour in use; the pass
+    // starts it as the software renderer's pen starts, not in the colour the
+    // depth-only triangles left, which is the background's.
+    SetLineColour(*this, 0);
     int position = -1;
     for (const ModelObject& object : model.Objects()) {
         ++position;
@@ -171,6 +175,7 @@ bool ModelView::DrawHiddenLineGl(const Box2i& windowRect, const Box2i& outputRec
     // A colour waits for the first edge drawn in it; a mark no edge of an
     // earlier object used carries over to the next.
     bool pending = false;
+    SetLineColour(*this, 0);
     int position = -1;
     for (ProjectedObject& record : projectedObjects) {
         ++position;
