@@ -15,13 +15,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 using rendertest::AddCube;
-using rendertest::AddCubeFaces;
 using rendertest::SettingsScope;
 
 constexpr int WIDTH = 200;
@@ -108,14 +108,15 @@ int Strays(const Shot& from, const Shot& to, uint32_t colour)
     return strays;
 }
 
-// The lines of colour `colour` in both pictures lie within a pixel of each other.
-void ExpectSameLines(const Shot& gl, const Shot& software, uint32_t colour, const std::string& where)
+// The lines of colour `colour` in both pictures lie within a pixel of each
+// other, but for `slack` pixels (where lines of two colours meet).
+void ExpectSameLines(const Shot& gl, const Shot& software, uint32_t colour, const std::string& where, int slack = 0)
 {
     ASSERT_EQ(gl.width, software.width) << where;
     ASSERT_EQ(gl.height, software.height) << where;
     EXPECT_GT(CountDrawn(software, software.At(0, 0)), 0) << where << ": the software picture is empty";
-    EXPECT_EQ(Strays(gl, software, colour), 0) << where << ": OpenGL lines the software picture lacks";
-    EXPECT_EQ(Strays(software, gl, colour), 0) << where << ": software lines OpenGL lacks";
+    EXPECT_LE(Strays(gl, software, colour), slack) << where << ": OpenGL lines the software picture lacks";
+    EXPECT_LE(Strays(software, gl, colour), slack) << where << ": software lines OpenGL lacks";
 }
 
 // The error OpenGL holds after the last paint, read with the canvas's context current.
@@ -259,10 +260,12 @@ TEST_F(ModelConversion, GlEdgeModesOnTwoObjectsHideTheFarCorner)
         const Shot software = shown.SoftwarePicture(mode.mode);
         ExpectSameLines(gl, software, line, mode.name);
         // The near cube's face covers the far cube's top right corner.
-        if (mode.mode == DRAW_MODE_EDGES)
-            EXPECT_TRUE(LineNear(gl, shown.View().ScreenPoint(1.0, 1.0)));
-        if (mode.mode == DRAW_MODE_HIDDEN_LINE)
-            EXPECT_FALSE(LineNear(gl, shown.View().ScreenPoint(1.0, 1.0))) << mode.name;
+        const bool drawn = LineNear(gl, shown.View().ScreenPoint(1.0, 1.0));
+        if (mode.mode == DRAW_MODE_EDGES) {
+            EXPECT_TRUE(drawn);
+        } else if (mode.mode == DRAW_MODE_HIDDEN_LINE) {
+            EXPECT_FALSE(drawn) << mode.name;
+        }
     }
 }
 
@@ -290,25 +293,30 @@ TEST_F(ModelConversion, GlIsoCubeShowsItsNineVisibleEdges)
     }
 }
 
-TEST_F(ModelConversion, GlEdgePassesRaiseNoErrorForAnyKindOfMaterial)
+TEST_F(ModelConversion, GlEdgePassesColourEveryKindOfMaterialWithoutError)
 {
     const SettingsScope settings;
+    // Per-vertex colours blend along an OpenGL line but not in software, so
+    // those lines are only required to be there.
     const struct {
         const char* name;
         std::function<void(PolygonData&)> build;
         std::function<void(ModelObject&)> after;
+        bool sameColours = true;
     } kinds[] = {
         {"object material", [](PolygonData& m) { TwoCubes(m); }, nullptr},
         {"per-triangle materials",
          [](PolygonData& m) {
              AddMaterial(m, Vec3d(1, 0, 0));
              AddMaterial(m, Vec3d(0, 0, 1));
-             m.BeginObject();
-             AddCubeFaces(m, Vec3d(0, 0, 0), 0);
-             AddCubeFaces(m, Vec3d(0.5, 0.5, 3), 1);
-             m.EndObject();
+             AddCube(m);
          },
-         nullptr},
+         [](ModelObject& object) {
+             object.material = -1;
+             // Each face in its own colour, the two alternating.
+             for (int t = 0; t < object.triangleCount; ++t)
+                 object.triangleMaterials.GrowToIndex(t) = t / 2 % 2;
+         }},
         {"per-vertex materials",
          [](PolygonData& m) {
              AddMaterial(m, Vec3d(1, 0, 0));
@@ -320,7 +328,8 @@ TEST_F(ModelConversion, GlEdgePassesRaiseNoErrorForAnyKindOfMaterial)
              // Out of range on purpose for the last corner: an index the table lacks.
              for (int v = 0; v < object.vertexCount; ++v)
                  object.vertexMaterials.GrowToIndex(v) = v == 7 ? 5 : v % 2;
-         }},
+         },
+         false},
         {"no material", [](PolygonData& m) { AddCube(m); },
          [](ModelObject& object) { object.material = -1; }},
     };
@@ -329,10 +338,28 @@ TEST_F(ModelConversion, GlEdgePassesRaiseNoErrorForAnyKindOfMaterial)
         shown.Rebuild(kind.build);
         if (kind.after)
             kind.after(static_cast<ModelObject&>(*shown.View().Model().Objects().Nth(0)));
+        // No two edges of the cube meet on the screen but at corners, so the
+        // colour of each does not depend on which is drawn last.
+        shown.shown.document->SetViewOrientation(ViewMatrixFor(VIEW_ISO));
         for (const EdgeMode& mode : LINE_MODES) {
             globalSettings.depthBufferHiddenLine = mode.depthBuffer;
-            const Shot gl = shown.Paint(mode.mode, std::string(kind.name) + ", " + mode.name);
-            EXPECT_GT(CountDrawn(gl, gl.At(0, 0)), 0) << kind.name << ", " << mode.name;
+            const std::string where = std::string(kind.name) + ", " + mode.name;
+            const Shot gl = shown.Paint(mode.mode, where);
+            EXPECT_GT(CountDrawn(gl, gl.At(0, 0)), 0) << where;
+            if (!kind.sameColours || mode.mode == DRAW_MODE_SHADED_EDGES)
+                continue;
+            // Lines only: every colour but the background's is a line's.
+            const Shot software = shown.SoftwarePicture(mode.mode);
+            std::set<uint32_t> colours;
+            for (int y = 0; y < HEIGHT; ++y)
+                for (int x = 0; x < WIDTH; ++x)
+                    colours.insert(software.At(x, y));
+            colours.erase(software.At(0, 0));
+            EXPECT_FALSE(colours.empty()) << where;
+            // A corner where two colours meet may go either way.
+            const int slack = colours.size() > 1 ? 8 : 0;
+            for (const uint32_t colour : colours)
+                ExpectSameLines(gl, software, colour, where, slack);
         }
     }
 }
