@@ -256,6 +256,9 @@ TEST_F(ModelConversion, CommandLineOutputsNeverStartOpenGl)
     };
     harness::RunOptions options = harness::GuardedRunOptions();
     options.env["CUPS_SERVER"] = box_->Path("no-cups.sock").string();
+    // The leak checker cannot run under ptrace; the plain runs keep it.
+    harness::RunOptions tracedOptions = options;
+    tracedOptions.env["ASAN_OPTIONS"] = "exitcode=86:detect_leaks=0";
     for (const auto& run : runs) {
         const std::string where = harness::DescribeArgs(run.args);
         box_->Shell("rm -f o.png o.swf trace.txt");
@@ -265,7 +268,7 @@ TEST_F(ModelConversion, CommandLineOutputsNeverStartOpenGl)
 
         Args traced{"-f", "-o", "trace.txt", "-e", "trace=openat", harness::ProgramPath()};
         traced.insert(traced.end(), run.args.begin(), run.args.end());
-        const harness::RunResult r = box_->RunProgram("/usr/bin/strace", traced, options);
+        const harness::RunResult r = box_->RunProgram("/usr/bin/strace", traced, tracedOptions);
         EXPECT_EQ(r.status, plain.status) << where;
         EXPECT_EQ(r.out, plain.out) << where;
         if (run.output) {
@@ -280,7 +283,9 @@ TEST_F(ModelConversion, CommandLineOutputsNeverStartOpenGl)
     }
     // The trace does see OpenGL start where it does.
     const Args glshot{"-f", "-o", "trace.txt", "-e", "trace=openat", harness::ToolPath("glshot"), "cube.stl", "g.png"};
-    const harness::RunResult shot = box_->RunProgram("/usr/bin/strace", glshot, GlRunOptions());
+    harness::RunOptions shotOptions = GlRunOptions();
+    shotOptions.env["ASAN_OPTIONS"] = tracedOptions.env["ASAN_OPTIONS"];
+    const harness::RunResult shot = box_->RunProgram("/usr/bin/strace", glshot, shotOptions);
     EXPECT_EQ(shot.status, 0) << shot.err;
     EXPECT_NE(box_->Read("trace.txt").find("libEGL_mesa"), std::string::npos) << "glshot's trace lacks Mesa's EGL";
 }
