@@ -264,7 +264,16 @@ TEST(GlDrawing, DepthOnlyShadingFillsTheDepthBufferInTheBackgroundColour)
     AddCube(scene.Model(), Vec3d(0, 0, 0), scene.Model().AppendMaterial(Material(0.9, 0.2, 0.1)));
     scene.Show(TurnedView(), &TURNED_BOX);
     EXPECT_EQ(PaintError(scene.shown), GLenum{GL_NO_ERROR});
-    EXPECT_EQ(CountColour(*scene.shown.Screen(), Background(scene.shown)), WIDTH * HEIGHT);
+    // Only the edges drawn over the depth buffer show on the background, in
+    // one line colour: the triangles leave no colour of their own.
+    const DrawingSurface& screen = *scene.shown.Screen();
+    const uint32_t background = Background(scene.shown);
+    uint32_t line = background;
+    for (int y = 0; y < HEIGHT && line == background; ++y)
+        for (int x = 0; x < WIDTH && line == background; ++x)
+            line = screen.Get(x, y);
+    EXPECT_NE(line, background) << "no edges";
+    EXPECT_EQ(CountColour(screen, background) + CountColour(screen, line), WIDTH * HEIGHT);
     CurrentContext context(scene.shown.Canvas());
     ASSERT_TRUE(context.Current());
     GLfloat centre = 0.0f, corner = 1.0f;
