@@ -4,7 +4,7 @@
 #include "plot/PlotView.h"
 #include "shell/BufferedCanvas.h"
 
-PlotLensWindow::PlotLensWindow(PlotDocument& owner) : LensWindow(owner)
+PlotLensWindow::PlotLensWindow(PlotDocument& owner) : DocumentLensWindow(owner)
 {
     // No document: the lens's drawing reports no progress. The page is
     // always the reader's current one, so a reload leaves nothing stale here.
@@ -12,16 +12,6 @@ PlotLensWindow::PlotLensWindow(PlotDocument& owner) : LensWindow(owner)
     inner->reader = &owner.Hpgl();
     UpdateFromMainView();
     FinishInnerView();
-}
-
-PlotView* PlotLensWindow::Inner() const
-{
-    return static_cast<PlotView*>(innerView);
-}
-
-PlotView* PlotLensWindow::MainView() const
-{
-    return static_cast<PlotDocument*>(document)->View();
 }
 
 void PlotLensWindow::UpdateFromMainView()

@@ -7,7 +7,7 @@ class PlotView;
 
 // The lens of a plot document: a second plot view on the document's reader,
 // showing the part of the current page under the main view's band.
-class PlotLensWindow : public LensWindow {
+class PlotLensWindow : public DocumentLensWindow<PlotView, PlotDocument> {
 public:
     explicit PlotLensWindow(PlotDocument& document);
 
@@ -15,7 +15,4 @@ public:
     void UpdateFromMainView() override;
     // The inner view's extents become the band.
     void ShowOnMainView() override;
-
-    PlotView* Inner() const;
-    PlotView* MainView() const;
 };

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-RasterLensWindow::RasterLensWindow(RasterDocument& owner) : LensWindow(owner)
+RasterLensWindow::RasterLensWindow(RasterDocument& owner) : DocumentLensWindow(owner)
 {
     // No document: the lens's drawing reports no progress.
     ImageView* inner = AdoptInnerView(std::make_unique<ImageView>(true));
@@ -15,16 +15,6 @@ RasterLensWindow::RasterLensWindow(RasterDocument& owner) : LensWindow(owner)
     inner->reader = main ? main->reader : nullptr;
     UpdateFromMainView();
     FinishInnerView();
-}
-
-ImageView* RasterLensWindow::Inner() const
-{
-    return static_cast<ImageView*>(innerView);
-}
-
-ImageView* RasterLensWindow::MainView() const
-{
-    return static_cast<RasterDocument*>(document)->View();
 }
 
 void RasterLensWindow::UpdateFromMainView()

@@ -8,7 +8,7 @@ class RasterDocument;
 // The lens of a raster document: a second image view on the document's
 // reader, showing the image cells under the main view's band, with its zoom
 // in the title.
-class RasterLensWindow : public LensWindow {
+class RasterLensWindow : public DocumentLensWindow<ImageView, RasterDocument> {
 public:
     explicit RasterLensWindow(RasterDocument& document);
 
@@ -18,7 +18,4 @@ public:
     // The inner image rectangle, less the 1 the update added, becomes the
     // band, so that an update followed by a mark leaves the band where it was.
     void ShowOnMainView() override;
-
-    ImageView* Inner() const;
-    ImageView* MainView() const;
 };

@@ -55,6 +55,17 @@ protected:
     void FinishInnerView();
 };
 
+// A lens whose inner view and main view are of one kind, on a document of
+// one kind.
+template <class View, class Document>
+class DocumentLensWindow : public LensWindow {
+public:
+    explicit DocumentLensWindow(Document& owner) : LensWindow(owner) {}
+
+    View* Inner() const { return static_cast<View*>(innerView); }
+    View* MainView() const { return static_cast<Document*>(document)->View(); }
+};
+
 // Hands a lens made by `make` to the document's host, which shows it, after
 // deleting the document's earlier lens; none without a host.
 ZafWindow* OpenLensWindow(GraphicDocument& document, const std::function<std::unique_ptr<LensWindow>()>& make);

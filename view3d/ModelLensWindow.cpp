@@ -4,7 +4,7 @@
 #include "view3d/ModelDocument.h"
 #include "view3d/ModelView.h"
 
-ModelLensWindow::ModelLensWindow(ModelDocument& owner) : LensWindow(owner)
+ModelLensWindow::ModelLensWindow(ModelDocument& owner) : DocumentLensWindow(owner)
 {
     // No document: the lens's drawing reports no progress and ignores the
     // mouse. The canvas's context shares lists and textures with the main
@@ -15,16 +15,6 @@ ModelLensWindow::ModelLensWindow(ModelDocument& owner) : LensWindow(owner)
     inner->modelReader = main ? main->modelReader : nullptr;
     UpdateFromMainView();
     FinishInnerView();
-}
-
-ModelView* ModelLensWindow::Inner() const
-{
-    return static_cast<ModelView*>(innerView);
-}
-
-ModelView* ModelLensWindow::MainView() const
-{
-    return static_cast<ModelDocument*>(document)->View();
 }
 
 void ModelLensWindow::UpdateFromMainView()

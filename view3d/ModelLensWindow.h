@@ -8,7 +8,7 @@ class ModelView;
 // The lens of a model document: a second model view, with an OpenGL canvas
 // of its own, on the document's reader. It looks the way the main view
 // looks, at the part of the view under the main view's band.
-class ModelLensWindow : public LensWindow {
+class ModelLensWindow : public DocumentLensWindow<ModelView, ModelDocument> {
 public:
     explicit ModelLensWindow(ModelDocument& document);
 
@@ -17,7 +17,4 @@ public:
     void UpdateFromMainView() override;
     // The inner view box becomes the band.
     void ShowOnMainView() override;
-
-    ModelView* Inner() const;
-    ModelView* MainView() const;
 };

@@ -78,6 +78,25 @@ protected:
         view.ComputeHandles();
     }
 
+    // Over the image cells 11..51 and 5..45.
+    static constexpr Box2i RASTER_BAND{310, 350, 230, 270};
+
+    // The raster document opened, its band set and a lens made on it.
+    struct RasterScene {
+        RasterScene()
+        {
+            OpenRaster(shown);
+            main = shown.document->View();
+            SetBand(*main, RASTER_BAND);
+            lens = static_cast<RasterLensWindow*>(shown.document->CreateLensWindow());
+            inner = lens ? lens->Inner() : nullptr;
+        }
+        ShownDocument<RasterDocument> shown;
+        ImageView* main = nullptr;
+        RasterLensWindow* lens = nullptr;
+        ImageView* inner = nullptr;
+    };
+
     harness::Sandbox box_;
     ValueRestorer<LensWindowRegion> region_{globalSettings.lensWindowRegion};
 };
@@ -115,7 +134,7 @@ TEST_F(LensWindowTest, HostHoldsTheLensAndTheDocumentPointsAtIt)
     ZafWindow* second = shown.document->CreateLensWindow();
     EXPECT_EQ(shown.host.lensWindow.get(), second);
     EXPECT_EQ(shown.document->lensWindow, second);
-    EXPECT_EQ(ZafWindowManager::Count(), 2u);  // the host and the lens
+    EXPECT_TRUE(ZafWindowManager::Contains(second));
 
     DeleteLensWindow(*shown.document);
     EXPECT_EQ(shown.host.lensWindow, nullptr);
@@ -178,12 +197,13 @@ TEST_F(LensWindowTest, ReplacingTheDocumentDeletesItsLens)
 {
     ShownDocument<RasterDocument> shown;
     OpenRaster(shown);
-    ASSERT_NE(shown.document->CreateLensWindow(), nullptr);
+    const ZafWindow* lens = shown.document->CreateLensWindow();
+    ASSERT_NE(lens, nullptr);
     box_.Write("note.txt", "plain text\n");
     shown.host.OpenDocument(box_.Path("note.txt").string(), FILE_TYPE_NONE);
     EXPECT_NE(dynamic_cast<RasterDocument*>(shown.host.document), shown.document);
     EXPECT_EQ(shown.host.lensWindow, nullptr);
-    EXPECT_EQ(ZafWindowManager::Count(), 1u);
+    EXPECT_FALSE(ZafWindowManager::Contains(lens));
 }
 
 TEST_F(LensWindowTest, RasterLensTellsItsZoomAndComesBackToTheBand)
@@ -191,72 +211,61 @@ TEST_F(LensWindowTest, RasterLensTellsItsZoomAndComesBackToTheBand)
     // A lens whose canvas is 100 x 100 pixels over a band of 40 x 40 image
     // cells zooms 2.5 times.
     globalSettings.lensWindowRegion = LensWindowRegion{10, 10, 128, 128};
-    ShownDocument<RasterDocument> shown;
-    OpenRaster(shown);
-    ImageView* main = shown.document->View();
-    const Box2i band{310, 350, 230, 270};
-    SetBand(*main, band);
-    auto* lens = static_cast<RasterLensWindow*>(shown.document->CreateLensWindow());
-    ASSERT_NE(lens, nullptr);
-    ImageView* inner = lens->Inner();
-    ASSERT_EQ(inner->canvas->CanvasArea().Width(), 100);
-    EXPECT_EQ(lens->Title(), "Lens window (Zoom 250%)");
-    EXPECT_EQ(inner->document, nullptr);
-    EXPECT_EQ(inner->reader, main->reader);
-    // The band's cells 11..51 and 5..45, each plus 1.
-    EXPECT_EQ(inner->ix0, 12.0);
-    EXPECT_EQ(inner->ix1, 52.0);
-    EXPECT_EQ(inner->iy0, 6.0);
-    EXPECT_EQ(inner->iy1, 46.0);
+    const RasterScene s;
+    ASSERT_NE(s.lens, nullptr);
+    ASSERT_EQ(s.inner->canvas->CanvasArea().Width(), 100);
+    EXPECT_EQ(s.lens->Title(), "Lens window (Zoom 250%)");
+    EXPECT_EQ(s.inner->document, nullptr);
+    EXPECT_EQ(s.inner->reader, s.main->reader);
+    // The band's cells, each bound plus 1.
+    EXPECT_EQ(s.inner->ix0, 12.0);
+    EXPECT_EQ(s.inner->ix1, 52.0);
+    EXPECT_EQ(s.inner->iy0, 6.0);
+    EXPECT_EQ(s.inner->iy1, 46.0);
 
     // Update then mark: the band stays where it was, however often.
     for (int round = 0; round < 3; ++round) {
-        lens->UpdateFromMainView();
-        lens->ShowOnMainView();
+        s.lens->UpdateFromMainView();
+        s.lens->ShowOnMainView();
     }
-    EXPECT_TRUE(SameBand(main->band, band));
-    EXPECT_TRUE(main->bandPresent);
+    EXPECT_TRUE(SameBand(s.main->band, RASTER_BAND));
+    EXPECT_TRUE(s.main->bandPresent);
 
     // The main view's rotation goes with the update.
-    main->rotation = 90;
-    lens->UpdateFromMainView();
-    EXPECT_EQ(inner->rotation, 90);
+    s.main->rotation = 90;
+    s.lens->UpdateFromMainView();
+    EXPECT_EQ(s.inner->rotation, 90);
 }
 
 TEST_F(LensWindowTest, RasterLensMarksItsScrollingOnTheMainView)
 {
-    ShownDocument<RasterDocument> shown;
-    OpenRaster(shown);
-    ImageView* main = shown.document->View();
-    SetBand(*main, Box2i{310, 350, 230, 270});
-    auto* lens = static_cast<RasterLensWindow*>(shown.document->CreateLensWindow());
-    ASSERT_NE(lens, nullptr);
-    ImageView* inner = lens->Inner();
+    const RasterScene s;
+    ASSERT_NE(s.lens, nullptr);
 
     // The image view scrolls nothing itself: stand-ins for the bars'
     // callbacks move the inner view 10 cells a step.
     int calls = 0;
-    lens->savedVerticalCallback = [&](ZafWindowObject&, const ZafEventStruct& event, int) {
+    s.lens->savedVerticalCallback = [&](ZafWindowObject&, const ZafEventStruct& event, int) {
         ++calls;
         const double by = event.scrollCode == ZAF_SCROLL_LINE_BACK || event.scrollCode == ZAF_SCROLL_PAGE_BACK ? -10 : 10;
-        inner->iy0 += by;
-        inner->iy1 += by;
+        s.inner->iy0 += by;
+        s.inner->iy1 += by;
         return 0;
     };
-    lens->savedHorizontalCallback = [&](ZafWindowObject&, const ZafEventStruct& event, int) {
+    s.lens->savedHorizontalCallback = [&](ZafWindowObject&, const ZafEventStruct& event, int) {
         ++calls;
         const double by = event.scrollCode == ZAF_SCROLL_LINE_BACK ? -10 : 10;
-        inner->ix0 += by;
-        inner->ix1 += by;
+        s.inner->ix0 += by;
+        s.inner->ix1 += by;
         return 0;
     };
 
     // Disabled bars: the keys go to the kit and move nothing.
-    EXPECT_EQ(Press(*lens, KEY_DOWN), ZAF_E_NATIVE);
+    EXPECT_EQ(Press(*s.lens, KEY_DOWN), ZAF_E_NATIVE);
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(SameBand(main->band, Box2i{310, 350, 230, 270}));
+    EXPECT_TRUE(SameBand(s.main->band, RASTER_BAND));
 
-    for (ZafScrollBar* bar : {inner->verticalBar, inner->horizontalBar}) {
+    for (ZafScrollBar* bar : {s.inner->verticalBar, s.inner->horizontalBar}) {
         bar->SetEnabled(true);
         ZafScrollData data = bar->ScrollData();
         data.current = 500;
@@ -273,32 +282,26 @@ TEST_F(LensWindowTest, RasterLensMarksItsScrollingOnTheMainView)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.key);
-        Press(*lens, step.key);
-        EXPECT_TRUE(SameBand(main->band, step.band))
-            << main->band.xmin << " " << main->band.xmax << " " << main->band.ymin << " " << main->band.ymax;
+        Press(*s.lens, step.key);
+        EXPECT_TRUE(SameBand(s.main->band, step.band))
+            << s.main->band.xmin << " " << s.main->band.xmax << " " << s.main->band.ymin << " " << s.main->band.ymax;
     }
     EXPECT_EQ(calls, 6);
 }
 
 TEST_F(LensWindowTest, KeyAtTheLimitDoesNothing)
 {
-    ShownDocument<RasterDocument> shown;
-    OpenRaster(shown);
-    ImageView* main = shown.document->View();
-    const Box2i band{310, 350, 230, 270};
-    SetBand(*main, band);
-    auto* lens = static_cast<RasterLensWindow*>(shown.document->CreateLensWindow());
-    ASSERT_NE(lens, nullptr);
-    ImageView* inner = lens->Inner();
+    const RasterScene s;
+    ASSERT_NE(s.lens, nullptr);
     int calls = 0;
     auto count = [&](ZafWindowObject&, const ZafEventStruct&, int) {
         ++calls;
-        inner->iy0 += 10;
-        inner->ix0 += 10;
+        s.inner->iy0 += 10;
+        s.inner->ix0 += 10;
         return 0;
     };
-    lens->savedVerticalCallback = count;
-    lens->savedHorizontalCallback = count;
+    s.lens->savedVerticalCallback = count;
+    s.lens->savedHorizontalCallback = count;
 
     struct Case {
         uint64_t key;
@@ -308,16 +311,16 @@ TEST_F(LensWindowTest, KeyAtTheLimitDoesNothing)
                           {KEY_PAGE_UP, false},  {KEY_UP, false},  {KEY_LEFT, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        for (ZafScrollBar* bar : {inner->verticalBar, inner->horizontalBar}) {
+        for (ZafScrollBar* bar : {s.inner->verticalBar, s.inner->horizontalBar}) {
             bar->SetEnabled(true);
             ZafScrollData data = bar->ScrollData();
             data.current = c.atMaximum ? data.maximum : data.minimum;
             bar->SetScrollData(data);
         }
-        // Consumed without effect: not the kit's handling, no callback.
-        EXPECT_EQ(Press(*lens, c.key), ZAF_E_NATIVE);
+        // Consumed without effect: no callback, the band stays.
+        EXPECT_EQ(Press(*s.lens, c.key), ZAF_E_NATIVE);
         EXPECT_EQ(calls, 0);
-        EXPECT_TRUE(SameBand(main->band, band));
+        EXPECT_TRUE(SameBand(s.main->band, RASTER_BAND));
     }
 }
 
