@@ -17,6 +17,11 @@ constexpr ColorMode COLOR_MODE_COLOR = 2;
 using DrawMode = int;
 constexpr DrawMode DRAW_MODE_SHADED = 4;
 using MouseMode = int;
+constexpr MouseMode MOUSE_MODE_ROTATE = 0;
+constexpr MouseMode MOUSE_MODE_LENS_RECT = 1;
+constexpr MouseMode MOUSE_MODE_SELECT_RECT = 2;
+constexpr MouseMode MOUSE_MODE_MEASURE = 3;
+constexpr MouseMode MOUSE_MODE_PICK_OBJECT = 4;
 
 // Region of the lens window; the kind says how the four numbers count.
 struct LensWindowRegion {
