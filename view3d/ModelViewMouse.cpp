@@ -169,6 +169,12 @@ void Arrowhead(HDC dc, const IntPoint& p, const int (&offsets)[6])
     Polygon(dc, corners, 3);
 }
 
+// The pick box is a rectangle in XOR, as the band is.
+void DrawPickBox(ModelView& view)
+{
+    view.DrawRectangle(view.pickBox, 1, ZAF_CLR_LIGHTGRAY, ZAF_CLR_LIGHTGRAY);
+}
+
 }  // namespace
 
 // ---- Rotate and zoom drags ----
@@ -325,7 +331,7 @@ void ModelView::MouseDown(const ZafEventStruct& event)
     case MOUSE_MODE_PICK_OBJECT: {
         ScreenDrawing screen(canvas);
         pickBox = PickBoxAt(PositionOf(event));
-        DrawRectangle(pickBox, 1, ZAF_CLR_LIGHTGRAY, ZAF_CLR_LIGHTGRAY);
+        DrawPickBox(*this);
         break;
     }
     default:
@@ -366,9 +372,9 @@ void ModelView::MouseMove(const ZafEventStruct& event)
     case MOUSE_MODE_MEASURE:
     case MOUSE_MODE_PICK_OBJECT: {
         ScreenDrawing screen(canvas);
-        DrawRectangle(pickBox, 1, ZAF_CLR_LIGHTGRAY, ZAF_CLR_LIGHTGRAY);
+        DrawPickBox(*this);
         pickBox = PickBoxAt(PositionOf(event));
-        DrawRectangle(pickBox, 1, ZAF_CLR_LIGHTGRAY, ZAF_CLR_LIGHTGRAY);
+        DrawPickBox(*this);
         break;
     }
     default:
@@ -413,7 +419,7 @@ void ModelView::MouseUp(const ZafEventStruct& event)
     case MOUSE_MODE_MEASURE:
     case MOUSE_MODE_PICK_OBJECT: {
         ScreenDrawing screen(canvas);
-        DrawRectangle(pickBox, 1, ZAF_CLR_LIGHTGRAY, ZAF_CLR_LIGHTGRAY);
+        DrawPickBox(*this);
         pickBox = PickBoxAt(PositionOf(event));
         if (!Ready())
             break;
