@@ -1,5 +1,6 @@
 #include "view3d/ShownScene.h"
 
+#include "view3d/ModelConversionSuite.h"
 #include "view3d/ObjectShape.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +377,47 @@ TEST(ModelPicking, NonFiniteVerticesNeitherPickNorStopOtherPicks)
     scene.Click(scene.Pixel(Vec3d(0, -0.5, 0), 1));
     EXPECT_EQ(scene.Object(1).flags, OBJECT_SELECTED);
     EXPECT_EQ(scene.Object(0).flags, 0);
+}
+
+TEST_F(ModelConversion, PicksOnAnStlWithNonFiniteCornersEndAndFindItsFiniteFacets)
+{
+    rendertest::SettingsScope settings;
+    ShownModel shown(WIDTH, HEIGHT);
+    ASSERT_TRUE(shown.Open(box_->Path("nanb.stl").string(), FILE_TYPE_STL_BINARY));
+    shown.Show();
+    ModelView& view = *shown.View();
+    const auto fit = [&] {
+        const Box2d box{view.viewBox.xmin, view.viewBox.xmax, view.viewBox.ymin, view.viewBox.ymax};
+        view.FitViewBox(view.visibleBox, box, Box2i{0, WIDTH - 1, 0, HEIGHT - 1});
+    };
+    const auto click = [&](int x, int y) {
+        shown.Canvas()->Event(ZafMouseEvent(ZAF_M_LEFT | ZAF_M_LEFT_CHANGE, x, y));
+        shown.Canvas()->Event(ZafMouseEvent(ZAF_M_LEFT_CHANGE, x, y));
+    };
+    const auto sweep = [&] {
+        for (const int mode : {MOUSE_MODE_MEASURE, MOUSE_MODE_PICK_OBJECT}) {
+            globalSettings.mouseMode = mode;
+            for (int y = 0; y < HEIGHT; y += 9)
+                for (int x = 0; x < WIDTH; x += 9)
+                    click(x, y);
+        }
+    };
+    // In the view the file opens with, and the same fitted to the screen.
+    sweep();
+    fit();
+    sweep();
+
+    // Square on to the finite facets at z = 0 and z = 1 of the unit corner.
+    view.viewTransform = Matrix3x4();
+    view.viewBox = Box3d{-0.5, 1.5, -0.5, 1.5, -1, 2};
+    fit();
+    ModelObject& object = *view.Model().Objects().Nth(0);
+    object.flags = 0;
+    globalSettings.mouseMode = MOUSE_MODE_PICK_OBJECT;
+    const int x = SaturateToInt((0.25 - view.visibleBox.xmin) * view.scaleX);
+    const int y = SaturateToInt((0.25 - view.visibleBox.ymax) * view.scaleY);
+    click(x, y);
+    EXPECT_EQ(object.flags, OBJECT_SELECTED);
 }
 
 }  // namespace
