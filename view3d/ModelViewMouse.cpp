@@ -364,8 +364,8 @@ void ModelView::MouseMove(const ZafEventStruct& event)
         const Box2i before = band;
         SelectionView::MouseMove(event);
         auto* lens = dynamic_cast<LensWindow*>(document->lensWindow);
-        if (globalSettings.mouseMode == MOUSE_MODE_LENS_RECT && SelectionView::dragging && !Equal(before, band) &&
-            lens && globalSettings.fullDrawWhileRotating && band.xmin != band.xmax && band.ymin != band.ymax)
+        if (SelectionView::dragging && !Equal(before, band) && lens && globalSettings.fullDrawWhileRotating &&
+            band.xmin != band.xmax && band.ymin != band.ymax)
             lens->UpdateFromMainView();
         break;
     }

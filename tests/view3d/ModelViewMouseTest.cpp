@@ -276,7 +276,21 @@ TEST_F(ModelViewMouseTest, TheLensFollowsTheBandAndGoesWithAnEmptyOne)
     EXPECT_EQ(View().band.xmin, 30);
     EXPECT_EQ(View().band.ymax, 64);
 
-    // A click outside the band leaves an empty one: the lens is deleted.
+    // A selection band drags the lens along too, but its release leaves it.
+    globalSettings.mouseMode = MOUSE_MODE_SELECT_RECT;
+    globalSettings.fullDrawWhileRotating = 1;
+    scene.Press(40, 40);
+    scene.Move(38, 40);
+    EXPECT_EQ(lens->updates, 4);
+    scene.Release(38, 40);
+    EXPECT_EQ(lens->updates, 4);
+    scene.Press(150, 120);
+    scene.Release(150, 120);
+    EXPECT_FALSE(gone);
+    EXPECT_FALSE(View().bandPresent);
+
+    // In lens mode an empty band deletes the lens.
+    globalSettings.mouseMode = MOUSE_MODE_LENS_RECT;
     scene.Press(150, 120);
     scene.Release(150, 120);
     EXPECT_TRUE(gone);
