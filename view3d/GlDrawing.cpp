@@ -264,6 +264,11 @@ void SendShadedTrianglesGl(ModelView& view, const ModelObject& object, bool dept
         glDisable(GL_TEXTURE_2D);
     }
     glBegin(GL_TRIANGLES);
+    // Mesa's display lists join consecutive batches of triangles and apply a
+    // material set between them to the joined batch: set inside the batch as
+    // well, it holds from the next corner on.
+    if (object.material >= 0)
+        SetMaterialColoursGl(view.Model(), material);
     for (int t = 0; t < triangles; ++t) {
         if (perTriangle) {
             const int wanted = object.triangleMaterials.Get(t);
@@ -272,6 +277,7 @@ void SendShadedTrianglesGl(ModelView& view, const ModelObject& object, bool dept
                 textured = view.SetMaterialGl(wanted);
                 material = wanted;
                 glBegin(GL_TRIANGLES);
+                SetMaterialColoursGl(view.Model(), wanted);
             }
         }
         for (int c = 0; c < 3; ++c)

@@ -225,7 +225,7 @@ TEST_F(ModelConversion, GlModesMatchTheRenderer)
         }
 }
 
-TEST(GlDrawing, TwoObjectsInTheirMaterialsMatchTheRenderer)
+TEST(GlDrawing, TwoObjectsPerTriangleAndObjectMaterialsMatchTheRenderer)
 {
     SettingsScope settings;
     for (int mode : {DRAW_MODE_SHADED}) {
@@ -238,6 +238,21 @@ TEST(GlDrawing, TwoObjectsInTheirMaterialsMatchTheRenderer)
         AddCube(scene.Model(), Vec3d(2.2, 0.3, -0.5), green);
         const Box3d box{-4.5, 4.5, -4.5, 4.5, -4.5, 4.5};
         scene.Show(TurnedView(), &box);
+        // Then the first cube's triangles alternate between the two
+        // materials, and a change of mode compiles the lists anew. (Not in
+        // wireframe: GL's lines are depth tested, the renderer's drawn in
+        // order, and where a back edge runs along a front edge of the other
+        // colour the two differ.)
+        ModelObject& first = scene.Object(0);
+        if (mode != DRAW_MODE_WIREFRAME) {
+            first.material = -1;
+            first.triangleMaterials.SetSize(first.triangleCount);
+            for (int t = 0; t < first.triangleCount; ++t)
+                first.triangleMaterials[t] = t % 3 ? red : green;
+        }
+        globalSettings.drawMode = mode == DRAW_MODE_SHADED ? DRAW_MODE_POINTS : DRAW_MODE_SHADED;
+        scene.shown.Paint();
+        globalSettings.drawMode = mode;
         EXPECT_EQ(PaintError(scene.shown), GLenum{GL_NO_ERROR}) << "mode " << mode;
         ExpectLikeRenderer(scene.shown, 1, "mode " + std::to_string(mode));
     }
