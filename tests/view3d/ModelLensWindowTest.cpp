@@ -1,6 +1,7 @@
 // The model document's lens: a second OpenGL view of the model that follows
 // the band on the main view, marks its scrolling there, shares the main
 // view's textures, and goes when mode 1 draws an empty band.
+#include "model/PolygonData.h"
 #include "platform/Wgl.h"
 #include "shell/GlobalSettings.h"
 #include "shell/ValueRestorer.h"
@@ -11,8 +12,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,15 +163,27 @@ TEST_F(ModelConversion, ModelLensShowsTheTextureOfTheMainView)
     FitToCanvas(*main);
     // Nearly the whole canvas: the lens shows the model as the main view does.
     SetBand(*main, Box2i{20, 180, 10, 140});
+    auto textureNames = [&] {
+        std::vector<int> names;
+        const PolygonData& model = main->Model();
+        for (int i = 0; i < model.materialCount; ++i)
+            names.push_back(model.materials.Get(i).glTexture);
+        return names;
+    };
+    const std::vector<int> uploaded = textureNames();
+    ASSERT_TRUE(std::any_of(uploaded.begin(), uploaded.end(), [](int name) { return name != 0; }));
     auto* lens = dynamic_cast<ModelLensWindow*>(shown.document->CreateLensWindow());
     ASSERT_NE(lens, nullptr);
     GLCanvas* lensCanvas = static_cast<GLCanvas*>(lens->Inner()->canvas);
     ASSERT_NE(lensCanvas->context, nullptr);
     lens->Inner()->Redraw();
+    EXPECT_EQ(textureNames(), uploaded) << "the lens uses the main view's texture names";
     const DrawingSurface* screen = lensCanvas->Screen();
     ASSERT_NE(screen, nullptr);
+    // The faces' texture coordinates reach only the red texels; red comes
+    // from nothing but the texture (the plain face is green).
     EXPECT_TRUE(ShowsChannel(*screen, 0)) << "no red texel";
-    EXPECT_TRUE(ShowsChannel(*screen, 2)) << "no blue texel";
+    EXPECT_TRUE(ShowsChannel(*screen, 1)) << "no plain face";
     EXPECT_EQ(CanvasGlError(*lensCanvas), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(CanvasGlError(*shown.Canvas()), static_cast<GLenum>(GL_NO_ERROR));
 }
