@@ -1,5 +1,6 @@
 #include "view3d/ShownScene.h"
 
+#include "shell/ValueRestorer.h"
 #include "view3d/ModelConversionSuite.h"
 #include "view3d/ObjectShape.h"
 
@@ -421,3 +422,33 @@ TEST_F(ModelConversion, PicksOnAnStlWithNonFiniteCornersEndAndFindItsFiniteFacet
 }
 
 }  // namespace
+
+TEST_F(ModelConversion, AnObjectPickIsOutlinedAtTheNextPaint)
+{
+    ValueRestorer<MouseMode> mouse(globalSettings.mouseMode);
+    ValueRestorer<DrawMode> draw(globalSettings.drawMode);
+    globalSettings.drawMode = DRAW_MODE_SHADED;
+    ShownModel shown(WIDTH, HEIGHT);
+    ASSERT_TRUE(shown.Open(box_->Path("cube.stl").string(), FILE_TYPE_STL_TEXT));
+    shown.Show();
+    auto white = [&] {
+        long n = 0;
+        const DrawingSurface& screen = *shown.Screen();
+        for (int y = 0; y < screen.Height(); ++y)
+            for (int x = 0; x < screen.Width(); ++x)
+                n += screen.Get(x, y) == 0xFFFFFFu;
+        return n;
+    };
+    ASSERT_EQ(white(), 0);
+    globalSettings.mouseMode = MOUSE_MODE_PICK_OBJECT;
+    GLCanvas* canvas = shown.Canvas();
+    for (const bool selected : {true, false}) {
+        canvas->Event(ZafMouseEvent(ZAF_M_LEFT | ZAF_M_LEFT_CHANGE, WIDTH / 2, HEIGHT / 2));
+        canvas->Event(ZafMouseEvent(ZAF_M_LEFT_CHANGE, WIDTH / 2, HEIGHT / 2));
+        shown.Paint();
+        if (selected)
+            EXPECT_GT(white(), 200) << "the 2-pixel outline of the cube's edges";
+        else
+            EXPECT_EQ(white(), 0) << "a second pick takes the outline off";
+    }
+}
