@@ -2,6 +2,7 @@
 
 #include "platform/ZafColors.h"
 #include "plot/HpglReader.h"
+#include "plot/PlotLensWindow.h"
 #include "plot/PlotView.h"
 #include "shell/BufferedCanvas.h"
 #include "shell/ErrorReport.h"
@@ -232,5 +233,5 @@ void PlotDocument::ApplyClipWindow(const Box2i& clipBox, bool windowGiven, int r
 
 ZafWindow* PlotDocument::CreateLensWindow()
 {
-    return nullptr;
+    return OpenLensWindow(*this, [this] { return std::make_unique<PlotLensWindow>(*this); });
 }

@@ -29,7 +29,8 @@ public:
     void PrintPage(int page, DeviceContext* target, const PrintArea& area, double scale) override;
     bool CurrentPageBox(Box2i& box) const override;
     void ApplyClipWindow(const Box2i& clipBox, bool windowGiven, int rotation) override;
-    // Lens windows are not part of the command-line program.
+    // A PlotLensWindow, handed to the host; none without a host (the
+    // command-line program never asks for one).
     ZafWindow* CreateLensWindow() override;
 
     PlotView* View() const;

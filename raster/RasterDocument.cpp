@@ -2,6 +2,7 @@
 
 #include "platform/ZafColors.h"
 #include "raster/ImageView.h"
+#include "raster/RasterLensWindow.h"
 #include "raster/RasterReaderTable.h"
 #include "shell/BufferedCanvas.h"
 #include "shell/ErrorReport.h"
@@ -68,9 +69,14 @@ bool RasterDocument::AcceptsType(FileType fileType) const
 void RasterDocument::Open(const std::string& path, FileType fileType)
 {
     ImageView* imageView = View();
-    if (imageView) {
-        imageView->ClearDirty();
-        imageView->reader = nullptr;
+    ImageView* lensView = nullptr;
+    if (auto* lens = dynamic_cast<RasterLensWindow*>(lensWindow))
+        lensView = lens->Inner();
+    for (ImageView* shown : {imageView, lensView}) {
+        if (shown) {
+            shown->ClearDirty();
+            shown->reader = nullptr;
+        }
     }
     // A reader of the requested kind loads the new file itself.
     if (reader && reader->fileType != fileType)
@@ -90,6 +96,10 @@ void RasterDocument::Open(const std::string& path, FileType fileType)
             owner->SetTitle(path);
         if (imageView)
             imageView->reader = raster;
+        if (lensView) {
+            lensView->reader = raster;
+            lensView->MarkDirty();
+        }
     }
     if (imageView) {
         imageView->rotation = 0;
@@ -204,5 +214,5 @@ void RasterDocument::PrintPage(int page, DeviceContext* target, const PrintArea&
 
 ZafWindow* RasterDocument::CreateLensWindow()
 {
-    return nullptr;
+    return OpenLensWindow(*this, [this] { return std::make_unique<RasterLensWindow>(*this); });
 }

@@ -34,7 +34,8 @@ public:
     // Prints image `page` into the area, fitted with its aspect ratio, or 1=1
     // from its first pixel and cut at the page edge.
     void PrintPage(int page, DeviceContext* target, const PrintArea& area, double scale) override;
-    // Lens windows are not part of the command-line program.
+    // A RasterLensWindow, handed to the host; none without a host (the
+    // command-line program never asks for one).
     ZafWindow* CreateLensWindow() override;
 
     ImageView* View() const;

@@ -1,12 +1,15 @@
 #include "shell/GraphicDocument.h"
 
 #include "shell/GlobalSettings.h"
+#include "shell/LensWindow.h"
 #include "shell/SelectionView.h"
 
 GraphicDocument::GraphicDocument(ZafWindow* owner) : DocumentWindow(owner, 0), firstText(10), secondText(10) {}
 
 GraphicDocument::~GraphicDocument()
 {
+    // The lens's views hold the document's reader and view.
+    DeleteLensWindow(*this);
     secondText.Free();
     firstText.Free();
 }

@@ -1,11 +1,14 @@
 #include "view3d/ModelView.h"
 
 #include "model/ModelReader.h"
+#include "model/Normals.h"
 #include "model/PolygonData.h"
+#include "platform/Wgl.h"
 #include "shell/BufferedCanvas.h"
 #include "shell/ColorTables.h"
 #include "shell/GlobalSettings.h"
 #include "shell/RasterImage.h"
+#include "view3d/GLCanvas.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -20,7 +23,7 @@ static_assert(sizeof(Vec3d) == 3 * sizeof(double));
 
 namespace {
 
-// Before any colour is set: the first line always sets its own.
+// Before any colour is set: the first material met always differs.
 constexpr int NO_COLOUR_YET = -3;
 
 // Deletes the lists first .. last (1-based names) that exist.
@@ -112,9 +115,77 @@ bool SetMaterialColoursGl(const PolygonData& model, int index)
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, value);
     ColourValues(value, m.emissive.x, m.emissive.y, m.emissive.z, alpha);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, value);
-    // OpenGL takes exponents up to 128 only.
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<GLfloat>(std::clamp(m.shininess * 128.0, 0.0, 128.0)));
+    // OpenGL takes exponents 0 to 128 only; a value from a file may be anything.
+    const double exponent = m.shininess * 128.0;
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, exponent > 0.0 ? static_cast<GLfloat>(std::min(exponent, 128.0)) : 0.0f);
     return true;
+}
+
+void SetLineColourGl(const ModelView& view, int material)
+{
+    const Vec3d colour = view.MaterialLineColor(material);
+    glColor3d(colour.x, colour.y, colour.z);
+}
+
+// The line colour follows the material, set only when it changes.
+class LineColourGl {
+public:
+    explicit LineColourGl(const ModelView& view) : view_(view) {}
+    void Use(int material)
+    {
+        if (material != current_) {
+            SetLineColourGl(view_, material);
+            current_ = material;
+        }
+    }
+    int Current() const { return current_; }
+
+private:
+    const ModelView& view_;
+    int current_ = NO_COLOUR_YET;
+};
+
+// Per object that wanted accepts, its matrix pushed around it: list
+// firstList + its position is called, or compiled from draw(object).
+template <typename Wanted, typename Draw>
+void DrawObjectListsGl(ModelView& view, int64_t firstList, Wanted&& wanted, Draw&& draw)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    int64_t position = 0;
+    for (const ModelObject& object : view.Model().Objects()) {
+        const int64_t list = firstList + position++;
+        if (!wanted(object))
+            continue;
+        view.PushObjectMatrix(object);
+        glVertexPointer(3, GL_DOUBLE, 0, object.vertices.Data());
+        CallOrCompile(list, [&] { draw(object); });
+        glPopMatrix();
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+bool Visible(const ModelObject& object)
+{
+    return !(object.flags & OBJECT_HIDDEN);
+}
+
+// Every triangle edge once, as edge(triangle, a, b): an edge two triangles
+// share goes with the first of them.
+template <typename Edge>
+void ForEachEdgeOnce(const ModelObject& object, Edge&& edge)
+{
+    TriangleLinkArray links;
+    BuildTriangleLinks(object, links);
+    for (int t = 0; t < links.Count(); ++t) {
+        TriangleLink& link = links[t];
+        for (int k = 2; k >= 0; --k) {
+            if (link.flags & (LINK_DECIDED << k))
+                continue;
+            edge(t, link.triangle.Vertex(k), link.triangle.Vertex(NextCorner(k)));
+            if (TriangleLink* other = link.neighbour[k])
+                other->flags |= LINK_DECIDED << link.neighbourEdge[k];
+        }
+    }
 }
 
 // One light along the viewing axis, scaled by the intensity.
@@ -264,6 +335,11 @@ void SendShadedTrianglesGl(ModelView& view, const ModelObject& object, bool dept
         glDisable(GL_TEXTURE_2D);
     }
     glBegin(GL_TRIANGLES);
+    // Mesa's display lists join consecutive batches of triangles and apply a
+    // material set between them to the joined batch: set inside the batch as
+    // well, it holds from the next corner on.
+    if (object.material >= 0)
+        SetMaterialColoursGl(view.Model(), material);
     for (int t = 0; t < triangles; ++t) {
         if (perTriangle) {
             const int wanted = object.triangleMaterials.Get(t);
@@ -272,6 +348,7 @@ void SendShadedTrianglesGl(ModelView& view, const ModelObject& object, bool dept
                 textured = view.SetMaterialGl(wanted);
                 material = wanted;
                 glBegin(GL_TRIANGLES);
+                SetMaterialColoursGl(view.Model(), wanted);
             }
         }
         for (int c = 0; c < 3; ++c)
@@ -332,7 +409,23 @@ bool ModelView::Draw(const Box2i& windowRect, const Box2i& outputRect)
     return true;
 }
 
-void ModelView::ReleaseGlObjects() {}
+void ModelView::ReleaseGlObjects()
+{
+    auto* glCanvas = dynamic_cast<GLCanvas*>(canvas);
+    if (!modelReader || !glCanvas || !glCanvas->context || !wglMakeCurrent(glCanvas->windowDC, glCanvas->context))
+        return;
+    PolygonData& model = Model();
+    DeleteLists(1, 3 * int64_t{model.Objects().Count()});
+    for (int k = std::min(model.materialCount, model.materials.Count()) - 1; k >= 0; --k) {
+        Material& m = model.materials[k];
+        const GLuint name = static_cast<GLuint>(m.glTexture);
+        if (m.texture && name != 0 && glIsTexture(name)) {
+            glDeleteTextures(1, &name);
+            m.glTexture = 0;
+        }
+    }
+    wglMakeCurrent(nullptr, nullptr);
+}
 
 void ModelView::SetProjection(const Box2i& windowRect, const Box2i& outputRect)
 {
@@ -425,18 +518,119 @@ void ModelView::DrawPolyLinesGl(const PolygonData& model, const ModelObject& obj
     }
 }
 
-bool ModelView::DrawPointsGl(const Box2i&, const Box2i&)
+bool ModelView::DrawPointsGl(const Box2i& windowRect, const Box2i& outputRect)
 {
+    SetProjection(windowRect, outputRect);
+    ClearDepthGl();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    const PolygonData& model = Model();
+    DrawObjectListsGl(*this, 1, Visible, [&](const ModelObject& object) {
+        const int vertices = UsableVertices(object);
+        LineColourGl colour(*this);
+        if (object.material >= 0) {
+            colour.Use(object.material);
+            if (vertices > 0)
+                glDrawArrays(GL_POINTS, 0, vertices);
+        } else if (HasAnyMaterial(object) && vertices > 0) {
+            // The view's own table: the model is not changed.
+            std::vector<int> table;
+            if (!object.triangleMaterials.IsEmpty()) {
+                // Each vertex takes the material of the last triangle that
+                // uses it; one no triangle uses is drawn in white.
+                table.assign(static_cast<size_t>(vertices), -1);
+                const int triangles = UsableTriangles(object);
+                for (int t = 0; t < triangles; ++t)
+                    for (int c = 0; c < 3; ++c) {
+                        const int v = object.triangles[t].Vertex(c);
+                        if (v >= 0 && v < vertices)
+                            table[static_cast<size_t>(v)] = object.triangleMaterials.Get(t);
+                    }
+            }
+            glBegin(GL_POINTS);
+            for (int v = vertices - 1; v >= 0; --v) {
+                colour.Use(table.empty() ? object.vertexMaterials.Get(v) : table[static_cast<size_t>(v)]);
+                glArrayElement(v);
+            }
+            glEnd();
+        }
+        for (int i = 0; i < object.lineCount; ++i) {
+            const PolyLine& line = object.lines.Get(i);
+            colour.Use(model.lineStyles.Get(line.lineStyle).material);
+            if (vertices <= 0)
+                continue;
+            glBegin(GL_POINTS);
+            for (int k = 0; k < line.pointCount; ++k)
+                SendVertex(line.points.Get(k), vertices);
+            glEnd();
+        }
+    });
     return true;
 }
 
-bool ModelView::DrawWireframeGl(const Box2i&, const Box2i&)
+bool ModelView::DrawWireframeGl(const Box2i& windowRect, const Box2i& outputRect)
 {
+    SetProjection(windowRect, outputRect);
+    ClearDepthGl();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(1.0f);
+    const PolygonData& model = Model();
+    DrawObjectListsGl(*this, 1, Visible, [&](const ModelObject& object) {
+        LineColourGl colour(*this);
+        const int vertices = UsableVertices(object);
+        if (HasAnyMaterial(object) && vertices > 0) {
+            const bool perTriangle = object.material < 0 && !object.triangleMaterials.IsEmpty();
+            const bool perVertex = object.material < 0 && !perTriangle;
+            if (object.material >= 0)
+                colour.Use(object.material);
+            const auto end = [&](int v) {
+                if (perVertex)
+                    colour.Use(object.vertexMaterials.Get(v >= 0 && v < vertices ? v : 0));
+                SendVertex(v, vertices);
+            };
+            glBegin(GL_LINES);
+            ForEachEdgeOnce(object, [&](int triangle, int a, int b) {
+                if (perTriangle)
+                    colour.Use(object.triangleMaterials.Get(triangle));
+                end(a);
+                end(b);
+            });
+            glEnd();
+        }
+        DrawPolyLinesGl(model, object, colour.Current());
+    });
     return true;
 }
 
-bool ModelView::DrawSelectionGl(const Box2i&, const Box2i&)
+bool ModelView::DrawSelectionGl(const Box2i& windowRect, const Box2i& outputRect)
 {
+    const PolygonData& model = Model();
+    const int64_t n = model.Objects().Count();
+    if (rebuildCaches)
+        DeleteLists(2 * n + 1, 3 * n);
+    SetProjection(windowRect, outputRect);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(2.0f);
+    SetLineColourGl(*this, -1);
+    const auto selected = [](const ModelObject& object) {
+        return (object.flags & OBJECT_SELECTED) && Visible(object);
+    };
+    DrawObjectListsGl(*this, 2 * n + 1, selected, [&](const ModelObject& object) {
+        const int vertices = UsableVertices(object);
+        if (vertices > 0) {
+            glBegin(GL_LINES);
+            ForEachEdgeOnce(object, [&](int, int a, int b) {
+                SendVertex(a, vertices);
+                SendVertex(b, vertices);
+            });
+            glEnd();
+        }
+        DrawPolyLinesGl(model, object, -2);
+    });
+    glLineWidth(1.0f);
     return true;
 }
 
@@ -459,28 +653,17 @@ bool ModelView::DrawShadedGl(const Box2i& windowRect, const Box2i& outputRect, b
     }
     ClearDepthGl();
     glLineWidth(1.0f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    int64_t position = 0;
-    for (const ModelObject& object : model.Objects()) {
-        const int64_t list = 1 + position++;
-        if (object.flags & OBJECT_HIDDEN)
-            continue;
-        PushObjectMatrix(object);
-        glVertexPointer(3, GL_DOUBLE, 0, object.vertices.Data());
-        CallOrCompile(list, [&] {
-            SendShadedTrianglesGl(*this, object, depthOnly);
-            if (depthOnly)
-                return;
-            // Lines take the plain colour, untextured; the first line sets
-            // its colour, which the lit triangles left undefined.
-            glDisable(GL_LIGHTING);
-            glDisable(GL_TEXTURE_2D);
-            DrawPolyLinesGl(model, object, NO_COLOUR_YET);
-            glEnable(GL_LIGHTING);
-        });
-        glPopMatrix();
-    }
-    glDisableClientState(GL_VERTEX_ARRAY);
+    DrawObjectListsGl(*this, 1, Visible, [&](const ModelObject& object) {
+        SendShadedTrianglesGl(*this, object, depthOnly);
+        if (depthOnly)
+            return;
+        // Lines take the plain colour, untextured; the first line sets its
+        // colour, which the lit triangles left undefined.
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        DrawPolyLinesGl(model, object, NO_COLOUR_YET);
+        glEnable(GL_LIGHTING);
+    });
     // The passes after this one draw plain lines.
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);

@@ -9,6 +9,7 @@
 #include "shell/HostWindow.h"
 #include "shell/Numeric.h"
 #include "shell/ValueRestorer.h"
+#include "view3d/ModelLensWindow.h"
 #include "view3d/ModelView.h"
 #include "view3d/ModelViewState.h"
 
@@ -91,6 +92,14 @@ void ModelDocument::Open(const std::string& path, FileType fileType)
             modelView->pickedObjects[i] = nullptr;
         }
     }
+    ModelView* lensView = nullptr;
+    if (auto* lens = dynamic_cast<ModelLensWindow*>(lensWindow))
+        lensView = lens->Inner();
+    if (lensView) {
+        // Its caches point into the old model too.
+        lensView->ResetCaches();
+        lensView->modelReader = nullptr;
+    }
     if (reader && reader->fileType != fileType)
         reader.reset();
     if (!reader) {
@@ -115,6 +124,10 @@ void ModelDocument::Open(const std::string& path, FileType fileType)
         modelView->viewTransform = modelReader->model.viewTransform;
         modelView->viewBox = modelReader->model.viewBox;
         modelView->MarkDirty();
+    }
+    if (lensView) {
+        lensView->modelReader = modelReader;
+        lensView->MarkDirty();
     }
 }
 
@@ -179,5 +192,5 @@ void ModelDocument::SetViewOrientation(const Matrix3x4& rotation)
 
 ZafWindow* ModelDocument::CreateLensWindow()
 {
-    return nullptr;
+    return OpenLensWindow(*this, [this] { return std::make_unique<ModelLensWindow>(*this); });
 }

@@ -32,7 +32,8 @@ public:
     // Turns the view to the rotation alone, about the model point at the
     // view box's centre.
     void SetViewOrientation(const Matrix3x4& rotation) override;
-    // Lens windows are not part of the command-line program.
+    // A ModelLensWindow, handed to the host; none without a host (the
+    // command-line program never asks for one).
     ZafWindow* CreateLensWindow() override;
 
     // The view calls it after a rotate drag.

@@ -179,6 +179,11 @@ void ModelView::ViewBoxToScreenRect(Box2i& out, const Box2d& in) const
 
 void ModelView::ScreenRectToViewBox(Box2d& out, const Box2i& in) const
 {
+    // Before the first fit there is no map: an inverted box holds no point.
+    if (scaleX == 0.0 || scaleY == 0.0 || !std::isfinite(scaleX) || !std::isfinite(scaleY)) {
+        out = Box2d{1.0, -1.0, 1.0, -1.0};
+        return;
+    }
     const double a = in.xmin / scaleX + visibleBox.xmin;
     const double b = in.ymin / scaleY + visibleBox.ymax;
     const double c = in.xmax / scaleX + visibleBox.xmin;

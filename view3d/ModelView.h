@@ -126,7 +126,9 @@ public:
     void FitViewBox(Box2d& out, const Box2d& in, const Box2i& rect);
     // The box's corners on the screen, ordered.
     void ViewBoxToScreenRect(Box2i& out, const Box2d& in) const;
-    // The rectangle's corners in view coordinates, half a pixel wider on every side.
+    // The rectangle's corners in view coordinates, half a pixel wider on every
+    // side. A view never fitted (scales 0) gives the inverted box
+    // {1, -1, 1, -1}, which contains no point.
     void ScreenRectToViewBox(Box2d& out, const Box2i& in) const;
 
     // ---- Software rendering ----

@@ -10,7 +10,7 @@
 
 #include <GL/gl.h>
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -212,7 +212,7 @@ TEST_F(ModelConversion, GlModesMatchTheRenderer)
 {
     SettingsScope settings;
     for (const char* file : {"cube.stl", "ball.stl"})
-        for (int mode : {DRAW_MODE_SHADED}) {
+        for (int mode : {DRAW_MODE_POINTS, DRAW_MODE_WIREFRAME, DRAW_MODE_SHADED}) {
             const std::string where = std::string(file) + " mode " + std::to_string(mode);
             globalSettings.drawMode = mode;
             ShownModel shown(WIDTH, HEIGHT);
@@ -225,10 +225,10 @@ TEST_F(ModelConversion, GlModesMatchTheRenderer)
         }
 }
 
-TEST(GlDrawing, TwoObjectsInTheirMaterialsMatchTheRenderer)
+TEST(GlDrawing, TwoObjectsPerTriangleAndObjectMaterialsMatchTheRenderer)
 {
     SettingsScope settings;
-    for (int mode : {DRAW_MODE_SHADED}) {
+    for (int mode : {DRAW_MODE_POINTS, DRAW_MODE_WIREFRAME, DRAW_MODE_SHADED}) {
         globalSettings.drawMode = mode;
         GlScene scene;
         const int red = scene.Model().AppendMaterial(Material(0.8, 0.1, 0.1));
@@ -238,6 +238,21 @@ TEST(GlDrawing, TwoObjectsInTheirMaterialsMatchTheRenderer)
         AddCube(scene.Model(), Vec3d(2.2, 0.3, -0.5), green);
         const Box3d box{-4.5, 4.5, -4.5, 4.5, -4.5, 4.5};
         scene.Show(TurnedView(), &box);
+        // Then the first cube's triangles alternate between the two
+        // materials, and a change of mode compiles the lists anew. (Not in
+        // wireframe: GL's lines are depth tested, the renderer's drawn in
+        // order, and where a back edge runs along a front edge of the other
+        // colour the two differ.)
+        ModelObject& first = scene.Object(0);
+        if (mode != DRAW_MODE_WIREFRAME) {
+            first.material = -1;
+            first.triangleMaterials.SetSize(first.triangleCount);
+            for (int t = 0; t < first.triangleCount; ++t)
+                first.triangleMaterials[t] = t % 3 ? red : green;
+        }
+        globalSettings.drawMode = mode == DRAW_MODE_SHADED ? DRAW_MODE_POINTS : DRAW_MODE_SHADED;
+        scene.shown.Paint();
+        globalSettings.drawMode = mode;
         EXPECT_EQ(PaintError(scene.shown), GLenum{GL_NO_ERROR}) << "mode " << mode;
         ExpectLikeRenderer(scene.shown, 1, "mode " + std::to_string(mode));
     }
@@ -377,7 +392,8 @@ TEST(GlDrawing, ColourModesGreyAndMonochrome)
         ColorMode colorMode;
         DrawMode drawMode;
     };
-    for (const Case& c : {Case{COLOR_MODE_GREY, DRAW_MODE_SHADED}}) {
+    for (const Case& c : {Case{COLOR_MODE_GREY, DRAW_MODE_SHADED}, Case{COLOR_MODE_GREY, DRAW_MODE_WIREFRAME},
+                          Case{COLOR_MODE_MONOCHROME, DRAW_MODE_WIREFRAME}, Case{COLOR_MODE_MONOCHROME, DRAW_MODE_POINTS}}) {
         globalSettings.colorMode = c.colorMode;
         globalSettings.drawMode = c.drawMode;
         GlScene scene;
@@ -399,6 +415,90 @@ TEST(GlDrawing, ColourModesGreyAndMonochrome)
         EXPECT_GT(drawn, 0) << "colour mode " << c.colorMode << " draw mode " << c.drawMode;
         EXPECT_EQ(wrong, 0) << "colour mode " << c.colorMode << " draw mode " << c.drawMode;
     }
+}
+
+// ---- Selection ----
+
+TEST(GlDrawing, SelectedObjectHasATwoPixelOutlineInEveryMode)
+{
+    SettingsScope settings;
+    for (int mode = DRAW_MODE_POINTS; mode <= DRAW_MODE_SHADED_EDGES; ++mode) {
+        globalSettings.drawMode = mode;
+        GlScene scene;
+        AddCube(scene.Model(), Vec3d(0, 0, 0), scene.Model().AppendMaterial(Material(0.2, 0.3, 0.9)));
+        scene.Object(0).SetSelected(true);
+        scene.Show();
+        EXPECT_EQ(PaintError(scene.shown), GLenum{GL_NO_ERROR});
+        // Straight on the cube is a square; across its middle row its outline
+        // is a run of two white pixels at each side (the face diagonals cross
+        // it in between).
+        const DrawingSurface& screen = *scene.shown.Screen();
+        std::vector<std::pair<int, int>> runs;  // first pixel, length
+        for (int x = 0; x < WIDTH; ++x)
+            if (screen.Get(x, HEIGHT / 2) == 0xFFFFFF) {
+                if (runs.empty() || runs.back().first + runs.back().second != x)
+                    runs.emplace_back(x, 0);
+                ++runs.back().second;
+            }
+        ASSERT_GE(runs.size(), 2u) << "mode " << mode;
+        EXPECT_EQ(runs.front().second, 2) << "mode " << mode;
+        EXPECT_EQ(runs.back().second, 2) << "mode " << mode;
+        EXPECT_NEAR(runs.front().first + runs.back().first + 1, WIDTH - 1, 2) << "mode " << mode;
+    }
+}
+
+// ---- Display lists and textures ----
+
+TEST(GlDrawing, ListsAreReplayedUntilTheModeChangesAndReleased)
+{
+    SettingsScope settings;
+    globalSettings.drawMode = DRAW_MODE_SHADED;
+    GlScene scene;
+    AddCube(scene.Model(), Vec3d(-1.5, 0, 0), scene.Model().AppendMaterial(Material(0.9, 0.9, 0.1)));
+    const int textured = TexturedMaterial(scene.Model(), RgbColor{0, 0, 255});
+    AddTexturedSquare(scene.Model(), textured);
+    scene.Object(0).SetSelected(true);
+    scene.Show();
+    const int n = 2;
+    const GLuint texture = static_cast<GLuint>(scene.Model().materials.Get(textured).glTexture);
+    {
+        CurrentContext context(scene.shown.Canvas());
+        ASSERT_TRUE(context.Current());
+        EXPECT_TRUE(glIsList(1) && glIsList(2));
+        EXPECT_TRUE(glIsList(2 * n + 1));   // the selected object's outline
+        EXPECT_FALSE(glIsList(2 * n + 2));  // the other is not selected
+        EXPECT_TRUE(glIsTexture(texture));
+        // Emptied by hand, the shaded lists show that a paint replays them.
+        for (GLuint list : {1u, 2u}) {
+            glNewList(list, GL_COMPILE);
+            glEndList();
+        }
+    }
+    const uint32_t background = Background(scene.shown);
+    const auto outsideOutline = [&] {
+        int n = 0;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x) {
+                const uint32_t p = scene.shown.Screen()->Get(x, y);
+                n += p != background && p != 0xFFFFFF;
+            }
+        return n;
+    };
+    EXPECT_GT(outsideOutline(), 0);
+    scene.shown.Paint();
+    EXPECT_EQ(outsideOutline(), 0) << "the lists were compiled again";
+
+    globalSettings.drawMode = DRAW_MODE_WIREFRAME;
+    scene.shown.Paint();
+    EXPECT_GT(outsideOutline(), 0) << "a new mode kept the old lists";
+
+    scene.View().ReleaseGlObjects();
+    EXPECT_EQ(scene.Model().materials.Get(textured).glTexture, 0);
+    CurrentContext context(scene.shown.Canvas());
+    ASSERT_TRUE(context.Current());
+    for (GLuint list = 1; list <= 3 * n; ++list)
+        EXPECT_FALSE(glIsList(list)) << list;
+    EXPECT_FALSE(glIsTexture(texture));
 }
 
 // ---- Bad input ----
