@@ -54,6 +54,8 @@ struct Vec3d {
 
     constexpr Vec3d() = default;
     constexpr Vec3d(double newX, double newY, double newZ) : x(newX), y(newY), z(newZ) {}
+    // Exact comparison (a NaN equals nothing).
+    bool operator==(const Vec3d& other) const = default;
     // The vector from a to b (b - a), widened to double.
     Vec3d(const Vec3f& a, const Vec3f& b) { SetDifference(a, b); }
 
@@ -104,6 +106,7 @@ struct Box2i {
     int ymax = 0;
 
     void Clear() { xmin = xmax = ymin = ymax = 0; }
+    bool operator==(const Box2i& other) const = default;
     // Bounds inclusive on both boxes.
     bool Overlaps(const Box2i& b) const { return xmax >= b.xmin && xmin <= b.xmax && ymax >= b.ymin && ymin <= b.ymax; }
     bool ContainsPoint(const IntPoint& p) const { return p.x >= xmin && p.x <= xmax && p.y >= ymin && p.y <= ymax; }
@@ -170,6 +173,9 @@ struct Box3d {
     double ymax = BOX3D_EMPTY_MAX;
     double zmin = BOX3D_EMPTY_MIN;
     double zmax = BOX3D_EMPTY_MAX;
+
+    // Exact comparison of the six bounds.
+    bool operator==(const Box3d& other) const = default;
 
     // All six bounds 0 (a point box at the origin, not the empty box), as a
     // model's boxes are before anything is loaded.

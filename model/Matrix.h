@@ -17,6 +17,8 @@ struct Matrix3x4 {
 
     // The identity.
     constexpr Matrix3x4() = default;
+    // Exact comparison, vector by vector.
+    bool operator==(const Matrix3x4& other) const = default;
     constexpr Matrix3x4(double tx, double ty, double tz,
                         double Xx, double Xy, double Xz,
                         double Yx, double Yy, double Yz,

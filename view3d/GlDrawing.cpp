@@ -371,12 +371,21 @@ bool ModelView::Draw(const Box2i& windowRect, const Box2i& outputRect)
     if (!Ready())
         return false;
     const int n = Model().Objects().Count();
-    // The point, wireframe and shaded passes share lists 1..n.
-    if (globalSettings.drawMode != compiledDrawMode) {
+    const bool depthHidden = globalSettings.depthBufferHiddenLine != 0;
+    // The point, wireframe and shaded passes share lists 1..n. The edge
+    // lists hold one edge pass's edges for one turn of the view: another
+    // mode or hidden-line setting, or a turn the lists have not seen (also
+    // one the software renderer took the flag of), makes them anew.
+    if (globalSettings.drawMode != compiledDrawMode || depthHidden != compiledDepthHidden) {
         DeleteLists(1, n);
         compiledDrawMode = globalSettings.drawMode;
+        compiledDepthHidden = depthHidden;
+        rebuildCaches = true;
     }
-    const bool depthHidden = globalSettings.depthBufferHiddenLine != 0;
+    if (viewTransform != compiledTransform) {
+        compiledTransform = viewTransform;
+        rebuildCaches = true;
+    }
     bool ok = true;
     switch (globalSettings.drawMode) {
     case DRAW_MODE_POINTS:

@@ -232,6 +232,8 @@ public:
     // The draw mode lists 1..n were compiled for (the point, wireframe and
     // shaded passes share them); -1 before any.
     int compiledDrawMode = -1;
+    bool compiledDepthHidden = true;  // the hidden-line setting the edge lists were made with
+    Matrix3x4 compiledTransform;      // the view transform they were made for
     std::vector<TriangleLinkArray> edgeCache;  // per object, for the edge passes
     std::vector<ProjectedObject> projectedObjects;
     // Per object its links as built (neighbours, normals, crease bits), which

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Without full drawing a rotate drag shows points only.
-constexpr DrawMode ROTATE_DRAW_MODE = 0;
-
 // Half the side of the pick box about the pointer, in pixels.
 constexpr int PICK_BOX_HALF = 3;
 
@@ -61,27 +58,6 @@ bool NearlyEqual(const Vec3d& a, const Vec3d& b)
 bool NearlyEqual(const Matrix3x4& a, const Matrix3x4& b)
 {
     return NearlyEqual(a.t, b.t) && NearlyEqual(a.X, b.X) && NearlyEqual(a.Y, b.Y) && NearlyEqual(a.Z, b.Z);
-}
-
-bool Equal(const Vec3d& a, const Vec3d& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-bool Equal(const Matrix3x4& a, const Matrix3x4& b)
-{
-    return Equal(a.t, b.t) && Equal(a.X, b.X) && Equal(a.Y, b.Y) && Equal(a.Z, b.Z);
-}
-
-bool Equal(const Box3d& a, const Box3d& b)
-{
-    return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax && a.zmin == b.zmin &&
-           a.zmax == b.zmax;
-}
-
-bool Equal(const Box2i& a, const Box2i& b)
-{
-    return a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin && a.ymax == b.ymax;
 }
 
 Box2i PickBoxAt(const IntPoint& p)
@@ -321,7 +297,7 @@ void ModelView::MouseDown(const ZafEventStruct& event)
         ModelViewBase::MouseDown(event);
         savedDrawMode = globalSettings.drawMode;
         if (!globalSettings.fullDrawWhileRotating)
-            globalSettings.drawMode = ROTATE_DRAW_MODE;
+            globalSettings.drawMode = DRAW_MODE_POINTS;  // without full drawing a turn shows points
         break;
     case MOUSE_MODE_LENS_RECT:
     case MOUSE_MODE_SELECT_RECT:
@@ -349,11 +325,11 @@ void ModelView::MouseMove(const ZafEventStruct& event)
         const Box3d box = viewBox;
         ModelViewBase::MouseMove(event);
         // The edge and selection lists belong to the view they were made for.
-        if (!Equal(transform, viewTransform))
+        if (transform != viewTransform)
             rebuildCaches = true;
-        if (NearlyEqual(transform, viewTransform) && Equal(box, viewBox))
+        if (NearlyEqual(transform, viewTransform) && box == viewBox)
             break;
-        if (!Equal(box, viewBox))
+        if (box != viewBox)
             document->NotifyFirst();
         else
             document->NotifySecond();
@@ -364,7 +340,7 @@ void ModelView::MouseMove(const ZafEventStruct& event)
         const Box2i before = band;
         SelectionView::MouseMove(event);
         auto* lens = dynamic_cast<LensWindow*>(document->lensWindow);
-        if (SelectionView::dragging && !Equal(before, band) && lens && globalSettings.fullDrawWhileRotating &&
+        if (SelectionView::dragging && before != band && lens && globalSettings.fullDrawWhileRotating &&
             band.xmin != band.xmax && band.ymin != band.ymax)
             lens->UpdateFromMainView();
         break;
@@ -393,7 +369,7 @@ void ModelView::MouseUp(const ZafEventStruct& event)
         ModelViewBase::MouseUp(event);
         if (!wasDragging)
             break;
-        if (!Equal(transform, viewTransform))
+        if (transform != viewTransform)
             rebuildCaches = true;
         if (globalSettings.drawMode != savedDrawMode)
             globalSettings.drawMode = savedDrawMode;

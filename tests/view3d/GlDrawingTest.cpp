@@ -3,6 +3,8 @@
 #include "model/ModelStatistics.h"
 #include "platform/Wgl.h"
 #include "shell/ColorTables.h"
+#include "shell/CommandLine.h"
+#include "shell/ValueRestorer.h"
 #include "shell/RasterImage.h"
 #include "tools/ShownModel.h"
 #include "view3d/ModelConversionSuite.h"
@@ -534,4 +536,50 @@ TEST(GlDrawing, IndicesOutsideTheArraysReadTheFirstElement)
         scene.View().MarkDirty();
         EXPECT_EQ(PaintError(scene.shown), GLenum{GL_NO_ERROR}) << "mode " << mode;
     }
+}
+
+TEST_F(ModelConversion, EdgeListsFollowThePassAndTheTurnOfTheView)
+{
+    ValueRestorer<DrawMode> mode(globalSettings.drawMode);
+    ValueRestorer<uint8_t> depthHidden(globalSettings.depthBufferHiddenLine);
+    const std::string cube = box_->Path("cube.stl").string();
+    // The picture a fresh view paints in the mode, setting and view.
+    auto fresh = [&](DrawMode drawMode, uint8_t depth, ViewKeyword view) {
+        globalSettings.drawMode = drawMode;
+        globalSettings.depthBufferHiddenLine = depth;
+        ShownModel shown(200, 150);
+        EXPECT_TRUE(shown.Open(cube, FILE_TYPE_STL_TEXT));
+        if (view != VIEW_NONE)
+            shown.document->SetViewOrientation(ViewMatrixFor(view));
+        shown.Show();
+        return std::vector<uint8_t>(shown.Screen()->Bytes(), shown.Screen()->Bytes() + shown.Screen()->ByteCount());
+    };
+    const std::vector<uint8_t> hiddenOwn = fresh(DRAW_MODE_HIDDEN_LINE, 0, VIEW_NONE);
+    const std::vector<uint8_t> edgesIso = fresh(DRAW_MODE_EDGES, 1, ParseViewWord("iso"));
+
+    globalSettings.drawMode = DRAW_MODE_EDGES;
+    globalSettings.depthBufferHiddenLine = 1;
+    ShownModel shown(200, 150);
+    ASSERT_TRUE(shown.Open(cube, FILE_TYPE_STL_TEXT));
+    shown.Show();
+    auto screen = [&] {
+        return std::vector<uint8_t>(shown.Screen()->Bytes(), shown.Screen()->Bytes() + shown.Screen()->ByteCount());
+    };
+    // The own hidden-line pass does not replay the edge pass's lists.
+    globalSettings.drawMode = DRAW_MODE_HIDDEN_LINE;
+    globalSettings.depthBufferHiddenLine = 0;
+    shown.Paint();
+    EXPECT_EQ(screen(), hiddenOwn);
+    // A turn whose flag a software rendering took still makes new lists.
+    globalSettings.drawMode = DRAW_MODE_EDGES;
+    globalSettings.depthBufferHiddenLine = 1;
+    shown.Paint();
+    shown.document->SetViewOrientation(ViewMatrixFor(ParseViewWord("iso")));
+    RasterImage image;
+    image.width = 50;
+    image.height = 40;
+    image.pixels = std::make_unique<RgbColor[]>(image.PixelCount());
+    shown.View()->RenderSoftware(Box2i{0, 49, 0, 39}, &image, true);
+    shown.Paint();
+    EXPECT_EQ(screen(), edgesIso);
 }
