@@ -543,38 +543,40 @@ bool Polygon(HDC dc, const GdiPoint* points, int count)
     bottom = std::min(bottom, clip.bottom);
     const ColorRef color = dc->brush->color;
     std::vector<double> crossings;
-    // Per row: the spans between the even-odd crossings at the row's centre,
-    // widened to cover the edges' own pixels, merged so each pixel is set once.
+    // Pixel centres lie on whole coordinates. Per row: the spans between the
+    // even-odd crossings of the row, and each edge's own pixels within half a
+    // row of it, merged so each pixel is set once.
+    std::vector<std::pair<int64_t, int64_t>> spans;
     for (int64_t y = top; y <= bottom; ++y) {
         crossings.clear();
-        int64_t lo = INT64_MAX;
-        int64_t hi = INT64_MIN;
+        spans.clear();
+        const double yc = static_cast<double>(y);
         for (std::size_t i = 0; i < v.size(); ++i) {
             const auto [x0, y0] = v[i];
             const auto [x1, y1] = v[(i + 1) % v.size()];
             if (y < std::min(y0, y1) || y > std::max(y0, y1))
                 continue;
-            // Edge pixels on this row.
             if (y0 == y1) {
-                lo = std::min({lo, x0, x1});
-                hi = std::max({hi, x0, x1});
-            } else {
-                const double x = x0 + static_cast<double>(x1 - x0) * static_cast<double>(y - y0) / static_cast<double>(y1 - y0);
-                const int64_t rx = static_cast<int64_t>(std::floor(x + 0.5));
-                lo = std::min(lo, rx);
-                hi = std::max(hi, rx);
-                const double yc = static_cast<double>(y) + 0.5;
-                if ((static_cast<double>(y0) <= yc) != (static_cast<double>(y1) <= yc))
-                    crossings.push_back(x0 + static_cast<double>(x1 - x0) * (yc - static_cast<double>(y0)) / static_cast<double>(y1 - y0));
+                spans.emplace_back(std::min(x0, x1), std::max(x0, x1));
+                continue;
             }
+            const double dxdy = static_cast<double>(x1 - x0) / static_cast<double>(y1 - y0);
+            const auto xAt = [&](double at) { return static_cast<double>(x0) + dxdy * (at - static_cast<double>(y0)); };
+            // The part of the edge within half a row of the row's centre.
+            const double ya = std::max(static_cast<double>(std::min(y0, y1)), yc - 0.5);
+            const double yb = std::min(static_cast<double>(std::max(y0, y1)), yc + 0.5);
+            const double xa = xAt(ya);
+            const double xb = xAt(yb);
+            spans.emplace_back(static_cast<int64_t>(std::floor(std::min(xa, xb) + 0.5)),
+                               static_cast<int64_t>(std::floor(std::max(xa, xb) + 0.5)));
+            // Vertices lie on rows: a crossing counts the lower end only.
+            if ((y0 <= y) != (y1 <= y))
+                crossings.push_back(xAt(yc));
         }
         std::sort(crossings.begin(), crossings.end());
-        std::vector<std::pair<int64_t, int64_t>> spans;
-        if (lo <= hi)
-            spans.emplace_back(lo, hi);
         for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
-            spans.emplace_back(static_cast<int64_t>(std::ceil(crossings[i] - 0.5)),
-                               static_cast<int64_t>(std::floor(crossings[i + 1] - 0.5)));
+            spans.emplace_back(static_cast<int64_t>(std::ceil(crossings[i])),
+                               static_cast<int64_t>(std::floor(crossings[i + 1])));
         std::sort(spans.begin(), spans.end());
         int64_t done = INT64_MIN;
         for (auto [a, b] : spans) {

@@ -316,6 +316,19 @@ TEST(DeviceContextPolygon, FillsInteriorAndEdgesOnce)
             expected.emplace_back(x, y);
     EXPECT_EQ(canvas.Lit(), expected);
 
+    // Even-odd: the notch of a U and the hole of a self-crossing star stay empty.
+    MemoryCanvas u(30, 30);
+    FillPolygon(u.dc, {{2, 2}, {10, 2}, {10, 20}, {18, 20}, {18, 2}, {26, 2}, {26, 26}, {2, 26}},
+                RGB(255, 255, 255), R2_COPYPEN);
+    EXPECT_NE(u.At(5, 10), 0u);
+    EXPECT_NE(u.At(10, 10), 0u) << "the notch's own edge";
+    EXPECT_EQ(u.At(14, 10), 0u) << "inside the notch";
+    EXPECT_NE(u.At(14, 22), 0u);
+    MemoryCanvas star(40, 40);
+    FillPolygon(star.dc, {{20, 2}, {31, 36}, {2, 14}, {38, 14}, {9, 36}}, RGB(255, 255, 255), R2_COPYPEN);
+    EXPECT_EQ(star.At(20, 20), 0u) << "the pentagon in the middle is covered twice";
+    EXPECT_NE(star.At(20, 8), 0u);
+
     MemoryCanvas triangle(40, 40);
     FillPolygon(triangle.dc, {{20, 5}, {13, 12}, {27, 12}}, RGB(255, 255, 255), R2_COPYPEN);
     EXPECT_NE(triangle.At(20, 5), 0u);
@@ -335,6 +348,8 @@ TEST(DeviceContextPolygon, XorTwiceErasesAndHonoursTheClip)
     constexpr uint32_t GROUND = 0x0AC81E;  // Get gives 0xRRGGBB
     FillPolygon(canvas.dc, arrow, RGB(255, 255, 255), R2_XORPEN);
     EXPECT_EQ(canvas.At(15, 5), GROUND ^ 0xFFFFFFu) << "XOR inverts the fill";
+    EXPECT_EQ(canvas.At(15, 0), GROUND ^ 0xFFFFFFu) << "the apex, where two edges meet, once";
+    EXPECT_EQ(canvas.At(10, 7), GROUND ^ 0xFFFFFFu) << "a corner on the base, once";
     FillPolygon(canvas.dc, star, RGB(255, 255, 255), R2_XORPEN);
     FillPolygon(canvas.dc, star, RGB(255, 255, 255), R2_XORPEN);
     FillPolygon(canvas.dc, arrow, RGB(255, 255, 255), R2_XORPEN);
