@@ -54,6 +54,12 @@ ModelDocument::ModelDocument(ZafWindow* owner) : GraphicDocument(owner)
     statusLine = Add(std::make_unique<ZafText>(0, 464, 640, 16));
 }
 
+ModelDocument::~ModelDocument()
+{
+    if (ModelView* modelView = View())
+        modelView->ResetCaches();
+}
+
 ModelView* ModelDocument::View() const
 {
     return static_cast<ModelView*>(view);

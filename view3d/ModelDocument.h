@@ -11,6 +11,9 @@ class ModelDocument : public GraphicDocument {
 public:
     // Makes the status line that shows the view's measurements.
     explicit ModelDocument(ZafWindow* owner);
+    // Gives back the OpenGL lists and textures of the model (shared by every
+    // view of it) while the reader still holds the model.
+    ~ModelDocument() override;
 
     // Makes the view, once.
     void CreateView() override;

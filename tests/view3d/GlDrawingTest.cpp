@@ -583,3 +583,34 @@ TEST_F(ModelConversion, EdgeListsFollowThePassAndTheTurnOfTheView)
     shown.Paint();
     EXPECT_EQ(screen(), edgesIso);
 }
+
+TEST_F(ModelConversion, AClosedModelDocumentGivesBackItsListsAndTextures)
+{
+    SettingsScope settings;
+    globalSettings.drawMode = DRAW_MODE_SHADED;
+    ShownModel shown(WIDTH, HEIGHT);
+    ASSERT_TRUE(shown.Open(box_->Path("tex.obj").string(), FILE_TYPE_OBJ));
+    shown.Show();
+    GLuint texture = 0;
+    const PolygonData& model = shown.View()->Model();
+    for (int i = 0; i < model.materialCount; ++i)
+        texture = std::max(texture, static_cast<GLuint>(model.materials.Get(i).glTexture));
+    ASSERT_NE(texture, 0u);
+    std::unique_ptr<ZafWindowObject> closed = shown.host.Subtract(shown.document);
+    shown.host.document = nullptr;
+    closed.reset();
+
+    // Any other context sees the shared names.
+    ZafWindowObject window(0, 0, 4, 4);
+    HDC dc = GetDC(&window);
+    PIXELFORMATDESCRIPTOR format;
+    format.iPixelType = PFD_TYPE_RGBA;
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &format), &format));
+    HGLRC other = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, other));
+    EXPECT_FALSE(glIsTexture(texture));
+    EXPECT_FALSE(glIsList(1));
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(other);
+    ReleaseDC(&window, dc);
+}
