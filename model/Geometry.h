@@ -161,6 +161,7 @@ struct Box3f {
 // The bounds of an empty Box3d, so the first Extend sets both bounds of every axis.
 // Degrees to radians: the settings give angles in degrees.
 constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
+constexpr double DEGREES_PER_RADIAN = 57.295779513082323;
 
 constexpr double BOX3D_EMPTY_MIN = 1e38;
 constexpr double BOX3D_EMPTY_MAX = -1e38;

@@ -136,6 +136,9 @@ public:
     int flags = 0;      // OBJECT_SELECTED, OBJECT_HIDDEN
     Matrix3x4 transform;  // applied to the vertices before the view transform
 
+    // The object, its triangles or its vertices name a material.
+    bool HasAnyMaterial() const { return material >= 0 || !triangleMaterials.IsEmpty() || !vertexMaterials.IsEmpty(); }
+
     void SetSelected(bool on)
     {
         if (on)

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int INDEX_MAP_CAPACITY = 10000;
 constexpr double SHORTEST_NORMAL = 1e-6;
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 
 // Per-vertex and per-triangle material entries that the builder has not
 // written are -1 (no material), also those a growth or resize adds.

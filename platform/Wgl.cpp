@@ -22,7 +22,6 @@ struct GlRenderingContext {
 namespace {
 
 bool failCreation = false;
-bool displayOpened = false;
 
 // The display, its one configuration and a context that is never current,
 // which every context shares its lists and textures with.
@@ -59,7 +58,6 @@ bool OpenDisplay()
     egl.display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (egl.display == EGL_NO_DISPLAY)
         return false;
-    displayOpened = true;
     EGLint major = 0;
     EGLint minor = 0;
     if (!eglInitialize(egl.display, &major, &minor))
@@ -294,5 +292,5 @@ void WglFailContextCreation(bool fail)
 
 bool WglDisplayOpened()
 {
-    return displayOpened;
+    return Egl().display != EGL_NO_DISPLAY;
 }

@@ -3,7 +3,6 @@
 #include "platform/DeviceContext.h"
 #include "platform/Wgl.h"
 #include "shell/BufferedCanvas.h"
-#include "shell/RasterImage.h"
 
 // The 3D views' canvas: an OpenGL context on its window, made when the
 // window's native window comes into being (so only a shown window has one).
@@ -30,7 +29,6 @@ public:
     HGLRC context = nullptr;
     HPALETTE palette = nullptr;
     PIXELFORMATDESCRIPTOR descriptor;
-    RasterImage image;
 };
 
 // The logical palette a pixel format asks for: 2^colour bits entries from

@@ -23,6 +23,15 @@ static_assert(sizeof(Vec3d) == 3 * sizeof(double));
 
 namespace {
 
+// A transform as OpenGL's column-major float matrix: the axes' images, then
+// the translation.
+std::array<GLfloat, 16> GlMatrix(const Matrix3x4& m)
+{
+    auto f = [](double v) { return static_cast<GLfloat>(v); };
+    return {f(m.X.x), f(m.X.y), f(m.X.z), 0.0f, f(m.Y.x), f(m.Y.y), f(m.Y.z), 0.0f,
+            f(m.Z.x), f(m.Z.y), f(m.Z.z), 0.0f, f(m.t.x), f(m.t.y), f(m.t.z), 1.0f};
+}
+
 // Before any colour is set: the first material met always differs.
 constexpr int NO_COLOUR_YET = -3;
 
@@ -64,11 +73,6 @@ void SendVertex(int index, int count)
 int UsableTriangles(const ModelObject& object)
 {
     return std::max(0, std::min(object.triangleCount, object.triangles.Count()));
-}
-
-bool HasAnyMaterial(const ModelObject& object)
-{
-    return object.material >= 0 || !object.triangleMaterials.IsEmpty() || !object.vertexMaterials.IsEmpty();
 }
 
 bool HasTextureImage(const Material& material)
@@ -296,7 +300,7 @@ void SendShadedTrianglesGl(ModelView& view, const ModelObject& object, bool dept
     }
     const bool perTriangle = object.material < 0 && !object.triangleMaterials.IsEmpty();
     const bool perVertex = object.material < 0 && !perTriangle && !object.vertexMaterials.IsEmpty();
-    if (!HasAnyMaterial(object))
+    if (!object.HasAnyMaterial())
         return;
 
     int lastNormal = -1;
@@ -453,27 +457,14 @@ void ModelView::SetProjection(const Box2i& windowRect, const Box2i& outputRect)
     glScaled(2.0 / width, 2.0 / height, 1.0 / depth);
     glTranslated(-(b.xmin + b.xmax) / 2.0, -(b.ymin + b.ymax) / 2.0, -a.zmin);
     glMatrixMode(GL_MODELVIEW);
-    const Matrix3x4& m = viewTransform;
-    const GLfloat matrix[16] = {
-        static_cast<GLfloat>(m.X.x), static_cast<GLfloat>(m.X.y), static_cast<GLfloat>(m.X.z), 0.0f,
-        static_cast<GLfloat>(m.Y.x), static_cast<GLfloat>(m.Y.y), static_cast<GLfloat>(m.Y.z), 0.0f,
-        static_cast<GLfloat>(m.Z.x), static_cast<GLfloat>(m.Z.y), static_cast<GLfloat>(m.Z.z), 0.0f,
-        static_cast<GLfloat>(m.t.x), static_cast<GLfloat>(m.t.y), static_cast<GLfloat>(m.t.z), 1.0f,
-    };
-    glLoadMatrixf(matrix);
+    glLoadMatrixf(GlMatrix(viewTransform).data());
 }
 
 void ModelView::PushObjectMatrix(const ModelObject& object)
 {
     glPushMatrix();
     const Matrix3x4& m = object.transform;
-    const GLfloat matrix[16] = {
-        static_cast<GLfloat>(m.X.x), static_cast<GLfloat>(m.X.y), static_cast<GLfloat>(m.X.z), 0.0f,
-        static_cast<GLfloat>(m.Y.x), static_cast<GLfloat>(m.Y.y), static_cast<GLfloat>(m.Y.z), 0.0f,
-        static_cast<GLfloat>(m.Z.x), static_cast<GLfloat>(m.Z.y), static_cast<GLfloat>(m.Z.z), 0.0f,
-        static_cast<GLfloat>(m.t.x), static_cast<GLfloat>(m.t.y), static_cast<GLfloat>(m.t.z), 1.0f,
-    };
-    glMultMatrixf(matrix);
+    glMultMatrixf(GlMatrix(m).data());
     auto unit = [](const Vec3d& v) {
         const double squared = v.x * v.x + v.y * v.y + v.z * v.z;
         return squared >= 1.0 - 1e-6 && squared <= 1.0 + 1e-6;
@@ -541,7 +532,7 @@ bool ModelView::DrawPointsGl(const Box2i& windowRect, const Box2i& outputRect)
             colour.Use(object.material);
             if (vertices > 0)
                 glDrawArrays(GL_POINTS, 0, vertices);
-        } else if (HasAnyMaterial(object) && vertices > 0) {
+        } else if (object.HasAnyMaterial() && vertices > 0) {
             // The view's own table: the model is not changed.
             std::vector<int> table;
             if (!object.triangleMaterials.IsEmpty()) {
@@ -588,7 +579,7 @@ bool ModelView::DrawWireframeGl(const Box2i& windowRect, const Box2i& outputRect
     DrawObjectListsGl(*this, 1, Visible, [&](const ModelObject& object) {
         LineColourGl colour(*this);
         const int vertices = UsableVertices(object);
-        if (HasAnyMaterial(object) && vertices > 0) {
+        if (object.HasAnyMaterial() && vertices > 0) {
             const bool perTriangle = object.material < 0 && !object.triangleMaterials.IsEmpty();
             const bool perVertex = object.material < 0 && !perTriangle;
             if (object.material >= 0)

@@ -103,8 +103,7 @@ void ModelView::ProjectObjects()
         const ModelObject* object = record.object;
         if (!object || (object->flags & OBJECT_HIDDEN))
             continue;
-        Matrix3x4 m = object->transform;
-        m.Compose(viewTransform);
+        const Matrix3x4 m = ObjectToView(*object);
         const NormalTransform normals(object->transform, viewTransform);
 
         record.box = EMPTY_BOX;

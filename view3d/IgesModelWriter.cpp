@@ -39,7 +39,7 @@ void PutEntities(const ModelWriterWalk& walk, const PolygonData& model, IgesEnti
     walk.ForEachVisible([&](const WrittenObject& object) {
         const ModelObject& o = object.object;
         // Without any material of its own an object's faces name no colour.
-        const bool uncoloured = o.material < 0 && o.triangleMaterials.IsEmpty() && o.vertexMaterials.IsEmpty();
+        const bool uncoloured = !o.HasAnyMaterial();
         for (int i = 0; i < o.triangleCount; ++i) {
             const Triangle& t = o.triangles.Get(i);
             const Vec3d corners[3] = {object.Position(t.v0), object.Position(t.v1), object.Position(t.v2)};

@@ -25,11 +25,6 @@ bool HasVertexMaterials(const ModelObject& object)
     return !object.vertexMaterials.IsEmpty();
 }
 
-bool HasAnyMaterial(const ModelObject& object)
-{
-    return object.material >= 0 || HasTriangleMaterials(object) || HasVertexMaterials(object);
-}
-
 // The material an edge of a triangle is drawn in (modes 1 to 3): the
 // object's, the triangle's, then its first corner's; else the one in use.
 int EdgeMaterial(const ModelObject& object, int triangle, int corner, int inUse)
@@ -41,13 +36,6 @@ int EdgeMaterial(const ModelObject& object, int triangle, int corner, int inUse)
     if (HasTriangleMaterials(object))
         return object.triangleMaterials.Get(triangle);
     return inUse;
-}
-
-Matrix3x4 ObjectToView(const ModelObject& object, const Matrix3x4& viewTransform)
-{
-    Matrix3x4 m = object.transform;
-    m.Compose(viewTransform);
-    return m;
 }
 
 }  // namespace
@@ -66,7 +54,7 @@ bool ModelView::RenderPoints(const Box2i& rect, RenderTarget& target)
     for (const ModelObject& object : model.Objects()) {
         if (object.flags & OBJECT_HIDDEN)
             continue;
-        const Matrix3x4 m = ObjectToView(object, viewTransform);
+        const Matrix3x4 m = ObjectToView(object);
         const auto drawVertex = [&](int index) {
             Vec3d p;
             m.Apply(p, object.vertices.Get(index));
@@ -74,7 +62,7 @@ bool ModelView::RenderPoints(const Box2i& rect, RenderTarget& target)
                 target.Point(ScreenPoint(p.x, p.y));
         };
 
-        if (HasAnyMaterial(object)) {
+        if (object.HasAnyMaterial()) {
             std::vector<int> vertexMaterial;
             if (object.material < 0 && HasTriangleMaterials(object)) {
                 // The last triangle, in order, that uses a vertex gives it its material.
@@ -118,7 +106,7 @@ bool ModelView::RenderWireframe(const Box2i& rect, RenderTarget& target)
     for (const ModelObject& object : model.Objects()) {
         if (object.flags & OBJECT_HIDDEN)
             continue;
-        if (HasAnyMaterial(object)) {
+        if (object.HasAnyMaterial()) {
             BuildTriangleLinks(object, links);
             if (object.material >= 0)
                 pen.Use(object.material);

@@ -15,20 +15,11 @@
 
 namespace {
 
-constexpr double DEGREES_PER_RADIAN = 57.295779513082323;
-
 // Half the side of a pick mark, in pixels.
 constexpr int MARK_HALF = 4;
 
 // Ends closer than this along an axis give no slope to interpolate along it.
 constexpr double SLOPE_TOLERANCE = 1e-6;
-
-Matrix3x4 ObjectToView(const ModelObject& object, const Matrix3x4& viewTransform)
-{
-    Matrix3x4 m = object.transform;
-    m.Compose(viewTransform);
-    return m;
-}
 
 bool Inside(const Box2d& b, const Vec3d& p)
 {
@@ -59,7 +50,8 @@ bool SegmentDepthAt(const Vec3d& a, const Vec3d& b, const Vec2d& m, double& dept
 bool ObjectDepth(const ModelObject& object, const Matrix3x4& viewTransform, const Box2d& b, ProjectedObject& record,
                  double best, double& depth)
 {
-    const Matrix3x4 m = ObjectToView(object, viewTransform);
+    Matrix3x4 m = object.transform;
+    m.Compose(viewTransform);
     const int vertexCount = VertexCount(object);
     record.object = &object;
     record.vertices.SetSize(vertexCount);
@@ -131,7 +123,7 @@ void ModelView::PickVertex(const Box2d& b)
     const Vec3d* hit = nullptr;
     const ModelObject* hitObject = nullptr;
     for (const ModelObject& object : Model().Objects()) {
-        const Matrix3x4 m = ObjectToView(object, viewTransform);
+        const Matrix3x4 m = ObjectToView(object);
         const int count = VertexCount(object);
         for (int v = 0; v < count && !hit; ++v) {
             Vec3d p;
@@ -192,7 +184,7 @@ void ModelView::DrawPickMarks(const Box2i& area)
     IntPoint previous;
     for (int k = 0; k < 3 && pickedVertices[k]; ++k) {
         Vec3d p;
-        ObjectToView(*pickedObjects[k], viewTransform).Apply(p, *pickedVertices[k]);
+        ObjectToView(*pickedObjects[k]).Apply(p, *pickedVertices[k]);
         const IntPoint at{SaturateToInt((p.x - visibleBox.xmin) * scaleX),
                           SaturateToInt((p.y - visibleBox.ymax) * scaleY)};
         const Box2i mark{ClampToInt(int64_t{at.x} - MARK_HALF), ClampToInt(int64_t{at.x} + MARK_HALF),

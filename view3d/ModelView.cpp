@@ -84,6 +84,13 @@ ModelView::~ModelView()
     dirty = false;
 }
 
+Matrix3x4 ModelView::ObjectToView(const ModelObject& object) const
+{
+    Matrix3x4 m = object.transform;
+    m.Compose(viewTransform);
+    return m;
+}
+
 bool ModelView::Ready() const
 {
     return dirty && modelReader && !modelReader->model.Objects().IsEmpty();

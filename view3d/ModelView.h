@@ -68,6 +68,8 @@ public:
     explicit ModelView(bool withCanvas);
     ~ModelView() override;
 
+    // The object's transform followed by the view transform.
+    Matrix3x4 ObjectToView(const ModelObject& object) const;
     // The view is ready, has a reader and the model holds an object.
     bool Ready() const;
     // The shown model; only while a reader is set.

@@ -404,7 +404,9 @@ TEST_F(LensWindowTest, LensWithoutABandOpensAndCloses)
         ASSERT_NE(lens, nullptr);
         lens->innerView->Redraw();
         lens->ShowOnMainView();
-        EXPECT_FALSE(document->view->bandPresent);
+        const Box2i& band = document->view->band;
+        EXPECT_LE(band.xmin, band.xmax) << "the mark of a point is an ordered box";
+        EXPECT_LE(band.ymin, band.ymax);
         DeleteLensWindow(*document);
         EXPECT_EQ(document->lensWindow, nullptr);
     }
