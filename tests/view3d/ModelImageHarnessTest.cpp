@@ -23,6 +23,8 @@
 namespace {
 
 using Args = std::vector<std::string>;
+using modeltest::BOX_VIEW_RECTANGLES;
+using modeltest::BoxViewRectangle;
 using modeltest::ExpectCentredRectangle;
 using modeltest::FACE;
 using modeltest::Picture;
@@ -108,15 +110,7 @@ TEST_F(ModelConversion, CubeInTheIsoViewShowsItsSlantedFaces)
 
 TEST_F(ModelConversion, EachViewWordShowsTheBoxFromItsSide)
 {
-    const struct {
-        const char* word;
-        int width;
-        int height;
-    } rows[] = {
-        {"", 418, 209},     {"front", 418, 209}, {"rear", 418, 209}, {"top", 418, 105},
-        {"bottom", 418, 105}, {"left", 105, 209}, {"right", 105, 209},
-    };
-    for (const auto& row : rows) {
+    for (const BoxViewRectangle& row : BOX_VIEW_RECTANGLES) {
         const std::string input = *row.word ? std::string("box.stl,stl,") + row.word : "box.stl";
         const Picture p = Png(*box_, input);
         ExpectCentredRectangle(p, FACE, row.width, row.height, input);

@@ -80,4 +80,16 @@ inline void ExpectCentredRectangle(const Picture& p, uint32_t colour, int width,
     EXPECT_NEAR(r.ymin + r.ymax, p.height - 1, 2) << where << ": not centred down";
 }
 
+// box.stl (openscad's 4 x 2 x 1 cube) at the output size, seen by each view
+// word ("" is the default view): the size of the rectangle it fills.
+struct BoxViewRectangle {
+    const char* word;
+    int width;
+    int height;
+};
+inline constexpr BoxViewRectangle BOX_VIEW_RECTANGLES[] = {
+    {"", 418, 209},       {"front", 418, 209}, {"rear", 418, 209}, {"top", 418, 105},
+    {"bottom", 418, 105}, {"left", 105, 209},  {"right", 105, 209},
+};
+
 }  // namespace modeltest
