@@ -233,7 +233,7 @@ void GLCanvas::Draw(const ZafEventStruct&)
             ZafWindowObject* focus = ZafWindowManager::Focus();
             ZafWindowManager::SetFocus(this);
             glDrawBuffer(GL_BACK);
-            // Exact colours: a dithered clear leaves stray pixels one level off.
+            // Colours exactly as given: no dithering.
             glDisable(GL_DITHER);
             glClearColor(colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f, 0.0f);
             glClear(GL_COLOR_BUFFER_BIT);
