@@ -552,8 +552,11 @@ bool Polygon(HDC dc, const GdiPoint* points, int count)
         spans.clear();
         const double yc = static_cast<double>(y);
         for (std::size_t i = 0; i < v.size(); ++i) {
-            const auto [x0, y0] = v[i];
-            const auto [x1, y1] = v[(i + 1) % v.size()];
+            // Plain copies: a lambda below uses them.
+            const int64_t x0 = v[i].first;
+            const int64_t y0 = v[i].second;
+            const int64_t x1 = v[(i + 1) % v.size()].first;
+            const int64_t y1 = v[(i + 1) % v.size()].second;
             if (y < std::min(y0, y1) || y > std::max(y0, y1))
                 continue;
             if (y0 == y1) {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-class EdgeRecord;
+struct EdgeRecord;
 class ModelDocument;
 class ModelReader;
 class PolygonData;
