@@ -171,7 +171,7 @@ TEST(GLCanvas, WithoutOpenGLItSaysSoOnceAndPaintsBackgroundAndOverlay)
 
 TEST(GLCanvas, TinyAndLargeCanvases)
 {
-    for (const auto [width, height] : {std::pair{1, 1}, std::pair{4000, 3000}}) {
+    for (const auto& [width, height] : {std::pair{1, 1}, std::pair{4000, 3000}}) {
         ShownView shown(width, height);
         shown.Show();
         ASSERT_NE(shown.view->Gl()->context, nullptr) << width;
