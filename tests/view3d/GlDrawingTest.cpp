@@ -523,18 +523,37 @@ TEST_F(ModelConversion, GlNotFiniteCornersInEveryMode)
 TEST(GlDrawing, IndicesOutsideTheArraysReadTheFirstElement)
 {
     SettingsScope settings;
+    // The same cube with those corners naming element 0 outright.
     GlScene scene;
-    AddCube(scene.Model(), Vec3d(0, 0, 0), scene.Model().AppendMaterial(Material(0.5, 0.5, 0.5)));
-    scene.Show();
+    GlScene named;
+    for (GlScene* each : {&scene, &named}) {
+        AddCube(each->Model(), Vec3d(0, 0, 0), each->Model().AppendMaterial(Material(0.5, 0.5, 0.5)));
+        each->Show();
+    }
     ModelObject& cube = scene.Object(0);
     cube.triangles[0].v1 = cube.vertexCount + 5;
     cube.triangles[1].v2 = -7;
     cube.triangles[2].n0 = cube.normalCount + 3;
+    ModelObject& zero = named.Object(0);
+    zero.triangles[0].v1 = 0;
+    zero.triangles[1].v2 = 0;
+    zero.triangles[2].n0 = 0;
+    const auto screen = [](GlScene& each) {
+        const DrawingSurface& s = *each.shown.Screen();
+        return std::vector<uint8_t>(s.Bytes(), s.Bytes() + s.ByteCount());
+    };
     for (int mode = DRAW_MODE_POINTS; mode <= DRAW_MODE_SHADED_EDGES; ++mode) {
         globalSettings.drawMode = mode;
-        scene.View().ResetCaches();
-        scene.View().MarkDirty();
-        EXPECT_EQ(PaintError(scene.shown), GLenum{GL_NO_ERROR}) << "mode " << mode;
+        for (GlScene* each : {&scene, &named}) {
+            each->View().ResetCaches();
+            each->View().MarkDirty();
+            EXPECT_EQ(PaintError(each->shown), GLenum{GL_NO_ERROR}) << "mode " << mode;
+        }
+        // The edge modes judge edges by the indices themselves (another index
+        // is another edge), so only the other modes draw the same picture.
+        if (mode == DRAW_MODE_POINTS || mode == DRAW_MODE_WIREFRAME || mode == DRAW_MODE_SHADED) {
+            EXPECT_EQ(screen(scene), screen(named)) << "mode " << mode;
+        }
     }
 }
 

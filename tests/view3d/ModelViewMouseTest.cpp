@@ -320,11 +320,17 @@ TEST_F(ModelViewMouseTest, ALongDragEndsAndKeepsItsStart)
         globalSettings.mouseMode = mode;
         globalSettings.showAxes = 1;
         const Matrix3x4 start = View().viewTransform;
+        const std::vector<uint8_t> before = scene.ScreenBytes();
         scene.Press(100, 75);
         for (int i = 0; i < 100000; ++i)
             scene.Move(100 + (i % 201) - 100, 75 + (i % 7) * 10 - 30);
         scene.Release(100, 75);
         ExpectSameTransform(View().viewTransform, start);
+        // Every XOR figure of the drag is gone again (a measure release that
+        // picks a vertex marks it).
+        if (!View().pickedVertices[0]) {
+            EXPECT_EQ(scene.ScreenBytes(), before);
+        }
     }
 }
 
