@@ -110,7 +110,7 @@ public:
             Transform(object.transform);
         }
         text += '\n';
-        for (int i = 0; i < std::min(object.vertexCount, object.vertices.Count()); ++i) {
+        for (int i = 0; i < object.UsableVertexCount(); ++i) {
             text += "vertex " + std::to_string(i) + ": ";
             Vector(object.vertices[i]);
             if (i < object.vertexMaterials.Count())
@@ -129,7 +129,7 @@ public:
             Real(object.texCoords[i].v);
             text += '\n';
         }
-        for (int i = 0; i < std::min(object.triangleCount, object.triangles.Count()); ++i) {
+        for (int i = 0; i < object.UsableTriangleCount(); ++i) {
             const Triangle& t = object.triangles[i];
             text += "triangle " + std::to_string(i) + ": " + std::to_string(t.v0) + ' ' + std::to_string(t.v1) + ' ' +
                     std::to_string(t.v2) + " normals " + std::to_string(t.n0) + ' ' + std::to_string(t.n1) + ' ' +
@@ -143,7 +143,7 @@ public:
                 text += " material " + std::to_string(object.triangleMaterials[i]);
             text += '\n';
         }
-        for (int i = 0; i < std::min(object.lineCount, object.lines.Count()); ++i) {
+        for (int i = 0; i < object.UsableLineCount(); ++i) {
             const PolyLine& line = object.lines[i];
             text += "line " + std::to_string(i) + ": style " + std::to_string(line.lineStyle) + " flags " +
                     std::to_string(line.flags) + " points";

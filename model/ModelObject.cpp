@@ -1,5 +1,6 @@
 #include "model/ModelObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,6 +33,19 @@ std::array<double, MATERIAL_COMPARED_VALUES> Material::ComparedValues() const
 {
     return {ambient.x,  ambient.y,  ambient.z,  diffuse.x,  diffuse.y, diffuse.z, specular.x,
             specular.y, specular.z, emissive.x, emissive.y, emissive.z, shininess, transparency};
+}
+
+std::vector<int> ModelObject::VertexMaterialsFromTriangles(int count) const
+{
+    std::vector<int> table(static_cast<size_t>(std::max(count, 0)), -1);
+    const int usable = UsableTriangleCount();
+    for (int t = 0; t < usable; ++t)
+        for (int c = 0; c < 3; ++c) {
+            const int v = triangles[t].Vertex(c);
+            if (v >= 0 && v < count)
+                table[static_cast<size_t>(v)] = triangleMaterials.Get(t);
+        }
+    return table;
 }
 
 void ModelObject::TriangleNormal(Vec3d& out, const Triangle& triangle) const

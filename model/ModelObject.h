@@ -7,9 +7,11 @@
 // (model/Normals.h builds those). PolygonData (model/PolygonData.h) builds
 // the rest; the 3D view and the writers read them.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/Geometry.h"
 #include "model/Matrix.h"
@@ -136,6 +138,11 @@ public:
     int flags = 0;      // OBJECT_SELECTED, OBJECT_HIDDEN
     Matrix3x4 transform;  // applied to the vertices before the view transform
 
+    // The elements there are: each count within its array, never below 0.
+    int UsableVertexCount() const { return std::max(0, std::min(vertexCount, vertices.Count())); }
+    int UsableTriangleCount() const { return std::max(0, std::min(triangleCount, triangles.Count())); }
+    int UsableLineCount() const { return std::max(0, std::min(lineCount, lines.Count())); }
+
     // The object, its triangles or its vertices name a material.
     bool HasAnyMaterial() const { return material >= 0 || !triangleMaterials.IsEmpty() || !vertexMaterials.IsEmpty(); }
 
@@ -150,6 +157,10 @@ public:
     // Unit normal (v0 - v2) x (v1 - v2); a zero vector stays zero. An index
     // outside the vertex array reads vertex 0 (a zero point when there is none).
     void TriangleNormal(Vec3d& out, const Triangle& triangle) const;
+
+    // Per vertex of the first vertexCount, the material of the last triangle,
+    // in order, that uses it; -1 for a vertex no triangle uses.
+    std::vector<int> VertexMaterialsFromTriangles(int vertexCount) const;
 
     // Append without welding; return the new index.
     int AddNormalRaw(double x, double y, double z);

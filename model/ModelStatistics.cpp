@@ -34,7 +34,7 @@ Box3d& ComputeBoundingCube(const PolygonData& model, Box3d& out)
 {
     Box3d box;
     for (const ModelObject& object : model.Objects()) {
-        const int count = std::min(object.vertexCount, object.vertices.Count());
+        const int count = object.UsableVertexCount();
         for (int i = 0; i < count; ++i) {
             Vec3d placed;
             object.transform.Apply(placed, object.vertices[i]);
@@ -63,7 +63,7 @@ std::string FormatStatistics(const PolygonData& model)
         triangles += object.triangleCount;
         triangleMaterialEntries += object.triangleMaterials.Count();
         lines += object.lineCount;
-        for (int i = 0; i < std::min(object.lineCount, object.lines.Count()); ++i)
+        for (int i = 0; i < object.UsableLineCount(); ++i)
             points += object.lines[i].pointCount;
     }
     const int64_t colorBytes = MATERIAL_BYTES * model.materialCount;

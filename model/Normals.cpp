@@ -99,7 +99,7 @@ double CreaseCosine(double creaseAngleDegrees)
 
 void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
 {
-    const int count = std::min(object.triangleCount, object.triangles.Count());
+    const int count = object.UsableTriangleCount();
     links.SetSize(count);
     for (int i = 0; i < count; ++i)
         links[i].triangle = object.triangles[i];
@@ -212,7 +212,7 @@ void ComputeCreaseEdges(const ModelObject& object, TriangleLinkArray& links, dou
 void CompleteGivenNormals(ModelObject& object, const NormalSink& addNormal)
 {
     const bool withTexCoords = object.texCoordCount > 0;
-    for (int i = 0; i < std::min(object.triangleCount, object.triangles.Count()); ++i) {
+    for (int i = 0; i < object.UsableTriangleCount(); ++i) {
         Triangle& t = object.triangles[i];
         Vec3d face;
         object.TriangleNormal(face, t);

@@ -29,7 +29,7 @@ public:
             return;
         }
         if (globalSettings.colorMode == COLOR_MODE_GREY) {
-            const double grey = 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue;
+            const double grey = UnitLuminance(c.red, c.green, c.blue);
             c = {grey, grey, grey};
         }
         // Lines refer to a colour definition by minus its first directory line.

@@ -5,14 +5,10 @@
 
 #include <climits>
 
-namespace {
-
 int SideOf(long long extent)
 {
     return extent > 0 && extent <= INT_MAX ? static_cast<int>(extent) : 0;
 }
-
-}  // namespace
 
 std::string& SharedViewText()
 {

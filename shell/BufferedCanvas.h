@@ -52,6 +52,9 @@ protected:
     void ReleaseBuffer();
 };
 
+// A width or height as an int: 0 when it is not above 0 or passes INT_MAX.
+int SideOf(long long extent);
+
 // The text the text views start from (room for 532 bytes, empty at first),
 // which a canvas shows when its owner drew nothing.
 std::string& SharedViewText();

@@ -38,6 +38,13 @@ extern const PenPaletteEntry PenPalette[PEN_PALETTE_SIZE];
 // Colour of palette key `index` (only its low 8 bits count); black above 15.
 RgbColor PaletteColor(int index);
 
+// The brightness of a colour of unit channels, 0.299 r + 0.587 g + 0.114 b
+// in this order (the grey colour modes show it).
+constexpr double UnitLuminance(double red, double green, double blue)
+{
+    return 0.299 * red + 0.587 * green + 0.114 * blue;
+}
+
 // Integer brightness, (0.114 B + 0.587 G) + 0.299 R truncated: some neutral
 // greys lose one, grey 128 stays 128.
 int Luminance(int red, int green, int blue);

@@ -78,28 +78,6 @@ constexpr ViewWord VIEW_WORDS[] = {
     {"bottom", VIEW_BOTTOM}, {"front", VIEW_FRONT}, {"rear", VIEW_REAR},
 };
 
-// A file argument split at commas: the name, the format word, and whatever
-// follows the second comma taken whole. A part is absent when its comma is.
-struct FileArgument {
-    std::string name;
-    std::optional<std::string> format;
-    std::optional<std::string> remainder;
-};
-
-FileArgument SplitFileArgument(const std::string& argument)
-{
-    FileArgument parts;
-    size_t first = argument.find(',');
-    parts.name = argument.substr(0, first);
-    if (first == std::string::npos)
-        return parts;
-    size_t second = argument.find(',', first + 1);
-    parts.format = argument.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-    if (second != std::string::npos)
-        parts.remainder = argument.substr(second + 1);
-    return parts;
-}
-
 // Reads numbers the way formatted input reads "%lf" and "%d" fields separated
 // by single commas: each field may start with blanks, the first that does not
 // convert ends the scan. Integers are read as strtol reads them.
@@ -266,6 +244,20 @@ CommandLine ParseConvertRoad(const std::string& inputArgument, const std::string
 }
 
 }  // namespace
+
+FileArgument SplitFileArgument(const std::string& argument)
+{
+    FileArgument parts;
+    size_t first = argument.find(',');
+    parts.name = argument.substr(0, first);
+    if (first == std::string::npos)
+        return parts;
+    size_t second = argument.find(',', first + 1);
+    parts.format = argument.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    if (second != std::string::npos)
+        parts.remainder = argument.substr(second + 1);
+    return parts;
+}
 
 ViewKeyword ParseViewWord(std::string_view word)
 {

@@ -3,6 +3,7 @@
 #include "model/Matrix.h"
 #include "shell/FileTypes.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,16 @@ enum ViewKeyword : int {
     VIEW_FRONT = 6,
     VIEW_REAR = 7,
 };
+
+// A file argument split at commas: the name, the format word, and whatever
+// follows the second comma taken whole. A part is absent when its comma is.
+struct FileArgument {
+    std::string name;
+    std::optional<std::string> format;
+    std::optional<std::string> remainder;
+};
+
+FileArgument SplitFileArgument(const std::string& argument);
 
 // The view word's code; VIEW_NONE unless the text is one of the seven words exactly.
 ViewKeyword ParseViewWord(std::string_view word);

@@ -106,3 +106,9 @@ struct GlobalSettings {
 };
 
 extern GlobalSettings globalSettings;
+
+// The monochrome and grey colour modes show luminance.
+inline bool GreyColourMode()
+{
+    return globalSettings.colorMode == COLOR_MODE_MONOCHROME || globalSettings.colorMode == COLOR_MODE_GREY;
+}

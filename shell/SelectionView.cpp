@@ -18,20 +18,6 @@ namespace {
 // Long dashed lines are cut into at most this many dashes.
 constexpr int64_t MAX_DASHES = 65536;
 
-ColorRef KitColor(int index)
-{
-    const ZafRgb c = ZafColor(index);
-    return RGB(c.red, c.green, c.blue);
-}
-
-IntPoint PositionOf(const ZafEventStruct& event)
-{
-    IntPoint p;
-    p.x = event.position.x;
-    p.y = event.position.y;
-    return p;
-}
-
 Box2i Square(int64_t cx, int64_t cy)
 {
     Box2i box;
@@ -115,6 +101,17 @@ void DrawEdge(HDC dc, XorPens& pens, bool horizontal, int64_t fixed, int64_t s, 
 }
 
 }  // namespace
+
+ColorRef KitColor(int index)
+{
+    const ZafRgb c = ZafColor(index);
+    return RGB(c.red, c.green, c.blue);
+}
+
+IntPoint EventPosition(const ZafEventStruct& event)
+{
+    return IntPoint{event.position.x, event.position.y};
+}
 
 SelectionView::SelectionView(bool withCanvas) : ScrolledView(false)
 {
@@ -241,7 +238,7 @@ void SelectionView::MouseDown(const ZafEventStruct& event)
 {
     dragging = false;
     if (bandPresent) {
-        lastPoint = PositionOf(event);
+        lastPoint = EventPosition(event);
         SnapPoint(lastPoint);
         grabbedHandle = HandleAt(lastPoint);
         if (grabbedHandle >= 0 || InsideBand(lastPoint)) {
@@ -249,7 +246,7 @@ void SelectionView::MouseDown(const ZafEventStruct& event)
             return;
         }
     }
-    IntPoint p = PositionOf(event);
+    IntPoint p = EventPosition(event);
     SnapPoint(p);
     if (bandPresent)
         RedrawRectangle();
@@ -262,7 +259,7 @@ void SelectionView::MouseDown(const ZafEventStruct& event)
 
 void SelectionView::MouseMove(const ZafEventStruct& event)
 {
-    IntPoint p = PositionOf(event);
+    IntPoint p = EventPosition(event);
     SnapPoint(p);
     if (bandPresent)
         RedrawRectangle();
@@ -304,7 +301,7 @@ void SelectionView::MouseUp(const ZafEventStruct& event)
     if (dragging) {
         dragging = false;
     } else {
-        IntPoint p = PositionOf(event);
+        IntPoint p = EventPosition(event);
         SnapPoint(p);
         band.xmax = p.x;
         band.ymax = p.y;
@@ -326,7 +323,7 @@ void SelectionView::SetCursor(const ZafEventStruct& event)
 {
     if (!bandPresent)
         return;
-    const IntPoint p = PositionOf(event);
+    const IntPoint p = EventPosition(event);
     if (!canvas || !canvas->captured)
         grabbedHandle = HandleAt(p);
     ZafMouseImage image = ZAF_MOUSE_POINTER;

@@ -49,5 +49,10 @@ public:
     Box2i band;
 };
 
+// The display colour of a kit colour index.
+ColorRef KitColor(int index);
+// The mouse position an event carries, in the receiving object's pixels.
+IntPoint EventPosition(const ZafEventStruct& event);
+
 // The kit's mouse image of each handle, 0 to 7.
 extern const ZafMouseImage selectionHandleImages[8];

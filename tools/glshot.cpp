@@ -49,22 +49,13 @@ int main(int argc, char** argv)
         return Usage();
     globalSettings.commandLineMode = 1;
 
-    std::string path = argv[1];
-    std::string keyword;
-    std::string viewName;
-    if (const size_t comma = path.find(','); comma != std::string::npos) {
-        keyword = path.substr(comma + 1);
-        path.resize(comma);
-        if (const size_t second = keyword.find(','); second != std::string::npos) {
-            viewName = keyword.substr(second + 1);
-            keyword.resize(second);
-        }
-    }
-    FileType type = keyword.empty() ? DetectFileType(path, false) : ParseFormatKeyword(keyword);
+    const FileArgument input = SplitFileArgument(argv[1]);
+    const std::string& path = input.name;
+    const FileType type = input.format ? ParseFormatKeyword(*input.format) : DetectFileType(path, false);
     if (type == FILE_TYPE_NONE)
         return 1;
     ViewKeyword view = VIEW_NONE;
-    if (!viewName.empty() && (view = ParseViewWord(viewName)) == VIEW_NONE)
+    if (input.remainder && (view = ParseViewWord(*input.remainder)) == VIEW_NONE)
         return Usage();
 
     ShownModel shown(width, height);

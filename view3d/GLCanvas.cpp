@@ -10,11 +10,6 @@
 
 namespace {
 
-int SideOf(long long extent)
-{
-    return extent > 0 && extent <= INT_MAX ? static_cast<int>(extent) : 0;
-}
-
 PIXELFORMATDESCRIPTOR CanvasDescriptor()
 {
     PIXELFORMATDESCRIPTOR format;

@@ -35,14 +35,6 @@ std::array<GLfloat, 16> GlMatrix(const Matrix3x4& m)
 // Before any colour is set: the first material met always differs.
 constexpr int NO_COLOUR_YET = -3;
 
-// Deletes the lists first .. last (1-based names) that exist.
-void DeleteLists(int64_t first, int64_t last)
-{
-    for (int64_t name = last; name >= first; --name)
-        if (glIsList(static_cast<GLuint>(name)))
-            glDeleteLists(static_cast<GLuint>(name), 1);
-}
-
 // Calls the list, or compiles and executes it from draw.
 template <typename Draw>
 void CallOrCompile(int64_t name, Draw&& draw)
@@ -57,40 +49,17 @@ void CallOrCompile(int64_t name, Draw&& draw)
     glEndList();
 }
 
-// The vertices OpenGL may read: the count, within the array.
-int UsableVertices(const ModelObject& object)
-{
-    return std::max(0, std::min(object.vertexCount, object.vertices.Count()));
-}
-
-// The builder keeps triangle corners inside the vertices, but objects are
-// changed after it: an index outside reads vertex 0, as DynArray::Get does.
-void SendVertex(int index, int count)
-{
-    glArrayElement(index >= 0 && index < count ? index : 0);
-}
-
-int UsableTriangles(const ModelObject& object)
-{
-    return std::max(0, std::min(object.triangleCount, object.triangles.Count()));
-}
-
 bool HasTextureImage(const Material& material)
 {
     const RasterImage* image = material.texture.get();
     return image && image->pixels && image->width > 0 && image->height > 0;
 }
 
-bool Greys()
-{
-    return globalSettings.colorMode == COLOR_MODE_MONOCHROME || globalSettings.colorMode == COLOR_MODE_GREY;
-}
-
 // A colour with alpha, as luminance in the grey colour modes.
 void ColourValues(GLfloat (&out)[4], double r, double g, double b, double alpha)
 {
-    if (Greys())
-        r = g = b = 0.299 * r + 0.587 * g + 0.114 * b;
+    if (GreyColourMode())
+        r = g = b = UnitLuminance(r, g, b);
     out[0] = static_cast<GLfloat>(r);
     out[1] = static_cast<GLfloat>(g);
     out[2] = static_cast<GLfloat>(b);
@@ -125,12 +94,6 @@ bool SetMaterialColoursGl(const PolygonData& model, int index)
     return true;
 }
 
-void SetLineColourGl(const ModelView& view, int material)
-{
-    const Vec3d colour = view.MaterialLineColor(material);
-    glColor3d(colour.x, colour.y, colour.z);
-}
-
 // The line colour follows the material, set only when it changes.
 class LineColourGl {
 public:
@@ -138,7 +101,7 @@ public:
     void Use(int material)
     {
         if (material != current_) {
-            SetLineColourGl(view_, material);
+            view_.SetLineColourGl(material);
             current_ = material;
         }
     }
@@ -287,14 +250,14 @@ void ClearDepthGl()
 // material changes.
 void SendShadedTrianglesGl(ModelView& view, const ModelObject& object, bool depthOnly)
 {
-    const int vertices = UsableVertices(object);
-    const int triangles = vertices > 0 ? UsableTriangles(object) : 0;
+    const int vertices = object.UsableVertexCount();
+    const int triangles = vertices > 0 ? object.UsableTriangleCount() : 0;
     int material = -1;
     if (depthOnly) {
         glBegin(GL_TRIANGLES);
         for (int t = 0; t < triangles; ++t)
             for (int c = 0; c < 3; ++c)
-                SendVertex(object.triangles[t].Vertex(c), vertices);
+                ModelView::SendVertexGl(object.triangles[t].Vertex(c), vertices);
         glEnd();
         return;
     }
@@ -328,7 +291,7 @@ void SendShadedTrianglesGl(ModelView& view, const ModelObject& object, bool dept
                 material = wanted;
             }
         }
-        SendVertex(vertex, vertices);
+        ModelView::SendVertexGl(vertex, vertices);
     };
 
     if (object.material >= 0) {
@@ -381,7 +344,7 @@ bool ModelView::Draw(const Box2i& windowRect, const Box2i& outputRect)
     // mode or hidden-line setting, or a turn the lists have not seen (also
     // one the software renderer took the flag of), makes them anew.
     if (globalSettings.drawMode != compiledDrawMode || depthHidden != compiledDepthHidden) {
-        DeleteLists(1, n);
+        DeleteGlLists(1, n);
         compiledDrawMode = globalSettings.drawMode;
         compiledDepthHidden = depthHidden;
         rebuildCaches = true;
@@ -422,13 +385,36 @@ bool ModelView::Draw(const Box2i& windowRect, const Box2i& outputRect)
     return true;
 }
 
+void ModelView::SetLineColourGl(int material) const
+{
+    const Vec3d colour = MaterialLineColor(material);
+    glColor3d(colour.x, colour.y, colour.z);
+}
+
+void ModelView::DeleteGlLists(int64_t first, int64_t last)
+{
+    // Names without a list are ignored; a range longer than a GLsizei goes in parts.
+    first = std::max<int64_t>(first, 1);
+    last = std::min<int64_t>(last, UINT32_MAX);
+    while (first <= last) {
+        const int64_t count = std::min<int64_t>(last - first + 1, INT32_MAX);
+        glDeleteLists(static_cast<GLuint>(first), static_cast<GLsizei>(count));
+        first += count;
+    }
+}
+
+void ModelView::SendVertexGl(int index, int count)
+{
+    glArrayElement(index >= 0 && index < count ? index : 0);
+}
+
 void ModelView::ReleaseGlObjects()
 {
     auto* glCanvas = dynamic_cast<GLCanvas*>(canvas);
     if (!modelReader || !glCanvas || !glCanvas->context || !wglMakeCurrent(glCanvas->windowDC, glCanvas->context))
         return;
     PolygonData& model = Model();
-    DeleteLists(1, 3 * int64_t{model.Objects().Count()});
+    DeleteGlLists(1, 3 * int64_t{model.Objects().Count()});
     for (int k = std::min(model.materialCount, model.materials.Count()) - 1; k >= 0; --k) {
         Material& m = model.materials[k];
         const GLuint name = static_cast<GLuint>(m.glTexture);
@@ -526,7 +512,7 @@ bool ModelView::DrawPointsGl(const Box2i& windowRect, const Box2i& outputRect)
     glDisable(GL_TEXTURE_2D);
     const PolygonData& model = Model();
     DrawObjectListsGl(*this, 1, Visible, [&](const ModelObject& object) {
-        const int vertices = UsableVertices(object);
+        const int vertices = object.UsableVertexCount();
         LineColourGl colour(*this);
         if (object.material >= 0) {
             colour.Use(object.material);
@@ -534,19 +520,10 @@ bool ModelView::DrawPointsGl(const Box2i& windowRect, const Box2i& outputRect)
                 glDrawArrays(GL_POINTS, 0, vertices);
         } else if (object.HasAnyMaterial() && vertices > 0) {
             // The view's own table: the model is not changed.
+            // One no triangle uses is drawn in white.
             std::vector<int> table;
-            if (!object.triangleMaterials.IsEmpty()) {
-                // Each vertex takes the material of the last triangle that
-                // uses it; one no triangle uses is drawn in white.
-                table.assign(static_cast<size_t>(vertices), -1);
-                const int triangles = UsableTriangles(object);
-                for (int t = 0; t < triangles; ++t)
-                    for (int c = 0; c < 3; ++c) {
-                        const int v = object.triangles[t].Vertex(c);
-                        if (v >= 0 && v < vertices)
-                            table[static_cast<size_t>(v)] = object.triangleMaterials.Get(t);
-                    }
-            }
+            if (!object.triangleMaterials.IsEmpty())
+                table = object.VertexMaterialsFromTriangles(vertices);
             glBegin(GL_POINTS);
             for (int v = vertices - 1; v >= 0; --v) {
                 colour.Use(table.empty() ? object.vertexMaterials.Get(v) : table[static_cast<size_t>(v)]);
@@ -561,7 +538,7 @@ bool ModelView::DrawPointsGl(const Box2i& windowRect, const Box2i& outputRect)
                 continue;
             glBegin(GL_POINTS);
             for (int k = 0; k < line.pointCount; ++k)
-                SendVertex(line.points.Get(k), vertices);
+                SendVertexGl(line.points.Get(k), vertices);
             glEnd();
         }
     });
@@ -578,7 +555,7 @@ bool ModelView::DrawWireframeGl(const Box2i& windowRect, const Box2i& outputRect
     const PolygonData& model = Model();
     DrawObjectListsGl(*this, 1, Visible, [&](const ModelObject& object) {
         LineColourGl colour(*this);
-        const int vertices = UsableVertices(object);
+        const int vertices = object.UsableVertexCount();
         if (object.HasAnyMaterial() && vertices > 0) {
             const bool perTriangle = object.material < 0 && !object.triangleMaterials.IsEmpty();
             const bool perVertex = object.material < 0 && !perTriangle;
@@ -587,7 +564,7 @@ bool ModelView::DrawWireframeGl(const Box2i& windowRect, const Box2i& outputRect
             const auto end = [&](int v) {
                 if (perVertex)
                     colour.Use(object.vertexMaterials.Get(v >= 0 && v < vertices ? v : 0));
-                SendVertex(v, vertices);
+                SendVertexGl(v, vertices);
             };
             glBegin(GL_LINES);
             ForEachEdgeOnce(object, [&](int triangle, int a, int b) {
@@ -608,23 +585,23 @@ bool ModelView::DrawSelectionGl(const Box2i& windowRect, const Box2i& outputRect
     const PolygonData& model = Model();
     const int64_t n = model.Objects().Count();
     if (rebuildCaches)
-        DeleteLists(2 * n + 1, 3 * n);
+        DeleteGlLists(2 * n + 1, 3 * n);
     SetProjection(windowRect, outputRect);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glLineWidth(2.0f);
-    SetLineColourGl(*this, -1);
+    SetLineColourGl(-1);
     const auto selected = [](const ModelObject& object) {
         return (object.flags & OBJECT_SELECTED) && Visible(object);
     };
     DrawObjectListsGl(*this, 2 * n + 1, selected, [&](const ModelObject& object) {
-        const int vertices = UsableVertices(object);
+        const int vertices = object.UsableVertexCount();
         if (vertices > 0) {
             glBegin(GL_LINES);
             ForEachEdgeOnce(object, [&](int, int a, int b) {
-                SendVertex(a, vertices);
-                SendVertex(b, vertices);
+                SendVertexGl(a, vertices);
+                SendVertexGl(b, vertices);
             });
             glEnd();
         }

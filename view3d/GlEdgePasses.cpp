@@ -22,26 +22,6 @@ GLuint EdgeListName(int objectCount, int position)
     return static_cast<GLuint>(objectCount + 1 + position);
 }
 
-void DeleteEdgeLists(int objectCount)
-{
-    // Names without a list in the range are ignored.
-    if (objectCount > 0)
-        glDeleteLists(EdgeListName(objectCount, 0), static_cast<GLsizei>(objectCount));
-}
-
-void SetLineColour(const ModelView& view, int material)
-{
-    const Vec3d colour = view.MaterialLineColor(material);
-    glColor3d(colour.x, colour.y, colour.z);
-}
-
-// Indices come from the file: one outside the object's vertices sends vertex
-// 0 (as DynArray::Get reads it), so the array is never read out of bounds.
-void SendVertex(int index, int vertexCount)
-{
-    glArrayElement(index >= 0 && index < vertexCount ? index : 0);
-}
-
 }  // namespace
 
 bool ModelView::DrawEdgesGl(const Box2i& windowRect, const Box2i& outputRect, bool overDepth)
@@ -64,12 +44,12 @@ bool ModelView::DrawEdgesGl(const Box2i& windowRect, const Box2i& outputRect, bo
     if (edgeCache.empty())
         edgeCache.resize(static_cast<size_t>(n));
     if (rebuildCaches)
-        DeleteEdgeLists(n);
+        DeleteGlLists(int64_t{n} + 1, 2 * int64_t{n});
 
     // Edges of an object without material take the colour in use; the pass
     // starts it as the software renderer's pen starts, not in the colour the
     // depth-only triangles left, which is the background's.
-    SetLineColour(*this, 0);
+    SetLineColourGl(0);
     int position = -1;
     for (const ModelObject& object : model.Objects()) {
         ++position;
@@ -100,18 +80,18 @@ bool ModelView::DrawEdgesGl(const Box2i& windowRect, const Box2i& outputRect, bo
         int current = -1;
         if (object.material >= 0) {
             current = object.material;
-            SetLineColour(*this, current);
+            SetLineColourGl(current);
         }
-        const int vertexCount = std::min(object.vertexCount, object.vertices.Count());
+        const int vertexCount = object.UsableVertexCount();
         const auto endPoint = [&](int vertex) {
             if (vertexMaterials) {
                 const int material = object.vertexMaterials.Get(vertex);
                 if (material != current) {
                     current = material;
-                    SetLineColour(*this, current);
+                    SetLineColourGl(current);
                 }
             }
-            SendVertex(vertex, vertexCount);
+            SendVertexGl(vertex, vertexCount);
         };
         if (vertexCount > 0) {
             glVertexPointer(3, GL_DOUBLE, sizeof(Vec3d), object.vertices.Data());
@@ -122,7 +102,7 @@ bool ModelView::DrawEdgesGl(const Box2i& windowRect, const Box2i& outputRect, bo
                     const int material = object.triangleMaterials.Get(t);
                     if (material != current) {
                         current = material;
-                        SetLineColour(*this, current);
+                        SetLineColourGl(current);
                     }
                 }
                 for (int k = 2; k >= 0; --k) {
@@ -151,7 +131,7 @@ bool ModelView::DrawHiddenLineGl(const Box2i& windowRect, const Box2i& outputRec
     ProjectObjects();
     const int n = model.Objects().Count();
     if (rebuild)
-        DeleteEdgeLists(n);
+        DeleteGlLists(int64_t{n} + 1, 2 * int64_t{n});
 
     // The viewport of the shaded picture; the vertices are already in view
     // coordinates, so the projection maps the output's view box only.
@@ -175,7 +155,7 @@ bool ModelView::DrawHiddenLineGl(const Box2i& windowRect, const Box2i& outputRec
     // A colour waits for the first edge drawn in it; a mark no edge of an
     // earlier object used carries over to the next.
     bool pending = false;
-    SetLineColour(*this, 0);
+    SetLineColourGl(0);
     int position = -1;
     for (ProjectedObject& record : projectedObjects) {
         ++position;
@@ -202,7 +182,7 @@ bool ModelView::DrawHiddenLineGl(const Box2i& windowRect, const Box2i& outputRec
                 pending = true;
             }
             if (pending) {
-                SetLineColour(*this, current);
+                SetLineColourGl(current);
                 pending = false;
             }
             DrawVisiblePiecesGl(edge);
@@ -230,7 +210,7 @@ bool ModelView::DrawHiddenLineGl(const Box2i& windowRect, const Box2i& outputRec
             const int material = model.lineStyles.Get(line.lineStyle).material;
             if (material != current) {
                 current = material;
-                SetLineColour(*this, current);
+                SetLineColourGl(current);
                 pending = false;
             }
             // A segment has no triangles of its own, so every triangle may hide it.

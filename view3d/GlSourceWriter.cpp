@@ -1,6 +1,7 @@
 #include "view3d/GlSourceWriter.h"
 
 #include "model/PolygonData.h"
+#include "shell/ColorTables.h"
 #include "shell/GlobalSettings.h"
 #include "shell/RasterImage.h"
 #include "view3d/ModelWriterWalk.h"
@@ -104,7 +105,7 @@ Vec3d ShownColor(const Vec3d& c)
 {
     if (globalSettings.colorMode == COLOR_MODE_COLOR)
         return c;
-    const double grey = 0.299 * c.x + 0.587 * c.y + 0.114 * c.z;
+    const double grey = UnitLuminance(c.x, c.y, c.z);
     return Vec3d(grey, grey, grey);
 }
 

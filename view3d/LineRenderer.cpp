@@ -64,18 +64,8 @@ bool ModelView::RenderPoints(const Box2i& rect, RenderTarget& target)
 
         if (object.HasAnyMaterial()) {
             std::vector<int> vertexMaterial;
-            if (object.material < 0 && HasTriangleMaterials(object)) {
-                // The last triangle, in order, that uses a vertex gives it its material.
-                vertexMaterial.assign(static_cast<size_t>(object.vertexCount), -1);
-                for (int t = 0; t < object.triangleCount; ++t) {
-                    const Triangle& triangle = object.triangles.Get(t);
-                    for (int c = 0; c < 3; ++c) {
-                        const int v = triangle.Vertex(c);
-                        if (v >= 0 && v < object.vertexCount)
-                            vertexMaterial[static_cast<size_t>(v)] = object.triangleMaterials.Get(t);
-                    }
-                }
-            }
+            if (object.material < 0 && HasTriangleMaterials(object))
+                vertexMaterial = object.VertexMaterialsFromTriangles(object.vertexCount);
             for (int v = 0; v < object.vertexCount; ++v) {
                 if (object.material >= 0)
                     colourFor(object.material);

@@ -26,11 +26,6 @@ bool Inside(const Box2d& b, const Vec3d& p)
     return p.x >= b.xmin && p.x <= b.xmax && p.y >= b.ymin && p.y <= b.ymax;
 }
 
-int VertexCount(const ModelObject& object)
-{
-    return std::clamp(object.vertexCount, 0, object.vertices.Count());
-}
-
 // The depth along the segment a-b at m, linear in x where the ends differ in
 // x, else in y; false when the segment is a point on the screen.
 bool SegmentDepthAt(const Vec3d& a, const Vec3d& b, const Vec2d& m, double& depth)
@@ -52,7 +47,7 @@ bool ObjectDepth(const ModelObject& object, const Matrix3x4& viewTransform, cons
 {
     Matrix3x4 m = object.transform;
     m.Compose(viewTransform);
-    const int vertexCount = VertexCount(object);
+    const int vertexCount = object.UsableVertexCount();
     record.object = &object;
     record.vertices.SetSize(vertexCount);
     for (int v = 0; v < vertexCount; ++v)
@@ -124,7 +119,7 @@ void ModelView::PickVertex(const Box2d& b)
     const ModelObject* hitObject = nullptr;
     for (const ModelObject& object : Model().Objects()) {
         const Matrix3x4 m = ObjectToView(object);
-        const int count = VertexCount(object);
+        const int count = object.UsableVertexCount();
         for (int v = 0; v < count && !hit; ++v) {
             Vec3d p;
             m.Apply(p, object.vertices[v]);

@@ -121,6 +121,13 @@ public:
     bool DrawHiddenLineGl(const Box2i& windowRect, const Box2i& outputRect);
     // The edge's visible pieces into the open GL_LINES batch.
     void DrawVisiblePiecesGl(const EdgeRecord& edge);
+    // The material's line colour becomes OpenGL's colour.
+    void SetLineColourGl(int material) const;
+    // Deletes the display lists first..last (names shared by every context).
+    static void DeleteGlLists(int64_t first, int64_t last);
+    // Sends array element index; one outside the count of elements sends
+    // element 0, as DynArray::Get reads it (indices come from files).
+    static void SendVertexGl(int index, int count);
 
     // Widens `in` to the rectangle's aspect ratio (rect in pixels:
     // xmin..xmax, ymin..ymax), sets scaleX, scaleY and pixelSize, and keeps

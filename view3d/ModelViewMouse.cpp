@@ -20,11 +20,6 @@ constexpr int PICK_BOX_HALF = 3;
 // Transform vectors closer than this count as unmoved for the notifications.
 constexpr double MOVE_TOLERANCE = 1e-6;
 
-IntPoint PositionOf(const ZafEventStruct& event)
-{
-    return IntPoint{event.position.x, event.position.y};
-}
-
 Box2i BoxOf(const ZafRegion& region)
 {
     return Box2i{region.left, region.right, region.top, region.bottom};
@@ -41,12 +36,6 @@ double DragAngle(int position, int64_t extent)
 {
     const double span = static_cast<double>(std::max<int64_t>(extent, 1));
     return position / span * 2.0 * std::numbers::pi + std::numbers::pi;
-}
-
-ColorRef KitColor(int index)
-{
-    const ZafRgb c = ZafColor(index);
-    return RGB(c.red, c.green, c.blue);
 }
 
 bool NearlyEqual(const Vec3d& a, const Vec3d& b)
@@ -159,7 +148,7 @@ void ModelViewBase::MouseDown(const ZafEventStruct& event)
 {
     const Box2i area = AreaOf(canvas);
     zoomDrag = ZafModifierHeld(event);
-    dragStart = PositionOf(event);
+    dragStart = EventPosition(event);
     dragging = true;
     {
         ScreenDrawing screen(canvas);
@@ -176,7 +165,7 @@ void ModelViewBase::MouseMove(const ZafEventStruct& event)
     if (!dragging)
         return;
     const Box2i area = AreaOf(canvas);
-    const IntPoint p = PositionOf(event);
+    const IntPoint p = EventPosition(event);
     ScreenDrawing screen(canvas);
     DrawAxisIndicator(area);
     UpdateDrag(p.x, p.y, area);
@@ -188,7 +177,7 @@ void ModelViewBase::MouseUp(const ZafEventStruct& event)
     if (!dragging)
         return;
     const Box2i area = AreaOf(canvas);
-    const IntPoint p = PositionOf(event);
+    const IntPoint p = EventPosition(event);
     ScreenDrawing screen(canvas);
     DrawAxisIndicator(area);
     UpdateDrag(p.x, p.y, area);
@@ -306,7 +295,7 @@ void ModelView::MouseDown(const ZafEventStruct& event)
     case MOUSE_MODE_MEASURE:
     case MOUSE_MODE_PICK_OBJECT: {
         ScreenDrawing screen(canvas);
-        pickBox = PickBoxAt(PositionOf(event));
+        pickBox = PickBoxAt(EventPosition(event));
         DrawPickBox(*this);
         break;
     }
@@ -349,7 +338,7 @@ void ModelView::MouseMove(const ZafEventStruct& event)
     case MOUSE_MODE_PICK_OBJECT: {
         ScreenDrawing screen(canvas);
         DrawPickBox(*this);
-        pickBox = PickBoxAt(PositionOf(event));
+        pickBox = PickBoxAt(EventPosition(event));
         DrawPickBox(*this);
         break;
     }
@@ -396,7 +385,7 @@ void ModelView::MouseUp(const ZafEventStruct& event)
     case MOUSE_MODE_PICK_OBJECT: {
         ScreenDrawing screen(canvas);
         DrawPickBox(*this);
-        pickBox = PickBoxAt(PositionOf(event));
+        pickBox = PickBoxAt(EventPosition(event));
         if (!Ready())
             break;
         Box2d b;

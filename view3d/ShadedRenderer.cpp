@@ -5,6 +5,7 @@
 #include "model/EdgeRecord.h"
 #include "model/Interpolant.h"
 #include "model/WorkCounter.h"
+#include "shell/ColorTables.h"
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
 #include "shell/RasterImage.h"
@@ -425,12 +426,12 @@ bool ShadedPass::ScanRow(int64_t k)
 
 void ShadedPass::PaintRow(int row, RenderTarget& target)
 {
-    const bool grey = globalSettings.colorMode == COLOR_MODE_MONOCHROME || globalSettings.colorMode == COLOR_MODE_GREY;
+    const bool grey = GreyColourMode();
     for (DepthPixel& p : row_) {
         if (p.packed <= 0)
             continue;
         if (grey)
-            p.r = p.g = p.b = 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+            p.r = p.g = p.b = UnitLuminance(p.r, p.g, p.b);
         p.packed = static_cast<int>(RGB(UnitToByte(p.r), UnitToByte(p.g), UnitToByte(p.b)));
     }
     // Runs of one colour, found from the right end leftwards.

@@ -72,7 +72,7 @@ Vec3d ModelView::MaterialLineColor(int index) const
             green = SaturateToInt(255.0 * c.y);
             blue = SaturateToInt(255.0 * c.z);
         } else if (globalSettings.colorMode != COLOR_MODE_MONOCHROME) {
-            red = green = blue = SaturateToInt(255.0 * (0.299 * c.x + 0.587 * c.y + 0.114 * c.z));
+            red = green = blue = SaturateToInt(255.0 * UnitLuminance(c.x, c.y, c.z));
         }
     }
     const int background = canvas ? canvas->colorIndex : ZAF_CLR_DARKGRAY;
