@@ -1,0 +1,5 @@
+// Placeholder until the setup program lands.
+int main()
+{
+    return 0;
+}
