@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -350,18 +351,61 @@ TEST(DialogsTest, RedrawsBeforeAReadOnlyAfterAChange)
 {
     TestDialog dialog;
     dialog.onApply = [](TestDialog& d) {
+        d.SetWindowText("Applied dialog");
         d.info.SetWindowText("Applied\r\nsecond line\n");
         d.port.EnableWindow(FALSE);  // not drawn
         d.GetDlgItem(kApply)->EnableWindow(FALSE);
     };
     const DialogRun run = RunDialog(dialog, "bogus\napply\nselect 0\nok\n");
     const Lines applied = {
-        "[Test dialog]", "Label:",      "  * English", "    Deutsch", "    Español", "  * COM1:",
+        "[Applied dialog]", "Label:",   "  * English", "    Deutsch", "    Español", "  * COM1:",
         "    LPT1:",      "Applied",     "second line", "<OK> <Cancel> <Apply (disabled)>", "",
     };
     // The notice draws nothing again; selecting the current item changes nothing.
     EXPECT_EQ(run.transcript, Join({kOpening, {"Unknown command \"bogus\"."}, applied}));
     EXPECT_EQ(dialog.calls, Lines({"OnCommand 14 0", "OnCommand 11 1", "OnOK"}));
+}
+
+TEST(DialogsTest, ComboBoxItemsAndSelection)
+{
+    CComboBox box;  // bound to no dialog
+    EXPECT_EQ(box.AddString("b"), 0);
+    EXPECT_EQ(box.SetCurSel(0), 0);
+    EXPECT_EQ(box.InsertString(0, "a"), 0);
+    EXPECT_EQ(box.GetCurSel(), 1);  // the current item moves with its text
+    EXPECT_EQ(box.InsertString(-1, "d"), 2);
+    EXPECT_EQ(box.InsertString(2, "c"), 2);
+    EXPECT_EQ(box.InsertString(5, "x"), CB_ERR);
+    EXPECT_EQ(box.InsertString(-2, "x"), CB_ERR);
+    EXPECT_EQ(box.GetCount(), 4);
+    EXPECT_EQ(box.GetLBText(2), "c");
+    EXPECT_EQ(box.GetLBText(4), "");
+    EXPECT_EQ(box.GetLBText(-1), "");
+    EXPECT_EQ(box.GetWindowText(), "b");
+    EXPECT_EQ(box.SetCurSel(3), 3);
+    EXPECT_EQ(box.GetWindowText(), "d");
+    EXPECT_EQ(box.SetCurSel(4), CB_ERR);
+    EXPECT_EQ(box.GetCurSel(), -1);
+    EXPECT_EQ(box.GetWindowText(), "");
+}
+
+// Binds a member to a control the template lacks.
+class MisboundDialog : public CDialog {
+public:
+    MisboundDialog() : CDialog({"Misbound", {{IDOK, ControlKind::DefaultButton, "OK"}}}) {}
+    CButton missing;
+
+protected:
+    void DoDataExchange() override { DDX_Control(99, missing); }
+};
+
+TEST(DialogsTest, BindingAControlTheTemplateLacksFailsWithTheDialogClosed)
+{
+    MisboundDialog dialog;
+    Script script("ok\n");
+    EXPECT_THROW(dialog.DoModal(), std::logic_error);
+    EXPECT_EQ(dialog.GetDlgItem(IDOK), nullptr);
+    EXPECT_TRUE(script.Transcript().empty());
 }
 
 bool IsShortAndPrintable(const std::string& line)
