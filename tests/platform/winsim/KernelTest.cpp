@@ -6,30 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace winsim;
+using winsimtest::ReadBytes;
 using winsimtest::ScopedEnv;
 using winsimtest::WinsimRoot;
+using winsimtest::WriteBytes;
 
 namespace {
-
-std::string ReadBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 void MakeReadOnly(const fs::path& file)
 {

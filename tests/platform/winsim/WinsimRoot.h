@@ -8,9 +8,11 @@
 #include "platform/winsim/Winsim.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,21 @@ private:
     harness::Sandbox sandbox_;
     std::filesystem::path dir_;
 };
+
+// A file's bytes whole ("" when it cannot be read), and a file written whole.
+inline std::string ReadBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
 
 // An environment variable set (or unset, with nullopt) for a scope, the old
 // value given back at its end. The layer reads WINSIM_FAIL and the root's
