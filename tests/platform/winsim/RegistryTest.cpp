@@ -469,7 +469,8 @@ TEST_F(RegistryFileTest, EveryChangeIsSavedWholeWithoutATemporaryFile)
     HKEY key = Create("Software\\Keltoline");
     const DWORD port = 0x3e8;
     ASSERT_EQ(RegSetValueExA(key, "KelLanguage", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4), 0);
-    EXPECT_NE(FileText().find("[HKEY_LOCAL_MACHINE\\Software\\Keltoline]\n\"KelLanguage\"=dword:000003e8\n"),
+    // The spooler's seed made "SOFTWARE", and a key keeps the case it was made with.
+    EXPECT_NE(FileText().find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Keltoline]\n\"KelLanguage\"=dword:000003e8\n"),
               std::string::npos);
     ASSERT_EQ(RegDeleteValueA(key, "kellanguage"), 0);
     EXPECT_EQ(FileText().find("KelLanguage"), std::string::npos);
