@@ -478,6 +478,14 @@ struct CDialog::Running {
             out << "  text: " << combo.text_ << '\n';
     }
 
+    static int ItemWithText(const CComboBox& combo, std::string_view text)
+    {
+        for (size_t i = 0; i < combo.items_.size(); ++i)
+            if (combo.items_[i] == text)
+                return static_cast<int>(i);
+        return -1;
+    }
+
     CComboBox* FirstCombo(bool editableOnly) const
     {
         for (CWnd* control : dialog.controls_) {
@@ -507,21 +515,14 @@ struct CDialog::Running {
             return Notice("There is no list here.");
         if (!list->enabled_)
             return Notice("The list is disabled.");
-        int index = -1;
-        const bool isNumber = !argument.empty() && argument.find_first_not_of("0123456789") == std::string_view::npos;
-        if (isNumber) {
-            // Nine digits cannot overflow; longer numbers are past any list.
-            if (argument.size() <= 9)
-                index = std::stoi(std::string(argument));
-            if (index < 0 || index >= list->GetCount())
-                return Notice("No item " + Excerpt(argument) + " in the list.");
-        } else {
-            for (int i = 0; i < list->GetCount() && index < 0; ++i)
-                if (list->items_[static_cast<size_t>(i)] == argument)
-                    index = i;
-            if (index < 0)
-                return Notice("No item " + Excerpt(argument) + " in the list.");
-        }
+        const bool isNumber =
+            !argument.empty() && argument.find_first_not_of("0123456789") == std::string_view::npos;
+        // Nine digits cannot overflow; longer numbers are past any list.
+        const int index = !isNumber               ? ItemWithText(*list, argument)
+                          : argument.size() <= 9 ? std::stoi(std::string(argument))
+                                                 : -1;
+        if (index < 0 || index >= list->GetCount())
+            return Notice("No item " + Excerpt(argument) + " in the list.");
         list->SetCurSel(index);
         dialog.OnCommand(list->id_, CBN_SELCHANGE);
     }
@@ -533,10 +534,7 @@ struct CDialog::Running {
             return Notice("There is no text field here.");
         if (!combo->enabled_)
             return Notice("The text field is disabled.");
-        int current = -1;
-        for (int i = 0; i < combo->GetCount() && current < 0; ++i)
-            if (combo->items_[static_cast<size_t>(i)] == text)
-                current = i;
+        const int current = ItemWithText(*combo, text);
         if (combo->text_ != text || combo->current_ != current) {
             combo->text_ = std::string(text);
             combo->current_ = current;
