@@ -1,5 +1,7 @@
 #include "platform/winsim/Dialogs.h"
 
+#include "platform/winsim/Kernel.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -633,6 +635,68 @@ void CDialog::DDX_Control(int id, CWnd& control)
         return;
     }
     throw std::logic_error("DDX_Control: the dialog has no control " + std::to_string(id));
+}
+
+// As MFC's finder: FindFile fetches the first entry ahead, and each
+// FindNextFile makes the fetched entry current and fetches the one after.
+BOOL CFileFind::FindFile(const std::string& pattern)
+{
+    Close();
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return FALSE;
+    find_ = find;
+    // Up to and with the last "/", so a pattern in "/" keeps its folder.
+    const size_t slash = pattern.rfind('/');
+    folder_ = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    currentName_.clear();
+    currentAttributes_ = 0;
+    nextName_ = std::move(found.cFileName);
+    nextAttributes_ = found.dwFileAttributes;
+    haveNext_ = true;
+    return TRUE;
+}
+
+BOOL CFileFind::FindNextFile()
+{
+    if (!find_ || !haveNext_)
+        return FALSE;
+    currentName_ = std::move(nextName_);
+    currentAttributes_ = nextAttributes_;
+    WIN32_FIND_DATAA found;
+    haveNext_ = FindNextFileA(find_, &found) != FALSE;
+    nextName_ = haveNext_ ? std::move(found.cFileName) : std::string();
+    nextAttributes_ = haveNext_ ? found.dwFileAttributes : 0;
+    return haveNext_ ? TRUE : FALSE;
+}
+
+BOOL CFileFind::IsDots() const
+{
+    return currentName_ == "." || currentName_ == ".." ? TRUE : FALSE;
+}
+
+BOOL CFileFind::IsDirectory() const
+{
+    return (currentAttributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
+}
+
+std::string CFileFind::GetFileName() const
+{
+    return currentName_;
+}
+
+std::string CFileFind::GetFilePath() const
+{
+    return JoinPath(folder_, currentName_);
+}
+
+void CFileFind::Close()
+{
+    if (find_)
+        FindClose(find_);
+    find_ = nullptr;
+    haveNext_ = false;
 }
 
 }  // namespace winsim
