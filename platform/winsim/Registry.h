@@ -8,7 +8,7 @@
 //   [HKEY_LOCAL_MACHINE\Software\Keltoline]
 //   "UserPort"="COM1:"
 //   "KelLanguage"=dword:000003e8
-//   "Default DevMode"=hex:4b,65,...,\
+//   "Default DevMode"=hex:4b,65,...,\   (goes on below)
 //     00,00
 //   "Dependent Files"=hex(7):6b,65,...,00,00
 //
@@ -26,6 +26,8 @@
 
 #include "platform/winsim/WinTypes.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +55,22 @@ inline constexpr DWORD REG_MULTI_SZ = 7;
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// Limits of the names, as Windows has them; they also keep every section and
+// value line the writer makes under the reader's line limit. Longer names are
+// malformed in the file and refused by the calls (ERROR_INVALID_PARAMETER).
+inline constexpr std::size_t kMaxRegistryLine = 65536;
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxKeyDepth = 512;
+inline constexpr std::size_t kMaxKeyPathLength = 32767;
+inline constexpr std::size_t kMaxValueNameLength = 16383;
+
+// The equality of the keys' name indexes (names folded to lower case). It
+// counts its calls, so tests can bound the work of lookups.
+struct RegistryNameEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+std::uint64_t RegistryNameComparisons();
 
 // One value: its name as made, its type and its bytes (a REG_SZ keeps its
 // terminating zero when it was written with one).
@@ -83,8 +101,9 @@ private:
     std::string name_;
     std::vector<RegistryValue> values_;
     std::vector<std::unique_ptr<RegistryKey>> subkeys_;
-    std::unordered_map<std::string, std::size_t> subkeyIndex_;  // folded name -> position
-    std::unordered_map<std::string, std::size_t> valueIndex_;
+    using NameIndex = std::unordered_map<std::string, std::size_t, std::hash<std::string>, RegistryNameEqual>;
+    NameIndex subkeyIndex_;  // folded name -> position
+    NameIndex valueIndex_;
 };
 
 // The text form. Parse names the file in its errors; the root key stands for

@@ -15,9 +15,12 @@
 
 #include "platform/winsim/WinTypes.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace winsim {
@@ -46,7 +49,8 @@ const std::filesystem::path& Root();
 
 // Tests and tools: work on this root from now on, dropping every state read
 // from the previous one (registry, machine state, call counts), so the next
-// call reads the files again.
+// call reads the files again. An empty path goes back to WINSIM_ROOT and the
+// default.
 void UseRoot(const std::filesystem::path& root);
 
 // The files and folders of the root (they call Root()).
@@ -58,6 +62,8 @@ std::filesystem::path CommonProgramsFolder();
 
 // GetVersion: the low byte is the major version, the next the minor one.
 DWORD GetVersion();
+// Tests: make the machine another Windows (4.0 is too old for setup).
+void SetWindowsVersion(int major, int minor);
 
 // Files the spooler holds open: delete, copy onto them and attribute changes
 // fail with ERROR_SHARING_VIOLATION until a restart. Paths compare after
@@ -77,5 +83,33 @@ void Restart();
 // on entry; the answer is the number to fail with, or 0. A malformed setting
 // is a WinsimError.
 DWORD InjectedFailure(const char* call);
+
+// The escaping of winsim.ini, shell links and shell.log, so any path reads
+// back as written: backslash as "\\", a line end as "\n", other control bytes
+// and 0x7F-0xFF as "\xHH". Unescaping refuses anything else after a
+// backslash and any byte that escaping would have changed.
+std::string EscapeText(std::string_view text);
+std::optional<std::string> UnescapeText(std::string_view text);
+
+// A file written whole beside its target and renamed over it on Commit, so
+// readers see the old file or the new one, and a link at the target is
+// replaced rather than written through. Dropped without Commit, the
+// temporary file goes. Error() is the errno of the first failure.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::filesystem::path& target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    bool Write(const void* data, std::size_t size);
+    bool Commit(unsigned mode);  // the permission bits the file gets
+    int Error() const { return error_; }
+
+private:
+    std::filesystem::path target_, temporary_;
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 }  // namespace winsim
