@@ -30,15 +30,21 @@
 // notice and the next line is read. The end of input is Escape: Cancel in a
 // dialog and in boxes with a Cancel button, OK in an OK box, No in a Yes/No
 // box. "> " is written before each read only when standard input is a
-// terminal.
+// terminal. Standard input is read no further than the line a command needs,
+// so a program started afterwards reads the rest.
 
 #include "platform/winsim/WinTypes.h"
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace winsim {
+
+// Tests: commands from in, drawings and notices to out (null: standard
+// input and output again).
+void UseDialogStreams(std::istream* in, std::ostream* out);
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -64,6 +70,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 // Notification codes a dialog receives from its controls.
 inline constexpr int CBN_SELCHANGE = 1;
 inline constexpr int BN_CLICKED = 0;
+inline constexpr int CB_ERR = -1;
 
 enum class ControlKind {
     Static,        // a label
@@ -122,11 +129,13 @@ class CButton : public CWnd {};
 class CComboBox : public CWnd {
 public:
     // CB_INSERTSTRING: at the index (-1 appends); CB_ADDSTRING: appends
-    // (no sorted boxes here). Both return the item's index.
+    // (no sorted boxes here). Both return the item's index, CB_ERR for an
+    // index past the end.
     int InsertString(int index, const std::string& text);
     int AddString(const std::string& text);
     int GetCount() const;
-    // CB_SETCURSEL / CB_GETCURSEL; -1 for none. Selecting sets the text.
+    // CB_SETCURSEL / CB_GETCURSEL; -1 for none. Selecting sets the text; an
+    // index out of range clears the selection and answers CB_ERR.
     int SetCurSel(int index);
     int GetCurSel() const;
     std::string GetLBText(int index) const;

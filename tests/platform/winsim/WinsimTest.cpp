@@ -1,6 +1,7 @@
 #include "platform/winsim/WinsimRoot.h"
 
 #include "harness/Harness.h"
+#include "platform/winsim/Registry.h"
 #include "platform/winsim/Winsim.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +218,67 @@ TEST(WinsimFailureHook, MalformedSettingNamesTheVariable)
         root.Reload();
         EXPECT_EQ(ErrorOf([] { winsim::InjectedFailure("CopyFile"); }).File(), "WINSIM_FAIL");
     }
+}
+
+TEST(WinsimTool, HoldMarksAFileAndRestartClearsTheMachine)
+{
+    WinsimRoot root;
+    winsim::Root();
+    harness::RunOptions options;
+    options.env = root.Env();
+    const fs::path file = root.Dir() / "spool/drivers/w32x86/3/KeltoUI.dll";
+    harness::RunResult run = root.Sandbox().RunProgram(harness::ToolPath("winsim"), {"hold", file.string()}, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    root.Reload();
+    EXPECT_TRUE(winsim::IsHeldOpen(file));
+    winsim::SetRestartPending();
+
+    run = root.Sandbox().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");  // no Run key yet
+    root.Reload();
+    EXPECT_FALSE(winsim::IsHeldOpen(file));
+    EXPECT_FALSE(winsim::RestartPending());
+}
+
+TEST(WinsimTool, RestartPrintsTheProgramsOfTheRunKeyInOrder)
+{
+    WinsimRoot root;
+    winsim::HKEY run = nullptr;
+    ASSERT_EQ(winsim::RegCreateKeyExA(winsim::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                                      nullptr, 0, winsim::KEY_ALL_ACCESS, nullptr, &run, nullptr),
+              0);
+    auto set = [&](const char* name, winsim::DWORD type, const std::string& data) {
+        ASSERT_EQ(winsim::RegSetValueExA(run, name, 0, type, reinterpret_cast<const winsim::BYTE*>(data.c_str()),
+                                         static_cast<winsim::DWORD>(data.size() + 1)),
+                  0);
+    };
+    set("KeltoSetup", winsim::REG_SZ, "/my pkg/Setup.exe");
+    set("Count", winsim::REG_DWORD, "abc");
+    set("Other", winsim::REG_SZ, "/other/Setup.exe");
+    winsim::RegCloseKey(run);
+    harness::RunOptions options;
+    options.env = root.Env();
+    const harness::RunResult result = root.Sandbox().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "/my pkg/Setup.exe\n/other/Setup.exe\n");
+}
+
+TEST(WinsimTool, UsageAndLayerErrors)
+{
+    WinsimRoot root;
+    harness::RunOptions options;
+    options.env = root.Env();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"reboot"}, {"hold"}, {"restart", "now"}, {"hold", "a", "b"}}) {
+        const harness::RunResult run = root.Sandbox().RunProgram(harness::ToolPath("winsim"), args, options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("usage: winsim"), std::string::npos) << run.err;
+    }
+    winsim::Root();
+    WriteBytes(winsim::StateFile(), "[Windows]\nVersion=five\n");
+    const harness::RunResult run = root.Sandbox().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, (root.Dir() / "winsim.ini").string() + ":2: bad version \"five\"\n");
+    EXPECT_EQ(ReadBytes(root.Dir() / "winsim.ini"), "[Windows]\nVersion=five\n");
 }

@@ -1,0 +1,177 @@
+#include "platform/winsim/WinsimRoot.h"
+
+#include "platform/winsim/Shell.h"
+#include "platform/winsim/Winsim.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace winsim;
+using winsimtest::ScopedEnv;
+using winsimtest::WinsimRoot;
+
+namespace {
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Writes a link the way setup does; answers the result of the save.
+HRESULT SaveLink(const ShellLinkContents& contents, const fs::path& file)
+{
+    IShellLinkA* link = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                      reinterpret_cast<void**>(&link));
+    if (result != S_OK)
+        return result;
+    link->SetPath(contents.target.c_str());
+    link->SetWorkingDirectory(contents.workingDirectory.c_str());
+    link->SetDescription(contents.description.c_str());
+    IPersistFile* persist = nullptr;
+    result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
+    if (result == S_OK) {
+        result = persist->Save(file.c_str(), TRUE);
+        persist->Release();
+    }
+    link->Release();
+    return result;
+}
+
+}  // namespace
+
+TEST(WinsimShell, CommonProgramsFolderIsTheOnlyOne)
+{
+    WinsimRoot root;
+    std::string path;
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_COMMON_PROGRAMS, FALSE));
+    EXPECT_EQ(path, (root.Dir() / "Documents and Settings/All Users/Start Menu/Programs").string());
+    path = "unchanged";
+    EXPECT_FALSE(SHGetSpecialFolderPathA(nullptr, path, 0x07, FALSE));  // the user's Startup folder
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(path, "unchanged");
+}
+
+TEST(WinsimShell, LinksRoundTripAnyPath)
+{
+    WinsimRoot root;
+    winsim::Root();
+    const ShellLinkContents cases[] = {
+        {"/my pkg/Keltoline/Uninstal.exe", "/my pkg/Keltoline", "Uninstall Keltoline"},
+        {"/a\nb/Target=x\\y", "/tab\there/\x01\x7f", "Description=\n"},
+        {"/caf\xc3\xa9/\x80\x9f\xff.htm", "", ""},
+    };
+    const fs::path file = winsim::CommonProgramsFolder() / "Link.lnk";
+    for (const ShellLinkContents& link : cases) {
+        SCOPED_TRACE(link.target);
+        ASSERT_EQ(SaveLink(link, file), S_OK);
+        const std::optional<ShellLinkContents> read = ReadShellLink(file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->target, link.target);
+        EXPECT_EQ(read->workingDirectory, link.workingDirectory);
+        EXPECT_EQ(read->description, link.description);
+    }
+    EXPECT_EQ(ReadBytes(file), "[Shortcut]\nTarget=/caf\\xC3\\xA9/\\x80\\x9F\\xFF.htm\nWorkingDirectory=\nDescription=\n");
+}
+
+TEST(WinsimShell, LinkSaveReplacesALinkAndRefusesAMissingFolder)
+{
+    WinsimRoot root;
+    winsim::Root();
+    WriteBytes(root.Outside("outside"), "outside");
+    const fs::path file = winsim::CommonProgramsFolder() / "Readme.lnk";
+    fs::create_symlink(root.Outside("outside"), file);
+    ASSERT_EQ(SaveLink({"/t", "/", "d"}, file), S_OK);
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(ReadBytes(root.Outside("outside")), "outside");
+    EXPECT_EQ(SaveLink({"/t", "/", "d"}, winsim::CommonProgramsFolder() / "none/Readme.lnk"),
+              HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(fs::exists(winsim::CommonProgramsFolder() / "none"));
+}
+
+TEST(WinsimShell, OnlyOurLinksReadBack)
+{
+    WinsimRoot root;
+    const std::string bad[] = {
+        "",
+        "[Shortcut]\n",
+        "[Link]\nTarget=/a\nWorkingDirectory=/\nDescription=d\n",
+        "[Shortcut]\nTarget=/a\nDescription=d\nWorkingDirectory=/\n",
+        "[Shortcut]\nTarget=/a\\q\nWorkingDirectory=/\nDescription=d\n",
+        "[Shortcut]\nTarget=/a\nWorkingDirectory=/\nDescription=d",
+        "[Shortcut]\nTarget=/a\nWorkingDirectory=/\nDescription=d\nExtra=1\n",
+    };
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
+        WriteBytes(root.Outside("x.lnk"), text);
+        EXPECT_EQ(ReadShellLink(root.Outside("x.lnk")), std::nullopt);
+    }
+    EXPECT_EQ(ReadShellLink(root.Outside("missing.lnk")), std::nullopt);
+}
+
+TEST(WinsimShell, ComObjectsAreCountedAndAskedForTheirInterfaces)
+{
+    WinsimRoot root;
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    CoUninitialize();
+
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CoCreateInstance(IID_IPersistFile, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &object),
+              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(object, nullptr);
+    IShellLinkA* link = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                               reinterpret_cast<void**>(&link)),
+              S_OK);
+    EXPECT_EQ(link->AddRef(), 2u);
+    EXPECT_EQ(link->Release(), 1u);
+    void* other = reinterpret_cast<void*>(1);
+    EXPECT_EQ(link->QueryInterface(CLSID_ShellLink, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    IPersistFile* persist = nullptr;
+    ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)), S_OK);
+    EXPECT_EQ(persist->Release(), 1u);
+    EXPECT_EQ(link->Release(), 0u);
+
+    ScopedEnv fail("WINSIM_FAIL", "CoCreateInstance=8");
+    root.Reload();
+    EXPECT_EQ(SaveLink({"/t", "/", "d"}, root.Outside("x.lnk")), HRESULT_FROM_WIN32(8));
+    EXPECT_FALSE(fs::exists(root.Outside("x.lnk")));
+}
+
+TEST(WinsimShell, OpenAppendsEscapedLinesToTheShellLog)
+{
+    WinsimRoot root;
+    winsim::Root();
+    const fs::path readme = root.Outside("my pkg/Keltoline/Readme\x80.htm");
+    fs::create_directories(readme.parent_path());
+    WriteBytes(readme, "<html></html>");
+    EXPECT_GT(ShellExecuteA(nullptr, "open", readme.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 32);
+    EXPECT_GT(ShellExecuteA(nullptr, "open", readme.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 32);
+    const std::string line = "open " + root.Outside("my pkg/Keltoline/Readme\\x80.htm").string() + "\n";
+    EXPECT_EQ(ReadBytes(winsim::ShellLogFile()), line + line);
+
+    fs::remove(winsim::ShellLogFile());
+    EXPECT_EQ(ShellExecuteA(nullptr, "open", root.Outside("missing.htm").c_str(), nullptr, nullptr, SW_SHOWNORMAL), 2);
+    EXPECT_LE(ShellExecuteA(nullptr, "print", readme.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 32);
+    ScopedEnv fail("WINSIM_FAIL", "ShellExecute=5");
+    root.Reload();
+    EXPECT_EQ(ShellExecuteA(nullptr, "open", readme.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 5);
+    EXPECT_FALSE(fs::exists(winsim::ShellLogFile()));
+}
