@@ -9,7 +9,6 @@
 // The language list in the order setup shows it (UTF-8); list index i has offset 1000 * i.
 inline constexpr const char* kLanguageNames[] = {"English", "Deutsch", "Español", "Italiano", "Français"};
 
-inline constexpr const char* kSettingsKey = "Software\\Keltoline";
 
 // Stores the offset of list index 1..4 (1000..4000); any other index stores 0.
 void StoreLanguage(int listIndex);
