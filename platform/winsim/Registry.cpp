@@ -78,6 +78,16 @@ bool ValidValueName(std::string_view name)
     return name.size() <= kMaxValueNameLength && !HasControl(name);
 }
 
+// Why a part of a key path cannot name a key, or null when it can.
+const char* KeyNameFault(std::string_view part)
+{
+    if (part.size() > kMaxKeyNameLength)
+        return "key name too long";
+    if (HasControl(part))
+        return "control character in a key name";
+    return nullptr;
+}
+
 // Why a key path cannot be a key, or null when it can.
 const char* KeyPathFault(const std::vector<std::string_view>& parts)
 {
@@ -85,10 +95,8 @@ const char* KeyPathFault(const std::vector<std::string_view>& parts)
         return "key path too deep";
     std::size_t length = 0;
     for (std::string_view part : parts) {
-        if (part.size() > kMaxKeyNameLength)
-            return "key name too long";
-        if (HasControl(part))
-            return "control character in a key name";
+        if (const char* fault = KeyNameFault(part))
+            return fault;
         length += part.size() + 1;
     }
     if (length > kMaxKeyPathLength + 1)
@@ -647,8 +655,8 @@ std::string WriteRegistry(const RegistryKey& root)
         }
         const RegistryKey& child = *frame.key->Subkeys()[frame.next++];
         const std::string_view name = child.Name();
-        if (name.empty() || name.find('\\') != std::string_view::npos || name.size() > kMaxKeyNameLength ||
-            HasControl(name) || stack.size() > kMaxKeyDepth || frame.pathLength + 1 + name.size() > kMaxKeyPathLength + 1)
+        if (name.empty() || name.find('\\') != std::string_view::npos || KeyNameFault(name) ||
+            stack.size() > kMaxKeyDepth || frame.pathLength + 1 + name.size() > kMaxKeyPathLength + 1)
             Unwritable("the key name \"" + child.Name().substr(0, 80) + "\" cannot be written");
         path.resize(frame.pathLength);
         path += '\\';
