@@ -1,0 +1,308 @@
+#include "setup/Installation.h"
+
+#include "platform/winsim/Kernel.h"
+#include "platform/winsim/Shell.h"
+#include "setup/Cleanup.h"
+#include "setup/SetupState.h"
+#include "setup/common/DeviceMode.h"
+#include "setup/common/MessageFormat.h"
+#include "setup/common/ModelInfo.h"
+#include "setup/common/ProgramExit.h"
+#include "setup/common/StringTable.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+using namespace winsim;
+
+namespace {
+
+// The driver files in the order they are copied.
+const char* const kDriverFiles[] = {"KeltoDI.dll", "KeltoUI.dll", "plotui.hlp", nullptr, "kelcnvrt.exe"};
+
+const char* DriverFile(std::size_t i)
+{
+    return kDriverFiles[i] ? kDriverFiles[i] : CurrentModel().dataFile;
+}
+
+constexpr const char* kPackageFolder = "Keltoline";
+
+// An enumeration's block of the size the first call asked for; false after
+// the allocation failed (with the last error set).
+bool AllocateBlock(std::vector<BYTE>& block, DWORD size)
+{
+    try {
+        block.assign(size, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> DriverDirectoryPath()
+{
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryA(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed + 1, 0);
+    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, buffer.data(), needed, &needed))
+        return std::nullopt;
+    const std::string folder(reinterpret_cast<const char*>(buffer.data()));
+    if (folder.empty())
+        return std::nullopt;
+    return folder + "/";
+}
+
+bool ShowApiError(const std::string& step)
+{
+    const DWORD error = GetLastError();
+    const std::string text = Format("%s:: %s error: %d", CurrentModel().printerName, step, error);
+    const std::string caption = LoadLocalizedString(6);
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_TASKMODAL | MB_ICONWARNING);
+    return true;
+}
+
+bool CopyDriverFile(const std::string& destinationDirectory, std::string& destination, const char* name,
+                    const std::string& sourceDirectory)
+{
+    const std::string source = sourceDirectory + name;
+    destination = destinationDirectory + name;
+    if (CopyFileA(source.c_str(), destination.c_str(), FALSE))
+        return true;
+    ShowApiError(source);
+    return false;
+}
+
+void InstallPrinterDriver()
+{
+    const std::optional<std::string> driverDirectory = DriverDirectoryPath();
+    if (!driverDirectory) {
+        ShowApiError("GetPrinterDriverDirectory");
+        EndProgram(1);
+    }
+    const std::string& source = State().sourceDirectory;
+    std::string copied[std::size(kDriverFiles)];
+    for (std::size_t i = 0; i < std::size(kDriverFiles); ++i)
+        if (!CopyDriverFile(*driverDirectory, copied[i], DriverFile(i), source))
+            EndProgram(1);
+
+    const ModelInfo& model = CurrentModel();
+    static constexpr char kDependentFiles[] = "kelcnvrt.exe\0KeltoDI.dll\0";
+    DRIVER_INFO_3A info{};
+    info.cVersion = 0x500;
+    info.pName = model.driverName;
+    info.pEnvironment = "Windows NT x86";
+    info.pDriverPath = copied[0].c_str();
+    info.pConfigFile = copied[1].c_str();
+    info.pHelpFile = copied[2].c_str();
+    info.pDataFile = copied[3].c_str();
+    info.pDependentFiles = kDependentFiles;
+    info.pMonitorName = nullptr;
+    info.pDefaultDataType = "RAW";
+    if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&info))) {
+        ShowApiError("AddPrinterDriver");
+        EndProgram(1);
+    }
+    // The spooler keeps its own copies in "3".
+    for (std::size_t i = 0; i < std::size(kDriverFiles); ++i)
+        DeleteFileIfPresent(*driverDirectory, DriverFile(i));
+}
+
+bool AddLocalPort(const char* portName)
+{
+    bool added = false;
+    if (HMODULE spooler = LoadLibraryA("winspool.drv")) {
+        const auto addPortEx = reinterpret_cast<AddPortExAFunction>(GetProcAddress(spooler, "AddPortExA"));
+        if (addPortEx) {
+            const PORT_INFO_1A port{portName};
+            added = addPortEx(nullptr, 1, reinterpret_cast<const BYTE*>(&port), "Local Port") != FALSE;
+        }
+        const DWORD error = GetLastError();
+        FreeLibrary(spooler);
+        SetLastError(error);
+    }
+    if (!added)
+        ShowApiError(LoadLocalizedString(24));
+    return added;
+}
+
+void EnsurePortExists(const char* portName)
+{
+    bool failed = false;
+    DWORD needed = 0;
+    DWORD returned = 0;
+    std::vector<BYTE> block;
+    if (!EnumPortsA(nullptr, 1, nullptr, 0, &needed, &returned) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        failed = ShowApiError("1. EnumPorts");
+    else if (!AllocateBlock(block, needed))
+        failed = ShowApiError("EnumPorts ");
+    else if (!EnumPortsA(nullptr, 1, block.data(), needed, &needed, &returned))
+        failed = ShowApiError("2. EnumPorts");
+    else {
+        bool found = false;
+        const auto* ports = reinterpret_cast<const PORT_INFO_1A*>(block.data());
+        for (DWORD i = 0; i < returned && !found; ++i)
+            found = ports[i].pName && std::strcmp(ports[i].pName, portName) == 0;
+        if (!found && !AddLocalPort(portName))
+            failed = ShowApiError("AddPort");
+    }
+    if (failed)
+        EndProgram(1);
+}
+
+HANDLE CreatePrinter()
+{
+    const ModelInfo& model = CurrentModel();
+    const std::vector<BYTE> deviceMode = BuildDeviceMode(model);
+    const std::string comment = LoadLocalizedString(16);
+    const std::string location = LoadLocalizedString(17);
+    PRINTER_INFO_2A info{};
+    info.pPrinterName = model.printerName;
+    info.pPortName = State().chosenPort.c_str();
+    info.pDriverName = model.driverName;
+    info.pComment = comment.c_str();
+    info.pLocation = location.c_str();
+    info.pDevMode = deviceMode.data();
+    info.cbDevMode = static_cast<DWORD>(deviceMode.size());
+    info.pPrintProcessor = "winprint";
+    info.pDatatype = "RAW";
+    info.Attributes = 0x200;
+    info.Priority = 1;
+    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<const BYTE*>(&info));
+    if (!printer) {
+        ShowApiError("AddPrinter");
+        EndProgram(1);
+    }
+    return printer;
+}
+
+bool AddDriverForm(HANDLE printer)
+{
+    const ModelInfo& model = CurrentModel();
+    DWORD needed = 0;
+    DWORD returned = 0;
+    std::vector<BYTE> block;
+    bool listed = false;
+    if (!EnumFormsA(printer, 1, nullptr, 0, &needed, &returned) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        ShowApiError("1. EnumForms");
+    else if (!AllocateBlock(block, needed))
+        ShowApiError("EnumForms Allokieren");
+    else if (!EnumFormsA(printer, 1, block.data(), needed, &needed, &returned))
+        ShowApiError("2. EnumForms");
+    else
+        listed = true;
+
+    // Without a list the form is added anyway: the device mode names it, and
+    // an existing one only makes AddForm refuse.
+    bool present = false;
+    if (listed) {
+        const auto* forms = reinterpret_cast<const FORM_INFO_1A*>(block.data());
+        for (DWORD i = 0; i < returned && !present; ++i)
+            present = forms[i].pName && std::strcmp(forms[i].pName, model.formName) == 0;
+    }
+    if (!present) {
+        FORM_INFO_1A form{};
+        form.Flags = 1;
+        form.pName = model.formName;
+        form.Size = {model.formWidth, model.formHeight};
+        form.ImageableArea = {0, 0, model.formWidth, model.formHeight};
+        if (!AddFormA(printer, 1, reinterpret_cast<const BYTE*>(&form)))
+            ShowApiError("AddForm");
+    }
+    return true;
+}
+
+HRESULT CreateShortcut(const std::string& target, const std::string& linkPath, const char* description)
+{
+    IShellLinkA* link = nullptr;
+    HRESULT result =
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, reinterpret_cast<void**>(&link));
+    if (result != S_OK || !link)
+        return result != S_OK ? result : E_FAIL;
+    link->SetPath(target.c_str());
+    link->SetWorkingDirectory(FolderOf(target).c_str());
+    link->SetDescription(description);
+    IPersistFile* file = nullptr;
+    result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    DeleteFileA(linkPath.c_str());
+    if (result == S_OK && file) {
+        result = file->Save(linkPath.c_str(), TRUE);
+        file->Release();
+    }
+    link->Release();
+    return result;
+}
+
+int CreateStartMenuShortcuts(const char* folderName)
+{
+    std::string programs;
+    if (!SHGetSpecialFolderPathA(nullptr, programs, CSIDL_COMMON_PROGRAMS, FALSE))
+        return 0;
+    const std::string folder = JoinPath(programs, folderName);
+    // An existing folder (or a file of its name) keeps what is there.
+    if (!CreateDirectoryA(folder.c_str(), nullptr))
+        return 0;
+    if (CoInitialize(nullptr) != S_OK)
+        return 1;
+    const std::string package = State().sourceDirectory + kPackageFolder;
+    const HRESULT uninstall =
+        CreateShortcut(package + "/Uninstal.exe", JoinPath(folder, "Uninstall.lnk"), "Uninstall Keltoline");
+    const HRESULT readme = CreateShortcut(package + "/Readme.htm", JoinPath(folder, "Readme.lnk"), "Readme Keltoline");
+    CoUninitialize();
+    return uninstall == S_OK && readme == S_OK ? 1 : 0;
+}
+
+int DeleteFileIfPresent(const std::string& directory, const char* name)
+{
+    const std::string path = directory + name;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(path.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return 1;
+    FindClose(find);
+    return DeleteFileA(path.c_str()) ? 1 : 0;
+}
+
+void DeleteSourceDriverFiles()
+{
+    const std::string& source = State().sourceDirectory;
+    for (const char* name : {CurrentModel().dataFile, "kelcnvrt.exe", "KeltoDI.dll", "KeltoUI.dll", "plotui.hlp"})
+        DeleteFileIfPresent(source, name);
+}
+
+void ShowReadme()
+{
+    const std::string readme = State().sourceDirectory + kPackageFolder + "/Readme.htm";
+    ShellExecuteA(nullptr, "open", readme.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void RunInstallation(HWND dialog)
+{
+    SetupState& state = State();
+    state.sourceDirectory = FolderOf(ModuleFileName()) + "/";
+    MakeShortPath(state.sourceDirectory);
+
+    bool reboot = !DeleteOldDriverFiles();
+    if (ResumeEntry(0))
+        ResumeEntry(1);  // consumed: this run follows a reboot
+    else if (RemoveStaleDriverEntries())
+        reboot = true;
+    if (reboot) {
+        if (!ResumeEntry(0))
+            ResumeEntry(1);
+        SetupPromptReboot(nullptr, dialog, FALSE);
+        EndProgram(0);
+    }
+
+    InstallPrinterDriver();
+    EnsurePortExists("FILE:");
+    HANDLE printer = CreatePrinter();
+    AddDriverForm(printer);
+    ClosePrinter(printer);
+    CreateStartMenuShortcuts(CurrentModel().printerName);
+    DeleteSourceDriverFiles();
+    ShowReadme();
+}

@@ -1,0 +1,7 @@
+#include "setup/SetupState.h"
+
+SetupState& State()
+{
+    static SetupState state;
+    return state;
+}

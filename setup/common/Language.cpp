@@ -1,0 +1,34 @@
+#include "setup/common/Language.h"
+
+#include "setup/common/SettingsKey.h"
+
+using namespace winsim;
+
+namespace {
+
+DWORD languageOffset = 0;
+
+}  // namespace
+
+void StoreLanguage(int listIndex)
+{
+    const DWORD offset = listIndex >= 1 && listIndex <= 4 ? static_cast<DWORD>(listIndex) * 1000 : 0;
+    SettingsKey key(KEY_ALL_ACCESS);
+    key.SetDword("KelLanguage", offset);
+    key.Flush();
+}
+
+DWORD ReadLanguageOffset()
+{
+    return SettingsKey(KEY_QUERY_VALUE).Dword("KelLanguage").value_or(0);
+}
+
+void InitLanguage()
+{
+    languageOffset = ReadLanguageOffset();
+}
+
+DWORD LanguageOffset()
+{
+    return languageOffset;
+}

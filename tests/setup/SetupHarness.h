@@ -1,0 +1,46 @@
+#pragma once
+
+// Black-box runs of setup: a package built in a fresh temporary folder from
+// examples/setup-package with the built program copied in as "Setup.exe",
+// a simulated Windows of its own, a script on standard input and a time
+// limit. The root is inspected through the layer's library afterwards.
+
+#include "harness/Harness.h"
+#include "platform/winsim/WinsimRoot.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace setuptest {
+
+class SetupPackage {
+public:
+    // packageName: the package folder inside the sandbox (blanks allowed).
+    explicit SetupPackage(const std::string& packageName = "pkg");
+    SetupPackage(const SetupPackage&) = delete;
+    SetupPackage& operator=(const SetupPackage&) = delete;
+
+    const std::filesystem::path& Package() const { return package_; }
+    const std::filesystem::path& Root() const { return root_.Dir(); }
+    // A package path as setup writes it: the package folder + "/" + relative.
+    std::string InPackage(const std::string& relative) const;
+    const harness::Sandbox& Box() const { return root_.Sandbox(); }
+
+    // Runs Setup.exe (in the sandbox, not the package folder) with
+    // WINSIM_ROOT set, the script on standard input (a pipe;
+    // stdinFromDevNull gives /dev/null instead) and the extra variables;
+    // this process's layer then reads the root afresh.
+    harness::RunResult Run(const std::string& script, const std::map<std::string, std::string>& env = {},
+                           bool stdinFromDevNull = false) const;
+
+private:
+    winsimtest::WinsimRoot root_;  // the test's root from construction on
+    std::filesystem::path package_;
+};
+
+// The ports of the simulated spooler, replaced by these, in this order.
+void SetPorts(const std::vector<std::string>& ports);
+
+}  // namespace setuptest
