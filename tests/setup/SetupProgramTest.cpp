@@ -194,6 +194,7 @@ TEST(SetupProgram, FailingStepsReportAndEnd)
         {"EnumPorts#3=5", {ApiError("1. EnumPorts", 5)}, 1, false},
         {"EnumPorts#4=5", {ApiError("2. EnumPorts", 5)}, 1, false},
         {"AddPrinterDriver=5", {ApiError("AddPrinterDriver", 5)}, 1, false},
+        {"GetPrinterDriverDirectory=5", {ApiError("GetPrinterDriverDirectory", 5)}, 1, false},
         {"AddPortEx=127", {ApiError("Creating the port failed.", 127), ApiError("AddPort", 127)}, 1, false, true},
         {"AddPrinter=5", {ApiError("AddPrinter", 5)}, 1, false},
         {"EnumForms#1=5", {ApiError("1. EnumForms", 5)}, 0, true},
