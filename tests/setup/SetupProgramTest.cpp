@@ -165,17 +165,19 @@ TEST(SetupProgram, OffersOnlyCommonPortKinds)
         EXPECT_EQ(run.out.find(port), std::string::npos) << port;
 }
 
+// Also: a spooler without "FILE:" gets it as a local port.
 TEST(SetupProgram, LongPortIsListedStoredAndUsedWhole)
 {
     SetupPackage package;
     const std::string port = "COM" + std::string(194, '7') + "99:";
     ASSERT_EQ(port.size(), 200u);
-    setuptest::SetPorts({"LPT1:", port, "FILE:"});
+    setuptest::SetPorts({"LPT1:", port});
     const harness::RunResult run = package.Run("ok\nselect 1\nok\nclose\n");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("on '" + port + "' port."), std::string::npos);
     EXPECT_EQ(winsim::ReadRegistryString(kSettings, "UserPort"), port);
     EXPECT_EQ(winsim::ReadRegistryString(kPrinterKey, "Port"), port);
+    EXPECT_EQ(winsim::RegistryValueNames(winsim::kPortsKey), (std::vector<std::string>{"LPT1:", port, "FILE:"}));
 }
 
 struct FailureCase {
