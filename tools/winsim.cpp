@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,10 +29,14 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "restart" && argc == 2) {
-            winsim::Restart();
+            // Read first, so a damaged registry leaves the machine as it was.
+            std::vector<std::string> programs;
             for (const std::string& name : winsim::RegistryValueNames(kRunKey))
                 if (std::optional<std::string> program = winsim::ReadRegistryString(kRunKey, name))
-                    std::printf("%s\n", program->c_str());
+                    programs.push_back(*program);
+            winsim::Restart();
+            for (const std::string& program : programs)
+                std::printf("%s\n", program.c_str());
             return 0;
         }
         if (command == "hold" && argc == 3) {

@@ -1,5 +1,7 @@
 #include "platform/winsim/Dialogs.h"
 
+#include "platform/winsim/Kernel.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -478,6 +480,14 @@ struct CDialog::Running {
             out << "  text: " << combo.text_ << '\n';
     }
 
+    static int ItemWithText(const CComboBox& combo, std::string_view text)
+    {
+        for (size_t i = 0; i < combo.items_.size(); ++i)
+            if (combo.items_[i] == text)
+                return static_cast<int>(i);
+        return -1;
+    }
+
     CComboBox* FirstCombo(bool editableOnly) const
     {
         for (CWnd* control : dialog.controls_) {
@@ -507,21 +517,14 @@ struct CDialog::Running {
             return Notice("There is no list here.");
         if (!list->enabled_)
             return Notice("The list is disabled.");
-        int index = -1;
-        const bool isNumber = !argument.empty() && argument.find_first_not_of("0123456789") == std::string_view::npos;
-        if (isNumber) {
-            // Nine digits cannot overflow; longer numbers are past any list.
-            if (argument.size() <= 9)
-                index = std::stoi(std::string(argument));
-            if (index < 0 || index >= list->GetCount())
-                return Notice("No item " + Excerpt(argument) + " in the list.");
-        } else {
-            for (int i = 0; i < list->GetCount() && index < 0; ++i)
-                if (list->items_[static_cast<size_t>(i)] == argument)
-                    index = i;
-            if (index < 0)
-                return Notice("No item " + Excerpt(argument) + " in the list.");
-        }
+        const bool isNumber =
+            !argument.empty() && argument.find_first_not_of("0123456789") == std::string_view::npos;
+        // Nine digits cannot overflow; longer numbers are past any list.
+        const int index = !isNumber               ? ItemWithText(*list, argument)
+                          : argument.size() <= 9 ? std::stoi(std::string(argument))
+                                                 : -1;
+        if (index < 0 || index >= list->GetCount())
+            return Notice("No item " + Excerpt(argument) + " in the list.");
         list->SetCurSel(index);
         dialog.OnCommand(list->id_, CBN_SELCHANGE);
     }
@@ -533,10 +536,7 @@ struct CDialog::Running {
             return Notice("There is no text field here.");
         if (!combo->enabled_)
             return Notice("The text field is disabled.");
-        int current = -1;
-        for (int i = 0; i < combo->GetCount() && current < 0; ++i)
-            if (combo->items_[static_cast<size_t>(i)] == text)
-                current = i;
+        const int current = ItemWithText(*combo, text);
         if (combo->text_ != text || combo->current_ != current) {
             combo->text_ = std::string(text);
             combo->current_ = current;
@@ -635,6 +635,68 @@ void CDialog::DDX_Control(int id, CWnd& control)
         return;
     }
     throw std::logic_error("DDX_Control: the dialog has no control " + std::to_string(id));
+}
+
+// As MFC's finder: FindFile fetches the first entry ahead, and each
+// FindNextFile makes the fetched entry current and fetches the one after.
+BOOL CFileFind::FindFile(const std::string& pattern)
+{
+    Close();
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return FALSE;
+    find_ = find;
+    // Up to and with the last "/", so a pattern in "/" keeps its folder.
+    const size_t slash = pattern.rfind('/');
+    folder_ = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+    currentName_.clear();
+    currentAttributes_ = 0;
+    nextName_ = std::move(found.cFileName);
+    nextAttributes_ = found.dwFileAttributes;
+    haveNext_ = true;
+    return TRUE;
+}
+
+BOOL CFileFind::FindNextFile()
+{
+    if (!find_ || !haveNext_)
+        return FALSE;
+    currentName_ = std::move(nextName_);
+    currentAttributes_ = nextAttributes_;
+    WIN32_FIND_DATAA found;
+    haveNext_ = FindNextFileA(find_, &found) != FALSE;
+    nextName_ = haveNext_ ? std::move(found.cFileName) : std::string();
+    nextAttributes_ = haveNext_ ? found.dwFileAttributes : 0;
+    return haveNext_ ? TRUE : FALSE;
+}
+
+BOOL CFileFind::IsDots() const
+{
+    return currentName_ == "." || currentName_ == ".." ? TRUE : FALSE;
+}
+
+BOOL CFileFind::IsDirectory() const
+{
+    return (currentAttributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
+}
+
+std::string CFileFind::GetFileName() const
+{
+    return currentName_;
+}
+
+std::string CFileFind::GetFilePath() const
+{
+    return JoinPath(folder_, currentName_);
+}
+
+void CFileFind::Close()
+{
+    if (find_)
+        FindClose(find_);
+    find_ = nullptr;
+    haveNext_ = false;
 }
 
 }  // namespace winsim

@@ -31,7 +31,12 @@
 // dialog and in boxes with a Cancel button, OK in an OK box, No in a Yes/No
 // box. "> " is written before each read only when standard input is a
 // terminal. Standard input is read no further than the line a command needs,
-// so a program started afterwards reads the rest.
+// so a program started afterwards reads the rest. The notices echo at most
+// the first 40 bytes of the input, other bytes than printable ASCII as \xHH:
+//   Unknown command "help".
+//   No item "7" in the list.            The list is disabled.
+//   The button "OK" is disabled.        There is no default button.
+//   There is no text field here.        The text field is disabled.
 
 #include "platform/winsim/WinTypes.h"
 

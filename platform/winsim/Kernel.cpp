@@ -216,6 +216,10 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found)
             add(entryName, JoinPath(folder, entryName));
     } else {
         struct stat info {};
+        if (name.empty()) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
         if (const DWORD error = Inspect(path.c_str(), info)) {
             SetLastError(error);
             return INVALID_HANDLE_VALUE;

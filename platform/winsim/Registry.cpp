@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,6 +73,21 @@ std::vector<std::string_view> PathParts(std::string_view path)
     return parts;
 }
 
+bool ValidValueName(std::string_view name)
+{
+    return name.size() <= kMaxValueNameLength && !HasControl(name);
+}
+
+// Why a part of a key path cannot name a key, or null when it can.
+const char* KeyNameFault(std::string_view part)
+{
+    if (part.size() > kMaxKeyNameLength)
+        return "key name too long";
+    if (HasControl(part))
+        return "control character in a key name";
+    return nullptr;
+}
+
 // Why a key path cannot be a key, or null when it can.
 const char* KeyPathFault(const std::vector<std::string_view>& parts)
 {
@@ -79,10 +95,8 @@ const char* KeyPathFault(const std::vector<std::string_view>& parts)
         return "key path too deep";
     std::size_t length = 0;
     for (std::string_view part : parts) {
-        if (part.size() > kMaxKeyNameLength)
-            return "key name too long";
-        if (HasControl(part))
-            return "control character in a key name";
+        if (const char* fault = KeyNameFault(part))
+            return fault;
         length += part.size() + 1;
     }
     if (length > kMaxKeyPathLength + 1)
@@ -379,8 +393,17 @@ bool WritableAsString(const RegistryValue& value, std::size_t prefixLength)
     return !HasControl(text) && prefixLength + QuotedLength(text) <= kMaxRegistryLine;
 }
 
+// The reader would take a name the calls refuse for another one, or not at
+// all; such a tree is not written (callers that fill keys directly can make one).
+[[noreturn]] void Unwritable(const std::string& what)
+{
+    throw WinsimError({}, 0, what);
+}
+
 void AppendValue(std::string& out, const RegistryValue& value)
 {
+    if (!ValidValueName(value.name))
+        Unwritable("the value name \"" + value.name.substr(0, 80) + "\" cannot be written");
     const std::size_t lineStart = out.size();
     if (value.name.empty())
         out += '@';
@@ -444,10 +467,14 @@ std::unique_ptr<RegistryKey> ReadRegistryFile(const std::filesystem::path& file)
         throw WinsimError(name, 0, std::strerror(errno));
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0) {
         const int error = errno;
         close(fd);
-        throw WinsimError(name, 0, S_ISDIR(info.st_mode) ? "is a folder" : error ? std::strerror(error) : "not a regular file");
+        throw WinsimError(name, 0, std::strerror(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        throw WinsimError(name, 0, S_ISDIR(info.st_mode) ? "is a folder" : "not a regular file");
     }
     std::string text;
     char buffer[65536];
@@ -522,11 +549,6 @@ std::string JoinPath(std::string_view base, const std::vector<std::string_view>&
         path += part;
     }
     return path;
-}
-
-bool ValidValueName(std::string_view name)
-{
-    return name.size() <= kMaxValueNameLength && !HasControl(name);
 }
 
 }  // namespace
@@ -632,6 +654,10 @@ std::string WriteRegistry(const RegistryKey& root)
             continue;
         }
         const RegistryKey& child = *frame.key->Subkeys()[frame.next++];
+        const std::string_view name = child.Name();
+        if (name.empty() || name.find('\\') != std::string_view::npos || KeyNameFault(name) ||
+            stack.size() > kMaxKeyDepth || frame.pathLength + 1 + name.size() > kMaxKeyPathLength + 1)
+            Unwritable("the key name \"" + child.Name().substr(0, 80) + "\" cannot be written");
         path.resize(frame.pathLength);
         path += '\\';
         path += child.Name();
@@ -655,8 +681,13 @@ RegistryKey& LoadedRegistry()
 
 void SaveRegistry()
 {
-    const std::string text = WriteRegistry(LoadedRegistry());
     const std::string file = RegistryFile().string();
+    std::string text;
+    try {
+        text = WriteRegistry(LoadedRegistry());
+    } catch (const WinsimError& error) {
+        throw WinsimError(file, 0, error.what());
+    }
     std::string temporary = file + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0)

@@ -107,7 +107,10 @@ private:
 };
 
 // The text form. Parse names the file in its errors; the root key stands for
-// HKEY_LOCAL_MACHINE (sections name other hives: malformed).
+// HKEY_LOCAL_MACHINE (sections name other hives: malformed). Write throws
+// WinsimError for a tree the reader would not give back (a key name that is
+// empty or holds a backslash, a name the calls refuse); SaveRegistry then
+// leaves the file as it was.
 std::unique_ptr<RegistryKey> ParseRegistry(std::string_view text, const std::string& fileName);
 std::string WriteRegistry(const RegistryKey& root);
 

@@ -26,8 +26,6 @@ constexpr const char* kLocalMonitor = "Local Port";
 constexpr const char* kPrintProcessor = "winprint";
 constexpr const char* kDatatype = "RAW";
 constexpr const char* kPrinterSubkeys[] = {"DsDriver", "DsSpooler", "PnPData", "PrinterDriverData"};
-// The registry's limit on a key name; a longer printer or driver name is refused, never cut.
-constexpr std::size_t kMaxKeyName = 255;
 // dmSize and dmDriverExtra, the two WORDs at 36 and 38 of a DEVMODEA.
 constexpr std::size_t kDevModeSizeOffset = 36;
 constexpr std::size_t kDevModeMinimum = 40;
@@ -71,21 +69,25 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// A name the registry can hold as a value name: not empty, no control characters.
-bool IsValueName(const char* name)
+// A name the registry can hold, not empty and without control characters:
+// longer names are refused, never cut.
+bool IsRegistryName(const char* name, std::size_t limit)
 {
     if (!name || !*name)
         return false;
-    for (const char* c = name; *c; ++c)
-        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f)
+    std::size_t length = 0;
+    for (const char* c = name; *c; ++c, ++length)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f || length == limit)
             return false;
     return true;
 }
 
-// A key name also holds no backslash (it would name a path) and fits the registry's limit.
+bool IsValueName(const char* name) { return IsRegistryName(name, kMaxValueNameLength); }
+
+// A key name also holds no backslash, which would make it a path.
 bool IsKeyName(const char* name)
 {
-    return IsValueName(name) && !std::strchr(name, '\\') && std::strlen(name) <= kMaxKeyName;
+    return IsRegistryName(name, kMaxKeyNameLength) && !std::strchr(name, '\\');
 }
 
 std::string TextOf(const char* text) { return text ? text : ""; }

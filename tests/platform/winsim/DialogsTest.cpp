@@ -1,11 +1,14 @@
 // The dialogs of the simulated Windows as text: a test dialog and message
 // boxes driven by scripts of commands, their transcripts read line by line.
 #include "platform/winsim/Dialogs.h"
+#include "platform/winsim/WinsimRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -692,6 +695,56 @@ TEST(DialogsTest, StandardInputIsReadNoFurtherThanTheCommand)
             expected.push_back(prompt);  // before the line that answers
         EXPECT_EQ(SplitLines(out.str()), expected);
     }
+}
+
+struct FoundEntry {
+    std::string name, path;
+    bool dots, directory, more;
+    bool operator==(const FoundEntry&) const = default;
+};
+
+std::vector<FoundEntry> Walk(CFileFind& finder, const std::string& pattern)
+{
+    std::vector<FoundEntry> entries;
+    for (BOOL more = finder.FindFile(pattern); more;) {
+        more = finder.FindNextFile();
+        entries.push_back({finder.GetFileName(), finder.GetFilePath(), finder.IsDots() != FALSE,
+                           finder.IsDirectory() != FALSE, more != FALSE});
+    }
+    return entries;
+}
+
+TEST(DialogsTest, FileFinderWalksAFolderAsMfcDoes)
+{
+    const winsimtest::WinsimRoot root;
+    const std::string folder = root.Outside("my pkg").string();
+    std::filesystem::create_directories(folder + "/sub");
+    for (const char* name : {"b.txt", "a.dll"})
+        std::ofstream(folder + "/" + name) << name;
+
+    CFileFind finder;
+    const std::vector<FoundEntry> all = {
+        {".", folder + "/.", true, true, true},
+        {"..", folder + "/..", true, true, true},
+        {"a.dll", folder + "/a.dll", false, false, true},
+        {"b.txt", folder + "/b.txt", false, false, true},
+        {"sub", folder + "/sub", false, true, false},  // the last one stays current
+    };
+    EXPECT_EQ(Walk(finder, folder + "/*.*"), all);
+    EXPECT_EQ(finder.FindNextFile(), FALSE);
+    EXPECT_EQ(finder.GetFileName(), "sub");
+
+    // Finding again closes the earlier search.
+    EXPECT_EQ(Walk(finder, folder + "/a.dll"),
+              std::vector<FoundEntry>({{"a.dll", folder + "/a.dll", false, false, false}}));
+    EXPECT_TRUE(Walk(finder, folder + "/missing.dll").empty());
+    EXPECT_EQ(finder.FindFile(folder + "/missing/*.*"), FALSE);
+    EXPECT_EQ(finder.FindNextFile(), FALSE);
+    finder.Close();
+    finder.Close();
+
+    for (const FoundEntry& entry : Walk(finder, "/*.*"))
+        EXPECT_EQ(entry.path, "/" + entry.name);
 }
 
 }  // namespace

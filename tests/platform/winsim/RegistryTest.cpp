@@ -262,6 +262,19 @@ TEST(RegistryText, MalformedFilesNameTheLine)
     EXPECT_EQ(WriteRegistry(*Parse(written)), written);
 }
 
+TEST(RegistryText, NamesTheReaderWouldNotGiveBackAreNotWritten)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\\b", "v"}, {"", "v"}, {"line\nbreak", "v"}, {std::string(kMaxKeyNameLength + 1, 'k'), "v"},
+        {"fine", "tab\tname"}, {"fine", std::string(kMaxValueNameLength + 1, 'n')}};
+    for (const auto& [keyName, valueName] : cases) {
+        SCOPED_TRACE(keyName.substr(0, 20) + " " + valueName.substr(0, 20));
+        RegistryKey root;
+        root.AddSubkey("Software").AddSubkey(keyName).SetValue({valueName, REG_DWORD, {0, 0, 0, 0}});
+        EXPECT_THROW(WriteRegistry(root), WinsimError);
+    }
+}
+
 TEST(RegistryText, HundredThousandKeysOrValuesTakeLinearWork)
 {
     constexpr int kCount = 100000;
@@ -469,7 +482,7 @@ TEST_F(RegistryFileTest, EveryChangeIsSavedWholeWithoutATemporaryFile)
     HKEY key = Create("Software\\Keltoline");
     const DWORD port = 0x3e8;
     ASSERT_EQ(RegSetValueExA(key, "KelLanguage", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), 4), 0);
-    EXPECT_NE(FileText().find("[HKEY_LOCAL_MACHINE\\Software\\Keltoline]\n\"KelLanguage\"=dword:000003e8\n"),
+    EXPECT_NE(FileText().find("\\Keltoline]\n\"KelLanguage\"=dword:000003e8\n"),
               std::string::npos);
     ASSERT_EQ(RegDeleteValueA(key, "kellanguage"), 0);
     EXPECT_EQ(FileText().find("KelLanguage"), std::string::npos);
@@ -484,7 +497,22 @@ TEST_F(RegistryFileTest, EveryChangeIsSavedWholeWithoutATemporaryFile)
     EXPECT_THROW(SaveRegistry(), WinsimError);
     for (const auto& entry : std::filesystem::directory_iterator(box.Dir()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("registry.reg.")) << entry.path();
-    // ...and a folder in the file's place cannot be read either.
+    std::filesystem::remove_all(box.Path("registry.reg"));
+    SaveRegistry();
+    const std::string saved = FileText();
+    MakeKey("Software\\Test").AddSubkey("bad\nname");
+    try {
+        SaveRegistry();
+        ADD_FAILURE() << "saved";
+    } catch (const WinsimError& error) {
+        EXPECT_EQ(error.File(), box.Path("registry.reg").string());
+    }
+    EXPECT_EQ(FileText(), saved);
+    FindKey("Software\\Test")->RemoveSubkey("bad\nname");
+
+    // A folder in the file's place cannot be read.
+    std::filesystem::remove(box.Path("registry.reg"));
+    std::filesystem::create_directories(box.Path("registry.reg/inside"));
     Reload();
     EXPECT_THROW(LoadedRegistry(), WinsimError);
 }

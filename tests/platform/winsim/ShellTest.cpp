@@ -1,5 +1,6 @@
 #include "platform/winsim/WinsimRoot.h"
 
+#include "platform/winsim/Dialogs.h"
 #include "platform/winsim/Shell.h"
 #include "platform/winsim/Winsim.h"
 
@@ -174,4 +175,27 @@ TEST(WinsimShell, OpenAppendsEscapedLinesToTheShellLog)
     root.Reload();
     EXPECT_EQ(ShellExecuteA(nullptr, "open", readme.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 5);
     EXPECT_FALSE(fs::exists(winsim::ShellLogFile()));
+}
+
+TEST(WinsimShell, RestartQuestionSetsTheFlagOnlyOnYes)
+{
+    struct Case {
+        const char* input;
+        int result;
+        bool pending;
+    };
+    for (const Case& c : {Case{"yes\n", SPFILEQ_REBOOT_IN_PROGRESS, true}, Case{"no\n", 0, false}, Case{"", 0, false}}) {
+        SCOPED_TRACE(c.input);
+        WinsimRoot root;
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        winsim::UseDialogStreams(&in, &out);
+        const int result = SetupPromptReboot(nullptr, nullptr, FALSE);
+        winsim::UseDialogStreams(nullptr, nullptr);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(winsim::RestartPending(), c.pending);
+        EXPECT_NE(out.str().find("[System Settings Change]"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("The computer must be restarted to finish the installation. Restart now?"),
+                  std::string::npos);
+    }
 }

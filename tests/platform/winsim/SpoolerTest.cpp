@@ -1,15 +1,14 @@
 // The simulated print spooler: its seed, the Win32 buffer protocol of its
 // enumerations, the checks of its Add calls (each refusal leaving the
 // registry as it was), printer handles, and the test hook.
-#include "harness/Harness.h"
 #include "platform/winsim/Registry.h"
 #include "platform/winsim/Spooler.h"
 #include "platform/winsim/Winsim.h"
+#include "platform/winsim/WinsimRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -145,14 +144,10 @@ class SpoolerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseRoot(sandbox_.Path("win"));
-        package_ = sandbox_.Path("pkg");
         fs::create_directories(package_);
         for (const char* file : {"KeltoDI.dll", "KeltoUI.dll", "plotui.hlp", "KeltoS.pcd", "kelcnvrt.exe"})
-            sandbox_.Write(std::string("pkg/") + file, std::string("contents of ") + file);
+            root_.Sandbox().Write(std::string("pkg/") + file, std::string("contents of ") + file);
     }
-
-    void TearDown() override { UseRoot(sandbox_.Path("after")); }
 
     fs::path InVersion3(const std::string& name) const { return DriverDirectory() / "3" / name; }
 
@@ -183,8 +178,8 @@ protected:
         return names;
     }
 
-    harness::Sandbox sandbox_;
-    fs::path package_;
+    winsimtest::WinsimRoot root_;
+    fs::path package_ = root_.Outside("pkg");
 };
 
 TEST_F(SpoolerTest, SeedHoldsThePortsTheFormsAndEmptyKeys)
@@ -193,7 +188,7 @@ TEST_F(SpoolerTest, SeedHoldsThePortsTheFormsAndEmptyKeys)
                                                      "COM4:", "FILE:"}));
     EXPECT_EQ(ReadRegistryString(kPortsKey, "FILE:"), "");
     EXPECT_TRUE(fs::is_directory(DriverDirectory() / "3"));
-    EXPECT_EQ(DriverDirectory(), sandbox_.Path("win") / "spool/drivers/w32x86");
+    EXPECT_EQ(DriverDirectory(), root_.Dir() / "spool/drivers/w32x86");
 
     EXPECT_EQ(RegistryValueNames(kFormsKey), (std::vector<std::string>{"Letter", "A4"}));
     auto letter = ReadRegistryBinary(kFormsKey, "Letter");
@@ -344,7 +339,7 @@ TEST_F(SpoolerTest, RefusedDriverLeavesTheRegistryAsItWas)
 {
     // The configuration file is already in "3", read-only or held open in turn.
     fs::path target = InVersion3("KeltoUI.dll");
-    sandbox_.Write("win/spool/drivers/w32x86/3/KeltoUI.dll", "old");
+    root_.Sandbox().Write("win/spool/drivers/w32x86/3/KeltoUI.dll", "old");
 
     struct Case {
         const char* what;
@@ -377,7 +372,7 @@ TEST_F(SpoolerTest, RefusedDriverLeavesTheRegistryAsItWas)
         EXPECT_FALSE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&info)));
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(RegistryText(), before);
-        EXPECT_EQ(sandbox_.Read("win/spool/drivers/w32x86/3/KeltoUI.dll"), "old");
+        EXPECT_EQ(root_.Sandbox().Read("win/spool/drivers/w32x86/3/KeltoUI.dll"), "old");
         if (c.holdOpen)
             Restart();
     }
@@ -467,6 +462,11 @@ TEST_F(SpoolerTest, AddedPrinterHoldsTheDriverAndConfigurationFilesOpen)
     EXPECT_TRUE(IsHeldOpen(InVersion3("KeltoUI.dll")));
     EXPECT_FALSE(IsHeldOpen(InVersion3("KeltoS.pcd")));
     EXPECT_FALSE(IsHeldOpen(InVersion3("plotui.hlp")));
+    // Both the printer and the held files outlast the process.
+    std::string written = RegistryText();
+    root_.Reload();
+    EXPECT_EQ(RegistryText(), written);
+    EXPECT_TRUE(IsHeldOpen(InVersion3("KeltoUI.dll")));
 
     std::string key = std::string(kPrintersKey) + "\\" + kPrinter;
     EXPECT_EQ(RegistrySubkeyNames(key),
@@ -601,19 +601,13 @@ TEST_F(SpoolerTest, LongPortAndPrinterNamesAreKeptWhole)
     EXPECT_TRUE(ClosePrinter(opened));
 }
 
-// Sets WINSIM_FAIL for one test and removes it again.
-class ScopedFailures {
-public:
-    explicit ScopedFailures(const char* setting) { setenv("WINSIM_FAIL", setting, 1); }
-    ~ScopedFailures() { unsetenv("WINSIM_FAIL"); }
-};
-
 TEST_F(SpoolerTest, InjectedFailuresComeBeforeAnyCheckAndChangeNothing)
 {
-    ScopedFailures failures(
+    winsimtest::ScopedEnv failures(
+        "WINSIM_FAIL",
         "GetPrinterDriverDirectory=21;EnumPorts=22;AddPortEx=23;AddPrinterDriver#1=24;AddPrinter#1=25;"
         "EnumPrinters=26;EnumForms=27;AddForm=28;OpenPrinter=29;DeletePrinter#1=30;ClosePrinter#1=31");
-    UseRoot(sandbox_.Path("hooked"));
+    root_.Reload();
     DWORD needed = 7, returned = 7;
     BYTE buffer[64] = {};
 

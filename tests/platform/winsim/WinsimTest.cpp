@@ -2,6 +2,7 @@
 
 #include "harness/Harness.h"
 #include "platform/winsim/Registry.h"
+#include "platform/winsim/Spooler.h"
 #include "platform/winsim/Winsim.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ TEST(WinsimRoot, FreshRootIsSeededWithWindowsXp)
     EXPECT_EQ(winsim::GetVersion(), 0x105u);
     EXPECT_FALSE(winsim::RestartPending());
     EXPECT_EQ(ReadBytes(winsim::StateFile()), "[Windows]\nVersion=5.1\nRestartPending=0\n[HeldOpen]\n");
+    const std::vector<std::string> ports{"LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:", "FILE:"};
+    EXPECT_EQ(winsim::RegistryValueNames(winsim::kPortsKey), ports);
 }
 
 TEST(WinsimRoot, SeedsOnceAndKeepsTheMachineState)
