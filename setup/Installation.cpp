@@ -10,6 +10,7 @@
 #include "setup/common/ProgramExit.h"
 #include "setup/common/StringTable.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -18,12 +19,11 @@ using namespace winsim;
 
 namespace {
 
-// The driver files in the order they are copied.
-const char* const kDriverFiles[] = {"KeltoDI.dll", "KeltoUI.dll", "plotui.hlp", nullptr, "kelcnvrt.exe"};
-
-const char* DriverFile(std::size_t i)
+// The driver files in the order they are copied: driver, configuration
+// module, help file, the model's data file, the dependent converter.
+std::array<const char*, 5> DriverFiles()
 {
-    return kDriverFiles[i] ? kDriverFiles[i] : CurrentModel().dataFile;
+    return {"KeltoDI.dll", "KeltoUI.dll", "plotui.hlp", CurrentModel().dataFile, "kelcnvrt.exe"};
 }
 
 constexpr const char* kPackageFolder = "Keltoline";
@@ -84,9 +84,10 @@ void InstallPrinterDriver()
         EndProgram(1);
     }
     const std::string& source = State().sourceDirectory;
-    std::string copied[std::size(kDriverFiles)];
-    for (std::size_t i = 0; i < std::size(kDriverFiles); ++i)
-        if (!CopyDriverFile(*driverDirectory, copied[i], DriverFile(i), source))
+    const std::array<const char*, 5> files = DriverFiles();
+    std::array<std::string, 5> copied;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!CopyDriverFile(*driverDirectory, copied[i], files[i], source))
             EndProgram(1);
 
     const ModelInfo& model = CurrentModel();
@@ -107,8 +108,8 @@ void InstallPrinterDriver()
         EndProgram(1);
     }
     // The spooler keeps its own copies in "3".
-    for (std::size_t i = 0; i < std::size(kDriverFiles); ++i)
-        DeleteFileIfPresent(*driverDirectory, DriverFile(i));
+    for (const char* name : files)
+        DeleteFileIfPresent(*driverDirectory, name);
 }
 
 bool AddLocalPort(const char* portName)

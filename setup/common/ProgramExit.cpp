@@ -3,6 +3,7 @@
 #include "platform/winsim/Winsim.h"
 
 #include <cstdio>
+#include <exception>
 
 void EndProgram(int code)
 {
@@ -18,6 +19,10 @@ int RunApplication(winsim::CWinApp& app)
         return exit.Code();
     } catch (const winsim::WinsimError& error) {
         std::fprintf(stderr, "%s\n", error.Message().c_str());
+        return 1;
+    } catch (const std::exception& error) {
+        // Anything else that escapes (memory, the file system) still ends with a message, not an abort.
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
 }

@@ -19,5 +19,5 @@ private:
 
 // Runs the application's InitInstance and answers the status: 0 when it
 // returns, the code of a ProgramExit, or 1 after a failure of the simulated
-// Windows itself (its message on standard error).
+// Windows itself or any other exception (its message on standard error).
 int RunApplication(winsim::CWinApp& app);

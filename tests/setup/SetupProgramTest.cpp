@@ -165,17 +165,19 @@ TEST(SetupProgram, OffersOnlyCommonPortKinds)
         EXPECT_EQ(run.out.find(port), std::string::npos) << port;
 }
 
+// Also: a spooler without "FILE:" gets it as a local port.
 TEST(SetupProgram, LongPortIsListedStoredAndUsedWhole)
 {
     SetupPackage package;
     const std::string port = "COM" + std::string(194, '7') + "99:";
     ASSERT_EQ(port.size(), 200u);
-    setuptest::SetPorts({"LPT1:", port, "FILE:"});
+    setuptest::SetPorts({"LPT1:", port});
     const harness::RunResult run = package.Run("ok\nselect 1\nok\nclose\n");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("on '" + port + "' port."), std::string::npos);
     EXPECT_EQ(winsim::ReadRegistryString(kSettings, "UserPort"), port);
     EXPECT_EQ(winsim::ReadRegistryString(kPrinterKey, "Port"), port);
+    EXPECT_EQ(winsim::RegistryValueNames(winsim::kPortsKey), (std::vector<std::string>{"LPT1:", port, "FILE:"}));
 }
 
 struct FailureCase {
@@ -194,6 +196,7 @@ TEST(SetupProgram, FailingStepsReportAndEnd)
         {"EnumPorts#3=5", {ApiError("1. EnumPorts", 5)}, 1, false},
         {"EnumPorts#4=5", {ApiError("2. EnumPorts", 5)}, 1, false},
         {"AddPrinterDriver=5", {ApiError("AddPrinterDriver", 5)}, 1, false},
+        {"GetPrinterDriverDirectory=5", {ApiError("GetPrinterDriverDirectory", 5)}, 1, false},
         {"AddPortEx=127", {ApiError("Creating the port failed.", 127), ApiError("AddPort", 127)}, 1, false, true},
         {"AddPrinter=5", {ApiError("AddPrinter", 5)}, 1, false},
         {"EnumForms#1=5", {ApiError("1. EnumForms", 5)}, 0, true},
