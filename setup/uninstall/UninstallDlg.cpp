@@ -1,0 +1,129 @@
+#include "setup/uninstall/UninstallDlg.h"
+
+#include "platform/winsim/Kernel.h"
+#include "platform/winsim/Spooler.h"
+#include "setup/common/Language.h"
+#include "setup/common/LocalizedMessageBox.h"
+#include "setup/common/ModelInfo.h"
+#include "setup/common/PrinterSearch.h"
+#include "setup/common/ProgramExit.h"
+#include "setup/common/StringTable.h"
+#include "setup/uninstall/PackageFiles.h"
+
+#include <optional>
+#include <vector>
+
+using namespace winsim;
+
+namespace {
+
+constexpr int kPromptText = 1004;
+
+DialogTemplate UninstallTemplate()
+{
+    return {"Keltoline uninstall",
+            {{kPromptText, ControlKind::Static, "uninstall txt"},
+             {IDOK, ControlKind::DefaultButton, "OK"},
+             {IDCANCEL, ControlKind::Button, "&Cancel"}}};
+}
+
+// The spooler's driver folder, whole; nullopt when it gives none.
+std::optional<std::string> PrinterDriverDirectory()
+{
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryA(nullptr, nullptr, 1, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed + 1, 0);
+    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, buffer.data(), needed, &needed))
+        return std::nullopt;
+    const std::string folder(reinterpret_cast<const char*>(buffer.data()));
+    if (folder.empty())
+        return std::nullopt;
+    return folder;
+}
+
+}  // namespace
+
+CUninstallDlg::CUninstallDlg() : CDialog(UninstallTemplate()) {}
+
+void CUninstallDlg::DoDataExchange()
+{
+    DDX_Control(kPromptText, prompt_);
+}
+
+BOOL CUninstallDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    InitLanguage();
+    SetWindowText(LoadLocalizedString(15));
+    if (!FindPrinterByDriver(nullptr, &currentModelIndex)) {
+        LocalizedMessageBox(this, 4, 15, MB_ICONWARNING);
+        EndProgram(0);
+    }
+    prompt_.SetWindowText(Format(LoadLocalizedString(22), CurrentModel().driverName));
+    return TRUE;
+}
+
+void CUninstallDlg::OnOK()
+{
+    log_ = LoadLocalizedString(20);
+    failed_ = false;
+    // A printer still there still uses its driver's files: they stay.
+    if (DeletePrinterEntry())
+        DeleteDriverFiles();
+    DeletePackageFiles();
+    RemoveStartMenuFolder(CurrentModel().printerName);
+    log_ += LoadLocalizedString(18);
+    MessageBox(log_, LoadLocalizedString(15), MB_OK);
+    EndProgram(failed_ ? 1 : 0);
+}
+
+bool CUninstallDlg::DeletePrinterEntry()
+{
+    HANDLE printer = nullptr;
+    if (!OpenPrinterA(CurrentModel().printerName, &printer, nullptr)) {
+        const DWORD error = GetLastError();
+        LogError(21, error);
+        // Only a printer that is not there is gone; one that cannot be opened keeps its files.
+        return error == ERROR_INVALID_PRINTER_NAME;
+    }
+    const bool deleted = DeletePrinter(printer) != FALSE;
+    // The deletion's own error, before ClosePrinter sets another.
+    const DWORD error = GetLastError();
+    ClosePrinter(printer);
+    if (!deleted) {
+        LogError(23, error);
+        return false;
+    }
+    log_ += LoadLocalizedString(10);
+    return true;
+}
+
+void CUninstallDlg::LogError(int textId, DWORD error)
+{
+    log_ += LoadLocalizedString(textId);
+    log_ += Format(", err - %d \n", error);
+    failed_ = true;
+}
+
+void CUninstallDlg::DeleteDriverFiles()
+{
+    log_ += LoadLocalizedString(19);
+    for (const char* name : {CurrentModel().dataFile, "kelcnvrt.exe"})
+        DeleteDriverFile(name);
+}
+
+void CUninstallDlg::DeleteDriverFile(const char* name)
+{
+    // Without the spooler's folder nothing is deleted, never a guessed path.
+    const std::optional<std::string> driverDirectory = PrinterDriverDirectory();
+    if (driverDirectory && DeleteFileIn(JoinPath(*driverDirectory, "3"), name)) {
+        log_ += "  ";
+        log_ += name;
+        log_ += LoadLocalizedString(12);
+    } else {
+        log_ += "\t";
+        log_ += name;
+        log_ += LoadLocalizedString(11);
+        failed_ = true;
+    }
+}
