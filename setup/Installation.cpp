@@ -5,6 +5,7 @@
 #include "setup/Cleanup.h"
 #include "setup/SetupState.h"
 #include "setup/common/DeviceMode.h"
+#include "setup/common/DriverDirectory.h"
 #include "setup/common/MessageFormat.h"
 #include "setup/common/ModelInfo.h"
 #include "setup/common/ProgramExit.h"
@@ -45,15 +46,8 @@ bool AllocateBlock(std::vector<BYTE>& block, DWORD size)
 
 std::optional<std::string> DriverDirectoryPath()
 {
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryA(nullptr, nullptr, 1, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed + 1, 0);
-    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, buffer.data(), needed, &needed))
-        return std::nullopt;
-    const std::string folder(reinterpret_cast<const char*>(buffer.data()));
-    if (folder.empty())
-        return std::nullopt;
-    return folder + "/";
+    const std::optional<std::string> folder = PrinterDriverDirectory();
+    return folder ? std::optional<std::string>(*folder + "/") : std::nullopt;
 }
 
 bool ShowApiError(const std::string& step)
