@@ -4,7 +4,9 @@
 #include "platform/winsim/Spooler.h"
 #include "platform/winsim/Winsim.h"
 
-#include <fstream>
+#include <gtest/gtest.h>
+
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -16,8 +18,7 @@ SetupPackage::SetupPackage(const std::string& packageName)
     fs::copy(harness::SourcePath("examples/setup-package"), package_, fs::copy_options::recursive);
     // A copy, not a link: setup finds its package through its own path.
     fs::copy_file(VANTORIC_SETUP_PROGRAM, package_ / "Setup.exe");
-    // A stand-in until uninstall is built; setup only points a shortcut at it.
-    std::ofstream(package_ / "Keltoline" / "Uninstal.exe") << "Placeholder for the uninstall program.\n";
+    fs::copy_file(VANTORIC_UNINSTALL_PROGRAM, package_ / "Keltoline" / "Uninstal.exe");
 }
 
 std::string SetupPackage::InPackage(const std::string& relative) const
@@ -28,15 +29,84 @@ std::string SetupPackage::InPackage(const std::string& relative) const
 harness::RunResult SetupPackage::Run(const std::string& script, const std::map<std::string, std::string>& env,
                                      bool stdinFromDevNull) const
 {
+    return RunIn((package_ / "Setup.exe").string(), Box().Dir(), script, env, stdinFromDevNull);
+}
+
+harness::RunResult SetupPackage::RunUninstall(const std::string& script,
+                                              const std::map<std::string, std::string>& env,
+                                              bool stdinFromDevNull) const
+{
+    return RunIn((package_ / "Keltoline" / "Uninstal.exe").string(), package_ / "Keltoline", script, env,
+                 stdinFromDevNull);
+}
+
+harness::RunResult SetupPackage::RunIn(const std::string& program, const fs::path& workingDirectory,
+                                       const std::string& script, const std::map<std::string, std::string>& env,
+                                       bool stdinFromDevNull) const
+{
     harness::RunOptions options;
     options.input = script;
     options.stdinFromDevNull = stdinFromDevNull;
     options.timeoutSeconds = 30;
     options.env = env;
     options.env.merge(root_.Env());
-    harness::RunResult result = Box().RunProgram((package_ / "Setup.exe").string(), {}, options);
+    // The sandbox runs programs in its own folder; a shell moves into the
+    // wanted one first and hands over to the program, paths passed whole.
+    harness::RunResult result =
+        Box().RunProgram("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\"", "sh", workingDirectory.string(), program},
+                         options);
     root_.Reload();
     return result;
+}
+
+const std::string kPrinterKey = std::string(winsim::kPrintersKey) + "\\" + kPrinter;
+const std::string kDriverKey = std::string(winsim::kDriversKey) + "\\" + kPrinter;
+
+void Install(const SetupPackage& package, const std::string& script)
+{
+    const harness::RunResult run = package.Run(script);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(winsim::FindKey(kPrinterKey)) << run.out;
+}
+
+void SeedPrinter(const std::string& name, const std::string& driver)
+{
+    winsim::RegistryKey& key = winsim::MakeKey(std::string(winsim::kPrintersKey) + "\\" + name);
+    for (const auto& [value, text] : {std::pair<const char*, std::string>{"Name", name},
+                                      {"Port", "LPT1:"},
+                                      {"Printer Driver", driver},
+                                      {"Print Processor", "winprint"},
+                                      {"Datatype", "RAW"}}) {
+        std::vector<winsim::BYTE> data(text.begin(), text.end());
+        data.push_back(0);
+        key.SetValue({value, winsim::REG_SZ, data});
+    }
+    winsim::SaveRegistry();
+}
+
+TreeSnapshot Snapshot(const fs::path& folder)
+{
+    TreeSnapshot entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            entries[name] = "<folder>";
+        else
+            entries[name] = winsimtest::ReadBytes(entry.path());
+    }
+    return entries;
+}
+
+std::string ShownLog(const std::string& out, const std::string& caption)
+{
+    const std::string head = "[" + caption + "]\n";
+    const std::size_t start = out.rfind(head);
+    if (start == std::string::npos)
+        return {};
+    const std::size_t end = out.find("<OK>\n", start);
+    return end == std::string::npos ? std::string() : out.substr(start + head.size(), end - start - head.size());
 }
 
 void SetPorts(const std::vector<std::string>& ports)

@@ -1,9 +1,10 @@
 #pragma once
 
-// Black-box runs of setup: a package built in a fresh temporary folder from
-// examples/setup-package with the built program copied in as "Setup.exe",
-// a simulated Windows of its own, a script on standard input and a time
-// limit. The root is inspected through the layer's library afterwards.
+// Black-box runs of setup and uninstall: a package built in a fresh
+// temporary folder from examples/setup-package with the built programs
+// copied in as "Setup.exe" and "Keltoline/Uninstal.exe", a simulated Windows
+// of its own, a script on standard input and a time limit. The root is
+// inspected through the layer's library afterwards.
 
 #include "harness/Harness.h"
 #include "platform/winsim/WinsimRoot.h"
@@ -34,6 +35,13 @@ public:
     // this process's layer then reads the root afresh.
     harness::RunResult Run(const std::string& script, const std::map<std::string, std::string>& env = {},
                            bool stdinFromDevNull = false) const;
+    // Runs "Keltoline/Uninstal.exe" in "Keltoline", as its shortcut starts it.
+    harness::RunResult RunUninstall(const std::string& script, const std::map<std::string, std::string>& env = {},
+                                    bool stdinFromDevNull = false) const;
+    // Runs any program in that working folder, the same way.
+    harness::RunResult RunIn(const std::string& program, const std::filesystem::path& workingDirectory,
+                             const std::string& script, const std::map<std::string, std::string>& env = {},
+                             bool stdinFromDevNull = false) const;
 
 private:
     winsimtest::WinsimRoot root_;  // the test's root from construction on
@@ -42,5 +50,24 @@ private:
 
 // The ports of the simulated spooler, replaced by these, in this order.
 void SetPorts(const std::vector<std::string>& ports);
+
+// The printer setup makes, its driver and their keys in the spooler.
+inline const std::string kPrinter = "Keltoline (driver by Ferndrake)";
+extern const std::string kPrinterKey;
+extern const std::string kDriverKey;
+
+// Runs setup to the end (by default in English on the first port) and
+// expects it to succeed.
+void Install(const SetupPackage& package, const std::string& script = "ok\nok\nclose\n");
+// A printer as the spooler keeps it, made without a driver's files.
+void SeedPrinter(const std::string& name, const std::string& driver);
+
+// Every entry below a folder: relative path -> file bytes, "<folder>", or
+// "-> target" for a link (never followed).
+using TreeSnapshot = std::map<std::string, std::string>;
+TreeSnapshot Snapshot(const std::filesystem::path& folder);
+
+// The text of the last OK box with this caption in a run's output; "" when none.
+std::string ShownLog(const std::string& out, const std::string& caption = "Keltoline uninstall");
 
 }  // namespace setuptest

@@ -1,0 +1,316 @@
+// uninstall as a user runs it: after a real setup run in a package of its
+// own, started through its shortcut or from elsewhere, with a script of
+// dialog commands; the root and the package are read back afterwards.
+
+#include "setup/SetupHarness.h"
+
+#include "platform/winsim/Registry.h"
+#include "platform/winsim/Shell.h"
+#include "platform/winsim/Spooler.h"
+#include "platform/winsim/Winsim.h"
+#include "setup/common/SettingsKey.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace setuptest;
+
+namespace {
+
+// The log of a run in which everything went, in English.
+const std::string kCleanLog = "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n"
+                              "  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\nUninstallation finished.\n";
+
+void MakeReadOnly(const fs::path& file)
+{
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Runs uninstall and expects the root and the package as they were.
+harness::RunResult RunChangingNothing(const SetupPackage& package, const std::string& script, bool devNull = false)
+{
+    const TreeSnapshot root = Snapshot(package.Root());
+    const TreeSnapshot files = Snapshot(package.Package());
+    harness::RunResult run = package.RunUninstall(script, {}, devNull);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Snapshot(package.Root()), root);
+    EXPECT_EQ(Snapshot(package.Package()), files);
+    return run;
+}
+
+// English chosen in an earlier setup: the settings key is there, as after
+// any setup run (reading the language makes the key when it is missing).
+void SeedEnglish()
+{
+    winsim::MakeKey(kSettingsKey).SetValue({"KelLanguage", winsim::REG_DWORD, {0, 0, 0, 0}});
+    winsim::SaveRegistry();
+}
+
+TEST(Uninstall, NoPrinterShowsMessageAndChangesNothing)
+{
+    SetupPackage package;
+    SeedEnglish();
+    const harness::RunResult run = RunChangingNothing(package, "ok\nok\n");
+    EXPECT_NE(run.out.find("[Keltoline uninstall] warning\nCould not detect any Keltoline driver.\n<OK>\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("In order to uninstall"), std::string::npos) << run.out;
+}
+
+// Cancel, and the end of input that stands for it, leave everything.
+TEST(Uninstall, PromptFindsDriverOfOtherCaseAndCancelKeepsAll)
+{
+    struct CancelCase {
+        const char* script;
+        bool devNull;
+    };
+    for (const CancelCase& c : {CancelCase{"cancel\n", false}, CancelCase{"", true}}) {
+        SCOPED_TRACE(c.script);
+        SetupPackage package;
+        SeedEnglish();
+        SeedPrinter(kPrinter, "KELTOLINE (Driver by FERNDRAKE)");
+        const harness::RunResult run = RunChangingNothing(package, c.script, c.devNull);
+        EXPECT_NE(run.out.find("[Keltoline uninstall]\nIn order to uninstall '" + kPrinter +
+                               "' printer driver, please click 'OK'\n<OK> <Cancel>\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("Starting uninstall"), std::string::npos) << run.out;
+    }
+}
+
+TEST(Uninstall, ThroughItsShortcutRemovesWhatSetupMade)
+{
+    SetupPackage package;
+    Install(package);
+    const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
+    const auto link = winsim::ReadShellLink(menu / "Uninstall.lnk");
+    ASSERT_TRUE(link);
+
+    const harness::RunResult run = package.RunIn(link->target, link->workingDirectory, "ok\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
+
+    EXPECT_FALSE(winsim::FindKey(kPrinterKey));
+    const fs::path version3 = winsim::DriverDirectory() / "3";
+    EXPECT_FALSE(fs::exists(version3 / "KeltoS.pcd"));
+    EXPECT_FALSE(fs::exists(version3 / "kelcnvrt.exe"));
+    // The driver stays in the spooler; the next setup cleans up after it.
+    EXPECT_TRUE(fs::exists(version3 / "KeltoDI.dll"));
+    EXPECT_TRUE(fs::exists(version3 / "KeltoUI.dll"));
+    EXPECT_TRUE(winsim::FindKey(kDriverKey));
+
+    for (const char* name : {"Setup.exe", "Keltoline/Readme.htm", "Keltoline/treiber.jpg",
+                             "Keltoline/bildtreibergross-1.jpg"})
+        EXPECT_FALSE(fs::exists(package.Package() / name)) << name;
+    EXPECT_TRUE(fs::exists(package.Package() / "Keltoline" / "Uninstal.exe"));
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_TRUE(fs::is_directory(winsim::CommonProgramsFolder()));
+}
+
+TEST(Uninstall, FailuresAreLoggedAndEndWithStatusOne)
+{
+    const std::string opened = "Starting uninstall...\n\tDriver can not be opened..., err - ";
+    const std::string files = "Deleting driver files...\n  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\n";
+    struct FailureCase {
+        const char* name;
+        std::map<std::string, std::string> env;
+        bool removeDataFile;
+        std::string log;
+        bool printerStays;
+        bool driverFilesStay;
+    };
+    const FailureCase cases[] = {
+        {"no printer to open", {{"WINSIM_FAIL", "OpenPrinter=1801"}}, false,
+         opened + "1801 \n" + files + "Uninstallation finished.\n", true, false},
+        // A printer that is there but cannot be opened still uses its files.
+        {"printer refused", {{"WINSIM_FAIL", "OpenPrinter=5"}}, false,
+         opened + "5 \nUninstallation finished.\n", true, true},
+        {"delete refused", {{"WINSIM_FAIL", "DeletePrinter=5"}}, false,
+         "Starting uninstall...\n\tDriver uninstall failed..., err - 5 \nUninstallation finished.\n", true, true},
+        // The error is the deletion's, not that of the close after it.
+        {"delete and close refused", {{"WINSIM_FAIL", "DeletePrinter=5;ClosePrinter=6"}}, false,
+         "Starting uninstall...\n\tDriver uninstall failed..., err - 5 \nUninstallation finished.\n", true, true},
+        {"data file missing", {}, true,
+         "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n\tKeltoS.pcd not deleted...\n"
+         "  kelcnvrt.exe deleted...\nUninstallation finished.\n",
+         false, false},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupPackage package;
+        Install(package);
+        const fs::path version3 = winsim::DriverDirectory() / "3";
+        if (c.removeDataFile)
+            fs::remove(version3 / "KeltoS.pcd");
+        const harness::RunResult run = package.RunUninstall("ok\n", c.env);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(ShownLog(run.out), c.log) << run.out;
+        EXPECT_EQ(winsim::FindKey(kPrinterKey) != nullptr, c.printerStays);
+        if (!c.removeDataFile) {
+            EXPECT_EQ(fs::exists(version3 / "KeltoS.pcd"), c.driverFilesStay);
+        }
+        EXPECT_EQ(fs::exists(version3 / "kelcnvrt.exe"), c.driverFilesStay);
+        // The package's files and the menu go all the same.
+        EXPECT_FALSE(fs::exists(package.Package() / "Setup.exe"));
+        EXPECT_FALSE(fs::exists(winsim::CommonProgramsFolder() / kPrinter));
+    }
+}
+
+TEST(Uninstall, LogsInTheStoredLanguage)
+{
+    struct LanguageCase {
+        const char* setupScript;
+        std::string caption;
+        std::string log;
+    };
+    const LanguageCase cases[] = {
+        {"select 1\nok\nok\nclose\n", "Keltoline Deinstallation",
+         "Deinstallation wird gestartet...\n  Treiber gel\xC3\xB6scht...\nTreiberdateien werden gel\xC3\xB6scht...\n"
+         "  KeltoS.pcd gel\xC3\xB6scht...\n  kelcnvrt.exe gel\xC3\xB6scht...\nDeinstallation beendet.\n"},
+        // The Italian log texts end in a line feed and a full stop.
+        {"select 3\nok\nok\nclose\n", "Disinstallazione Keltoline",
+         "Avvio della disinstallazione...\n  Driver eliminato...\n.Eliminazione dei file del driver...\n"
+         "  KeltoS.pcd eliminato...\n.  kelcnvrt.exe eliminato...\n.Disinstallazione terminata.\n"},
+    };
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.caption);
+        SetupPackage package;
+        Install(package, c.setupScript);
+        const harness::RunResult run = package.RunUninstall("ok\n");
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(ShownLog(run.out, c.caption), c.log) << run.out;
+    }
+}
+
+TEST(Uninstall, StartedElsewhereDeletesOnlyItsPackagesFiles)
+{
+    SetupPackage package;
+    Install(package);
+    const fs::path elsewhere = package.Box().Path("elsewhere");
+    fs::create_directories(elsewhere / "sub");
+    std::ofstream(elsewhere / "Setup.exe") << "another setup\n";
+    std::ofstream(elsewhere / "sub" / "Readme.htm") << "another readme\n";
+
+    const harness::RunResult run =
+        package.RunIn((package.Package() / "Keltoline" / "Uninstal.exe").string(), elsewhere / "sub", "ok\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(elsewhere / "Setup.exe"));
+    EXPECT_TRUE(fs::exists(elsewhere / "sub" / "Readme.htm"));
+    EXPECT_FALSE(fs::exists(package.Package() / "Setup.exe"));
+    EXPECT_FALSE(fs::exists(package.Package() / "Keltoline" / "Readme.htm"));
+}
+
+TEST(Uninstall, LinksInTheMenuFolderGoButNotTheirTargets)
+{
+    SetupPackage package;
+    Install(package);
+    const fs::path outside = package.Box().Path("outside");
+    fs::create_directories(outside / "inner");
+    std::ofstream(outside / "keep.txt") << "keep\n";
+    std::ofstream(outside / "inner" / "deep.txt") << "deep\n";
+    std::ofstream(package.Box().Path("lone.txt")) << "lone\n";
+    const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
+    fs::create_directory_symlink(outside, menu / "folder link");
+    fs::create_symlink(package.Box().Path("lone.txt"), menu / "file link");
+    const TreeSnapshot targets = Snapshot(outside);
+
+    const harness::RunResult run = package.RunUninstall("ok\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(menu)));
+    EXPECT_EQ(Snapshot(outside), targets);
+    EXPECT_EQ(winsimtest::ReadBytes(package.Box().Path("lone.txt")), "lone\n");
+}
+
+TEST(Uninstall, ReadOnlyReadmeIsAskedAbout)
+{
+    struct AnswerCase {
+        const char* script;  // after the OK of the prompt
+        bool readmeStays;
+    };
+    const AnswerCase cases[] = {{"yes\n", false}, {"no\n", true}, {"cancel\n", true}, {"", true}};
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        SetupPackage package;
+        Install(package);
+        const fs::path readme = package.Package() / "Keltoline" / "Readme.htm";
+        MakeReadOnly(readme);
+        const harness::RunResult run = package.RunUninstall(std::string("ok\n") + c.script);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("[Warning] question\nReadme.htm is read olny. Do you want delete it?\n"
+                               "<Yes> <No> <Cancel>\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(fs::exists(readme), c.readmeStays);
+        // The pictures after it go whatever the answer; the log records no failure.
+        EXPECT_FALSE(fs::exists(package.Package() / "Keltoline" / "treiber.jpg"));
+        EXPECT_FALSE(fs::exists(package.Package() / "Keltoline" / "bildtreibergross-1.jpg"));
+        EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
+    }
+}
+
+TEST(Uninstall, KeptOrHeldFileInTheMenuFolderStopsOnlyThere)
+{
+    {
+        // A read-only file answered No: the folder stays with it alone.
+        SetupPackage package;
+        Install(package);
+        const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
+        std::ofstream(menu / "Notes.txt") << "notes\n";
+        MakeReadOnly(menu / "Notes.txt");
+        const harness::RunResult run = package.RunUninstall("ok\nno\n");
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("Notes.txt is read olny. Do you want delete it?"), std::string::npos) << run.out;
+        EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(menu))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"Notes.txt"});
+    }
+    {
+        // Entries go in name order: a held-open "Readme.lnk" stops the tree before "Uninstall.lnk".
+        SetupPackage package;
+        Install(package);
+        const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
+        winsim::HoldOpen(menu / "Readme.lnk");
+        const harness::RunResult run = package.RunUninstall("ok\n");
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
+        EXPECT_TRUE(fs::exists(menu / "Readme.lnk"));
+        EXPECT_TRUE(fs::exists(menu / "Uninstall.lnk"));
+    }
+}
+
+TEST(Uninstall, DeepTreeInTheMenuFolderIsRemoved)
+{
+    SetupPackage package;
+    Install(package);
+    const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
+    fs::path deep = menu;
+    for (int level = 0; level < 1000; ++level)
+        deep /= "d";
+    fs::create_directories(deep);
+    std::ofstream(deep / "leaf.txt") << "leaf\n";
+    const harness::RunResult run = package.RunUninstall("ok\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(fs::exists(menu));
+}
+
+// The spooler deletes a printer's key with all below it, extra subkeys too.
+TEST(Uninstall, PrinterKeyWithAnExtraSubkey)
+{
+    SetupPackage package;
+    Install(package);
+    winsim::MakeKey(kPrinterKey + "\\Extra");
+    winsim::SaveRegistry();
+    const harness::RunResult run = package.RunUninstall("ok\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
+    EXPECT_FALSE(winsim::FindKey(kPrinterKey));
+}
+
+}  // namespace
