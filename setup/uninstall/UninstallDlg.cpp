@@ -2,6 +2,7 @@
 
 #include "platform/winsim/Kernel.h"
 #include "platform/winsim/Spooler.h"
+#include "setup/common/DriverDirectory.h"
 #include "setup/common/Language.h"
 #include "setup/common/LocalizedMessageBox.h"
 #include "setup/common/ModelInfo.h"
@@ -11,7 +12,6 @@
 #include "setup/uninstall/PackageFiles.h"
 
 #include <optional>
-#include <vector>
 
 using namespace winsim;
 
@@ -25,20 +25,6 @@ DialogTemplate UninstallTemplate()
             {{kPromptText, ControlKind::Static, "uninstall txt"},
              {IDOK, ControlKind::DefaultButton, "OK"},
              {IDCANCEL, ControlKind::Button, "&Cancel"}}};
-}
-
-// The spooler's driver folder, whole; nullopt when it gives none.
-std::optional<std::string> PrinterDriverDirectory()
-{
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryA(nullptr, nullptr, 1, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed + 1, 0);
-    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, buffer.data(), needed, &needed))
-        return std::nullopt;
-    const std::string folder(reinterpret_cast<const char*>(buffer.data()));
-    if (folder.empty())
-        return std::nullopt;
-    return folder;
 }
 
 }  // namespace
