@@ -46,7 +46,8 @@ std::string CFileRemover::AddTrailingBackslash(const std::string& path)
 
 void CFileRemover::RemoveTree(const std::string& path)
 {
-    if (GetPathKind(path) == 1) {
+    const int kind = GetPathKind(path);
+    if (kind == 1) {
         if (!PrepareReadOnly(path)) {
             skipped_ = true;
             return;
@@ -55,9 +56,10 @@ void CFileRemover::RemoveTree(const std::string& path)
             throw CFExeption(GetLastError());
         return;
     }
-    // A folder, or what cannot be told: an absent path ends in the removal
-    // of the folder failing with "file not found".
-    {
+    // Only a folder is walked: an empty or unreadable path joined with "/*.*"
+    // would name the file system's root. What is absent or cannot be told
+    // ends in the folder's removal failing with its error ("file not found").
+    if (kind == 2) {
         CFileFind finder;
         BOOL more = finder.FindFile(AddTrailingBackslash(path) + "*.*");
         while (more) {
@@ -65,6 +67,7 @@ void CFileRemover::RemoveTree(const std::string& path)
             if (!finder.IsDots())
                 RemoveTree(finder.GetFilePath());
         }
+        finder.Close();
     }
     if (!RemoveDirectoryA(path.c_str()) && !skipped_)
         throw CFExeption(GetLastError());
