@@ -15,10 +15,22 @@ namespace setuptest {
 SetupPackage::SetupPackage(const std::string& packageName)
     : package_(root_.Outside(packageName))
 {
-    fs::copy(harness::SourcePath("examples/setup-package"), package_, fs::copy_options::recursive);
-    // A copy, not a link: setup finds its package through its own path.
-    fs::copy_file(VANTORIC_SETUP_PROGRAM, package_ / "Setup.exe");
-    fs::copy_file(VANTORIC_UNINSTALL_PROGRAM, package_ / "Keltoline" / "Uninstal.exe");
+    BuildPackage(package_);
+}
+
+fs::path SetupPackage::AddPackage(const std::string& packageName) const
+{
+    const fs::path folder = root_.Outside(packageName);
+    BuildPackage(folder);
+    return folder;
+}
+
+void SetupPackage::BuildPackage(const fs::path& folder)
+{
+    fs::copy(harness::SourcePath("examples/setup-package"), folder, fs::copy_options::recursive);
+    // Copies, not links: the programs find their package through their own path.
+    fs::copy_file(VANTORIC_SETUP_PROGRAM, folder / "Setup.exe");
+    fs::copy_file(VANTORIC_UNINSTALL_PROGRAM, folder / "Keltoline" / "Uninstal.exe");
 }
 
 std::string SetupPackage::InPackage(const std::string& relative) const

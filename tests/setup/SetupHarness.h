@@ -28,6 +28,8 @@ public:
     // A package path as setup writes it: the package folder + "/" + relative.
     std::string InPackage(const std::string& relative) const;
     const harness::Sandbox& Box() const { return root_.Sandbox(); }
+    // Reads the root again, after a program other than these changed it.
+    void Reload() const { root_.Reload(); }
 
     // Runs Setup.exe (in the sandbox, not the package folder) with
     // WINSIM_ROOT set, the script on standard input (a pipe;
@@ -38,12 +40,17 @@ public:
     // Runs "Keltoline/Uninstal.exe" in "Keltoline", as its shortcut starts it.
     harness::RunResult RunUninstall(const std::string& script, const std::map<std::string, std::string>& env = {},
                                     bool stdinFromDevNull = false) const;
+    // Another package from the example in the same sandbox and root, with
+    // the built programs copied in; its folder.
+    std::filesystem::path AddPackage(const std::string& packageName) const;
     // Runs any program in that working folder, the same way.
     harness::RunResult RunIn(const std::string& program, const std::filesystem::path& workingDirectory,
                              const std::string& script, const std::map<std::string, std::string>& env = {},
                              bool stdinFromDevNull = false) const;
 
 private:
+    static void BuildPackage(const std::filesystem::path& folder);
+
     winsimtest::WinsimRoot root_;  // the test's root from construction on
     std::filesystem::path package_;
 };
