@@ -495,20 +495,6 @@ std::unique_ptr<RegistryKey> ReadRegistryFile(const std::filesystem::path& file)
     return ParseRegistry(text, name);
 }
 
-// 0, or the errno of the failed write.
-int WriteWhole(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 // --- handles ---------------------------------------------------------------
 
 }  // namespace
@@ -688,21 +674,9 @@ void SaveRegistry()
     } catch (const WinsimError& error) {
         throw WinsimError(file, 0, error.what());
     }
-    std::string temporary = file + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        throw WinsimError(file, 0, std::string("cannot write: ") + std::strerror(errno));
-    int error = WriteWhole(fd, text);
-    if (!error && fchmod(fd, 0644) != 0)
-        error = errno;
-    if (close(fd) != 0 && !error)
-        error = errno;
-    if (!error && rename(temporary.c_str(), file.c_str()) != 0)
-        error = errno;
-    if (error) {
-        unlink(temporary.c_str());
-        throw WinsimError(file, 0, std::string("cannot write: ") + std::strerror(error));
-    }
+    ReplacementFile out{std::filesystem::path(file)};
+    if (!out.Write(text.data(), text.size()) || !out.Commit(0644))
+        throw WinsimError(file, 0, std::string("cannot write: ") + std::strerror(out.Error()));
 }
 
 void ForgetLoadedRegistry()
