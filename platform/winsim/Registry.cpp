@@ -1,6 +1,7 @@
 #include "platform/winsim/Registry.h"
 
 #include "platform/winsim/Winsim.h"
+#include "shell/Numeric.h"
 
 #include <atomic>
 #include <cerrno>
@@ -121,17 +122,6 @@ RegistryKey& MakeIn(RegistryKey& root, const std::vector<std::string_view>& part
     for (std::string_view part : parts)
         key = &key->AddSubkey(part);
     return *key;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";

@@ -2,6 +2,7 @@
 
 #include "platform/winsim/Registry.h"
 #include "platform/winsim/Spooler.h"
+#include "shell/Numeric.h"
 
 #include <cerrno>
 #include <charconv>
@@ -438,15 +439,6 @@ std::string EscapeText(std::string_view text)
 
 std::optional<std::string> UnescapeText(std::string_view text)
 {
-    auto hexDigit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -464,8 +456,8 @@ std::optional<std::string> UnescapeText(std::string_view text)
             out += '\\';
         } else if (kind == 'n') {
             out += '\n';
-        } else if (kind == 'x' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(text[i + 1]) << 4 | hexDigit(text[i + 2]));
+        } else if (kind == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2]));
             i += 2;
         } else {
             return std::nullopt;
