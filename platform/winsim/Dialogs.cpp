@@ -310,11 +310,6 @@ void CWnd::EnableWindow(BOOL enable)
     Changed();
 }
 
-BOOL CWnd::IsWindowEnabled() const
-{
-    return enabled_ ? TRUE : FALSE;
-}
-
 void CWnd::SetFocus() {}
 
 int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type)

@@ -110,10 +110,7 @@ public:
     void SetWindowText(const std::string& text);
     std::string GetWindowText() const;
     void EnableWindow(BOOL enable);
-    BOOL IsWindowEnabled() const;
     void SetFocus();
-    int GetDlgCtrlID() const { return id_; }
-    HWND GetSafeHwnd() { return this; }
     // MessageBox owned by this window (CWnd::MessageBox).
     int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
 
@@ -197,10 +194,7 @@ public:
     virtual ~CWinApp() = default;
     virtual BOOL InitInstance() { return FALSE; }
     void Enable3dControls() {}
-    CWnd* m_pMainWnd = nullptr;
 };
-
-inline void AfxEnableControlContainer() {}
 
 // MFC's file finder over FindFirstFileA (Kernel.h).
 class CFileFind {
