@@ -251,7 +251,7 @@ int DeleteFileIfPresent(const std::string& directory, const char* name)
 void DeleteSourceDriverFiles()
 {
     const std::string& source = State().sourceDirectory;
-    for (const char* name : {CurrentModel().dataFile, "kelcnvrt.exe", "KeltoDI.dll", "KeltoUI.dll", "plotui.hlp"})
+    for (const char* name : DriverFiles())
         DeleteFileIfPresent(source, name);
 }
 
