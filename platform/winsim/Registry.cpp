@@ -4,12 +4,8 @@
 #include "shell/Numeric.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace winsim {
 
@@ -448,41 +444,10 @@ std::unique_ptr<RegistryKey> loadedRegistry;
 
 std::unique_ptr<RegistryKey> ReadRegistryFile(const std::filesystem::path& file)
 {
-    const std::string name = file.string();
-    // Non-blocking, so a FIFO in the file's place cannot stall the open.
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::make_unique<RegistryKey>();
-        throw WinsimError(name, 0, std::strerror(errno));
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        close(fd);
-        throw WinsimError(name, 0, std::strerror(error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        throw WinsimError(name, 0, S_ISDIR(info.st_mode) ? "is a folder" : "not a regular file");
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            throw WinsimError(name, 0, std::strerror(error));
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return ParseRegistry(text, name);
+    std::optional<std::string> text = ReadRootFile(file);
+    if (!text)
+        return std::make_unique<RegistryKey>();
+    return ParseRegistry(*text, file.string());
 }
 
 // --- handles ---------------------------------------------------------------

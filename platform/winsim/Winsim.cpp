@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,14 +180,10 @@ MachineState& State()
     Layer& layer = TheLayer();
     if (!layer.state) {
         const fs::path file = StateFile();
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            throw WinsimError(file.string(), 0, "cannot read: " + ErrnoText(errno));
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (in.bad())
-            throw WinsimError(file.string(), 0, "cannot read");
-        layer.state = ParseState(bytes.str(), file.string());
+        const std::optional<std::string> text = ReadRootFile(file);
+        if (!text)
+            throw WinsimError(file.string(), 0, "cannot read: " + ErrnoText(ENOENT));
+        layer.state = ParseState(*text, file.string());
     }
     return *layer.state;
 }
@@ -464,6 +458,40 @@ std::optional<std::string> UnescapeText(std::string_view text)
         }
     }
     return out;
+}
+
+std::optional<std::string> ReadRootFile(const fs::path& file)
+{
+    const std::string name = file.string();
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw WinsimError(name, 0, ErrnoText(errno));
+    }
+    auto fail = [&](const std::string& what) {
+        close(fd);
+        throw WinsimError(name, 0, what);
+    };
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        fail(ErrnoText(errno));
+    if (!S_ISREG(info.st_mode))
+        fail(S_ISDIR(info.st_mode) ? "is a folder" : "not a regular file");
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(ErrnoText(errno));
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return text;
 }
 
 ReplacementFile::ReplacementFile(const fs::path& target) : target_(target)

@@ -91,6 +91,11 @@ DWORD InjectedFailure(const char* call);
 std::string EscapeText(std::string_view text);
 std::optional<std::string> UnescapeText(std::string_view text);
 
+// A file of the root read whole; nullopt when it does not exist. It is
+// opened without blocking, so a FIFO in its place cannot stall the program,
+// and anything but a regular file is a WinsimError naming it, as is a failed read.
+std::optional<std::string> ReadRootFile(const std::filesystem::path& file);
+
 // A file written whole beside its target and renamed over it on Commit, so
 // readers see the old file or the new one, and a link at the target is
 // replaced rather than written through. Dropped without Commit, the
