@@ -73,9 +73,18 @@ void InstallPrinterDriver()
     const std::string& source = State().sourceDirectory;
     const std::array<const char*, 5> files = DriverFiles();
     std::array<std::string, 5> copied;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!CopyDriverFile(*driverDirectory, copied[i], files[i], source))
+    // The copies in the driver folder only stage the spooler's own; a failed
+    // step leaves none of them behind.
+    auto removeCopies = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            DeleteFileIfPresent(*driverDirectory, files[i]);
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!CopyDriverFile(*driverDirectory, copied[i], files[i], source)) {
+            removeCopies(i);
             EndProgram(1);
+        }
+    }
 
     const ModelInfo& model = CurrentModel();
     static constexpr char kDependentFiles[] = "kelcnvrt.exe\0KeltoDI.dll\0";
@@ -92,11 +101,11 @@ void InstallPrinterDriver()
     info.pDefaultDataType = "RAW";
     if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&info))) {
         ShowApiError("AddPrinterDriver");
+        removeCopies(files.size());
         EndProgram(1);
     }
     // The spooler keeps its own copies in "3".
-    for (const char* name : files)
-        DeleteFileIfPresent(*driverDirectory, name);
+    removeCopies(files.size());
 }
 
 bool AddLocalPort(const char* portName)
