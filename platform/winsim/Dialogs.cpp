@@ -1,6 +1,7 @@
 #include "platform/winsim/Dialogs.h"
 
 #include "platform/winsim/Kernel.h"
+#include "platform/winsim/Winsim.h"
 
 #include <cerrno>
 #include <cstring>
@@ -94,22 +95,6 @@ std::string Excerpt(std::string_view input)
 void UnknownCommand(std::string_view command)
 {
     Notice("Unknown command " + Excerpt(command) + ".");
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 std::string_view TrimBlanks(std::string_view text)

@@ -31,16 +31,6 @@ std::string Fold(std::string_view name)
     return folded;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldChar(a[i]) != FoldChar(b[i]))
-            return false;
-    return true;
-}
-
 bool IsControl(unsigned char c)
 {
     return c < 0x20 || c == 0x7f;
@@ -196,7 +186,7 @@ private:
             Fail(number, "unknown line");
         const std::string_view inner = line.substr(1, line.size() - 2);
         const std::size_t slash = inner.find('\\');
-        if (!EqualIgnoringCase(inner.substr(0, slash), kHive))
+        if (!EqualsIgnoringAsciiCase(inner.substr(0, slash), kHive))
             Fail(number, "section outside HKEY_LOCAL_MACHINE");
         const auto parts = PathParts(slash == std::string_view::npos ? std::string_view{} : inner.substr(slash));
         if (const char* fault = KeyPathFault(parts))

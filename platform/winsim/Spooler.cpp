@@ -53,22 +53,6 @@ bool Injected(const char* call)
     return true;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // A name the registry can hold, not empty and without control characters:
 // longer names are refused, never cut.
 bool IsRegistryName(const char* name, std::size_t limit)
@@ -277,7 +261,7 @@ struct StoredForm {
 
 bool IsDefaultEnvironment(const char* environment)
 {
-    return !environment || EqualsIgnoringCase(environment, kEnvironment);
+    return !environment || EqualsIgnoringAsciiCase(environment, kEnvironment);
 }
 
 // The part of a path behind its last "/": the name a driver file has in "3".
@@ -478,9 +462,9 @@ HANDLE AddPrinterA(const char*, DWORD level, const BYTE* info)
     const RegistryValue* port = ports && printer.pPortName ? ports->Value(printer.pPortName) : nullptr;
     if (!port)
         return FailHandle(ERROR_UNKNOWN_PORT);
-    if (!printer.pPrintProcessor || !EqualsIgnoringCase(printer.pPrintProcessor, kPrintProcessor))
+    if (!printer.pPrintProcessor || !EqualsIgnoringAsciiCase(printer.pPrintProcessor, kPrintProcessor))
         return FailHandle(ERROR_UNKNOWN_PRINTPROCESSOR);
-    if (!printer.pDatatype || !EqualsIgnoringCase(printer.pDatatype, kDatatype))
+    if (!printer.pDatatype || !EqualsIgnoringAsciiCase(printer.pDatatype, kDatatype))
         return FailHandle(ERROR_INVALID_DATATYPE);
     std::vector<BYTE> devMode;
     if (printer.pDevMode) {
@@ -617,7 +601,7 @@ BOOL AddPortExA(const char*, DWORD level, const BYTE* info, const char* monitorN
 {
     if (Injected("AddPortEx"))
         return FALSE;
-    if (level != 1 || !info || !monitorName || !EqualsIgnoringCase(monitorName, kLocalMonitor))
+    if (level != 1 || !info || !monitorName || !EqualsIgnoringAsciiCase(monitorName, kLocalMonitor))
         return Fail(ERROR_INVALID_PARAMETER);
     const char* name = reinterpret_cast<const PORT_INFO_1A*>(info)->pName;
     if (!IsValueName(name))

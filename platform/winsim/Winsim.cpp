@@ -409,6 +409,17 @@ DWORD InjectedFailure(const char* call)
     return 0;
 }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 std::string EscapeText(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";

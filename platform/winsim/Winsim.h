@@ -84,6 +84,10 @@ void Restart();
 // is a WinsimError.
 DWORD InjectedFailure(const char* call);
 
+// Names of the simulated Windows (keys, values, printers, buttons) compare
+// ignoring the case of ASCII letters only, as Windows does for them.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The escaping of winsim.ini, shell links and shell.log, so any path reads
 // back as written: backslash as "\\", a line end as "\n", other control bytes
 // and 0x7F-0xFF as "\xHH". Unescaping refuses anything else after a
