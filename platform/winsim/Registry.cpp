@@ -641,20 +641,33 @@ RegistryKey& MakeKey(std::string_view path)
 
 // --- reading helpers -------------------------------------------------------
 
+RegistryValue StringValue(std::string name, std::string_view text)
+{
+    RegistryValue value{std::move(name), REG_SZ, std::vector<BYTE>(text.begin(), text.end())};
+    value.data.push_back(0);
+    return value;
+}
+
+RegistryValue DwordValue(std::string name, DWORD number)
+{
+    return {std::move(name), REG_DWORD,
+            {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
+             static_cast<BYTE>(number >> 24)}};
+}
+
 namespace {
 
-const RegistryValue* TypedValue(std::string_view keyPath, std::string_view name, DWORD type)
+const RegistryValue* TypedValue(const RegistryKey* key, std::string_view name, DWORD type)
 {
-    const RegistryKey* key = FindKey(keyPath);
     const RegistryValue* value = key ? key->Value(name) : nullptr;
     return value && value->type == type ? value : nullptr;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadRegistryString(std::string_view keyPath, std::string_view name)
+std::optional<std::string> StringIn(const RegistryKey& key, std::string_view name)
 {
-    const RegistryValue* value = TypedValue(keyPath, name, REG_SZ);
+    const RegistryValue* value = TypedValue(&key, name, REG_SZ);
     if (!value)
         return std::nullopt;
     std::string text(value->data.begin(), value->data.end());
@@ -663,9 +676,9 @@ std::optional<std::string> ReadRegistryString(std::string_view keyPath, std::str
     return text;
 }
 
-std::optional<DWORD> ReadRegistryDword(std::string_view keyPath, std::string_view name)
+std::optional<DWORD> DwordIn(const RegistryKey& key, std::string_view name)
 {
-    const RegistryValue* value = TypedValue(keyPath, name, REG_DWORD);
+    const RegistryValue* value = TypedValue(&key, name, REG_DWORD);
     if (!value || value->data.size() != 4)
         return std::nullopt;
     DWORD number = 0;
@@ -674,17 +687,36 @@ std::optional<DWORD> ReadRegistryDword(std::string_view keyPath, std::string_vie
     return number;
 }
 
-std::optional<std::vector<BYTE>> ReadRegistryBinary(std::string_view keyPath, std::string_view name)
+std::optional<std::vector<BYTE>> BinaryIn(const RegistryKey& key, std::string_view name)
 {
-    const RegistryValue* value = TypedValue(keyPath, name, REG_BINARY);
+    const RegistryValue* value = TypedValue(&key, name, REG_BINARY);
     if (!value)
         return std::nullopt;
     return value->data;
 }
 
+std::optional<std::string> ReadRegistryString(std::string_view keyPath, std::string_view name)
+{
+    const RegistryKey* key = FindKey(keyPath);
+    return key ? StringIn(*key, name) : std::nullopt;
+}
+
+std::optional<DWORD> ReadRegistryDword(std::string_view keyPath, std::string_view name)
+{
+    const RegistryKey* key = FindKey(keyPath);
+    return key ? DwordIn(*key, name) : std::nullopt;
+}
+
+std::optional<std::vector<BYTE>> ReadRegistryBinary(std::string_view keyPath, std::string_view name)
+{
+    const RegistryKey* key = FindKey(keyPath);
+    return key ? BinaryIn(*key, name) : std::nullopt;
+}
+
 std::optional<std::vector<std::string>> ReadRegistryMultiString(std::string_view keyPath, std::string_view name)
 {
-    const RegistryValue* value = TypedValue(keyPath, name, REG_MULTI_SZ);
+    const RegistryKey* key = FindKey(keyPath);
+    const RegistryValue* value = key ? TypedValue(key, name, REG_MULTI_SZ) : nullptr;
     if (!value)
         return std::nullopt;
     // Zero-terminated strings; an empty one ends the list.

@@ -76,20 +76,6 @@ bool IsKeyName(const char* name)
 
 std::string TextOf(const char* text) { return text ? text : ""; }
 
-RegistryValue StringValue(const char* name, const std::string& text)
-{
-    RegistryValue value{name, REG_SZ, std::vector<BYTE>(text.begin(), text.end())};
-    value.data.push_back(0);
-    return value;
-}
-
-RegistryValue DwordValue(const char* name, DWORD number)
-{
-    return {name, REG_DWORD,
-            {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
-             static_cast<BYTE>(number >> 24)}};
-}
-
 DWORD LittleEndian32(const BYTE* bytes)
 {
     return DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
@@ -97,29 +83,12 @@ DWORD LittleEndian32(const BYTE* bytes)
 
 std::string StringOf(const RegistryKey& key, const char* name)
 {
-    const RegistryValue* value = key.Value(name);
-    if (!value || value->type != REG_SZ)
-        return {};
-    std::string text(value->data.begin(), value->data.end());
-    if (std::size_t zero = text.find('\0'); zero != std::string::npos)
-        text.resize(zero);
-    return text;
+    return StringIn(key, name).value_or(std::string());
 }
 
 DWORD DwordOf(const RegistryKey& key, const char* name)
 {
-    const RegistryValue* value = key.Value(name);
-    if (!value || value->type != REG_DWORD || value->data.size() != 4)
-        return 0;
-    return LittleEndian32(value->data.data());
-}
-
-std::vector<BYTE> BinaryOf(const RegistryKey& key, const char* name)
-{
-    const RegistryValue* value = key.Value(name);
-    if (!value || value->type != REG_BINARY)
-        return {};
-    return value->data;
+    return DwordIn(key, name).value_or(0);
 }
 
 fs::path VersionFolder() { return DriverDirectory() / "3"; }
@@ -333,7 +302,7 @@ BOOL EnumPrintersA(DWORD flags, const char*, DWORD level, BYTE* buffer, DWORD si
                 printers.push_back(printer.get());
     return PackRecords<PRINTER_INFO_2A>(
         printers, buffer, size, needed, returned, [](BufferPacker& packer, const RegistryKey* key) {
-            std::vector<BYTE> devMode = BinaryOf(*key, "Default DevMode");
+            std::vector<BYTE> devMode = BinaryIn(*key, "Default DevMode").value_or(std::vector<BYTE>());
             PRINTER_INFO_2A info{};
             info.pServerName = nullptr;
             info.pDevMode = packer.PutBlock(devMode);
