@@ -72,24 +72,12 @@ void Notice(const std::string& text)
     Output() << text << '\n' << std::flush;
 }
 
-// What a notice may echo of the input: its start, printable ASCII only.
+// What a notice may echo of the input: its start, escaped as the layer's
+// files are, so only printable ASCII reaches the output.
 std::string Excerpt(std::string_view input)
 {
     constexpr size_t kLongest = 40;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string excerpt = "\"";
-    for (size_t i = 0; i < input.size() && i < kLongest; ++i) {
-        const auto byte = static_cast<unsigned char>(input[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            excerpt += static_cast<char>(byte);
-        } else {
-            excerpt += "\\x";
-            excerpt += kHex[byte >> 4];
-            excerpt += kHex[byte & 0xF];
-        }
-    }
-    excerpt += input.size() > kLongest ? "...\"" : "\"";
-    return excerpt;
+    return "\"" + EscapeText(input.substr(0, kLongest)) + (input.size() > kLongest ? "...\"" : "\"");
 }
 
 void UnknownCommand(std::string_view command)

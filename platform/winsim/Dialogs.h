@@ -32,7 +32,8 @@
 // box. "> " is written before each read only when standard input is a
 // terminal. Standard input is read no further than the line a command needs,
 // so a program started afterwards reads the rest. The notices echo at most
-// the first 40 bytes of the input, other bytes than printable ASCII as \xHH:
+// the first 40 bytes of the input as EscapeText gives them (Winsim.h: other
+// bytes than printable ASCII as \xHH, a backslash doubled):
 //   Unknown command "help".
 //   No item "7" in the list.            The list is disabled.
 //   The button "OK" is disabled.        There is no default button.
