@@ -195,7 +195,10 @@ public:
     virtual ~CWinApp() = default;
     virtual BOOL InitInstance() { return FALSE; }
     void Enable3dControls() {}
+    CWnd* m_pMainWnd = nullptr;
 };
+
+inline void AfxEnableControlContainer() {}
 
 // MFC's file finder over FindFirstFileA (Kernel.h).
 class CFileFind {

@@ -5,6 +5,7 @@
 // layer lives in namespace winsim, apart from vantoric's own platform.
 
 #include <cstdint>
+#include <string>
 
 namespace winsim {
 
@@ -55,5 +56,10 @@ inline constexpr DWORD ERROR_INVALID_ENVIRONMENT = 1805;
 // The calling thread's last error, as every failing call of the layer sets it.
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// The system's text for an error number (what FormatMessage gives from the
+// system table): "The system cannot find the file specified.\r\n" for 2, and
+// a generic text for numbers the table does not hold.
+std::string SystemErrorText(DWORD code);
 
 }  // namespace winsim
