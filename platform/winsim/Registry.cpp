@@ -1,7 +1,7 @@
 #include "platform/winsim/Registry.h"
 
 #include "platform/winsim/Winsim.h"
-#include "shell/Numeric.h"
+#include "platform/HexDigit.h"
 
 #include <atomic>
 #include <cstdio>

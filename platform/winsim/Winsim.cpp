@@ -2,7 +2,7 @@
 
 #include "platform/winsim/Registry.h"
 #include "platform/winsim/Spooler.h"
-#include "shell/Numeric.h"
+#include "platform/HexDigit.h"
 
 #include <cerrno>
 #include <charconv>
