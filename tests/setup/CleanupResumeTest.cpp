@@ -234,6 +234,8 @@ TEST(CleanupResume, BadResumeValuesKeepTheOwnFolder)
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetupPackage package;
+        // A bare name must not be taken for a file of the working directory.
+        package.Box().Write("Setup.exe", "not a setup program\n");
         SeedResumeValue(c.data);
         const harness::RunResult run = package.Run(kFullInstall);
         EXPECT_EQ(run.status, 0) << run.out << run.err;
