@@ -5,6 +5,7 @@
 #include "setup/Cleanup.h"
 #include "setup/SetupState.h"
 #include "setup/common/DeviceMode.h"
+#include "setup/common/Enumeration.h"
 #include "setup/common/MessageFormat.h"
 #include "setup/common/ModelInfo.h"
 #include "setup/common/ProgramExit.h"
@@ -12,7 +13,6 @@
 
 #include <array>
 #include <cstring>
-#include <new>
 #include <vector>
 
 using namespace winsim;
@@ -27,19 +27,6 @@ std::array<const char*, 5> DriverFiles()
 }
 
 constexpr const char* kPackageFolder = "Keltoline";
-
-// An enumeration's block of the size the first call asked for; false after
-// the allocation failed (with the last error set).
-bool AllocateBlock(std::vector<BYTE>& block, DWORD size)
-{
-    try {
-        block.assign(size, 0);
-        return true;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -86,9 +73,18 @@ void InstallPrinterDriver()
     const std::string& source = State().sourceDirectory;
     const std::array<const char*, 5> files = DriverFiles();
     std::array<std::string, 5> copied;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!CopyDriverFile(*driverDirectory, copied[i], files[i], source))
+    // The copies in the driver folder only stage the spooler's own; a failed
+    // step leaves none of them behind.
+    auto removeCopies = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            DeleteFileIfPresent(*driverDirectory, files[i]);
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!CopyDriverFile(*driverDirectory, copied[i], files[i], source)) {
+            removeCopies(i);
             EndProgram(1);
+        }
+    }
 
     const ModelInfo& model = CurrentModel();
     static constexpr char kDependentFiles[] = "kelcnvrt.exe\0KeltoDI.dll\0";
@@ -105,11 +101,11 @@ void InstallPrinterDriver()
     info.pDefaultDataType = "RAW";
     if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&info))) {
         ShowApiError("AddPrinterDriver");
+        removeCopies(files.size());
         EndProgram(1);
     }
     // The spooler keeps its own copies in "3".
-    for (const char* name : files)
-        DeleteFileIfPresent(*driverDirectory, name);
+    removeCopies(files.size());
 }
 
 bool AddLocalPort(const char* portName)
@@ -132,21 +128,20 @@ bool AddLocalPort(const char* portName)
 
 void EnsurePortExists(const char* portName)
 {
+    const auto ports = Enumerate<PORT_INFO_1A>([](BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+        return EnumPortsA(nullptr, 1, buffer, size, needed, returned);
+    });
     bool failed = false;
-    DWORD needed = 0;
-    DWORD returned = 0;
-    std::vector<BYTE> block;
-    if (!EnumPortsA(nullptr, 1, nullptr, 0, &needed, &returned) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    if (ports.fault == EnumerationFault::Measure)
         failed = ShowApiError("1. EnumPorts");
-    else if (!AllocateBlock(block, needed))
+    else if (ports.fault == EnumerationFault::Allocate)
         failed = ShowApiError("EnumPorts ");
-    else if (!EnumPortsA(nullptr, 1, block.data(), needed, &needed, &returned))
+    else if (ports.fault == EnumerationFault::Fill)
         failed = ShowApiError("2. EnumPorts");
     else {
         bool found = false;
-        const auto* ports = reinterpret_cast<const PORT_INFO_1A*>(block.data());
-        for (DWORD i = 0; i < returned && !found; ++i)
-            found = ports[i].pName && std::strcmp(ports[i].pName, portName) == 0;
+        for (const PORT_INFO_1A& port : ports.Records())
+            found = found || (port.pName && std::strcmp(port.pName, portName) == 0);
         if (!found && !AddLocalPort(portName))
             failed = ShowApiError("AddPort");
     }
@@ -183,27 +178,22 @@ HANDLE CreatePrinter()
 bool AddDriverForm(HANDLE printer)
 {
     const ModelInfo& model = CurrentModel();
-    DWORD needed = 0;
-    DWORD returned = 0;
-    std::vector<BYTE> block;
-    bool listed = false;
-    if (!EnumFormsA(printer, 1, nullptr, 0, &needed, &returned) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    const auto forms =
+        Enumerate<FORM_INFO_1A>([printer](BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+            return EnumFormsA(printer, 1, buffer, size, needed, returned);
+        });
+    if (forms.fault == EnumerationFault::Measure)
         ShowApiError("1. EnumForms");
-    else if (!AllocateBlock(block, needed))
+    else if (forms.fault == EnumerationFault::Allocate)
         ShowApiError("EnumForms Allokieren");
-    else if (!EnumFormsA(printer, 1, block.data(), needed, &needed, &returned))
+    else if (forms.fault == EnumerationFault::Fill)
         ShowApiError("2. EnumForms");
-    else
-        listed = true;
 
     // Without a list the form is added anyway: the device mode names it, and
     // an existing one only makes AddForm refuse.
     bool present = false;
-    if (listed) {
-        const auto* forms = reinterpret_cast<const FORM_INFO_1A*>(block.data());
-        for (DWORD i = 0; i < returned && !present; ++i)
-            present = forms[i].pName && std::strcmp(forms[i].pName, model.formName) == 0;
-    }
+    for (const FORM_INFO_1A& form : forms.Records())
+        present = present || (form.pName && std::strcmp(form.pName, model.formName) == 0);
     if (!present) {
         FORM_INFO_1A form{};
         form.Flags = 1;
@@ -270,7 +260,7 @@ int DeleteFileIfPresent(const std::string& directory, const char* name)
 void DeleteSourceDriverFiles()
 {
     const std::string& source = State().sourceDirectory;
-    for (const char* name : {CurrentModel().dataFile, "kelcnvrt.exe", "KeltoDI.dll", "KeltoUI.dll", "plotui.hlp"})
+    for (const char* name : DriverFiles())
         DeleteFileIfPresent(source, name);
 }
 

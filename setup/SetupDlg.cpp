@@ -4,6 +4,7 @@
 #include "platform/winsim/Winsim.h"
 #include "setup/Installation.h"
 #include "setup/SetupState.h"
+#include "setup/common/Enumeration.h"
 #include "setup/common/Language.h"
 #include "setup/common/LocalizedMessageBox.h"
 #include "setup/common/ModelInfo.h"
@@ -13,7 +14,6 @@
 #include "setup/common/StringTable.h"
 
 #include <cstring>
-#include <vector>
 
 using namespace winsim;
 
@@ -95,19 +95,13 @@ BOOL CSetupDlg::OnInitDialog()
 
 int CSetupDlg::FillPortList()
 {
-    DWORD needed = 0;
-    DWORD returned = 0;
-    EnumPortsA(nullptr, 1, nullptr, 0, &needed, &returned);
-    std::vector<BYTE> block(needed, 0);
-    returned = 0;
-    const bool listed = EnumPortsA(nullptr, 1, block.data(), needed, &needed, &returned) &&
-                        static_cast<std::size_t>(returned) * sizeof(PORT_INFO_1A) <= block.size();
-    if (listed) {
-        const auto* ports = reinterpret_cast<const PORT_INFO_1A*>(block.data());
-        for (DWORD i = 0; i < returned; ++i)
-            if (ports[i].pName && IsOfferedPort(ports[i].pName))
-                portList_.AddString(ports[i].pName);
-    }
+    // A failed enumeration lists nothing.
+    const auto ports = Enumerate<PORT_INFO_1A>([](BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+        return EnumPortsA(nullptr, 1, buffer, size, needed, returned);
+    });
+    for (const PORT_INFO_1A& port : ports.Records())
+        if (port.pName && IsOfferedPort(port.pName))
+            portList_.AddString(port.pName);
     // Without a port the printer could not be made after the driver was installed.
     if (portList_.GetCount() == 0) {
         LocalizedMessageBox(this, 3, 6, MB_ICONWARNING);

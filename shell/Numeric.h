@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HexDigit.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -46,18 +48,6 @@ inline bool IsBlank(uint8_t c)
 inline bool IsDigit(uint8_t c)
 {
     return c >= '0' && c <= '9';
-}
-
-// The value of a hexadecimal digit, -1 for any other byte.
-inline int HexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // The one place where input-derived reals become ints: truncation toward zero,

@@ -1,6 +1,7 @@
 #include "platform/winsim/Dialogs.h"
 
 #include "platform/winsim/Kernel.h"
+#include "platform/winsim/Winsim.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,45 +72,17 @@ void Notice(const std::string& text)
     Output() << text << '\n' << std::flush;
 }
 
-// What a notice may echo of the input: its start, printable ASCII only.
+// What a notice may echo of the input: its start, escaped as the layer's
+// files are, so only printable ASCII reaches the output.
 std::string Excerpt(std::string_view input)
 {
     constexpr size_t kLongest = 40;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string excerpt = "\"";
-    for (size_t i = 0; i < input.size() && i < kLongest; ++i) {
-        const auto byte = static_cast<unsigned char>(input[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            excerpt += static_cast<char>(byte);
-        } else {
-            excerpt += "\\x";
-            excerpt += kHex[byte >> 4];
-            excerpt += kHex[byte & 0xF];
-        }
-    }
-    excerpt += input.size() > kLongest ? "...\"" : "\"";
-    return excerpt;
+    return "\"" + EscapeText(input.substr(0, kLongest)) + (input.size() > kLongest ? "...\"" : "\"");
 }
 
 void UnknownCommand(std::string_view command)
 {
     Notice("Unknown command " + Excerpt(command) + ".");
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 std::string_view TrimBlanks(std::string_view text)
@@ -308,11 +281,6 @@ void CWnd::EnableWindow(BOOL enable)
         return;
     enabled_ = enable != FALSE;
     Changed();
-}
-
-BOOL CWnd::IsWindowEnabled() const
-{
-    return enabled_ ? TRUE : FALSE;
 }
 
 void CWnd::SetFocus() {}

@@ -32,7 +32,8 @@
 // box. "> " is written before each read only when standard input is a
 // terminal. Standard input is read no further than the line a command needs,
 // so a program started afterwards reads the rest. The notices echo at most
-// the first 40 bytes of the input, other bytes than printable ASCII as \xHH:
+// the first 40 bytes of the input as EscapeText gives them (Winsim.h: other
+// bytes than printable ASCII as \xHH, a backslash doubled):
 //   Unknown command "help".
 //   No item "7" in the list.            The list is disabled.
 //   The button "OK" is disabled.        There is no default button.
@@ -110,10 +111,7 @@ public:
     void SetWindowText(const std::string& text);
     std::string GetWindowText() const;
     void EnableWindow(BOOL enable);
-    BOOL IsWindowEnabled() const;
     void SetFocus();
-    int GetDlgCtrlID() const { return id_; }
-    HWND GetSafeHwnd() { return this; }
     // MessageBox owned by this window (CWnd::MessageBox).
     int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
 

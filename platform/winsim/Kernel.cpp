@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <set>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -420,7 +419,7 @@ HMODULE LoadLibraryA(const char* name)
 {
     if (Injected("LoadLibrary"))
         return nullptr;
-    if (name == nullptr || strcasecmp(name, winspool.name) != 0) {
+    if (name == nullptr || !EqualsIgnoringAsciiCase(name, winspool.name)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

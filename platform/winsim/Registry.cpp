@@ -1,14 +1,11 @@
 #include "platform/winsim/Registry.h"
 
 #include "platform/winsim/Winsim.h"
+#include "platform/HexDigit.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace winsim {
 
@@ -32,16 +29,6 @@ std::string Fold(std::string_view name)
     for (char& c : folded)
         c = FoldChar(c);
     return folded;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldChar(a[i]) != FoldChar(b[i]))
-            return false;
-    return true;
 }
 
 bool IsControl(unsigned char c)
@@ -123,17 +110,6 @@ RegistryKey& MakeIn(RegistryKey& root, const std::vector<std::string_view>& part
     return *key;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 void AppendHexByte(std::string& out, BYTE b)
@@ -210,7 +186,7 @@ private:
             Fail(number, "unknown line");
         const std::string_view inner = line.substr(1, line.size() - 2);
         const std::size_t slash = inner.find('\\');
-        if (!EqualIgnoringCase(inner.substr(0, slash), kHive))
+        if (!EqualsIgnoringAsciiCase(inner.substr(0, slash), kHive))
             Fail(number, "section outside HKEY_LOCAL_MACHINE");
         const auto parts = PathParts(slash == std::string_view::npos ? std::string_view{} : inner.substr(slash));
         if (const char* fault = KeyPathFault(parts))
@@ -458,55 +434,10 @@ std::unique_ptr<RegistryKey> loadedRegistry;
 
 std::unique_ptr<RegistryKey> ReadRegistryFile(const std::filesystem::path& file)
 {
-    const std::string name = file.string();
-    // Non-blocking, so a FIFO in the file's place cannot stall the open.
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::make_unique<RegistryKey>();
-        throw WinsimError(name, 0, std::strerror(errno));
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        close(fd);
-        throw WinsimError(name, 0, std::strerror(error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        throw WinsimError(name, 0, S_ISDIR(info.st_mode) ? "is a folder" : "not a regular file");
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            throw WinsimError(name, 0, std::strerror(error));
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return ParseRegistry(text, name);
-}
-
-// 0, or the errno of the failed write.
-int WriteWhole(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
+    std::optional<std::string> text = ReadRootFile(file);
+    if (!text)
+        return std::make_unique<RegistryKey>();
+    return ParseRegistry(*text, file.string());
 }
 
 // --- handles ---------------------------------------------------------------
@@ -688,21 +619,9 @@ void SaveRegistry()
     } catch (const WinsimError& error) {
         throw WinsimError(file, 0, error.what());
     }
-    std::string temporary = file + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        throw WinsimError(file, 0, std::string("cannot write: ") + std::strerror(errno));
-    int error = WriteWhole(fd, text);
-    if (!error && fchmod(fd, 0644) != 0)
-        error = errno;
-    if (close(fd) != 0 && !error)
-        error = errno;
-    if (!error && rename(temporary.c_str(), file.c_str()) != 0)
-        error = errno;
-    if (error) {
-        unlink(temporary.c_str());
-        throw WinsimError(file, 0, std::string("cannot write: ") + std::strerror(error));
-    }
+    ReplacementFile out{std::filesystem::path(file)};
+    if (!out.Write(text.data(), text.size()) || !out.Commit(0644))
+        throw WinsimError(file, 0, std::string("cannot write: ") + std::strerror(out.Error()));
 }
 
 void ForgetLoadedRegistry()
@@ -722,20 +641,33 @@ RegistryKey& MakeKey(std::string_view path)
 
 // --- reading helpers -------------------------------------------------------
 
+RegistryValue StringValue(std::string name, std::string_view text)
+{
+    RegistryValue value{std::move(name), REG_SZ, std::vector<BYTE>(text.begin(), text.end())};
+    value.data.push_back(0);
+    return value;
+}
+
+RegistryValue DwordValue(std::string name, DWORD number)
+{
+    return {std::move(name), REG_DWORD,
+            {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
+             static_cast<BYTE>(number >> 24)}};
+}
+
 namespace {
 
-const RegistryValue* TypedValue(std::string_view keyPath, std::string_view name, DWORD type)
+const RegistryValue* TypedValue(const RegistryKey* key, std::string_view name, DWORD type)
 {
-    const RegistryKey* key = FindKey(keyPath);
     const RegistryValue* value = key ? key->Value(name) : nullptr;
     return value && value->type == type ? value : nullptr;
 }
 
 }  // namespace
 
-std::optional<std::string> ReadRegistryString(std::string_view keyPath, std::string_view name)
+std::optional<std::string> StringIn(const RegistryKey& key, std::string_view name)
 {
-    const RegistryValue* value = TypedValue(keyPath, name, REG_SZ);
+    const RegistryValue* value = TypedValue(&key, name, REG_SZ);
     if (!value)
         return std::nullopt;
     std::string text(value->data.begin(), value->data.end());
@@ -744,9 +676,9 @@ std::optional<std::string> ReadRegistryString(std::string_view keyPath, std::str
     return text;
 }
 
-std::optional<DWORD> ReadRegistryDword(std::string_view keyPath, std::string_view name)
+std::optional<DWORD> DwordIn(const RegistryKey& key, std::string_view name)
 {
-    const RegistryValue* value = TypedValue(keyPath, name, REG_DWORD);
+    const RegistryValue* value = TypedValue(&key, name, REG_DWORD);
     if (!value || value->data.size() != 4)
         return std::nullopt;
     DWORD number = 0;
@@ -755,17 +687,36 @@ std::optional<DWORD> ReadRegistryDword(std::string_view keyPath, std::string_vie
     return number;
 }
 
-std::optional<std::vector<BYTE>> ReadRegistryBinary(std::string_view keyPath, std::string_view name)
+std::optional<std::vector<BYTE>> BinaryIn(const RegistryKey& key, std::string_view name)
 {
-    const RegistryValue* value = TypedValue(keyPath, name, REG_BINARY);
+    const RegistryValue* value = TypedValue(&key, name, REG_BINARY);
     if (!value)
         return std::nullopt;
     return value->data;
 }
 
+std::optional<std::string> ReadRegistryString(std::string_view keyPath, std::string_view name)
+{
+    const RegistryKey* key = FindKey(keyPath);
+    return key ? StringIn(*key, name) : std::nullopt;
+}
+
+std::optional<DWORD> ReadRegistryDword(std::string_view keyPath, std::string_view name)
+{
+    const RegistryKey* key = FindKey(keyPath);
+    return key ? DwordIn(*key, name) : std::nullopt;
+}
+
+std::optional<std::vector<BYTE>> ReadRegistryBinary(std::string_view keyPath, std::string_view name)
+{
+    const RegistryKey* key = FindKey(keyPath);
+    return key ? BinaryIn(*key, name) : std::nullopt;
+}
+
 std::optional<std::vector<std::string>> ReadRegistryMultiString(std::string_view keyPath, std::string_view name)
 {
-    const RegistryValue* value = TypedValue(keyPath, name, REG_MULTI_SZ);
+    const RegistryKey* key = FindKey(keyPath);
+    const RegistryValue* value = key ? TypedValue(key, name, REG_MULTI_SZ) : nullptr;
     if (!value)
         return std::nullopt;
     // Zero-terminated strings; an empty one ends the list.

@@ -125,6 +125,17 @@ void ForgetLoadedRegistry();
 RegistryKey* FindKey(std::string_view path);
 RegistryKey& MakeKey(std::string_view path);  // makes the missing parts; call SaveRegistry after
 
+// Values as the layer itself makes them: a REG_SZ with its zero, a REG_DWORD
+// little-endian.
+RegistryValue StringValue(std::string name, std::string_view text);
+RegistryValue DwordValue(std::string name, DWORD number);
+
+// A key's value of that type; nullopt when missing, of another type or (a
+// REG_DWORD) not four bytes long. A REG_SZ is read up to its first zero.
+std::optional<std::string> StringIn(const RegistryKey& key, std::string_view name);
+std::optional<DWORD> DwordIn(const RegistryKey& key, std::string_view name);
+std::optional<std::vector<BYTE>> BinaryIn(const RegistryKey& key, std::string_view name);
+
 // Reading helpers for the spooler, the tools and the tests; nullopt when the
 // key or value is missing or has another type. A REG_SZ loses its zero.
 std::optional<std::string> ReadRegistryString(std::string_view keyPath, std::string_view name);

@@ -53,22 +53,6 @@ bool Injected(const char* call)
     return true;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // A name the registry can hold, not empty and without control characters:
 // longer names are refused, never cut.
 bool IsRegistryName(const char* name, std::size_t limit)
@@ -92,20 +76,6 @@ bool IsKeyName(const char* name)
 
 std::string TextOf(const char* text) { return text ? text : ""; }
 
-RegistryValue StringValue(const char* name, const std::string& text)
-{
-    RegistryValue value{name, REG_SZ, std::vector<BYTE>(text.begin(), text.end())};
-    value.data.push_back(0);
-    return value;
-}
-
-RegistryValue DwordValue(const char* name, DWORD number)
-{
-    return {name, REG_DWORD,
-            {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
-             static_cast<BYTE>(number >> 24)}};
-}
-
 DWORD LittleEndian32(const BYTE* bytes)
 {
     return DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
@@ -113,29 +83,12 @@ DWORD LittleEndian32(const BYTE* bytes)
 
 std::string StringOf(const RegistryKey& key, const char* name)
 {
-    const RegistryValue* value = key.Value(name);
-    if (!value || value->type != REG_SZ)
-        return {};
-    std::string text(value->data.begin(), value->data.end());
-    if (std::size_t zero = text.find('\0'); zero != std::string::npos)
-        text.resize(zero);
-    return text;
+    return StringIn(key, name).value_or(std::string());
 }
 
 DWORD DwordOf(const RegistryKey& key, const char* name)
 {
-    const RegistryValue* value = key.Value(name);
-    if (!value || value->type != REG_DWORD || value->data.size() != 4)
-        return 0;
-    return LittleEndian32(value->data.data());
-}
-
-std::vector<BYTE> BinaryOf(const RegistryKey& key, const char* name)
-{
-    const RegistryValue* value = key.Value(name);
-    if (!value || value->type != REG_BINARY)
-        return {};
-    return value->data;
+    return DwordIn(key, name).value_or(0);
 }
 
 fs::path VersionFolder() { return DriverDirectory() / "3"; }
@@ -277,7 +230,7 @@ struct StoredForm {
 
 bool IsDefaultEnvironment(const char* environment)
 {
-    return !environment || EqualsIgnoringCase(environment, kEnvironment);
+    return !environment || EqualsIgnoringAsciiCase(environment, kEnvironment);
 }
 
 // The part of a path behind its last "/": the name a driver file has in "3".
@@ -349,7 +302,7 @@ BOOL EnumPrintersA(DWORD flags, const char*, DWORD level, BYTE* buffer, DWORD si
                 printers.push_back(printer.get());
     return PackRecords<PRINTER_INFO_2A>(
         printers, buffer, size, needed, returned, [](BufferPacker& packer, const RegistryKey* key) {
-            std::vector<BYTE> devMode = BinaryOf(*key, "Default DevMode");
+            std::vector<BYTE> devMode = BinaryIn(*key, "Default DevMode").value_or(std::vector<BYTE>());
             PRINTER_INFO_2A info{};
             info.pServerName = nullptr;
             info.pDevMode = packer.PutBlock(devMode);
@@ -478,9 +431,9 @@ HANDLE AddPrinterA(const char*, DWORD level, const BYTE* info)
     const RegistryValue* port = ports && printer.pPortName ? ports->Value(printer.pPortName) : nullptr;
     if (!port)
         return FailHandle(ERROR_UNKNOWN_PORT);
-    if (!printer.pPrintProcessor || !EqualsIgnoringCase(printer.pPrintProcessor, kPrintProcessor))
+    if (!printer.pPrintProcessor || !EqualsIgnoringAsciiCase(printer.pPrintProcessor, kPrintProcessor))
         return FailHandle(ERROR_UNKNOWN_PRINTPROCESSOR);
-    if (!printer.pDatatype || !EqualsIgnoringCase(printer.pDatatype, kDatatype))
+    if (!printer.pDatatype || !EqualsIgnoringAsciiCase(printer.pDatatype, kDatatype))
         return FailHandle(ERROR_INVALID_DATATYPE);
     std::vector<BYTE> devMode;
     if (printer.pDevMode) {
@@ -617,7 +570,7 @@ BOOL AddPortExA(const char*, DWORD level, const BYTE* info, const char* monitorN
 {
     if (Injected("AddPortEx"))
         return FALSE;
-    if (level != 1 || !info || !monitorName || !EqualsIgnoringCase(monitorName, kLocalMonitor))
+    if (level != 1 || !info || !monitorName || !EqualsIgnoringAsciiCase(monitorName, kLocalMonitor))
         return Fail(ERROR_INVALID_PARAMETER);
     const char* name = reinterpret_cast<const PORT_INFO_1A*>(info)->pName;
     if (!IsValueName(name))

@@ -2,15 +2,14 @@
 
 #include "platform/winsim/Registry.h"
 #include "platform/winsim/Spooler.h"
+#include "platform/HexDigit.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,14 +180,10 @@ MachineState& State()
     Layer& layer = TheLayer();
     if (!layer.state) {
         const fs::path file = StateFile();
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            throw WinsimError(file.string(), 0, "cannot read: " + ErrnoText(errno));
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (in.bad())
-            throw WinsimError(file.string(), 0, "cannot read");
-        layer.state = ParseState(bytes.str(), file.string());
+        const std::optional<std::string> text = ReadRootFile(file);
+        if (!text)
+            throw WinsimError(file.string(), 0, "cannot read: " + ErrnoText(ENOENT));
+        layer.state = ParseState(*text, file.string());
     }
     return *layer.state;
 }
@@ -414,6 +409,17 @@ DWORD InjectedFailure(const char* call)
     return 0;
 }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 std::string EscapeText(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -438,15 +444,6 @@ std::string EscapeText(std::string_view text)
 
 std::optional<std::string> UnescapeText(std::string_view text)
 {
-    auto hexDigit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -464,14 +461,48 @@ std::optional<std::string> UnescapeText(std::string_view text)
             out += '\\';
         } else if (kind == 'n') {
             out += '\n';
-        } else if (kind == 'x' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(text[i + 1]) << 4 | hexDigit(text[i + 2]));
+        } else if (kind == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2]));
             i += 2;
         } else {
             return std::nullopt;
         }
     }
     return out;
+}
+
+std::optional<std::string> ReadRootFile(const fs::path& file)
+{
+    const std::string name = file.string();
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw WinsimError(name, 0, ErrnoText(errno));
+    }
+    auto fail = [&](const std::string& what) {
+        close(fd);
+        throw WinsimError(name, 0, what);
+    };
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        fail(ErrnoText(errno));
+    if (!S_ISREG(info.st_mode))
+        fail(S_ISDIR(info.st_mode) ? "is a folder" : "not a regular file");
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(ErrnoText(errno));
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return text;
 }
 
 ReplacementFile::ReplacementFile(const fs::path& target) : target_(target)

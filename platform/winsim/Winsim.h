@@ -84,12 +84,21 @@ void Restart();
 // is a WinsimError.
 DWORD InjectedFailure(const char* call);
 
+// Names of the simulated Windows (keys, values, printers, buttons) compare
+// ignoring the case of ASCII letters only, as Windows does for them.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The escaping of winsim.ini, shell links and shell.log, so any path reads
 // back as written: backslash as "\\", a line end as "\n", other control bytes
 // and 0x7F-0xFF as "\xHH". Unescaping refuses anything else after a
 // backslash and any byte that escaping would have changed.
 std::string EscapeText(std::string_view text);
 std::optional<std::string> UnescapeText(std::string_view text);
+
+// A file of the root read whole; nullopt when it does not exist. It is
+// opened without blocking, so a FIFO in its place cannot stall the program,
+// and anything but a regular file is a WinsimError naming it, as is a failed read.
+std::optional<std::string> ReadRootFile(const std::filesystem::path& file);
 
 // A file written whole beside its target and renamed over it on Commit, so
 // readers see the old file or the new one, and a link at the target is

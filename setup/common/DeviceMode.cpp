@@ -28,7 +28,6 @@ public:
         Word(value & 0xFFFF);
         Word(value >> 16);
     }
-    std::size_t At() const { return at_; }
 
 private:
     std::vector<BYTE>& block_;

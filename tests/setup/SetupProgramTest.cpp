@@ -230,6 +230,9 @@ TEST(SetupProgram, MissingOrLockedDriverFileEnds)
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.out.find(ApiError(package.InPackage("plotui.hlp"), 2)), std::string::npos) << run.out;
         EXPECT_FALSE(DriverInstalled());
+        // The files copied before it do not stay in the driver folder.
+        for (const char* name : {"KeltoDI.dll", "KeltoUI.dll"})
+            EXPECT_FALSE(fs::exists(winsim::DriverDirectory() / name)) << name;
     }
     {
         SetupPackage package;
@@ -240,6 +243,16 @@ TEST(SetupProgram, MissingOrLockedDriverFileEnds)
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.out.find(ApiError(package.InPackage("KeltoUI.dll"), 5)), std::string::npos) << run.out;
         EXPECT_FALSE(DriverInstalled());
+        EXPECT_FALSE(fs::exists(winsim::DriverDirectory() / "KeltoDI.dll"));
+        EXPECT_EQ(FileText(target), "an older configuration module\n");
+    }
+    {
+        // A driver the spooler refuses leaves none of the five copies behind.
+        SetupPackage package;
+        const harness::RunResult run = package.Run("ok\nok\n", {{"WINSIM_FAIL", "AddPrinterDriver=5"}});
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        for (const char* name : {"KeltoDI.dll", "KeltoUI.dll", "plotui.hlp", "KeltoS.pcd", "kelcnvrt.exe"})
+            EXPECT_FALSE(fs::exists(winsim::DriverDirectory() / name)) << name;
     }
 }
 

@@ -44,8 +44,7 @@ Lines Join(std::initializer_list<Lines> parts)
 // Commands from a script and the transcript of what was drawn, while it lives.
 class Script {
 public:
-    explicit Script(std::string commands) : in_(std::move(commands)) { UseDialogStreams(&in_, &out_); }
-    ~Script() { UseDialogStreams(nullptr, nullptr); }
+    explicit Script(std::string commands) : in_(std::move(commands)) {}
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
     Lines Transcript() const { return SplitLines(out_.str()); }
@@ -53,6 +52,7 @@ public:
 private:
     std::istringstream in_;
     std::ostringstream out_;
+    winsimtest::ScopedDialogStreams streams_{&in_, &out_};
 };
 
 constexpr int kLabel = 10, kLanguage = 11, kPort = 12, kInfo = 13, kApply = 14;
@@ -678,9 +678,11 @@ TEST(DialogsTest, StandardInputIsReadNoFurtherThanTheCommand)
         const std::string longLine = terminal ? std::string(1000, '\xe9') : megabyte;
         StandardInput input(kind, longLine + "\nmaybe\r\nyes\r\nrest of input\n");
         std::ostringstream out;
-        UseDialogStreams(nullptr, &out);
-        const int answer = MessageBoxA(nullptr, "Text", "Caption", MB_YESNO);
-        UseDialogStreams(nullptr, nullptr);
+        int answer = 0;
+        {
+            const winsimtest::ScopedDialogStreams streams(nullptr, &out);
+            answer = MessageBoxA(nullptr, "Text", "Caption", MB_YESNO);
+        }
         EXPECT_EQ(answer, IDYES);
         EXPECT_EQ(StandardInput::NextRead(), "rest of input\n");
 

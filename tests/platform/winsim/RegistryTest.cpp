@@ -4,6 +4,7 @@
 #include "harness/Harness.h"
 #include "platform/winsim/Registry.h"
 #include "platform/winsim/Winsim.h"
+#include "platform/winsim/WinsimRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ protected:
         UseRoot(box.Dir());
         LoadedRegistry();
     }
-    void TearDown() override { ForgetLoadedRegistry(); }
+    // Back to the default, so no later test works on this removed folder.
+    void TearDown() override { UseRoot({}); }
 
     // Drops what the process has read, so the next call reads the files again.
     void Reload() { UseRoot(box.Dir()); }
@@ -57,18 +59,15 @@ protected:
 // WINSIM_FAIL set for the life of the object; the layer reads it on UseRoot.
 class InjectedFailures {
 public:
-    InjectedFailures(const char* setting, const std::filesystem::path& root) : root_(root)
+    InjectedFailures(const char* setting, const std::filesystem::path& root)
+        : setting_("WINSIM_FAIL", setting), root_(root)
     {
-        setenv("WINSIM_FAIL", setting, 1);
         UseRoot(root_);
     }
-    ~InjectedFailures()
-    {
-        unsetenv("WINSIM_FAIL");
-        UseRoot(root_);
-    }
+    ~InjectedFailures() { UseRoot(root_); }
 
 private:
+    winsimtest::ScopedEnv setting_;  // the process's own setting given back
     std::filesystem::path root_;
 };
 
@@ -489,14 +488,14 @@ TEST_F(RegistryFileTest, EveryChangeIsSavedWholeWithoutATemporaryFile)
     RegCloseKey(key);
     EXPECT_EQ(FileText(), WriteRegistry(LoadedRegistry()));
     for (const auto& entry : std::filesystem::directory_iterator(box.Dir()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with("registry.reg.")) << entry.path();
+        EXPECT_FALSE(entry.path().filename().string().find("registry.reg.") != std::string::npos) << entry.path();
 
     // A save that cannot rename over the file throws and leaves nothing behind.
     std::filesystem::remove(box.Path("registry.reg"));
     std::filesystem::create_directories(box.Path("registry.reg/inside"));
     EXPECT_THROW(SaveRegistry(), WinsimError);
     for (const auto& entry : std::filesystem::directory_iterator(box.Dir()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with("registry.reg.")) << entry.path();
+        EXPECT_FALSE(entry.path().filename().string().find("registry.reg.") != std::string::npos) << entry.path();
     std::filesystem::remove_all(box.Path("registry.reg"));
     SaveRegistry();
     const std::string saved = FileText();

@@ -176,9 +176,11 @@ TEST(WinsimShell, RestartQuestionSetsTheFlagOnlyOnYes)
         WinsimRoot root;
         std::istringstream in(c.input);
         std::ostringstream out;
-        winsim::UseDialogStreams(&in, &out);
-        const int result = SetupPromptReboot(nullptr, nullptr, FALSE);
-        winsim::UseDialogStreams(nullptr, nullptr);
+        int result = 0;
+        {
+            const winsimtest::ScopedDialogStreams streams(&in, &out);
+            result = SetupPromptReboot(nullptr, nullptr, FALSE);
+        }
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(winsim::RestartPending(), c.pending);
         EXPECT_NE(out.str().find("[System Settings Change]"), std::string::npos) << out.str();

@@ -5,6 +5,7 @@
 // at its end. Programs run through Sandbox() see it through Env().
 
 #include "harness/Harness.h"
+#include "platform/winsim/Dialogs.h"
 #include "platform/winsim/Winsim.h"
 
 #include <cstdlib>
@@ -96,6 +97,16 @@ private:
     }
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// The dialogs' streams for a scope; standard input and output again at its
+// end, also when an exception leaves it, so no later test reads a dead stream.
+class ScopedDialogStreams {
+public:
+    ScopedDialogStreams(std::istream* in, std::ostream* out) { winsim::UseDialogStreams(in, out); }
+    ~ScopedDialogStreams() { winsim::UseDialogStreams(nullptr, nullptr); }
+    ScopedDialogStreams(const ScopedDialogStreams&) = delete;
+    ScopedDialogStreams& operator=(const ScopedDialogStreams&) = delete;
 };
 
 }  // namespace winsimtest

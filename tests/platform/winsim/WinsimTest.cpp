@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using winsimtest::ReadBytes;
 using winsimtest::ScopedEnv;
@@ -131,6 +133,25 @@ TEST(WinsimRoot, MalformedStateFileFailsWithItsLineAndStaysUnchanged)
         EXPECT_EQ(error.File(), (root.Dir() / "winsim.ini").string());
         EXPECT_EQ(error.Line(), c.line) << error.Message();
         EXPECT_EQ(ReadBytes(root.Dir() / "winsim.ini"), c.text);
+    }
+}
+
+TEST(WinsimRoot, StateFileThatIsNoRegularFileFailsWithoutWaiting)
+{
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        WinsimRoot root;
+        winsim::Root();
+        const fs::path state = winsim::StateFile();
+        fs::remove(state);
+        if (fifo)
+            ASSERT_EQ(mkfifo(state.c_str(), 0644), 0);
+        else
+            fs::create_directory(state);
+        root.Reload();
+        const winsim::WinsimError error = ErrorOf([] { winsim::HoldOpen("/x"); });
+        EXPECT_EQ(error.File(), state.string()) << error.Message();
+        EXPECT_TRUE(fifo ? fs::is_fifo(state) : fs::is_directory(state));  // left as it was
     }
 }
 
