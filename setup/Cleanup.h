@@ -1,8 +1,11 @@
 #pragma once
 
-// The cleanup of an earlier installation, as far as setup carries it yet:
-// the old driver files in the spooler's version-3 folder, the short path,
-// and a clean system's answers for the resume entry and stale registry keys.
+// The cleanup of an earlier installation and the resume after a reboot: the
+// old driver files in the spooler's version-3 folder, the old driver's and
+// printer's keys in both control sets, and the Run entry that starts setup
+// again at the next logon.
+
+#include "platform/winsim/Registry.h"
 
 #include <string>
 
@@ -12,7 +15,18 @@ int MakeShortPath(std::string& path);
 // 1 when the old driver's files are all gone from the version-3 folder after
 // trying to delete them; 0 when one is held open, so a reboot must follow.
 int DeleteOldDriverFiles();
-// Mode 0: whether a resume entry exists (never yet); mode 1: does nothing.
+// Mode 0: 1 when the resume entry "KeltoSetup" exists, else 0. Mode 1:
+// registers the running program's own path when there is no entry (1), or
+// consumes the entry (0); a consumed path naming an existing file gives the
+// source folder, any other keeps the program's own.
 int ResumeEntry(int mode);
-// Whether stale driver or printer keys were removed (none yet).
+// The registry work of ResumeEntry on the named Run value: mode 1 stores
+// path when the value is absent (1) or moves the stored path into it and
+// deletes the value (0); other modes answer whether the value exists. A value
+// over the 260-byte limit reads as absent.
+int RunValue(const char* name, std::string& path, int mode);
+// Whether stale driver or printer keys were removed in "CurrentControlSet"
+// or "ControlSet001".
 bool RemoveStaleDriverEntries();
+// The same for one control set below the opened "SYSTEM" key.
+bool RemoveStaleEntriesIn(winsim::HKEY system, const char* controlSet);

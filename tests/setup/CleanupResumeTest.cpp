@@ -1,0 +1,272 @@
+// setup on a machine that an earlier installation left behind: old driver
+// files and registry keys, the restart it asks for, and the run that the Run
+// entry starts after the restart.
+
+#include "setup/SetupHarness.h"
+
+#include "platform/winsim/Registry.h"
+#include "platform/winsim/Shell.h"
+#include "platform/winsim/Spooler.h"
+#include "platform/winsim/Winsim.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using setuptest::SetupPackage;
+
+namespace {
+
+const std::string kPrinter = "Keltoline (driver by Ferndrake)";
+const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string kPrinterKey = std::string(winsim::kPrintersKey) + "\\" + kPrinter;
+const std::string kDriverKey = std::string(winsim::kDriversKey) + "\\" + kPrinter;
+const std::string kFullInstall = "ok\nselect COM1:\nok\nclose\n";
+// Up to the restart question, which the end of input answers No.
+const std::string kUpToRestart = "ok\nselect COM1:\nok\n";
+const std::string kRestartQuestion = "The computer must be restarted to finish the installation. Restart now?";
+
+// A key path of CurrentControlSet moved to ControlSet001.
+std::string InControlSet001(const std::string& key)
+{
+    const std::string current = "CurrentControlSet";
+    std::string moved = key;
+    moved.replace(moved.find(current), current.size(), "ControlSet001");
+    return moved;
+}
+
+void SeedKey(const std::string& path)
+{
+    winsim::MakeKey(path);
+    winsim::SaveRegistry();
+}
+
+void SeedResumeValue(const std::vector<winsim::BYTE>& data)
+{
+    winsim::MakeKey(kRunKey).SetValue({"KeltoSetup", winsim::REG_SZ, data});
+    winsim::SaveRegistry();
+}
+
+std::vector<winsim::BYTE> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::optional<std::string> ResumeValue()
+{
+    return winsim::ReadRegistryString(kRunKey, "KeltoSetup");
+}
+
+bool Asked(const harness::RunResult& run)
+{
+    return run.out.find(kRestartQuestion) != std::string::npos;
+}
+
+// The Uninstall shortcut's target: it shows which folder setup installed from.
+std::string UninstallTarget()
+{
+    const auto link = winsim::ReadShellLink(winsim::CommonProgramsFolder() / kPrinter / "Uninstall.lnk");
+    return link ? link->target : "";
+}
+
+harness::RunResult RunTool(const SetupPackage& package, const std::vector<std::string>& args)
+{
+    harness::RunOptions options;
+    options.env = {{"WINSIM_ROOT", package.Root().string()}};
+    harness::RunResult run = package.Box().RunProgram(harness::ToolPath("winsim"), args, options);
+    winsim::UseRoot(package.Root());
+    return run;
+}
+
+// Starts a program as the logon does, from a working directory of its own.
+harness::RunResult RunAtLogon(const SetupPackage& package, const std::string& program, const std::string& script)
+{
+    const harness::Sandbox elsewhere;
+    harness::RunOptions options;
+    options.input = script;
+    options.stdinFromDevNull = false;
+    options.timeoutSeconds = 30;
+    options.env = {{"WINSIM_ROOT", package.Root().string()}};
+    harness::RunResult run = elsewhere.RunProgram(program, {}, options);
+    winsim::UseRoot(package.Root());
+    return run;
+}
+
+TEST(CleanupResume, SeededRootsDecideTheReboot)
+{
+    struct SeedCase {
+        const char* name;
+        std::function<void()> seed;
+        bool reboot;
+        std::vector<std::string> removedKeys;
+    };
+    const SeedCase cases[] = {
+        {"clean", [] {}, false, {}},
+        {"driver key only", [] { SeedKey(kDriverKey); }, true, {kDriverKey}},
+        {"driver key in both control sets",
+         [] {
+             SeedKey(kDriverKey);
+             SeedKey(InControlSet001(kDriverKey));
+         },
+         true, {kDriverKey, InControlSet001(kDriverKey)}},
+        {"printer key only in ControlSet001",
+         [] {
+             SeedKey(InControlSet001(kPrinterKey) + "\\DsSpooler");
+             SeedKey(InControlSet001(kPrinterKey) + "\\PrinterDriverData");
+         },
+         true, {InControlSet001(kPrinterKey)}},
+    };
+    for (const SeedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupPackage package;
+        c.seed();
+        const harness::RunResult run = package.Run(c.reboot ? kUpToRestart : kFullInstall);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(Asked(run), c.reboot) << run.out;
+        for (const std::string& key : c.removedKeys)
+            EXPECT_EQ(winsim::FindKey(key), nullptr) << key;
+        if (c.reboot) {
+            EXPECT_EQ(ResumeValue(), package.InPackage("Setup.exe"));
+            EXPECT_EQ(winsim::FindKey(kDriverKey), nullptr);
+            EXPECT_EQ(winsim::FindKey(kPrinterKey), nullptr);
+            EXPECT_TRUE(fs::exists(package.Package() / "KeltoDI.dll"));
+        } else {
+            EXPECT_FALSE(ResumeValue());
+            EXPECT_NE(winsim::FindKey(kPrinterKey), nullptr);
+        }
+        EXPECT_FALSE(winsim::RestartPending());
+    }
+}
+
+TEST(CleanupResume, HeldOpenOldDriverAsksAgainAfterTheRestart)
+{
+    SetupPackage package;
+    const fs::path old = winsim::DriverDirectory() / "3" / "KeltoDI.dll";
+    std::ofstream(old) << "the old driver\n";
+    winsim::HoldOpen(old);
+    harness::RunResult run = package.Run(kUpToRestart);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Asked(run)) << run.out;
+    const std::string setup = package.InPackage("Setup.exe");
+    ASSERT_EQ(ResumeValue(), setup);
+
+    // The spooler still holds the old driver after the restart.
+    run = RunTool(package, {"restart"});
+    EXPECT_EQ(run.out, setup + "\n") << run.err;
+    ASSERT_EQ(RunTool(package, {"hold", old.string()}).status, 0);
+    run = RunAtLogon(package, setup, kUpToRestart);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Asked(run)) << run.out;
+    EXPECT_EQ(ResumeValue(), setup);
+    EXPECT_EQ(winsim::FindKey(kDriverKey), nullptr);
+    EXPECT_TRUE(fs::exists(old));
+
+    // Now it is free: the next logon run installs and consumes the entry.
+    EXPECT_EQ(RunTool(package, {"restart"}).out, setup + "\n");
+    run = RunAtLogon(package, setup, kFullInstall);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(Asked(run)) << run.out;
+    EXPECT_FALSE(ResumeValue());
+    EXPECT_NE(winsim::FindKey(kPrinterKey), nullptr);
+    EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
+}
+
+TEST(CleanupResume, ResumedRunInstallsFromTheStoredFolderWithBlanks)
+{
+    SetupPackage package("my old pkg");
+    SeedKey(kDriverKey);
+    harness::RunResult run = package.Run(kUpToRestart);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Asked(run)) << run.out;
+    const std::string setup = package.InPackage("Setup.exe");
+    ASSERT_EQ(ResumeValue(), setup);
+
+    run = RunTool(package, {"restart"});
+    ASSERT_EQ(run.out, setup + "\n") << run.err;
+    run = RunAtLogon(package, setup, kFullInstall);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(Asked(run)) << run.out;
+    EXPECT_TRUE(winsim::RegistryValueNames(kRunKey).empty());
+    EXPECT_NE(winsim::FindKey(kPrinterKey), nullptr);
+    EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
+    EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
+}
+
+TEST(CleanupResume, ConsumedEntryNamesTheSourceFolder)
+{
+    // The entry of another package's setup: the files come from there.
+    SetupPackage stored("stored pkg");
+    SetupPackage package;
+    SeedResumeValue(Bytes(stored.InPackage("Setup.exe") + '\0'));
+    const harness::RunResult run = package.Run(kFullInstall);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(ResumeValue());
+    EXPECT_EQ(UninstallTarget(), stored.InPackage("Keltoline/Uninstal.exe"));
+    EXPECT_FALSE(fs::exists(stored.Package() / "KeltoDI.dll"));
+    EXPECT_TRUE(fs::exists(package.Package() / "KeltoDI.dll"));
+}
+
+TEST(CleanupResume, BadResumeValuesKeepTheOwnFolder)
+{
+    struct ValueCase {
+        const char* name;
+        std::vector<winsim::BYTE> data;
+        bool readable;  // within the 260-byte limit, so consumed
+    };
+    const std::string exact = "/nowhere/" + std::string(251, 'a');  // 260 bytes, no zero
+    const std::string over = "/nowhere/" + std::string(251, 'b') + '\0';
+    const ValueCase cases[] = {
+        {"empty", {}, true},
+        {"only a zero", {0}, true},
+        {"no folder part", Bytes(std::string("Setup.exe") + '\0'), true},
+        {"root folder only", Bytes(std::string("/Setup.exe") + '\0'), true},
+        {"a missing file", Bytes(std::string("/no such folder/Setup.exe") + '\0'), true},
+        {"a folder", Bytes(std::string("/usr/bin") + '\0'), true},
+        {"260 bytes without a zero", Bytes(exact), true},
+        {"261 bytes", Bytes(over), false},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupPackage package;
+        // A bare name must not be taken for a file of the working directory.
+        package.Box().Write("Setup.exe", "not a setup program\n");
+        SeedResumeValue(c.data);
+        const harness::RunResult run = package.Run(kFullInstall);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_FALSE(Asked(run));
+        EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
+        EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
+        EXPECT_EQ(winsim::RegistryValueNames(kRunKey).empty(), c.readable);
+    }
+    {
+        // Read as absent, an overlong value gives way to the own path.
+        SetupPackage package;
+        SeedResumeValue(Bytes(over));
+        SeedKey(kDriverKey);
+        const harness::RunResult run = package.Run(kUpToRestart);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(Asked(run));
+        EXPECT_EQ(ResumeValue(), package.InPackage("Setup.exe"));
+    }
+}
+
+TEST(CleanupResume, PrinterKeyWithAnExtraSubkeyStays)
+{
+    SetupPackage package;
+    const std::string stale = InControlSet001(kPrinterKey);
+    SeedKey(stale + "\\DsDriver");
+    SeedKey(stale + "\\Extra");
+    const harness::RunResult run = package.Run(kUpToRestart);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Asked(run)) << run.out;
+    EXPECT_EQ(winsim::RegistrySubkeyNames(stale), std::vector<std::string>{"Extra"});
+    EXPECT_EQ(ResumeValue(), package.InPackage("Setup.exe"));
+}
+
+}  // namespace
