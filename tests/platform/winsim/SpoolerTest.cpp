@@ -56,14 +56,14 @@ std::vector<BYTE> DevMode(std::size_t publicSize = 148, std::size_t extra = 36)
 }
 
 // A DRIVER_INFO_3A whose strings live in the object.
-struct DriverSpec {
+struct DriverRequest {
     std::string name = kDriver;
     std::string environment = "Windows NT x86";
     std::string driverPath, dataFile, configFile, helpFile;
     std::string dependents{kDependents, sizeof kDependents};
     std::string datatype = "RAW";
 
-    explicit DriverSpec(const fs::path& package)
+    explicit DriverRequest(const fs::path& package)
         : driverPath((package / "KeltoDI.dll").string()),
           dataFile((package / "KeltoS.pcd").string()),
           configFile((package / "KeltoUI.dll").string()),
@@ -80,7 +80,7 @@ struct DriverSpec {
 };
 
 // A PRINTER_INFO_2A as setup makes it, strings and device mode in the object.
-struct PrinterSpec {
+struct PrinterRequest {
     std::string name = kPrinter;
     std::string port = "COM1:";
     std::string driver = kDriver;
@@ -153,14 +153,14 @@ protected:
 
     void InstallDriver()
     {
-        DriverSpec spec(package_);
-        DRIVER_INFO_3A info = spec.Info();
+        DriverRequest request(package_);
+        DRIVER_INFO_3A info = request.Info();
         ASSERT_TRUE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&info))) << GetLastError();
     }
 
-    HANDLE AddTestPrinter(const PrinterSpec& spec = {})
+    HANDLE AddTestPrinter(const PrinterRequest& request = {})
     {
-        PRINTER_INFO_2A info = spec.Info();
+        PRINTER_INFO_2A info = request.Info();
         HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<const BYTE*>(&info));
         EXPECT_NE(printer, nullptr) << GetLastError();
         return printer;
@@ -261,7 +261,7 @@ TEST_F(SpoolerTest, PrinterEnumerationFillsEveryFieldFromTheKey)
 {
     InstallDriver();
     ClosePrinter(AddTestPrinter());
-    PrinterSpec second;
+    PrinterRequest second;
     second.name = "Second";
     second.port = "file:";  // the port as it is registered
     ClosePrinter(AddTestPrinter(second));
@@ -326,7 +326,7 @@ TEST_F(SpoolerTest, AddedDriverIsCopiedIntoVersion3AndRegistered)
     EXPECT_EQ(ReadRegistryDword(key, "Version"), 0x500u);
 
     // Added again under another case: the same key, replaced.
-    DriverSpec again(package_);
+    DriverRequest again(package_);
     again.name = "KELTOLINE (driver by ferndrake)";
     again.helpFile.clear();
     DRIVER_INFO_3A info = again.Info();
@@ -343,21 +343,21 @@ TEST_F(SpoolerTest, RefusedDriverLeavesTheRegistryAsItWas)
 
     struct Case {
         const char* what;
-        std::function<void(DriverSpec&)> change;
+        std::function<void(DriverRequest&)> change;
         bool readOnly, holdOpen;
         DWORD error;
     } cases[] = {
-        {"environment", [](DriverSpec& d) { d.environment = "Windows 4.0"; }, false, false,
+        {"environment", [](DriverRequest& d) { d.environment = "Windows 4.0"; }, false, false,
          ERROR_INVALID_ENVIRONMENT},
-        {"missing help file", [](DriverSpec& d) { d.helpFile += ".gone"; }, false, false, ERROR_FILE_NOT_FOUND},
-        {"missing dependent file", [](DriverSpec& d) { d.dependents = std::string("gone.exe\0", 10); }, false,
+        {"missing help file", [](DriverRequest& d) { d.helpFile += ".gone"; }, false, false, ERROR_FILE_NOT_FOUND},
+        {"missing dependent file", [](DriverRequest& d) { d.dependents = std::string("gone.exe\0", 10); }, false,
          false, ERROR_FILE_NOT_FOUND},
-        {"driver path a folder", [&](DriverSpec& d) { d.driverPath = package_.string(); }, false, false,
+        {"driver path a folder", [&](DriverRequest& d) { d.driverPath = package_.string(); }, false, false,
          ERROR_FILE_NOT_FOUND},
-        {"no name", [](DriverSpec& d) { d.name.clear(); }, false, false, ERROR_INVALID_PARAMETER},
-        {"name with a backslash", [](DriverSpec& d) { d.name = "a\\b"; }, false, false, ERROR_INVALID_PARAMETER},
-        {"read-only target", [](DriverSpec&) {}, true, false, ERROR_ACCESS_DENIED},
-        {"held-open target", [](DriverSpec&) {}, false, true, ERROR_SHARING_VIOLATION},
+        {"no name", [](DriverRequest& d) { d.name.clear(); }, false, false, ERROR_INVALID_PARAMETER},
+        {"name with a backslash", [](DriverRequest& d) { d.name = "a\\b"; }, false, false, ERROR_INVALID_PARAMETER},
+        {"read-only target", [](DriverRequest&) {}, true, false, ERROR_ACCESS_DENIED},
+        {"held-open target", [](DriverRequest&) {}, false, true, ERROR_SHARING_VIOLATION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,9 +366,9 @@ TEST_F(SpoolerTest, RefusedDriverLeavesTheRegistryAsItWas)
         if (c.holdOpen)
             HoldOpen(target);
         std::string before = RegistryText();
-        DriverSpec spec(package_);
-        c.change(spec);
-        DRIVER_INFO_3A info = spec.Info();
+        DriverRequest request(package_);
+        c.change(request);
+        DRIVER_INFO_3A info = request.Info();
         EXPECT_FALSE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&info)));
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(RegistryText(), before);
@@ -376,8 +376,8 @@ TEST_F(SpoolerTest, RefusedDriverLeavesTheRegistryAsItWas)
         if (c.holdOpen)
             Restart();
     }
-    DriverSpec spec(package_);
-    DRIVER_INFO_3A info = spec.Info();
+    DriverRequest request(package_);
+    DRIVER_INFO_3A info = request.Info();
     EXPECT_FALSE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<const BYTE*>(&info)));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_TRUE(RegistrySubkeyNames(kDriversKey).empty());
@@ -387,65 +387,65 @@ TEST_F(SpoolerTest, RefusedPrinterLeavesTheRegistryAsItWas)
 {
     InstallDriver();
     ClosePrinter(AddTestPrinter());
-    PrinterSpec other;
+    PrinterRequest other;
     other.name = "Other";
 
     struct Case {
         const char* what;
-        std::function<void(PrinterSpec&)> change;
+        std::function<void(PrinterRequest&)> change;
         DWORD error;
     } cases[] = {
         // The checks run in order: a taken name is reported before everything else that is wrong.
         {"existing name, letter case aside",
-         [](PrinterSpec& p) {
+         [](PrinterRequest& p) {
              p.name = "KELTOLINE (driver by ferndrake)";
              p.driver = "none";
              p.port = "none";
          },
          ERROR_PRINTER_ALREADY_EXISTS},
         {"unknown driver before port",
-         [](PrinterSpec& p) {
+         [](PrinterRequest& p) {
              p.driver = "none";
              p.port = "none";
          },
          ERROR_UNKNOWN_PRINTER_DRIVER},
         {"unknown port",
-         [](PrinterSpec& p) {
+         [](PrinterRequest& p) {
              p.port = "COM9:";
              p.processor = "none";
          },
          ERROR_UNKNOWN_PORT},
         {"print processor",
-         [](PrinterSpec& p) {
+         [](PrinterRequest& p) {
              p.processor = "lpr";
              p.datatype = "EMF";
          },
          ERROR_UNKNOWN_PRINTPROCESSOR},
         {"datatype",
-         [](PrinterSpec& p) {
+         [](PrinterRequest& p) {
              p.datatype = "EMF";
              p.devMode = DevMode(148, 35);
              p.devMode.push_back(0);
          },
          ERROR_INVALID_DATATYPE},
         {"device mode longer than it says",
-         [](PrinterSpec& p) {
+         [](PrinterRequest& p) {
              p.devMode = DevMode(148, 35);
              p.devMode.push_back(0);
          },
          ERROR_INVALID_PARAMETER},
-        {"device mode too short to say", [](PrinterSpec& p) { p.devMode.resize(39); }, ERROR_INVALID_PARAMETER},
-        {"no name", [](PrinterSpec& p) { p.name.clear(); }, ERROR_INVALID_PRINTER_NAME},
-        {"name with a backslash", [](PrinterSpec& p) { p.name = "a\\b"; }, ERROR_INVALID_PRINTER_NAME},
-        {"name over the registry's 255", [](PrinterSpec& p) { p.name.assign(256, 'P'); },
+        {"device mode too short to say", [](PrinterRequest& p) { p.devMode.resize(39); }, ERROR_INVALID_PARAMETER},
+        {"no name", [](PrinterRequest& p) { p.name.clear(); }, ERROR_INVALID_PRINTER_NAME},
+        {"name with a backslash", [](PrinterRequest& p) { p.name = "a\\b"; }, ERROR_INVALID_PRINTER_NAME},
+        {"name over the registry's 255", [](PrinterRequest& p) { p.name.assign(256, 'P'); },
          ERROR_INVALID_PRINTER_NAME},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string before = RegistryText();
-        PrinterSpec spec = other;
-        c.change(spec);
-        PRINTER_INFO_2A info = spec.Info();
+        PrinterRequest request = other;
+        c.change(request);
+        PRINTER_INFO_2A info = request.Info();
         EXPECT_EQ(AddPrinterA(nullptr, 2, reinterpret_cast<const BYTE*>(&info)), nullptr);
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(RegistryText(), before);
@@ -475,8 +475,8 @@ TEST_F(SpoolerTest, AddedPrinterHoldsTheDriverAndConfigurationFilesOpen)
 
     // The driver cannot be installed over itself until a restart.
     std::string before = RegistryText();
-    DriverSpec spec(package_);
-    DRIVER_INFO_3A info = spec.Info();
+    DriverRequest request(package_);
+    DRIVER_INFO_3A info = request.Info();
     EXPECT_FALSE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&info)));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(RegistryText(), before);
@@ -583,10 +583,10 @@ TEST_F(SpoolerTest, LongPortAndPrinterNamesAreKeptWhole)
     EXPECT_EQ(PortNames().back(), portName);
 
     InstallDriver();
-    PrinterSpec spec;
-    spec.name = std::string(199, 'P') + "!";
-    spec.port = portName;
-    ClosePrinter(AddTestPrinter(spec));
+    PrinterRequest request;
+    request.name = std::string(199, 'P') + "!";
+    request.port = portName;
+    ClosePrinter(AddTestPrinter(request));
 
     DWORD returned = 0;
     std::vector<BYTE> buffer = Filled([&](BYTE* b, DWORD s, DWORD* n) {
@@ -594,10 +594,10 @@ TEST_F(SpoolerTest, LongPortAndPrinterNamesAreKeptWhole)
     });
     ASSERT_EQ(returned, 1u);
     const auto& printer = *reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
-    EXPECT_EQ(printer.pPrinterName, spec.name);
+    EXPECT_EQ(printer.pPrinterName, request.name);
     EXPECT_EQ(printer.pPortName, portName);
     HANDLE opened = nullptr;
-    EXPECT_TRUE(OpenPrinterA(spec.name.c_str(), &opened, nullptr));
+    EXPECT_TRUE(OpenPrinterA(request.name.c_str(), &opened, nullptr));
     EXPECT_TRUE(ClosePrinter(opened));
 }
 
@@ -622,8 +622,8 @@ TEST_F(SpoolerTest, InjectedFailuresComeBeforeAnyCheckAndChangeNothing)
     EXPECT_EQ(ReadRegistryString(kPortsKey, "NEW:"), std::nullopt);
 
     std::string before = RegistryText();
-    DriverSpec spec(package_);
-    DRIVER_INFO_3A driver = spec.Info();
+    DriverRequest request(package_);
+    DRIVER_INFO_3A driver = request.Info();
     EXPECT_FALSE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&driver)));
     EXPECT_EQ(GetLastError(), 24u);
     EXPECT_EQ(RegistryText(), before);
@@ -631,8 +631,8 @@ TEST_F(SpoolerTest, InjectedFailuresComeBeforeAnyCheckAndChangeNothing)
     ASSERT_TRUE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<const BYTE*>(&driver)));
 
     before = RegistryText();
-    PrinterSpec printerSpec;
-    PRINTER_INFO_2A info = printerSpec.Info();
+    PrinterRequest printerRequest;
+    PRINTER_INFO_2A info = printerRequest.Info();
     EXPECT_EQ(AddPrinterA(nullptr, 2, reinterpret_cast<const BYTE*>(&info)), nullptr);
     EXPECT_EQ(GetLastError(), 25u);
     EXPECT_EQ(RegistryText(), before);
