@@ -757,6 +757,19 @@ std::vector<std::string> RegistryValueNames(std::string_view keyPath)
 
 // --- the Win32 calls -------------------------------------------------------
 
+namespace {
+
+// A handle of the open set, for a key path and the access asked for.
+HKEY NewHandle(std::string path, REGSAM access)
+{
+    auto handle = std::make_unique<RegistryHandle>(RegistryHandle{std::move(path), access});
+    HKEY key = handle.get();
+    openHandles.emplace(key, std::move(handle));
+    return key;
+}
+
+}  // namespace
+
 const HKEY HKEY_LOCAL_MACHINE = &rootHandle;
 
 LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, const char*, DWORD, REGSAM access, void*, HKEY* result,
@@ -784,9 +797,7 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, const char*, DWORD, RE
         MakeIn(*parent, parts);
         SaveRegistry();
     }
-    auto handle = std::make_unique<RegistryHandle>(RegistryHandle{path, access});
-    *result = handle.get();
-    openHandles.emplace(handle.get(), std::move(handle));
+    *result = NewHandle(path, access);
     if (disposition)
         *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     return Result(ERROR_SUCCESS);
@@ -808,9 +819,7 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* res
     const auto parts = PathParts(subKey ? subKey : "");
     if (!FindIn(*parent, parts))
         return Result(ERROR_FILE_NOT_FOUND);
-    auto handle = std::make_unique<RegistryHandle>(RegistryHandle{JoinPath(key->path, parts), access});
-    *result = handle.get();
-    openHandles.emplace(handle.get(), std::move(handle));
+    *result = NewHandle(JoinPath(key->path, parts), access);
     return Result(ERROR_SUCCESS);
 }
 
