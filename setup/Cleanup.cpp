@@ -86,8 +86,8 @@ int DeleteOldDriverFiles()
         return 1;  // no folder, so no old files in the way
     const std::string version3 = *driverDirectory + "3/";
     // Every file is tried, also after one that stays.
-    const int driver = DeleteFileIfPresent(version3, "KeltoDI.dll");
-    const int configuration = DeleteFileIfPresent(version3, "KeltoUI.dll");
+    const int driver = DeleteFileIfPresent(version3, kDriverFile);
+    const int configuration = DeleteFileIfPresent(version3, kConfigFile);
     const int data = DeleteFileIfPresent(version3, CurrentModel().dataFile);
     return driver && configuration && data ? 1 : 0;
 }

@@ -24,7 +24,7 @@ namespace {
 // module, help file, the model's data file, the dependent converter.
 std::array<const char*, 5> DriverFiles()
 {
-    return {"KeltoDI.dll", "KeltoUI.dll", "plotui.hlp", CurrentModel().dataFile, "kelcnvrt.exe"};
+    return {kDriverFile, kConfigFile, kHelpFile, CurrentModel().dataFile, kConverterFile};
 }
 
 constexpr const char* kPackageFolder = "Keltoline";

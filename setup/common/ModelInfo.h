@@ -19,6 +19,13 @@ inline constexpr ModelInfo kModels[] = {
      1000000, "KeltoS.pcd"},
 };
 
+// The package's driver files besides the model's data file, as the spooler
+// and both programs name them.
+inline constexpr const char* kDriverFile = "KeltoDI.dll";
+inline constexpr const char* kConfigFile = "KeltoUI.dll";
+inline constexpr const char* kHelpFile = "plotui.hlp";
+inline constexpr const char* kConverterFile = "kelcnvrt.exe";
+
 extern int currentModelIndex;
 
 const ModelInfo& CurrentModel();

@@ -94,7 +94,7 @@ void CUninstallDlg::LogError(int textId, DWORD error)
 void CUninstallDlg::DeleteDriverFiles()
 {
     log_ += LoadLocalizedString(19);
-    for (const char* name : {CurrentModel().dataFile, "kelcnvrt.exe"})
+    for (const char* name : {CurrentModel().dataFile, kConverterFile})
         DeleteDriverFile(name);
 }
 

@@ -416,12 +416,11 @@ TEST_F(ModelConversion, GlSilhouetteOfAStretchedObjectFollowsItsShape)
 TEST_F(ModelConversion, GlEdgeModesSurviveNotANumberCorners)
 {
     const SettingsScope settings;
-    {
-        const char* file = "nanb.stl";
-        ShownFile shown(*box_, file, FILE_TYPE_STL_BINARY);
-        for (const EdgeMode& mode : LINE_MODES) {
-            globalSettings.depthBufferHiddenLine = mode.depthBuffer;
-            shown.Paint(mode.mode, std::string(file) + ", " + mode.name);
-        }
+    const char* file = "nanb.stl";
+    ShownFile shown(*box_, file, FILE_TYPE_STL_BINARY);
+    // Paint checks that no GL error is left behind.
+    for (const EdgeMode& mode : LINE_MODES) {
+        globalSettings.depthBufferHiddenLine = mode.depthBuffer;
+        shown.Paint(mode.mode, std::string(file) + ", " + mode.name);
     }
 }
