@@ -35,7 +35,7 @@ public:
     // The host while Main runs; null before and after.
     static HostWindow* instance;
     // The makers OpenDocument uses, handed over by the program's entry point
-    // before Main runs (shell/ProgramDocuments.h).
+    // before Main runs (app/ProgramDocuments.h).
     static DocumentMakers documentMakers;
 
     std::unique_ptr<ZafWindow> lensWindow;        // none on the command line

@@ -1,7 +1,7 @@
 // The test binary's entry: the host window gets the program's document
 // makers, as in the program, before any test runs Main or opens a document.
+#include "app/ProgramDocuments.h"
 #include "shell/HostWindow.h"
-#include "shell/ProgramDocuments.h"
 
 #include <gtest/gtest.h>
 

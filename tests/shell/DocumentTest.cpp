@@ -11,7 +11,7 @@
 #include "shell/HostWindow.h"
 #include "shell/ModalDialog.h"
 #include "shell/PrintDocument.h"
-#include "shell/ProgramDocuments.h"
+#include "app/ProgramDocuments.h"
 #include "shell/TextDocument.h"
 #include "shell/TextView.h"
 #include "view3d/ModelDocument.h"

@@ -10,7 +10,7 @@
 #include "shell/HostWindow.h"
 #include "shell/Main.h"
 #include "shell/OutputFile.h"
-#include "shell/ProgramDocuments.h"
+#include "app/ProgramDocuments.h"
 #include "shell/TextDocument.h"
 #include "view3d/ModelDocument.h"
 

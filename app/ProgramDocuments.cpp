@@ -1,4 +1,4 @@
-#include "shell/ProgramDocuments.h"
+#include "app/ProgramDocuments.h"
 
 #include "import3d/ModelReaderTable.h"
 #include "plot/PlotDocument.h"

@@ -1,7 +1,7 @@
 #include "platform/ZafApplication.h"
 #include "shell/HostWindow.h"
 #include "shell/Main.h"
-#include "shell/ProgramDocuments.h"
+#include "app/ProgramDocuments.h"
 
 int main(int argc, char** argv)
 {
