@@ -3,6 +3,7 @@
 #include "app/ProgramDocuments.h"
 #include "shell/HostWindow.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +17,11 @@ public:
 
 int main(int argc, char** argv)
 {
+    // llvmpipe starts a rasteriser thread per core; with a dozen or more,
+    // LeakSanitizer's stop-the-world at exit can crash. A fixed few keeps the
+    // GL tests' result independent of the machine and the caller's shell. The
+    // tools the tests start inherit it. Set before any test makes a context.
+    setenv("LP_NUM_THREADS", "4", 1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ProgramDocumentsEnvironment);
     return RUN_ALL_TESTS();
