@@ -42,6 +42,17 @@ void SetNonBlocking(int fd)
 
 }  // namespace
 
+double TimeScale()
+{
+    static const double scale = [] {
+        const char* text = std::getenv("VANTORIC_TIME_SCALE");
+        char* end = nullptr;
+        const double value = text ? std::strtod(text, &end) : 0;
+        return text && end != text && *end == 0 && value > 0 && value <= 1000 ? value : 1.0;
+    }();
+    return scale;
+}
+
 Sandbox::Sandbox()
 {
     std::string pattern = (fs::temp_directory_path() / "vantoric-test-XXXXXX").string();
@@ -192,7 +203,7 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
     SetNonBlocking(outPipe[0]);
     SetNonBlocking(errPipe[0]);
     auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<long>(options.timeoutSeconds * 1000));
+                    std::chrono::milliseconds(static_cast<long>(options.timeoutSeconds * TimeScale() * 1000));
     bool outOpen = true, errOpen = true;
     char buffer[65536];
     while (outOpen || errOpen) {

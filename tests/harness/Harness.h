@@ -23,7 +23,7 @@ struct RunResult {
 struct RunOptions {
     std::string input;                       // fed to standard input (else /dev/null)
     bool stdinFromDevNull = true;            // false: the input above through a pipe
-    double timeoutSeconds = 20;
+    double timeoutSeconds = 20;              // times TimeScale()
     std::map<std::string, std::string> env;  // added to (or replacing) the environment
     long addressSpaceLimitMb = 0;            // ulimit -v, 0 for none
 };
@@ -57,6 +57,10 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+// The factor every run's time limit is multiplied by: VANTORIC_TIME_SCALE,
+// which the test runner sets larger for the sanitizer build; 1 without it.
+double TimeScale();
 
 // The built vantoric, a tool built into the tools folder, and the source tree.
 std::string ProgramPath();

@@ -55,6 +55,12 @@ unset PRINTER LPDEST
 # vantoric's spool files go here, so a leftover one is seen.
 export TMPDIR="$T/vtmp"
 
+# A time limit of the program's runs in seconds, times the test runner's
+# factor for a slower (sanitized) build.
+limit() {
+    awk -v s="$1" -v f="${VANTORIC_TIME_SCALE:-1}" 'BEGIN { v = s * f; print (v == int(v)) ? v : int(v) + 1 }'
+}
+
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -146,7 +152,7 @@ print_job() {  # case args...
     shift
     rm -f "$T/out/job.pdf"
     local out
-    out=$(timeout 60 "$VANTORIC" "$@" 2>&1)
+    out=$(timeout "$(limit 60)" "$VANTORIC" "$@" 2>&1)
     local status=$?
     [ "$status" = 0 ] || fail "$name: exit status $status, output: $out"
     [ -z "$out" ] || fail "$name: unexpected output: $out"
@@ -164,7 +170,7 @@ print_refused() {  # expected-output args...
     shift
     local name="$*" before out status
     before=$(jobs_done)
-    out=$(timeout 20 "$VANTORIC" "$@" 2>&1)
+    out=$(timeout "$(limit 20)" "$VANTORIC" "$@" 2>&1)
     status=$?
     [ "$status" = 1 ] || fail "$name: exit status $status"
     [ "$out" = "$expected" ] || fail "$name: output: $out"
@@ -362,12 +368,12 @@ printf 'solid x\n' > e.stl
     checked "-p cube.stl,stl,iso"
     print_refused "Nothing to print!" -p e.stl,stlt
     print_refused "Error opening file nosuch.stl" -p nosuch.stl,stl
-    out=$(timeout 60 "$VANTORIC" -p nan.stl 2>&1)
+    out=$(timeout "$(limit 60)" "$VANTORIC" -p nan.stl 2>&1)
     status=$?
     [ "$status" = 0 ] && [ -z "$out" ] || fail "-p nan.stl: status $status: $out"
     wait_idle
     checked "-p nan.stl"
-    out=$(CUPS_SERVER="$T/none.sock" timeout 20 "$VANTORIC" -p cube.stl 2>&1)
+    out=$(CUPS_SERVER="$T/none.sock" timeout "$(limit 20)" "$VANTORIC" -p cube.stl 2>&1)
     status=$?
     [ "$status" = 1 ] && [ "$out" = "No default printer!" ] || fail "-p cube.stl without the service: $status: $out"
     checked "-p cube.stl without the print service"
@@ -396,7 +402,7 @@ printf '0\nSECTION\n2\nENTITIES\n0\nTEXT\nx\nhi\n0\n3DFACE\n10\n0\n20\n0\n30\n0\
     checked "-p red.dxf"
     print_refused "Nothing to print!" -p bare.dxf,dxf
     rm -f "$T/out/job.pdf"
-    out=$(timeout 60 "$VANTORIC" -p textx.dxf 2>&1)
+    out=$(timeout "$(limit 60)" "$VANTORIC" -p textx.dxf 2>&1)
     status=$?
     [ "$status" = 1 ] && [ "$out" = "Can not read integer value!" ] || fail "-p textx.dxf: status $status: $out"
     wait_idle || fail "-p textx.dxf: the job did not finish"
@@ -420,7 +426,7 @@ for sig in TERM INT HUP; do
     vpid=$!
     set +m
     spooling=no
-    for _ in $(seq 1 1200); do
+    for _ in $(seq 1 "$(limit 1200)"); do
         if [ -n "$(find "$TMPDIR" -name 'vantoric-*' -size +0c 2> /dev/null)" ]; then
             spooling=yes
             break
@@ -467,7 +473,7 @@ printer_fails() {  # case expected-line-prefix [env...]
     local name=$1 prefix=$2
     shift 2
     local out status
-    out=$(env "$@" timeout 20 "$VANTORIC" -p red.bmp 2>&1)
+    out=$(env "$@" timeout "$(limit 20)" "$VANTORIC" -p red.bmp 2>&1)
     status=$?
     [ "$status" = 1 ] || fail "$name: exit status $status"
     [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "$name: not one line: $out"
