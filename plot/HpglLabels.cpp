@@ -10,6 +10,7 @@
 #include "plot/HpglPolygons.h"
 #include "shell/Numeric.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -48,7 +49,8 @@ bool AcrossPath(int path)
 }
 
 // The stroke weight's label pen width in 1/10000 mm for a character height
-// in plotter units; false for the weights that keep the pen's own width.
+// in plotter units; false for the weights that keep the pen's own width. A
+// mirrored frame makes the height negative; the stroke keeps its thickness.
 bool WeightWidth(int weight, double height, int& width)
 {
     double factor = 0.0;
@@ -60,7 +62,7 @@ bool WeightWidth(int weight, double height, int& width)
     case -3: factor = 12.5; break;
     default: return false;
     }
-    width = SaturateToInt(height * factor);
+    width = SaturateToInt(std::fabs(height) * factor);
     return true;
 }
 

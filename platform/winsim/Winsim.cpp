@@ -112,7 +112,8 @@ bool ParseVersion(std::string_view text, MachineState& state)
     if (dot == std::string_view::npos)
         return false;
     auto number = [](std::string_view digits, int& out) {
-        if (digits.empty() || digits.size() > 3)
+        // from_chars alone would take a sign.
+        if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string_view::npos)
             return false;
         auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
         return error == std::errc() && end == digits.data() + digits.size() && out <= 255;

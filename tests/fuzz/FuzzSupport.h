@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,42 @@ private:
     std::string path_;
 };
 
+// A folder of this process for the targets whose readers look for files
+// beside their input, in memory where /dev/shm is; removed at exit.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/vantoric-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        path_ = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The file's content, replaced whole.
+inline void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes)
+{
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+        Fail("cannot write a file of the temporary folder", __FILE__, __LINE__);
+}
+
 // Messages go to standard output in command-line mode, as on a real run;
 // libFuzzer reports on standard error. VANTORIC_FUZZ_VERBOSE keeps them.
 inline void SetUpProcess()
@@ -101,6 +139,15 @@ inline const std::string& InputPath(const uint8_t* data, size_t size)
 // that one large (legal) image does not spend the fuzzer's time limit.
 inline constexpr size_t EXPORT_PIXEL_BUDGET = size_t{1} << 18;
 
+// An image that holds pixels, as every reader of images must leave it.
+inline void CheckImage(const RasterImage& image)
+{
+    FUZZ_CHECK(image.width > 0 && image.height > 0);
+    FUZZ_CHECK(RasterByteCount(image.width, image.height, 3).has_value());
+    if (image.bits)
+        FUZZ_CHECK(image.bitStride >= (image.width + 7) / 8);
+}
+
 // The loaded images as every raster reader must leave them. Some formats keep
 // the frames read before a failure; the others leave no image.
 inline void CheckImages(const RasterReader& reader, bool loaded, bool failureLeavesNoImages)
@@ -113,12 +160,8 @@ inline void CheckImages(const RasterReader& reader, bool loaded, bool failureLea
         FUZZ_CHECK(reader.imageCount == 0);
     for (int i = 0; i < reader.imageCount; ++i) {
         const RasterImage& image = reader.images[i];
-        if (!image.pixels && !image.bits)
-            continue;
-        FUZZ_CHECK(image.width > 0 && image.height > 0);
-        FUZZ_CHECK(RasterByteCount(image.width, image.height, 3).has_value());
-        if (image.bits)
-            FUZZ_CHECK(image.bitStride >= (image.width + 7) / 8);
+        if (image.pixels || image.bits)
+            CheckImage(image);
     }
 }
 

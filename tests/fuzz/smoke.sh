@@ -1,7 +1,8 @@
 #!/bin/sh
 # smoke.sh TARGET SEEDS WORK SECONDS [FLAG...]: runs a fuzz target over its
 # seed corpus, then fuzzes for SECONDS at a fixed seed; the flags (a
-# dictionary) go to the target. New inputs go to WORK/corpus (the
+# dictionary, the target's own options) go to the target after the defaults,
+# so they may change them. New inputs go to WORK/corpus (the
 # seeds are only read), anything found to WORK/artifacts; status 0 when
 # nothing was found. An input is a hang after 25 s, which a loaded machine
 # does not reach by mere slowness.

@@ -355,6 +355,26 @@ TEST_F(MtlReaders, ValuesOfAnEntry)
     EXPECT_DOUBLE_EQ(library->Find("b")->material.diffuse.x, 1.0);
 }
 
+TEST_F(MtlReaders, AnInfiniteNumberLeavesTheValueAsItWas)
+{
+    // 310 digits overflow a double; the exponent alone is clamped.
+    const std::string huge(310, '9');
+    const MtlEntry* entry = LoadLibrary("newmtl a\nKd 0.5 " + huge + " 0.25\nKs -" + huge + " 1 1\nNs 64\nNs -" +
+                                        huge + "\nd 0.75\nd " + huge + "\nKa " + huge + "e38 0.5 0.5\n");
+    ASSERT_NE(entry, nullptr);
+    const Material& m = entry->material;
+    EXPECT_DOUBLE_EQ(m.diffuse.x, 0.5);
+    EXPECT_DOUBLE_EQ(m.diffuse.y, 0.0);
+    EXPECT_DOUBLE_EQ(m.diffuse.z, 0.25);
+    EXPECT_DOUBLE_EQ(m.specular.x, 0.0);
+    EXPECT_DOUBLE_EQ(m.specular.y, 1.0);
+    EXPECT_DOUBLE_EQ(m.shininess, 0.5);
+    EXPECT_DOUBLE_EQ(m.transparency, 0.25);
+    EXPECT_DOUBLE_EQ(m.ambient.x, 0.0);
+    EXPECT_DOUBLE_EQ(m.ambient.y, 0.5);
+    EXPECT_EQ(Shown(), "");
+}
+
 TEST_F(MtlReaders, StatementsBeforeTheFirstEntryAreIgnored)
 {
     WriteFile("tex.bmp", Bmp(4, 2));

@@ -573,6 +573,8 @@ TEST(HpglLabels, StrokeWeightPens)
         {"BP;SD6,5;SP1;LBA\016\003", {"pen 1 3500", "pen 1 3500"}},
         {"BP;AD6,5;SP1;LBA\016\003", {"pen 1 3500", "pen 1 2812"}},
         {"IN;SP1;LBA\003", {"pen 1 0"}},
+        // Relative sizes in a frame upside down: h = -150, the same stroke.
+        {"BP;IP0,10000,10000,0;SR;SP1;LBA\003", {"pen 1 3500", "pen 1 2812", "pen 1 3500"}},
     };
     for (const Row& row : rows) {
         auto ctx = Interpreter(row.commands);

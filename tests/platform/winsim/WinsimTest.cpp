@@ -115,6 +115,8 @@ TEST(WinsimRoot, MalformedStateFileFailsWithItsLineAndStaysUnchanged)
         {"unknown line", "[Windows]\nVersion=5.1\nColour=blue\n", 3},
         {"version without minor", "[Windows]\nVersion=5\n", 2},
         {"version not a number", "[Windows]\nVersion=x.1\n", 2},
+        {"negative version", "[Windows]\nVersion=-5.1\n", 2},
+        {"signed minor", "[Windows]\nVersion=5.-0\n", 2},
         {"restart flag not 0 or 1", "[Windows]\nVersion=5.1\nRestartPending=2\n", 3},
         {"file outside its section", "[Windows]\nVersion=5.1\nFile=/a\n", 3},
         {"bad escape", "[Windows]\nVersion=5.1\n[HeldOpen]\nFile=/a\\q\n", 4},
