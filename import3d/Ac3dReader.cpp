@@ -92,9 +92,9 @@ void Ac3dReader::ReadMaterial()
         ReadToken(token, sizeof token, nullptr);
         const std::string_view key = token;
         auto readColour = [this](Vec3d& colour) {
-            ReadDouble(colour.x);
-            ReadDouble(colour.y);
-            ReadDouble(colour.z);
+            ReadFiniteDouble(colour.x);
+            ReadFiniteDouble(colour.y);
+            ReadFiniteDouble(colour.z);
         };
         if (key == "rgb") {
             readColour(material.diffuse);
@@ -110,7 +110,7 @@ void Ac3dReader::ReadMaterial()
             ReadInt(shininess);
             material.shininess = shininess * 0.0009765625;  // of 1024
         } else if (key == "trans") {
-            ReadDouble(material.transparency);
+            ReadFiniteDouble(material.transparency);
         }
     }
     // Numbers missing at the line's end may have been looked for on the next.
@@ -256,10 +256,10 @@ void Ac3dReader::ReadSurfaces(const std::string& texture)
         // Grown as read, whatever the count claims.
         for (int j = 0; j < corners; ++j) {
             int vertex = 0;
-            double u, v;
+            double u = 0.0, v = 0.0;
             ReadInt(vertex);
-            ReadDouble(u);
-            ReadDouble(v);
+            ReadFiniteDouble(u);
+            ReadFiniteDouble(v);
             refs_.push_back(vertex);
             if (textured)
                 texCoords_.push_back(model.AddTexCoord(static_cast<float>(u), static_cast<float>(v)));

@@ -2,7 +2,6 @@
 
 #include "raster/TextureLoader.h"
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -30,16 +29,6 @@ bool MtlReader::Load(const std::string& path)
     if (!OpenBuffer(path, 0))
         return false;
 
-    // Some 310 digits make an infinite number, which no material takes: the
-    // value stays as it was, as after a failed read.
-    auto readFinite = [this](double& out) {
-        double value = 0.0;
-        if (!ReadDouble(value) || !std::isfinite(value))
-            return false;
-        out = value;
-        return true;
-    };
-
     char token[TOKEN_SIZE];
     while (ReadToken(token, sizeof token, nullptr)) {
         if (StartsWithWord(token, "newmtl")) {
@@ -62,16 +51,16 @@ bool MtlReader::Load(const std::string& path)
         const char second = first ? token[1] : '\0';
         if (first == 'K' && (second == 'a' || second == 'd' || second == 's')) {
             Vec3d& colour = second == 'a' ? m.ambient : second == 'd' ? m.diffuse : m.specular;
-            readFinite(colour.x);
-            readFinite(colour.y);
-            readFinite(colour.z);
+            ReadFiniteDouble(colour.x);
+            ReadFiniteDouble(colour.y);
+            ReadFiniteDouble(colour.z);
         } else if (first == 'N' && second == 's') {
             double s = 0.0;
-            if (readFinite(s))
+            if (ReadFiniteDouble(s))
                 m.shininess = s > 128.0 ? 1.0 : s / 128.0;
         } else if (first == 'd') {
             double dissolve = 0.0;
-            if (readFinite(dissolve))
+            if (ReadFiniteDouble(dissolve))
                 m.transparency = 1.0 - dissolve;
         } else if (StartsWithWord(token, "map_Kd")) {
             // Only spaces and tabs: a bare map_Kd must not take the next line as its name.

@@ -5,6 +5,7 @@
 #include "shell/ValueRestorer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -381,6 +382,15 @@ bool FileReader::ReadDouble(double& out)
     }
 
     out = ComposeDecimal(intPart, fraction, fractionDigits, negative, exponent);
+    return true;
+}
+
+bool FileReader::ReadFiniteDouble(double& out)
+{
+    double value = 0.0;
+    if (!ReadDouble(value) || !std::isfinite(value))
+        return false;
+    out = value;
     return true;
 }
 

@@ -64,6 +64,10 @@ public:
     // Decimal with an optional fraction (38 digits count) and an exponent
     // (E, e or D), clamped to 10^-38..10^38.
     bool ReadDouble(double& out);
+    // The same, for values that must be finite (colours, shininess): some 310
+    // digits overflow the double, and such a value leaves out as it was, as a
+    // failed read does; false then.
+    bool ReadFiniteDouble(double& out);
     // A count, one separator byte and that many bytes, copied up to size - 1.
     bool ReadAcisString(char* destination, int size);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,29 @@ TEST_F(Ac3dReaderTest, MaterialLinesGiveColoursShininessAndTransparency)
     EXPECT_EQ(Of(red.ambient), (Xyz{0, 0, 0}));
     EXPECT_EQ(Of(red.display), (Xyz{1, 0, 0}));
     EXPECT_EQ(red.shininess, 0.0);
+}
+
+TEST_F(Ac3dReaderTest, AnInfiniteNumberLeavesTheValueAsItWas)
+{
+    // 310 digits overflow a double; the exponent alone is clamped.
+    const std::string huge(310, '9');
+    ASSERT_TRUE(Load("AC3Db\nMATERIAL \"a\" rgb 0.5 " + huge + " 0.25 amb -" + huge + " 1 1 trans " + huge +
+                     "\n" + std::string(STRIP) + "texture none.bmp\nnumsurf 1\nSURF 0x0\nmat 0\nrefs 3\n0 " + huge +
+                     " 0\n1 1 -" + huge + "\n2 1 1\nkids 0\n"));
+    EXPECT_EQ(Shown(), "");
+    ASSERT_EQ(reader.model.materialCount, 2);
+    const Material& m = reader.model.materials[1];
+    EXPECT_EQ(Of(m.diffuse), (Xyz{0.5, 0, 0.25}));
+    EXPECT_EQ(Of(m.ambient), (Xyz{0, 1, 1}));
+    EXPECT_EQ(m.transparency, 0.0);
+    const std::vector<const ModelObject*> objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0]->texCoordCount, 3);
+    for (int i = 0; i < objects[0]->texCoordCount; ++i) {
+        EXPECT_TRUE(std::isfinite(objects[0]->texCoords[i].u));
+        EXPECT_TRUE(std::isfinite(objects[0]->texCoords[i].v));
+    }
+    EXPECT_EQ(objects[0]->texCoords[0].u, 0.0f);
 }
 
 TEST_F(Ac3dReaderTest, SurfaceTakesTheLastUsableMatNumber)
