@@ -12,10 +12,10 @@
 #include "raster/TextureLoader.h"
 #include "shell/FileTypeDetector.h"
 #include "shell/OutputFile.h"
+#include "tests/raster/TextureReference.h"
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -58,43 +58,10 @@ Texture LoadChecked(const std::string& path, int maxSide)
     return texture;
 }
 
-// The rows of the whole image reduced by the factor, and 1-bit kept 1-bit,
-// as a bounded decode reduces them; sampled at each block's first pixel for
-// an interlaced PNG. Rows reversed, as a texture holds them.
-RasterImage Expected(const RasterImage& whole, int64_t factor, bool sampled)
+// The texture is what a bounded decode makes of the whole image.
+void CheckSame(const RasterImage& texture, const RasterImage& whole, int64_t factor, bool sampled)
 {
-    RasterImage out;
-    if (sampled) {
-        const int64_t width = RowReducer::ReducedSide(whole.width, factor);
-        const int64_t height = RowReducer::ReducedSide(whole.height, factor);
-        out.pixels = AllocatePixels<RgbColor>(width, height);
-        FUZZ_CHECK(out.pixels != nullptr);
-        out.width = static_cast<int>(width);
-        out.height = static_cast<int>(height);
-        for (int64_t y = 0; y < height; ++y)
-            for (int64_t x = 0; x < width; ++x)
-                out.pixels[static_cast<size_t>(y * width + x)] =
-                    whole.GetPixel(static_cast<size_t>(y * factor * whole.width + x * factor));
-    } else {
-        const bool oneBit = !whole.pixels;
-        RowReducer reducer;
-        FUZZ_CHECK(reducer.Start(out, whole.width, whole.height, factor, oneBit));
-        std::vector<RgbColor> row(static_cast<size_t>(whole.width));
-        for (int y = 0; y < whole.height; ++y) {
-            if (oneBit) {
-                reducer.AddBitRow(whole.bits.get() + static_cast<size_t>(y) * static_cast<size_t>(whole.bitStride));
-                continue;
-            }
-            whole.GetRow(y, row.data());
-            reducer.AddRow(row.data());
-        }
-    }
-    out.FlipRows();
-    return out;
-}
-
-void CheckSame(const RasterImage& texture, const RasterImage& expected)
-{
+    const RasterImage expected = texturetest::ExpectedTexture(whole, factor, sampled);
     FUZZ_CHECK(texture.width == expected.width && texture.height == expected.height);
     FUZZ_CHECK((texture.bits != nullptr) == (expected.bits != nullptr));
     const size_t count = texture.PixelCount();
@@ -109,7 +76,7 @@ void CheckAgainstWhole(const Texture& texture, const RasterImage& whole, FileTyp
     const int64_t factor = RowReducer::FactorFor(whole.width, whole.height, maxSide);
     if (factor == 1) {
         FUZZ_CHECK(texture.image != nullptr);
-        CheckSame(*texture.image, Expected(whole, 1, false));
+        CheckSame(*texture.image, whole, 1, false);
         return;
     }
     if (type == FILE_TYPE_BMP || type == FILE_TYPE_PCX) {
@@ -118,7 +85,7 @@ void CheckAgainstWhole(const Texture& texture, const RasterImage& whole, FileTyp
     }
     // libjpeg scales by its own rounding; the others as the reducer does.
     if (texture.image && (type == FILE_TYPE_PNG || type == FILE_TYPE_TIFF))
-        CheckSame(*texture.image, Expected(whole, factor, interlaced));
+        CheckSame(*texture.image, whole, factor, interlaced);
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ std::string VolumeOf(const std::string& admesh)
     return std::regex_search(admesh, match, std::regex(R"(Volume   :\s*([0-9.]+))")) ? match[1].str() : "";
 }
 
+// modeldump's report of the textured quad: its material's texture and the loader's note.
+void ExpectQuadTexture(const harness::RunResult& r, const char* texture, const char* note)
+{
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> lines = Lines(r.out);
+    EXPECT_NE(LineStarting(lines, "material 1: ").find(texture), std::string::npos) << r.out;
+    EXPECT_TRUE(HasLine(lines, note)) << r.out;
+}
+
 // modeldump of one input, which must end cleanly with the status.
 std::vector<std::string> Dump(const harness::Sandbox& box, const std::string& input, int status = 0)
 {
@@ -118,10 +127,7 @@ TEST_F(ModelImport, ObjQuadTextureFoundOrMissing)
                                          harness::ToolPath("modeldump")},
                              harness::GuardedRunOptions());
         harness::ExpectCleanEnd(r, c.folder);
-        EXPECT_EQ(r.status, 0) << r.out;
-        const std::vector<std::string> lines = Lines(r.out);
-        EXPECT_NE(LineStarting(lines, "material 1: ").find(c.texture), std::string::npos) << r.out;
-        EXPECT_TRUE(HasLine(lines, c.note)) << r.out;
+        ExpectQuadTexture(r, c.texture, c.note);
     }
 }
 
@@ -140,13 +146,8 @@ TEST_F(ModelImport, ObjHugeTextureComesReducedWithinBoundedMemory)
         {"texhuge.obj", " texture 4000x4000 ", "Texture: huge.png\\r\\n"},
         {"texwide.obj", " texture no ", "Texture: wide.bmp (too large)\\r\\n"},
     };
-    for (const auto& c : cases) {
-        const harness::RunResult r = harness::RunModelDumpArgs(*box_, {c.model}, options);
-        EXPECT_EQ(r.status, 0) << r.out;
-        const std::vector<std::string> lines = Lines(r.out);
-        EXPECT_NE(LineStarting(lines, "material 1: ").find(c.texture), std::string::npos) << r.out;
-        EXPECT_TRUE(HasLine(lines, c.note)) << r.out;
-    }
+    for (const auto& c : cases)
+        ExpectQuadTexture(harness::RunModelDumpArgs(*box_, {c.model}, options), c.texture, c.note);
 
     // The quad fills the middle of the picture: black above, white below.
     box_->Shell("rm -rf out && mkdir out");

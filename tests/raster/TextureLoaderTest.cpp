@@ -5,7 +5,6 @@
 // decoded as the reducer reduces the full image, or refused as too large,
 // in no more memory than the bounded image.
 #include "raster/RasterReaderTable.h"
-#include "raster/RowReducer.h"
 #include "raster/TextureLoader.h"
 #include "raster/TiffReader.h"
 #include "shell/ErrorReport.h"
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "RasterFileTestSupport.h"
+#include "TextureReference.h"
 #include "harness/Harness.h"
 #include "harness/TestSupport.h"
 
@@ -90,43 +90,6 @@ protected:
     }
 
     std::string Log() const { return caller_->InfoText() ? caller_->InfoText() : ""; }
-
-    // The texture of a full image reduced by the factor as a decoder
-    // reduces it (1-bit stays 1-bit), or sampled at the first pixel of each
-    // block; rows reversed as the loader hands them.
-    static RasterImage Reduced(const RasterImage& full, int64_t factor)
-    {
-        RasterImage out;
-        RowReducer reducer;
-        const bool oneBit = !full.pixels;
-        EXPECT_TRUE(reducer.Start(out, full.width, full.height, factor, oneBit));
-        std::vector<RgbColor> row(static_cast<size_t>(full.width));
-        for (int y = 0; y < full.height; ++y) {
-            if (oneBit) {
-                reducer.AddBitRow(full.bits.get() + static_cast<size_t>(y) * static_cast<size_t>(full.bitStride));
-                continue;
-            }
-            full.GetRow(y, row.data());
-            reducer.AddRow(row.data());
-        }
-        out.FlipRows();
-        return out;
-    }
-    static RasterImage Sampled(const RasterImage& full, int64_t factor)
-    {
-        RasterImage out;
-        const int64_t width = RowReducer::ReducedSide(full.width, factor);
-        const int64_t height = RowReducer::ReducedSide(full.height, factor);
-        out.pixels = AllocatePixels<RgbColor>(width, height);
-        out.width = static_cast<int>(width);
-        out.height = static_cast<int>(height);
-        for (int64_t y = 0; y < height; ++y)
-            for (int64_t x = 0; x < width; ++x)
-                out.pixels[static_cast<size_t>(y * width + x)] =
-                    full.GetPixel(static_cast<size_t>(y * factor * full.width + x * factor));
-        out.FlipRows();
-        return out;
-    }
 
     // The texture is the expected image, pixel for pixel, 1-bit when it is.
     static void ExpectSame(const std::unique_ptr<RasterImage>& texture, const RasterImage& expected,
@@ -270,7 +233,7 @@ TEST_F(TextureLoaderTest, TexturesAtTheBoundAsTheyAreAndAboveReduced)
         int64_t factor;
     } reduced[] = {{"lr4097.png", 2}, {"lr100000.png", 25}, {"tb.png", 25}, {"g8200.tif", 3}};
     for (const auto& c : reduced)
-        ExpectSame(Load(model, c.name), Reduced(Full(c.name), c.factor), c.name);
+        ExpectSame(Load(model, c.name), texturetest::ExpectedTexture(Full(c.name), c.factor, false), c.name);
     EXPECT_EQ(Load(model, "lr100000.png")->width, 4000);
     EXPECT_EQ(Load(model, "tb.png")->height, 4000);
     const struct {
@@ -306,10 +269,10 @@ TEST_F(TextureLoaderTest, EveryLayoutReducesUnderASmallBound)
               0);
     const std::string model = root_ + "/model.obj";
     for (const char* name : {"p.tif", "r5.tif", "tiled.tif", "bl.tif", "bw.tif", "base.png"}) {
-        ExpectSame(Load(model, name, 16), Reduced(Full(name), 7), name);
+        ExpectSame(Load(model, name, 16), texturetest::ExpectedTexture(Full(name), 7, false), name);
         EXPECT_EQ(Log(), std::string("Texture: ") + name + "\r\n");
     }
-    ExpectSame(Load(model, "il.png", 16), Sampled(Full("il.png"), 7), "il.png");
+    ExpectSame(Load(model, "il.png", 16), texturetest::ExpectedTexture(Full("il.png"), 7, true), "il.png");
     const std::unique_ptr<RasterImage> jpeg = Load(model, "j.jpg", 16);
     ASSERT_NE(jpeg, nullptr);
     EXPECT_EQ(jpeg->width, 13);
