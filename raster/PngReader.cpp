@@ -134,6 +134,13 @@ unsigned Composite16(uint64_t f, uint64_t b, uint64_t a)
     return static_cast<unsigned>((t + (t >> 16)) >> 16);
 }
 
+// Rows of 8-bit RGB as libpng delivers them are our pixels already.
+bool PlainRgb(const PngLoad& load)
+{
+    return load.bitDepth == 8 && load.colorType == PNG_COLOR_TYPE_RGB &&
+           load.rowBytes == size_t{load.width} * sizeof(RgbColor);
+}
+
 // count delivered pixels from p into 8-bit RGB over the background colour.
 void ConvertRow(const PngLoad& load, const uint8_t* p, size_t count, RgbColor* out)
 {
@@ -171,8 +178,13 @@ void ConvertRow(const PngLoad& load, const uint8_t* p, size_t count, RgbColor* o
 void ReduceRowsStep(png_structp png, void* data)
 {
     auto* load = static_cast<PngLoad*>(data);
+    const bool plainRgb = PlainRgb(*load);
     for (png_uint_32 y = 0; y < load->height; ++y) {
         png_read_row(png, load->rows.get(), nullptr);
+        if (plainRgb) {
+            load->reducer.AddRow(reinterpret_cast<const RgbColor*>(load->rows.get()));
+            continue;
+        }
         ConvertRow(*load, load->rows.get(), load->width, load->converted.get());
         load->reducer.AddRow(load->converted.get());
     }
@@ -286,9 +298,8 @@ RasterFailure PngReader::Decode(const std::string&)
         !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
     // libpng writes every row or fails: nothing is zero-filled first. Rows of
-    // 8-bit RGB are our pixels already and go straight into the image.
-    const bool plainRgb = load.bitDepth == 8 && load.colorType == PNG_COLOR_TYPE_RGB &&
-                          load.rowBytes == size_t{load.width} * sizeof(RgbColor);
+    // 8-bit RGB go straight into the image.
+    const bool plainRgb = PlainRgb(load);
     RasterImage* image = nullptr;
     if (pixelCount) {
         if (!plainRgb)
