@@ -39,7 +39,7 @@ class BmpDecoder {
 public:
     BmpDecoder(FileReader& file, RasterImage& image) : r_(file), image_(&image) {}
 
-    RasterFailure Read();
+    RasterFailure Read(int maxSide);
 
 private:
     bool ReadInfoHeader();
@@ -275,7 +275,7 @@ RasterFailure BmpDecoder::DecodeRle(bool fourBit)
     }
 }
 
-RasterFailure BmpDecoder::Read()
+RasterFailure BmpDecoder::Read(int maxSide)
 {
     uint16_t type = 0;
     uint32_t unused32 = 0;
@@ -307,6 +307,9 @@ RasterFailure BmpDecoder::Read()
     if (depth_ < 16 && !ReadPalette())
         return RasterFailure::EndOfFile;
 
+    // Bitmaps are read whole: a bounded load refuses a larger one.
+    if (ExceedsSide(width_, height_, maxSide))
+        return RasterFailure::TooLarge;
     const std::optional<size_t> count = RasterByteCount(width_, height_);
     if (!count)
         return RasterFailure::NoMemory;
@@ -348,7 +351,7 @@ RasterFailure BmpDecoder::Read()
 
 }  // namespace
 
-RasterFailure ReadBmpImage(FileReader& file, RasterImage& image)
+RasterFailure ReadBmpImage(FileReader& file, RasterImage& image, int maxSide)
 {
-    return BmpDecoder(file, image).Read();
+    return BmpDecoder(file, image).Read(maxSide);
 }

@@ -1,6 +1,7 @@
 #include "raster/JpegReader.h"
 
 #include "raster/JpegBridge.h"
+#include "raster/RowReducer.h"
 #include "shell/RasterSize.h"
 
 #include <cstdio>
@@ -62,7 +63,21 @@ struct JpegLoad {
     jpeg_decompress_struct cinfo{};
     RgbColor* pixels = nullptr;
     bool stopped = false;  // a stop request was honoured and reported
+    bool multipleScans = false;
+    // A reduction beyond libjpeg's scaling: the rows go through one row into the reducer.
+    std::unique_ptr<RgbColor[]> row;
+    RowReducer reducer;
 };
+
+// libjpeg scales the output by M/8 while decoding: the largest M that brings
+// both sides within maxSide, or 1 when none does.
+unsigned ScaleEighthsFor(uint64_t width, uint64_t height, uint64_t maxSide)
+{
+    for (unsigned m = 7; m > 1; --m)
+        if ((width * m + 7) / 8 <= maxSide && (height * m + 7) / 8 <= maxSide)
+            return m;
+    return 1;
+}
 
 void SetJpegMemorySource(JpegLoad& load)
 {
@@ -88,6 +103,7 @@ void ReadHeaderStep(void* data)
     jpeg_create_decompress(&load->cinfo);
     SetJpegMemorySource(*load);
     jpeg_read_header(&load->cinfo, TRUE);
+    load->multipleScans = jpeg_has_multiple_scans(&load->cinfo);
     // Grey files become RGB too.
     load->cinfo.out_color_space = JCS_RGB;
 }
@@ -120,10 +136,13 @@ void ScanlinesStep(void* data)
     while (cinfo.output_scanline < cinfo.output_height) {
         if (!ReportLoadProgress(*load))
             return;
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(load->pixels + static_cast<size_t>(cinfo.output_scanline) *
-                                                                     cinfo.output_width);
+        RgbColor* target = load->row ? load->row.get()
+                                     : load->pixels + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(target);
         if (jpeg_read_scanlines(&cinfo, &row, 1) == 0)
             break;
+        if (load->row)
+            load->reducer.AddRow(target);
     }
     jpeg_finish_decompress(&cinfo);
 }
@@ -140,9 +159,17 @@ RasterFailure JpegReader::Decode(const std::string&)
     load.cinfo.err = JpegBridgeInit(load.bridge, this);
     if (!JpegBridgeRun(load.bridge, ReadHeaderStep, &load))
         return LibraryFailure(load.bridge.message);
-    // Refused before libjpeg sizes its buffers for it.
-    if (!RasterByteCount(load.cinfo.image_width, load.cinfo.image_height))
+    if (ExceedsBound(load.cinfo.image_width, load.cinfo.image_height)) {
+        // libjpeg holds a file of several scans whole, as coefficients, at any output size.
+        if (load.multipleScans)
+            return RasterFailure::TooLarge;
+        load.cinfo.scale_num = ScaleEighthsFor(load.cinfo.image_width, load.cinfo.image_height,
+                                               static_cast<uint64_t>(maxSide));
+        load.cinfo.scale_denom = 8;
+    } else if (!RasterByteCount(load.cinfo.image_width, load.cinfo.image_height)) {
+        // Refused before libjpeg sizes its buffers for it.
         return RasterFailure::NoMemory;
+    }
     // Huffman-coded blocks hold a few hundred pixels a byte at most: a vast
     // image from a few bytes is refused the same way.
     if (!RasterSizeFitsData(uint64_t{load.cinfo.image_width} * load.cinfo.image_height, length,
@@ -155,18 +182,28 @@ RasterFailure JpegReader::Decode(const std::string&)
     const int height = static_cast<int>(load.cinfo.output_height);
     AppendInfo("\r\nFormat: JPEG");
     char text[64];
-    std::snprintf(text, sizeof text, "\r\nDimensions: %dx%d", width, height);
+    std::snprintf(text, sizeof text, "\r\nDimensions: %ux%u", load.cinfo.image_width, load.cinfo.image_height);
     AppendInfo(text);
-    // Unscaled, the output has the size checked above.
     RasterImage* image = load.cinfo.output_components == 3 ? AppendImage() : nullptr;
-    // libjpeg delivers every row, or the load fails: nothing is zero-filled first.
-    if (image)
-        image->pixels = AllocatePixelsForOverwrite<RgbColor>(width, height);
-    if (!image || !image->pixels)
+    if (!image)
         return RasterFailure::NoMemory;
-    image->width = width;
-    image->height = height;
-    load.pixels = image->pixels.get();
+    if (ExceedsBound(width, height)) {
+        // Still too large at an eighth: the rows are reduced further.
+        load.row = AllocatePixelsForOverwrite<RgbColor>(width, 1);
+        if (!load.row || !load.reducer.Start(*image, width, height, RowReducer::FactorFor(width, height, maxSide),
+                                             false))
+            return RasterFailure::NoMemory;
+    } else {
+        // Unscaled, the output has the size checked above; scaled, it is
+        // smaller. libjpeg delivers every row, or the load fails: nothing is
+        // zero-filled first.
+        image->pixels = AllocatePixelsForOverwrite<RgbColor>(width, height);
+        if (!image->pixels)
+            return RasterFailure::NoMemory;
+        image->width = width;
+        image->height = height;
+        load.pixels = image->pixels.get();
+    }
     if (!JpegBridgeRun(load.bridge, ScanlinesStep, &load))
         return LibraryFailure(load.bridge.message);
     return load.stopped ? RasterFailure::Stopped : RasterFailure::None;

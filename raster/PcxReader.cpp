@@ -186,6 +186,9 @@ RasterFailure PcxReader::Decode(const std::string&)
     const size_t lineBytes = static_cast<size_t>(std::max<int>(header.bytesPerLine, needed));
     const int planes = header.planes;
 
+    // PCX images are read whole: a bounded load refuses a larger one.
+    if (ExceedsBound(width, height))
+        return RasterFailure::TooLarge;
     const std::optional<size_t> count = RasterByteCount(width, height);
     // A run fills at most 63 bytes of a line: a vast image from a few bytes
     // is refused before it is allocated (a file cut short still reads).

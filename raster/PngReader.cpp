@@ -1,6 +1,7 @@
 #include "raster/PngReader.h"
 
 #include "raster/PngBridge.h"
+#include "raster/RowReducer.h"
 #include "shell/RasterSize.h"
 #include "shell/GlobalSettings.h"
 
@@ -36,9 +37,18 @@ struct PngLoad {
     int bitDepth = 0;   // of the rows libpng delivers
     int colorType = 0;  // likewise
     size_t rowBytes = 0;
-    std::unique_ptr<uint8_t[]> rows;
+    std::unique_ptr<uint8_t[]> rows;  // every row, or the one row a reduction reads into
     std::unique_ptr<png_bytep[]> rowPointers;
     bool stopped = false;  // a stop request was honoured and reported
+    // A bounded load's reduction: rows read one at a time, an interlaced
+    // file's pass by pass (without libpng's interlace handling, which needs
+    // every row at once).
+    bool reduce = false;
+    int64_t factor = 1;
+    RgbColor background{};
+    std::unique_ptr<RgbColor[]> converted;  // one row
+    RowReducer reducer;
+    RasterImage* image = nullptr;
 };
 
 // Deflate inflates a byte to 1032 at most: the densest the pixels of a file
@@ -97,7 +107,8 @@ void PrepareStep(png_structp png, void* data)
     if (load->fileColorType == PNG_COLOR_TYPE_PALETTE || load->fileBitDepth < 8 ||
         png_get_valid(png, load->info, PNG_INFO_tRNS))
         png_set_expand(png);
-    png_set_interlace_handling(png);
+    if (!load->reduce)
+        png_set_interlace_handling(png);
     png_read_update_info(png, load->info);
     load->rowBytes = png_get_rowbytes(png, load->info);
     load->bitDepth = png_get_bit_depth(png, load->info);
@@ -123,39 +134,120 @@ unsigned Composite16(uint64_t f, uint64_t b, uint64_t a)
     return static_cast<unsigned>((t + (t >> 16)) >> 16);
 }
 
-// The delivered rows into 8-bit RGB over the background colour.
-void ConvertRows(const PngLoad& load, RgbColor background, RgbColor* out)
+// Rows of 8-bit RGB as libpng delivers them are our pixels already.
+bool PlainRgb(const PngLoad& load)
+{
+    return load.bitDepth == 8 && load.colorType == PNG_COLOR_TYPE_RGB &&
+           load.rowBytes == size_t{load.width} * sizeof(RgbColor);
+}
+
+// count delivered pixels from p into 8-bit RGB over the background colour.
+void ConvertRow(const PngLoad& load, const uint8_t* p, size_t count, RgbColor* out)
 {
     const bool wide = load.bitDepth == 16;
     const bool alpha = (load.colorType & PNG_COLOR_MASK_ALPHA) != 0;
     const bool color = (load.colorType & PNG_COLOR_MASK_COLOR) != 0;
     const int channels = (color ? 3 : 1) + (alpha ? 1 : 0);
+    const RgbColor background = load.background;
     const unsigned grey = static_cast<unsigned>(Luminance(background.red, background.green, background.blue));
     const unsigned under[3] = {color ? background.red : grey, color ? background.green : grey,
                                color ? background.blue : grey};
-    for (png_uint_32 y = 0; y < load.height; ++y) {
-        const uint8_t* p = load.rowPointers[y];
-        for (png_uint_32 x = 0; x < load.width; ++x, ++out) {
-            unsigned value[4] = {};
-            for (int c = 0; c < channels; ++c)
-                value[c] = wide ? (p[2 * c] << 8) | p[2 * c + 1] : p[c];
-            p += wide ? 2 * channels : channels;
-            const int colors = color ? 3 : 1;
-            unsigned result[3] = {};
-            for (int c = 0; c < colors; ++c) {
-                if (!alpha)
-                    result[c] = wide ? value[c] >> 8 : value[c];
-                else if (wide)
-                    result[c] = Composite16(value[c], under[c] | (under[c] << 8), value[colors]) >> 8;
-                else
-                    result[c] = Composite8(value[c], under[c], value[colors]);
+    for (size_t x = 0; x < count; ++x, ++out) {
+        unsigned value[4] = {};
+        for (int c = 0; c < channels; ++c)
+            value[c] = wide ? (p[2 * c] << 8) | p[2 * c + 1] : p[c];
+        p += wide ? 2 * channels : channels;
+        const int colors = color ? 3 : 1;
+        unsigned result[3] = {};
+        for (int c = 0; c < colors; ++c) {
+            if (!alpha)
+                result[c] = wide ? value[c] >> 8 : value[c];
+            else if (wide)
+                result[c] = Composite16(value[c], under[c] | (under[c] << 8), value[colors]) >> 8;
+            else
+                result[c] = Composite8(value[c], under[c], value[colors]);
+        }
+        if (!color)
+            result[1] = result[2] = result[0];
+        *out = {static_cast<uint8_t>(result[0]), static_cast<uint8_t>(result[1]),
+                static_cast<uint8_t>(result[2])};
+    }
+}
+
+// The rows one at a time into the reducer.
+void ReduceRowsStep(png_structp png, void* data)
+{
+    auto* load = static_cast<PngLoad*>(data);
+    const bool plainRgb = PlainRgb(*load);
+    for (png_uint_32 y = 0; y < load->height; ++y) {
+        png_read_row(png, load->rows.get(), nullptr);
+        if (plainRgb) {
+            load->reducer.AddRow(reinterpret_cast<const RgbColor*>(load->rows.get()));
+            continue;
+        }
+        ConvertRow(*load, load->rows.get(), load->width, load->converted.get());
+        load->reducer.AddRow(load->converted.get());
+    }
+}
+
+// An interlaced file's pass rows, each pixel at its place in the image: the
+// reduced image takes the first pixel of each block (averages would need
+// sums for the whole image, as the passes revisit every block).
+void SampleInterlacedStep(png_structp png, void* data)
+{
+    auto* load = static_cast<PngLoad*>(data);
+    const uint64_t f = static_cast<uint64_t>(load->factor);
+    const size_t outWidth = static_cast<size_t>(load->image->width);
+    for (int pass = 0; pass < 7; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(load->width, pass);
+        const png_uint_32 rows = PNG_PASS_ROWS(load->height, pass);
+        // libpng skips the empty passes too.
+        if (columns == 0 || rows == 0)
+            continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(png, load->rows.get(), nullptr);
+            const uint64_t y = PNG_ROW_FROM_PASS_ROW(uint64_t{r}, pass);
+            if (y % f != 0)
+                continue;
+            ConvertRow(*load, load->rows.get(), columns, load->converted.get());
+            RgbColor* out = load->image->pixels.get() + static_cast<size_t>(y / f) * outWidth;
+            for (png_uint_32 c = 0; c < columns; ++c) {
+                const uint64_t x = PNG_COL_FROM_PASS_COL(uint64_t{c}, pass);
+                if (x % f == 0)
+                    out[x / f] = load->converted[c];
             }
-            if (!color)
-                result[1] = result[2] = result[0];
-            *out = {static_cast<uint8_t>(result[0]), static_cast<uint8_t>(result[1]),
-                    static_cast<uint8_t>(result[2])};
         }
     }
+}
+
+// A bounded load's larger image; RasterFailure::Library when libpng failed.
+RasterFailure DecodeReduced(PngLoad& load)
+{
+    PngReader& reader = load.reader;
+    // No image of the file's size is made: only the data bound its pixels.
+    if (!RasterSizeFitsData(uint64_t{load.width} * load.height, reader.Remaining(),
+                            PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
+        return RasterFailure::EndOfFile;
+    load.factor = RowReducer::FactorFor(load.width, load.height, reader.maxSide);
+    load.rows = AllocatePixelRowsForOverwrite(1, static_cast<int64_t>(load.rowBytes));
+    load.converted = AllocatePixelsForOverwrite<RgbColor>(load.width, 1);
+    load.image = load.rows && load.converted ? reader.AppendImage() : nullptr;
+    if (!load.image)
+        return RasterFailure::NoMemory;
+    const bool interlaced = png_get_interlace_type(load.png, load.info) != PNG_INTERLACE_NONE;
+    if (interlaced) {
+        const int64_t width = RowReducer::ReducedSide(load.width, load.factor);
+        const int64_t height = RowReducer::ReducedSide(load.height, load.factor);
+        load.image->pixels = AllocatePixels<RgbColor>(width, height);
+        if (!load.image->pixels)
+            return RasterFailure::NoMemory;
+        load.image->width = static_cast<int>(width);
+        load.image->height = static_cast<int>(height);
+    } else if (!load.reducer.Start(*load.image, load.width, load.height, load.factor, false)) {
+        return RasterFailure::NoMemory;
+    }
+    return PngBridgeRun(load.png, interlaced ? SampleInterlacedStep : ReduceRowsStep, &load) ? RasterFailure::None
+                                                                                            : RasterFailure::Library;
 }
 
 constexpr RasterLoadSteps PNG_STEPS = {.percentFirst = true, .markup = true};
@@ -191,8 +283,14 @@ RasterFailure PngReader::Decode(const std::string&)
     std::snprintf(text, sizeof text, "\r\nDimensions: %ux%u\r\nBit depth:  %d", load.width, load.height,
                   load.fileBitDepth);
     AppendInfo(text);
+    load.reduce = ExceedsBound(load.width, load.height);
     if (!PngBridgeRun(load.png, PrepareStep, &load))
         return libraryFailure();
+    load.background.SetFromPalette(globalSettings.backgroundKey);
+    if (load.reduce) {
+        const RasterFailure failure = DecodeReduced(load);
+        return failure == RasterFailure::Library ? libraryFailure() : failure;
+    }
 
     const std::optional<size_t> pixelCount = RasterByteCount(load.width, load.height);
     // A vast image from a few bytes is refused before it is allocated.
@@ -200,9 +298,8 @@ RasterFailure PngReader::Decode(const std::string&)
         !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
     // libpng writes every row or fails: nothing is zero-filled first. Rows of
-    // 8-bit RGB are our pixels already and go straight into the image.
-    const bool plainRgb = load.bitDepth == 8 && load.colorType == PNG_COLOR_TYPE_RGB &&
-                          load.rowBytes == size_t{load.width} * sizeof(RgbColor);
+    // 8-bit RGB go straight into the image.
+    const bool plainRgb = PlainRgb(load);
     RasterImage* image = nullptr;
     if (pixelCount) {
         if (!plainRgb)
@@ -223,10 +320,9 @@ RasterFailure PngReader::Decode(const std::string&)
         load.rowPointers[y] = rows + static_cast<size_t>(y) * load.rowBytes;
     if (!PngBridgeRun(load.png, ReadImageStep, &load))
         return libraryFailure();
-    if (!plainRgb) {
-        RgbColor background{};
-        background.SetFromPalette(globalSettings.backgroundKey);
-        ConvertRows(load, background, image->pixels.get());
-    }
+    if (!plainRgb)
+        for (png_uint_32 y = 0; y < load.height; ++y)
+            ConvertRow(load, load.rowPointers[y], load.width,
+                       image->pixels.get() + static_cast<size_t>(y) * load.width);
     return RasterFailure::None;
 }

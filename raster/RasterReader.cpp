@@ -108,6 +108,7 @@ bool RasterReader::Load(const std::string& path)
     ClearInfo();
     FreeImages();
     state = READER_OK;
+    tooLarge_ = false;
     if (steps_.percentFirst) {
         lastPercent = 0;
         ReportPercent(0, false);
@@ -143,6 +144,7 @@ bool RasterReader::Load(const std::string& path)
         failure = RasterFailure::Illegal;
     }
 
+    tooLarge_ = failure == RasterFailure::TooLarge;
     if (failure != RasterFailure::BadData)
         FreeImages();
     FreeBuffer();
@@ -176,7 +178,7 @@ RasterFailure RasterReader::Decode(const std::string&)
     RasterImage* image = AppendImage();
     if (!image)
         return RasterFailure::NoMemory;
-    return ReadBmpImage(*this, *image);
+    return ReadBmpImage(*this, *image, maxSide);
 }
 
 bool TakeU8(FileReader& file, uint8_t& out)

@@ -27,10 +27,17 @@ enum class RasterFailure {
     Unrecognised,   // silent: the file does not start as the format does
     BadData,        // silent: compressed data that cannot be decoded; the frames before it stay
     Stopped,        // silent: a stop request, reported by the progress report
+    TooLarge,       // silent: above the bound of a bounded load, which the format cannot reduce
     // Not a failure: the data end where a code begins, which shows
     // RASTER_END_OF_FILE as a warning, and the image decoded so far stands.
     CutShort,
 };
+
+// True when maxSide is above 0 and either side exceeds it.
+inline bool ExceedsSide(int64_t width, int64_t height, int64_t maxSide)
+{
+    return maxSide > 0 && (width > maxSide || height > maxSide);
+}
 
 // How one format's load differs within the one load sequence.
 struct RasterLoadSteps {
@@ -78,9 +85,24 @@ public:
     // there, and so reported through Error, and the decoder must wind down.
     bool ReadProgressStopped();
 
+    // True when a bounded load must not deliver an image of this size as it is.
+    bool ExceedsBound(int64_t width, int64_t height) const { return ExceedsSide(width, height, maxSide); }
+
+    // True when the last load failed as RasterFailure::TooLarge.
+    bool TooLarge() const { return tooLarge_; }
+
     // The images of the file in file order (frames, pages); null when none.
     std::unique_ptr<RasterImage[]> images;
     int imageCount = 0;
+
+    // Above 0, a bounded load for a caller that shows one image small (the
+    // texture loader): the BMP, JPEG, PCX, PNG and TIFF readers deliver the
+    // first image only, at most maxSide pixels on either side. JPEG, PNG and
+    // TIFF reduce a larger one while decoding it, holding no more than the
+    // result and a row or strip of the file; a larger one they cannot reduce
+    // so (BMP, PCX, a progressive JPEG, a TIFF page of vast strips) fails as
+    // RasterFailure::TooLarge. 0 reads every image as it is.
+    int maxSide = 0;
 
 protected:
     // Checks that the file starts as the format does, before anything is
@@ -100,6 +122,7 @@ protected:
 
 private:
     RasterLoadSteps steps_;
+    bool tooLarge_ = false;
     std::string libraryText_;
     int capacity_ = 0;
 };

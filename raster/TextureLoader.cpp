@@ -43,7 +43,7 @@ bool IsTextureType(FileType type)
 }  // namespace
 
 std::unique_ptr<RasterImage> LoadTexture(Reader& caller, const std::string& modelPath,
-                                         const std::string& textureName)
+                                         const std::string& textureName, int maxSide)
 {
     caller.ReportProgress(("Loading texture " + textureName + "...").c_str(), false);
     caller.AppendInfo("Texture: " + textureName);
@@ -76,6 +76,7 @@ std::unique_ptr<RasterImage> LoadTexture(Reader& caller, const std::string& mode
     }
 
     reader->quiet = 1;
+    reader->maxSide = maxSide;
     std::unique_ptr<RasterImage> texture;
     if (reader->Load(*found) && reader->imageCount > 0) {
         const RasterImage& first = reader->images[0];
@@ -83,7 +84,7 @@ std::unique_ptr<RasterImage> LoadTexture(Reader& caller, const std::string& mode
         texture->CopyRect(first, 0, 0, first.width, first.height);
         texture->FlipRows();
     } else {
-        caller.AppendInfo(" (can not load)");
+        caller.AppendInfo(reader->TooLarge() ? " (too large)" : " (can not load)");
     }
     caller.AppendInfo("\r\n");
     return texture;

@@ -1,10 +1,12 @@
 #include "raster/TiffReader.h"
 
-#include "shell/RasterSize.h"
+#include "raster/RowReducer.h"
 #include "raster/TiffBridge.h"
 #include "shell/GlobalSettings.h"
+#include "shell/RasterSize.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -94,12 +96,147 @@ constexpr RasterLoadSteps TIFF_STEPS = {.parseBuffer = false, .markup = true};
 // Each fax row takes one bit at the least (a blank row in two-dimensional coding).
 constexpr uint64_t FAX_ROWS_PER_DATA_BYTE = 8;
 
-// What the pages of one file that go through the RGBA raster have claimed so
-// far, against what the file's data can stand for.
+// What the pages of one file that go through the RGBA raster (or are
+// reduced) have claimed so far, against what the file's data can stand for.
 struct DataClaims {
     uint64_t rgbaPixels = 0;
     uint64_t faxRows = 0;
 };
+
+// Coded strips hold a few thousand samples a byte at most: pages far larger
+// than the whole file could hold are refused before anything is allocated
+// for them. Fax coding packs a blank row into one bit at any width, beyond
+// any bound on pixels a byte: fax pages (rotated ones come here) are bounded
+// by their rows instead. False when the page is refused.
+bool DataCanHold(TIFF* tif, const TIFFRGBAImage& image, uint32_t width, uint32_t height, DataClaims& claims)
+{
+    const uint64_t bitsPerPixel = std::max(1, static_cast<int>(image.bitspersample) * image.samplesperpixel);
+    const uint64_t pixelsPerByte = std::max<uint64_t>(1, RASTER_PIXELS_PER_DATA_BYTE * 8 / bitsPerPixel);
+    const uint64_t pagePixels = uint64_t{width} * height;
+    const int64_t fileBytes = FileSizeOf(tif);
+    if (IsFaxCoded(tif)) {
+        claims.faxRows += height;
+        return pagePixels <= RASTER_PIXELS_WITHOUT_DATA ||
+               (fileBytes > 0 && claims.faxRows / FAX_ROWS_PER_DATA_BYTE <= static_cast<uint64_t>(fileBytes));
+    }
+    claims.rgbaPixels += pagePixels;
+    return RasterSizeFitsData(claims.rgbaPixels, fileBytes, pixelsPerByte);
+}
+
+// Pixel word v of libtiff's RGBA raster over the background colour.
+RgbColor CompositeWord(uint32_t v, const unsigned under[3])
+{
+    const unsigned a = TIFFGetA(v);
+    unsigned c[3] = {TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)};
+    if (a != 255) {
+        // Divided by 256, as the format's first reader did.
+        for (int k = 0; k < 3; ++k)
+            c[k] = (c[k] * a + under[k] * (255 - a)) >> 8;
+    }
+    return {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
+}
+
+// A reduced page is decoded a strip (or a row of tiles) at a time; a larger
+// one would hold much of the page at once and is refused: 64 MB, the RGBA
+// raster of a 4096-pixel square.
+constexpr uint64_t REDUCED_BAND_BYTES = uint64_t{64} << 20;
+
+// A bounded load's larger page: band after band of whole strips or tiles
+// through libtiff's image state into a reducer, then the result as a new
+// image of the reader (none for a page that is skipped).
+RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, BilevelTarget& target,
+                              bool bilevel, DataClaims& claims)
+{
+    const uint32_t width = target.image.width;
+    const uint32_t height = target.image.height;
+    // libtiff's image state takes the first row of a band as an int.
+    if (height > static_cast<uint32_t>(INT32_MAX))
+        return RasterFailure::TooLarge;
+    // Fax data bound the rows but not their width: such a page keeps the
+    // pixel limit of a page read whole.
+    if (IsFaxCoded(tif) && !RasterByteCount(width, height))
+        return RasterFailure::NoMemory;
+    if (!DataCanHold(tif, target.image, width, height, claims))
+        return RasterFailure::EndOfFile;
+    uint32_t bandRows = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
+    bandRows = std::clamp<uint32_t>(bandRows, 1, height);
+    const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+    const uint64_t bandBytes = (bilevel ? stride : uint64_t{4} * width) * bandRows;
+    if (bandBytes > REDUCED_BAND_BYTES)
+        return RasterFailure::TooLarge;
+
+    // A band of 1-bit rows, or of RGBA words and the one row they become.
+    std::unique_ptr<uint8_t[]> bits;
+    std::unique_ptr<uint32_t[]> words;
+    std::unique_ptr<RgbColor[]> row;
+    if (bilevel) {
+        bits = AllocatePixelRows(bandRows, static_cast<int64_t>(stride));
+    } else {
+        words = AllocatePixelsForOverwrite<uint32_t>(width, bandRows);
+        row = AllocatePixelsForOverwrite<RgbColor>(width, 1);
+    }
+    const bool bandReady = bilevel ? bits != nullptr : words && row;
+    RasterImage reduced;
+    RowReducer reducer;
+    if (!bandReady ||
+        !reducer.Start(reduced, width, height, RowReducer::FactorFor(width, height, reader.maxSide), bilevel))
+        return RasterFailure::NoMemory;
+
+    RgbColor background{};
+    background.SetFromPalette(globalSettings.backgroundKey);
+    const unsigned under[3] = {background.red, background.green, background.blue};
+    // Rows top down within each band; a file stored bottom up gives its
+    // bands from the last.
+    target.image.req_orientation = ORIENTATION_TOPLEFT;
+    const uint16_t orientation = target.image.orientation;
+    const bool bottomUp = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+                          orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+    const uint32_t bands = (height - 1) / bandRows + 1;
+    char text[64];
+    for (uint32_t n = 0; n < bands; ++n) {
+        const uint32_t first = (bottomUp ? bands - 1 - n : n) * bandRows;
+        const uint32_t rows = std::min(bandRows, height - first);
+        std::snprintf(text, sizeof text, "Processing %u line", height - n * bandRows);
+        if (!reader.ReportProgress(text, false))
+            return RasterFailure::Stopped;
+        target.image.row_offset = static_cast<int>(first);
+        target.image.col_offset = 0;
+        uint32_t unusedWord = 0;
+        if (bilevel) {
+            std::fill(bits.get(), bits.get() + stride * rows, uint8_t{0});
+            target.bits = bits.get();
+            target.stride = stride;
+            target.width = width;
+            target.height = rows;
+        }
+        const int got = TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : words.get(), width, rows);
+        if (bridge.failed)
+            return RasterFailure::Library;
+        if (!got)
+            return RasterFailure::None;  // the page is skipped
+        for (uint32_t r = 0; r < rows; ++r) {
+            if (bilevel) {
+                reducer.AddBitRow(bits.get() + r * stride);
+                continue;
+            }
+            const uint32_t* source = words.get() + static_cast<size_t>(r) * width;
+            for (uint32_t x = 0; x < width; ++x)
+                row[x] = CompositeWord(source[x], under);
+            reducer.AddRow(row.get());
+        }
+    }
+    reducer.Finish();
+
+    RasterImage* image = reader.AppendImage();
+    if (!image)
+        return RasterFailure::NoMemory;
+    *image = std::move(reduced);
+    return RasterFailure::None;
+}
 
 // One directory of the file into a new image of the reader (or none, for a
 // page that is skipped). RasterFailure::Library stands for libtiff's error,
@@ -143,6 +280,13 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
     const bool bilevel = target.image.bitspersample == 1 && target.image.samplesperpixel == 1 &&
                          (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
                          (!hasOrientation || orientation == ORIENTATION_TOPLEFT);
+    if (bilevel) {
+        target.inverted = photometric == PHOTOMETRIC_MINISWHITE;
+        target.image.req_orientation = ORIENTATION_TOPLEFT;
+        target.image.put.contig = PutBilevel;
+    }
+    if (reader.ExceedsBound(width, height))
+        return ReadReducedPage(reader, tif, bridge, target, bilevel, claims);
 
     std::unique_ptr<uint8_t[]> bits;
     // The RGBA raster lies in the pixel array, which is made large enough for
@@ -160,31 +304,11 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
         target.stride = stride;
         target.width = width;
         target.height = height;
-        target.inverted = photometric == PHOTOMETRIC_MINISWHITE;
-        target.image.req_orientation = ORIENTATION_TOPLEFT;
-        target.image.put.contig = PutBilevel;
     } else {
-        // Coded strips hold a few thousand samples a byte at most: pages far
-        // larger than the whole file could hold are refused before the raster
-        // is allocated. Fax coding packs a blank row into one bit at any
-        // width, beyond any bound on pixels a byte: fax pages (rotated ones
-        // come here) are bounded by their rows instead.
-        const uint64_t bitsPerPixel =
-            std::max(1, static_cast<int>(target.image.bitspersample) * target.image.samplesperpixel);
-        const uint64_t pixelsPerByte = std::max<uint64_t>(1, RASTER_PIXELS_PER_DATA_BYTE * 8 / bitsPerPixel);
         const std::optional<size_t> bytes = RasterByteCount(width, height, 4);
-        const uint64_t pagePixels = uint64_t{width} * height;
-        const int64_t fileBytes = FileSizeOf(tif);
-        if (IsFaxCoded(tif)) {
-            claims.faxRows += height;
-            if (bytes && pagePixels > RASTER_PIXELS_WITHOUT_DATA &&
-                (fileBytes <= 0 || claims.faxRows / FAX_ROWS_PER_DATA_BYTE > static_cast<uint64_t>(fileBytes)))
-                return RasterFailure::EndOfFile;
-        } else {
-            claims.rgbaPixels += pagePixels;
-            if (bytes && !RasterSizeFitsData(claims.rgbaPixels, fileBytes, pixelsPerByte))
-                return RasterFailure::EndOfFile;
-        }
+        const bool dataCanHold = DataCanHold(tif, target.image, width, height, claims);
+        if (bytes && !dataCanHold)
+            return RasterFailure::EndOfFile;
         if (bytes)
             pixels = AllocatePixels<RgbColor>(width, height, 4);
         if (!pixels)
@@ -216,14 +340,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
             for (size_t x = 0; x < w; ++x, words += 4) {
                 uint32_t v = 0;
                 std::memcpy(&v, words, sizeof v);
-                const unsigned a = TIFFGetA(v);
-                unsigned c[3] = {TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)};
-                if (a != 255) {
-                    // Divided by 256, as the format's first reader did.
-                    for (int k = 0; k < 3; ++k)
-                        c[k] = (c[k] * a + under[k] * (255 - a)) >> 8;
-                }
-                *out++ = {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])};
+                *out++ = CompositeWord(v, under);
             }
         }
     }
@@ -259,9 +376,11 @@ RasterFailure TiffReader::Decode(const std::string& path)
         if (tif) {
             AppendInfo("\r\nFormat: TIFF");
             DataClaims claims;
+            // A bounded load ends with its first image.
             do {
                 failure = ReadPage(*this, tif.get(), bridge, claims);
-            } while (failure == RasterFailure::None && TIFFReadDirectory(tif.get()));
+            } while (failure == RasterFailure::None && !(maxSide > 0 && imageCount > 0) &&
+                     TIFFReadDirectory(tif.get()));
         }
         // The open, or the last directory read, may have failed too.
         if (failure == RasterFailure::None && bridge.failed)

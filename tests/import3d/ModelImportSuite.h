@@ -367,6 +367,12 @@ inline const char* const IMPORT_FIXTURES =
     "echo 'plain words' > notes.txt\n"
     "for t in dev txt; do printf \"mtllib tex$t.mtl\\n${T}usemtl a\\nf 1 2 3\\n\" > tex$t.obj; done\n"
     "printf 'newmtl a\\nmap_Kd /dev/zero\\n' > texdev.mtl; printf 'newmtl a\\nmap_Kd notes.txt\\n' > textxt.mtl\n"
+    // The quad under a texture 16000 pixels square, black above white (768 MB
+    // of RGB, 47 kB of PNG), and under a bitmap too wide for a texture.
+    "pbmmake -black 16000 8000 > b.pbm; pbmmake -white 16000 8000 > w.pbm\n"
+    "pnmcat -tb b.pbm w.pbm | pamtopng > huge.png; rm b.pbm w.pbm; ppmmake red 4097 1 | ppmtobmp > wide.bmp\n"
+    "for t in huge.png wide.bmp; do m=tex${t%.*}; sed s/quad.mtl/$m.mtl/ quad.obj > $m.obj;"
+    " printf 'newmtl skin\\nKd 1 1 1\\nmap_Kd %s\\n' $t > $m.mtl; done\n"
     // (ac3d fixtures)
     // The child's loc ahead of its rot, and a grandchild: osgconv's OBJ again.
     "printf \"AC3Db\\n${M}OBJECT group\\nloc 10 0 0\\nkids 1\\nOBJECT poly\\nloc 0 5 0\\nrot 0 1 0 -1 0 0 0 0 1\\n"

@@ -39,6 +39,15 @@ std::string VolumeOf(const std::string& admesh)
     return std::regex_search(admesh, match, std::regex(R"(Volume   :\s*([0-9.]+))")) ? match[1].str() : "";
 }
 
+// modeldump's report of the textured quad: its material's texture and the loader's note.
+void ExpectQuadTexture(const harness::RunResult& r, const char* texture, const char* note)
+{
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> lines = Lines(r.out);
+    EXPECT_NE(LineStarting(lines, "material 1: ").find(texture), std::string::npos) << r.out;
+    EXPECT_TRUE(HasLine(lines, note)) << r.out;
+}
+
 // modeldump of one input, which must end cleanly with the status.
 std::vector<std::string> Dump(const harness::Sandbox& box, const std::string& input, int status = 0)
 {
@@ -118,11 +127,35 @@ TEST_F(ModelImport, ObjQuadTextureFoundOrMissing)
                                          harness::ToolPath("modeldump")},
                              harness::GuardedRunOptions());
         harness::ExpectCleanEnd(r, c.folder);
-        EXPECT_EQ(r.status, 0) << r.out;
-        const std::vector<std::string> lines = Lines(r.out);
-        EXPECT_NE(LineStarting(lines, "material 1: ").find(c.texture), std::string::npos) << r.out;
-        EXPECT_TRUE(HasLine(lines, c.note)) << r.out;
+        ExpectQuadTexture(r, c.texture, c.note);
     }
+}
+
+TEST_F(ModelImport, ObjHugeTextureComesReducedWithinBoundedMemory)
+{
+    harness::RunOptions options = harness::GuardedRunOptions();
+#ifndef __SANITIZE_ADDRESS__
+    // The texture decoded whole, and copied, would take 1.5 GB.
+    options.addressSpaceLimitMb = 400;
+#endif
+    const struct {
+        const char* model;
+        const char* texture;
+        const char* note;
+    } cases[] = {
+        {"texhuge.obj", " texture 4000x4000 ", "Texture: huge.png\\r\\n"},
+        {"texwide.obj", " texture no ", "Texture: wide.bmp (too large)\\r\\n"},
+    };
+    for (const auto& c : cases)
+        ExpectQuadTexture(harness::RunModelDumpArgs(*box_, {c.model}, options), c.texture, c.note);
+
+    // The quad fills the middle of the picture: black above, white below.
+    box_->Shell("rm -rf out && mkdir out");
+    const harness::RunResult r = box_->Run({"texhuge.obj", "out/o.png,png"}, options);
+    harness::ExpectCleanEnd(r, "texhuge.obj");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(box_->ShellOutput("convert out/o.png -format '%[pixel:p{320,140}] %[pixel:p{320,340}]' info:"),
+              "srgb(0,0,0) srgb(255,255,255)");
 }
 
 TEST_F(ModelImport, ObjInputsWithNothingToDraw)

@@ -1,11 +1,15 @@
 // The texture loader in a temporary tree: the order of the candidate paths
 // with both kinds of slash, the formats it takes and refuses, the copy of
-// the first image with its rows reversed, and failures that touch nothing
-// but the calling reader's log.
+// the first image with its rows reversed, failures that touch nothing but
+// the calling reader's log, and textures above the bound: reduced while
+// decoded as the reducer reduces the full image, or refused as too large,
+// in no more memory than the bounded image.
+#include "raster/RasterReaderTable.h"
 #include "raster/TextureLoader.h"
 #include "raster/TiffReader.h"
 #include "shell/ErrorReport.h"
 #include "shell/FileReader.h"
+#include "shell/FileTypeDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "RasterFileTestSupport.h"
+#include "TextureReference.h"
 #include "harness/Harness.h"
 #include "harness/TestSupport.h"
 
@@ -49,15 +54,27 @@ protected:
     }
 
     // Loads with a fresh caller; the caller's log and what was shown are kept.
-    std::unique_ptr<RasterImage> Load(const std::string& model, const std::string& name)
+    std::unique_ptr<RasterImage> Load(const std::string& model, const std::string& name,
+                                      int maxSide = TEXTURE_MAX_SIDE)
     {
         caller_ = std::make_unique<FileReader>();
         std::unique_ptr<RasterImage> image;
         shown_ = Capture([&] {
-                     image = LoadTexture(*caller_, model, name);
+                     image = LoadTexture(*caller_, model, name, maxSide);
                      return true;
                  })
                      .messages;
+        return image;
+    }
+
+    // The file's first image as its reader loads it for a document, whole.
+    RasterImage Full(const std::string& name) const
+    {
+        const std::string path = box_.Path(name).string();
+        std::unique_ptr<RasterReader> reader = CreateRasterReader(DetectFileType(path, true));
+        RasterImage image;
+        if (reader && Capture([&] { return reader->Load(path); }).ok && reader->imageCount > 0)
+            image = std::move(reader->images[0]);
         return image;
     }
 
@@ -73,6 +90,17 @@ protected:
     }
 
     std::string Log() const { return caller_->InfoText() ? caller_->InfoText() : ""; }
+
+    // The texture is the expected image, pixel for pixel, 1-bit when it is.
+    static void ExpectSame(const std::unique_ptr<RasterImage>& texture, const RasterImage& expected,
+                           const std::string& name)
+    {
+        ASSERT_NE(texture, nullptr) << name;
+        ASSERT_EQ(texture->width, expected.width) << name;
+        ASSERT_EQ(texture->height, expected.height) << name;
+        EXPECT_EQ(texture->bits != nullptr, expected.bits != nullptr) << name;
+        EXPECT_TRUE(RawRgb(*texture) == RawRgb(expected)) << name;
+    }
 
     harness::Sandbox box_;
     std::string root_;
@@ -177,6 +205,98 @@ TEST_F(TextureLoaderTest, FailedLoadTouchesOnlyTheLog)
     EXPECT_EQ(caller_->state, READER_OK);
     EXPECT_EQ(caller_->throwOnError, 1);
     EXPECT_EQ(caller_->quiet, 0);
+}
+
+TEST_F(TextureLoaderTest, TexturesAtTheBoundAsTheyAreAndAboveReduced)
+{
+    // Thin images keep the fixtures small: the longer side decides.
+    ASSERT_EQ(box_.Shell("for w in 4096 4097 100000; do pgmramp -lr $w 2 | pamtopng > lr$w.png; done && "
+                         "pgmramp -tb 1 100000 | pamtopng > tb.png && "
+                         "for w in 4096 4097 16000 40000; do pgmramp -lr $w 8 | cjpeg -grayscale > j$w.jpg; done && "
+                         "pgmramp -lr 4097 8 | cjpeg -progressive > p.jpg && "
+                         "pbmmake -g 4096 3 | pnmtotiff -g4 > g4096.tif && pbmmake -g 8200 8 | pnmtotiff -g4 > g8200.tif && "
+                         "ppmmake red 4097 1 | ppmtobmp > w.bmp && ppmmake red 1 4097 | ppmtopcx > t.pcx"),
+              0);
+    const std::string model = root_ + "/model.obj";
+    // At the bound: the texture as the reader reads it, rows reversed.
+    for (const char* name : {"lr4096.png", "j4096.jpg", "g4096.tif"}) {
+        RasterImage expected = Full(name);
+        expected.FlipRows();
+        ExpectSame(Load(model, name), expected, name);
+        EXPECT_EQ(Log(), std::string("Texture: ") + name + "\r\n");
+    }
+    // Above it: PNG and TIFF rows reduced by the smallest whole factor (1-bit
+    // kept 1-bit), JPEG scaled by libjpeg to the largest eighth that fits,
+    // and beyond an eighth reduced further.
+    const struct {
+        const char* name;
+        int64_t factor;
+    } reduced[] = {{"lr4097.png", 2}, {"lr100000.png", 25}, {"tb.png", 25}, {"g8200.tif", 3}};
+    for (const auto& c : reduced)
+        ExpectSame(Load(model, c.name), texturetest::ExpectedTexture(Full(c.name), c.factor, false), c.name);
+    EXPECT_EQ(Load(model, "lr100000.png")->width, 4000);
+    EXPECT_EQ(Load(model, "tb.png")->height, 4000);
+    const struct {
+        const char* name;
+        int width, height;
+    } scaled[] = {{"j4097.jpg", 3585, 7}, {"j16000.jpg", 4000, 2}, {"j40000.jpg", 2500, 1}};
+    for (const auto& c : scaled) {
+        const std::unique_ptr<RasterImage> image = Load(model, c.name);
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->width, c.width) << c.name;
+        EXPECT_EQ(image->height, c.height) << c.name;
+    }
+    // Bitmaps, PCX and progressive JPEG cannot be reduced while decoded.
+    for (const char* name : {"w.bmp", "t.pcx", "p.jpg"}) {
+        EXPECT_EQ(Load(model, name), nullptr) << name;
+        EXPECT_EQ(Log(), std::string("Texture: ") + name + " (too large)\r\n");
+    }
+    EXPECT_EQ(shown_, "");
+}
+
+TEST_F(TextureLoaderTest, EveryLayoutReducesUnderASmallBound)
+{
+    // 97x61 in blocks of 7 under a bound of 16: strips, a short last strip,
+    // tiles, rows stored bottom up, bilevel and multi-page TIFF, plain and
+    // interlaced PNG, JPEG at an eighth.
+    ASSERT_EQ(box_.Shell("convert-im6.q16 -size 97x61 gradient:navy-gold -swirl 90 base.png && "
+                         "convert-im6.q16 base.png \\( base.png -negate \\) -compress lzw p.tif && "
+                         "tiffcp -r 5 p.tif r5.tif && tiffcp -t -w 16 -l 16 p.tif tiled.tif && "
+                         "convert-im6.q16 base.png -orient bottom-left b.tif && tiffcp -r 5 b.tif bl.tif && "
+                         "convert-im6.q16 base.png -type bilevel -depth 1 bw.tif && "
+                         "convert-im6.q16 base.png -interlace PNG il.png && "
+                         "convert-im6.q16 base.png -quality 90 j.jpg"),
+              0);
+    const std::string model = root_ + "/model.obj";
+    for (const char* name : {"p.tif", "r5.tif", "tiled.tif", "bl.tif", "bw.tif", "base.png"}) {
+        ExpectSame(Load(model, name, 16), texturetest::ExpectedTexture(Full(name), 7, false), name);
+        EXPECT_EQ(Log(), std::string("Texture: ") + name + "\r\n");
+    }
+    ExpectSame(Load(model, "il.png", 16), texturetest::ExpectedTexture(Full("il.png"), 7, true), "il.png");
+    const std::unique_ptr<RasterImage> jpeg = Load(model, "j.jpg", 16);
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(jpeg->width, 13);
+    EXPECT_EQ(jpeg->height, 8);
+    EXPECT_EQ(shown_, "");
+}
+
+TEST_F(TextureLoaderTest, HugeTextureNeedsNoMoreThanItsBound)
+{
+    // 16000 pixels square, black above white, 47 kB of PNG: 768 MB of RGB
+    // whole, 48 MB reduced.
+    ASSERT_EQ(box_.Shell("pbmmake -black 16000 8000 > b.pbm && pbmmake -white 16000 8000 > w.pbm && "
+                         "pnmcat -tb b.pbm w.pbm | pamtopng > big.png && rm b.pbm w.pbm"),
+              0);
+    PixelAllocationCap cap(uint64_t{3} * TEXTURE_MAX_SIDE * TEXTURE_MAX_SIDE);
+    const std::unique_ptr<RasterImage> image = Load(root_ + "/model.obj", "big.png");
+    EXPECT_EQ(cap.Refusals(), 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 4000);
+    EXPECT_EQ(image->height, 4000);
+    // Bottom row first.
+    EXPECT_EQ(image->GetPixel(0), RgbColor::White);
+    EXPECT_EQ(image->GetPixel(image->PixelCount() - 1), RgbColor::Black);
+    EXPECT_EQ(Log(), "Texture: big.png\r\n");
 }
 
 }  // namespace
