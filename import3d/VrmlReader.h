@@ -54,7 +54,7 @@ struct VrmlLimits {
     int nesting = 1000;                      // statements inside statements, applications inside applications
     int64_t applications = int64_t{1} << 24;  // node applications and Transform compositions of one build
     int64_t objects = int64_t{1} << 20;       // objects begun by one build
-    int64_t items = int64_t{1} << 25;         // of each: vertices, triangles, polyline points, materials
+    int64_t items = MODEL_EXPANSION_BUDGET;   // of each: vertices, triangles, polyline points, materials
 };
 
 // The builder items one build may hand to the model, each counted apart,
