@@ -41,8 +41,7 @@ int AppendUntextured(VrmlReader& reader, int index)
     if (index >= 0 && index < model.materialCount)
         copy = model.materials[index];
     copy.texture.reset();
-    reader.Spend(VrmlItem::Materials, 1);
-    return model.AppendMaterial(copy);
+    return reader.AddMaterial(copy);
 }
 
 // Gives every position of a Material the texture, or none: a position
@@ -84,11 +83,8 @@ void VrmlAppearance::Apply()
     reader.ReportProgress(nullptr, true);
     reader.ApplyNode(material);
     if (texture) {
-        if (!material) {
-            const Material white(1.0, 1.0, 1.0);
-            reader.Spend(VrmlItem::Materials, 1);
-            reader.traversal.currentMaterial = reader.model.AppendMaterial(white);
-        }
+        if (!material)
+            reader.traversal.currentMaterial = reader.AddMaterial(Material(1.0, 1.0, 1.0));
         reader.ApplyNode(texture);
     }
     if (textureTransform)
@@ -140,6 +136,8 @@ void VrmlMaterial::Apply()
     static const VrmlColorList defaultDiffuse{DEFAULT_DIFFUSE};
     const VrmlColorList& diffuse = diffuseColor.empty() ? defaultDiffuse : diffuseColor;
     reader.Spend(VrmlItem::Materials, static_cast<int64_t>(count));
+    if (reader.Measuring())
+        return;
     materialIndices.assign(count, -1);
     Material m;  // carried from position to position
     for (size_t i = 0; i < count; ++i) {
@@ -221,7 +219,7 @@ void VrmlImageTexture::ReadFields()
 
 void VrmlImageTexture::Apply()
 {
-    if (url.empty())
+    if (url.empty() || reader.Measuring())
         return;
     // A failed load is tried again at the next application.
     if (!loadedImage)
@@ -243,7 +241,7 @@ void VrmlPixelTexture::ReadFields()
 
 void VrmlPixelTexture::Apply()
 {
-    if (image)
+    if (image && !reader.Measuring())
         SetTexture(reader.model, reader.traversal.currentMaterial, ModelCopy(*image, modelCopy), repeatS, repeatT);
 }
 
@@ -260,6 +258,9 @@ void VrmlTexture2::ReadFields()
 
 void VrmlTexture2::Apply()
 {
+    // Its walks over the current Material's positions are counted as the build makes them.
+    if (reader.Measuring())
+        return;
     VrmlMaterial* material = reader.traversal.materialNode;
     if (filename && filename->empty()) {
         // Texturing off: materials geometry used keep their texture for it.

@@ -210,8 +210,11 @@ namespace {
     reader.SkipSeparators();
     std::string name;
     reader.ReadName(name);
-    if (reader.currentProto)
+    if (reader.currentProto) {
         reader.currentProto->Link(name, type, target);
+        if (reader.readingNode)
+            reader.readingNode->linkedTo = reader.currentProto;
+    }
     return true;
 }
 

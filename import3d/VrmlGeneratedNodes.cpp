@@ -208,6 +208,8 @@ void VrmlElevationGrid::Apply()
         const int64_t quads = (columns - 1) * (rows - 1);
         reader.Spend(VrmlItem::Vertices, points);
         reader.Spend(VrmlItem::Triangles, 2 * quads);
+        if (reader.Measuring())
+            return;
 
         const VrmlColor* colors = VrmlNodeAs<VrmlColor>(color, VrmlNodeType::Color);
         const bool colored =
@@ -286,6 +288,8 @@ void VrmlExtrusion::Apply()
                                           (beginCap ? capTriangles : 0) + (endCap ? capTriangles : 0));
 
     ModelObject* object = reader.BeginShape();
+    if (reader.Measuring())
+        return;
     PolygonData& model = reader.model;
     const bool textured = reader.MaterialHasTexture(object->material);
     reader.SetWelding(true);

@@ -168,13 +168,36 @@ const VrmlCoordinate* SetCoordinates(VrmlReader& reader, VrmlNode* coord)
 {
     if (coord)
         reader.ApplyNode(coord);
-    return VrmlNodeAs<VrmlCoordinate>(coord ? coord : reader.traversal.coordinateNode, VrmlNodeType::Coordinate);
+    return VrmlNodeAs<VrmlCoordinate>(coord ? coord : reader.CurrentCoordinates(), VrmlNodeType::Coordinate);
 }
 
 // Whether an index list holds anything to draw.
 bool Begins(const VrmlInt32List& index)
 {
     return !index.empty() && index.front() != -1;
+}
+
+// The entries that name a point: the polyline points of a line set.
+int64_t PointEntries(const VrmlInt32List& coordIndex)
+{
+    return std::count_if(coordIndex.begin(), coordIndex.end(), [](int n) { return n >= 0; });
+}
+
+// The triangles of a face set's faces: k - 2 for a face of k >= 3 corners.
+int64_t FaceTriangles(const VrmlInt32List& coordIndex)
+{
+    int64_t triangles = 0;
+    int64_t corners = 0;
+    for (size_t i = 0; i <= coordIndex.size(); ++i) {
+        if (i < coordIndex.size() && coordIndex[i] >= 0) {
+            ++corners;
+            continue;
+        }
+        if (corners >= 3)
+            triangles += corners - 2;
+        corners = 0;
+    }
+    return triangles;
 }
 
 // Adds the point of every non-negative entry of coordIndex once, with the
@@ -210,7 +233,7 @@ void VrmlCoordinate::ReadFields()
 
 void VrmlCoordinate::Apply()
 {
-    reader.traversal.coordinateNode = this;
+    reader.SetCurrentCoordinates(this);
 }
 
 void VrmlNormal::ReadFields()
@@ -387,6 +410,14 @@ void AddFaces(const VrmlIndexedFaceSet& set, ModelObject& object, const VrmlVec3
 void VrmlIndexedFaceSet::Apply()
 {
     ModelObject* object = reader.BeginShape();
+    if (reader.Measuring()) {
+        if (SetCoordinates(reader, coord) && Begins(coordIndex)) {
+            reader.Spend(VrmlItem::Vertices, static_cast<int64_t>(coordIndex.size()));
+            reader.ApplyNode(texCoord);
+            reader.Spend(VrmlItem::Triangles, FaceTriangles(coordIndex));
+        }
+        return;
+    }
     SetMaterials materials(reader, color, colorIndex, materialIndex);
     materials.SetObjectMaterial(*object);
     reader.SetWelding(true);
@@ -424,6 +455,13 @@ void VrmlPointSet::ReadFields()
 void VrmlIndexedLineSet::Apply()
 {
     ModelObject* object = reader.BeginShape();
+    if (reader.Measuring()) {
+        if (SetCoordinates(reader, coord) && Begins(coordIndex)) {
+            reader.Spend(VrmlItem::Vertices, static_cast<int64_t>(coordIndex.size()));
+            reader.Spend(VrmlItem::PolylinePoints, PointEntries(coordIndex));
+        }
+        return;
+    }
     PolygonData& model = reader.model;
     SetMaterials materials(reader, color, colorIndex, materialIndex);
     materials.SetObjectMaterial(*object);
@@ -477,6 +515,8 @@ void VrmlPointSet::Apply()
         const int64_t end = std::min(start + count, listed);
         const int64_t total = std::min(std::max<int64_t>(end - start, 0), listed);
         reader.Spend(VrmlItem::Vertices, total);
+        if (reader.Measuring())
+            return;
         for (int64_t k = start; k < start + total; ++k) {
             const Vec3f p = points[static_cast<size_t>(std::max<int64_t>(k, 0))];
             model.AddVertex(p.x, p.y, p.z, perPoint ? reader.TakePosition(k) : -1);

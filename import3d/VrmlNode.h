@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class VrmlProto;
 class VrmlReader;
 
 enum class VrmlFieldType : int {
@@ -159,6 +160,11 @@ public:
     // The application context in which the node is being applied, 0 while
     // it is not: a node reached again from inside itself is skipped.
     uint64_t activeEpoch = 0;
+    int activeDepth = 0;  // the nesting depth of that application
+    size_t index = 0;     // its place in the reader's node list
+    // The declaration an IS in the node's body named: its fields then hold
+    // what the instance being applied gives.
+    VrmlProto* linkedTo = nullptr;
 
 protected:
     // The standard body: a brace-enclosed list of field names with values.

@@ -86,6 +86,8 @@ void AddBox(VrmlReader& reader, const Vec3d& size, bool textured, const int (&fa
     const double a = size.x / 2, b = size.y / 2, c = size.z / 2;
     reader.Spend(VrmlItem::Vertices, 8);
     reader.Spend(VrmlItem::Triangles, 12);
+    if (reader.Measuring())
+        return;
     int p[8];
     p[0] = model.AddVertex(a, -b, c, -1);
     p[1] = model.AddVertex(a, b, c, -1);
@@ -132,7 +134,8 @@ void AddCountedMesh(VrmlReader& reader, const MeshArrays& mesh, int material)
 {
     reader.Spend(VrmlItem::Vertices, mesh.vertices.Count());
     reader.Spend(VrmlItem::Triangles, mesh.triangles.Count());
-    reader.model.AddMesh(mesh, material);
+    if (!reader.Measuring())
+        reader.model.AddMesh(mesh, material);
 }
 
 // How a cap's points map to texture coordinates: s = x scale + 0.5 and
@@ -168,6 +171,8 @@ void AddCap(VrmlReader& reader, double radius, double y, bool top, bool textured
         return;
     reader.Spend(VrmlItem::Vertices, corners);
     reader.Spend(VrmlItem::Triangles, corners - 2);
+    if (reader.Measuring())
+        return;
     PolygonData& model = reader.model;
     if (!textured) {
         model.AddCurvePolygon(circle, material, reversed);

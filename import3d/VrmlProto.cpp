@@ -153,8 +153,12 @@ void VrmlProtoInstance::ReadFields()
 void VrmlProtoInstance::Apply()
 {
     reader.ReportProgress(nullptr, true);
-    if (declaration.body.empty() || applying_)
+    if (declaration.body.empty())
         return;
+    if (applying_) {
+        reader.DependOn(applyingDepth_);
+        return;
+    }
     // The linked fields' values are kept and put back after the body, so an
     // instance nested in another instance of the same declaration leaves the
     // outer one's values (and the lists it iterates) as they were.
@@ -182,16 +186,21 @@ void VrmlProtoInstance::Apply()
                 CopyVrmlFieldValue(field->type, link, saved[k++]->Address());
     };
     applying_ = true;
+    applyingDepth_ = reader.ApplyDepth();
+    const int outerDepth = declaration.applyingDepth;
+    declaration.applyingDepth = applyingDepth_;
     const uint64_t context = reader.EnterApplyContext();
+    auto leave = [&] {
+        reader.LeaveApplyContext(context);
+        declaration.applyingDepth = outerDepth;
+        applying_ = false;
+        restore();
+    };
     try {
         reader.ApplyNode(declaration.body.front());
     } catch (...) {
-        reader.LeaveApplyContext(context);
-        applying_ = false;
-        restore();
+        leave();
         throw;
     }
-    reader.LeaveApplyContext(context);
-    applying_ = false;
-    restore();
+    leave();
 }

@@ -48,6 +48,7 @@ public:
 
     std::vector<std::unique_ptr<ProtoFieldValue>> interface;
     VrmlNodeList body;
+    int applyingDepth = 0;  // the application depth of its innermost instance being applied, 0 none
 
 private:
     void ReadInterface();
@@ -68,4 +69,5 @@ public:
 
 private:
     bool applying_ = false;
+    int applyingDepth_ = 0;
 };

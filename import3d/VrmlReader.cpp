@@ -11,6 +11,7 @@
 #include "model/ModelStatistics.h"
 #include "model/WorkCounter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -213,18 +214,36 @@ void VrmlReader::LimitError()
     throw ParserException("Not enough memory for parsing!");
 }
 
-void VrmlReader::Spend(VrmlItem item, int64_t n)
+void VrmlReader::Charge(int64_t& spent, int64_t n, int64_t limit)
 {
-    int64_t& spent = items_[static_cast<int>(item)];
-    if (n > limits.items - spent)
+    if (n > limit - spent)
         LimitError();
     spent += n;
 }
 
-void VrmlReader::SpendApplication()
+void VrmlReader::Spend(VrmlItem item, int64_t n)
 {
-    if (++applications_ > limits.applications)
-        LimitError();
+    Charge(spent_.items[static_cast<int>(item)], n, limits.items);
+}
+
+void VrmlReader::SpendApplications(int64_t n)
+{
+    Charge(spent_.applications, n, limits.applications);
+}
+
+VrmlCoordinate* VrmlReader::CurrentCoordinates()
+{
+    measure_.ReadCoordinates(traversal.coordinateStep);
+    VrmlCoordinate* node = traversal.coordinateNode;
+    if (node && node->linkedTo)
+        DependOn(node->linkedTo->applyingDepth);
+    return node;
+}
+
+void VrmlReader::SetCurrentCoordinates(VrmlCoordinate* node)
+{
+    traversal.coordinateNode = node;
+    traversal.coordinateStep = measure_.Step();
 }
 
 uint64_t VrmlReader::EnterApplyContext()
@@ -335,10 +354,14 @@ VrmlNode* VrmlReader::ReadNode()
     }
     VrmlNode* node = made.get();
     node->name = defined.empty() ? word : defined;
+    node->index = nodes_.size();
     if (entry)
         entry->node = node;
     nodes_.push_back(std::move(made));
+    VrmlNode* const outerReading = readingNode;
+    readingNode = node;
     node->ReadFields();
+    readingNode = outerReading;
     return node;
 }
 
@@ -356,26 +379,66 @@ void VrmlReader::ApplyAll(const VrmlNodeList& list)
 
 void VrmlReader::ApplyNode(VrmlNode* node)
 {
-    if (!node || node->activeEpoch == applyEpoch_)
+    if (!node)
         return;
+    if (node->activeEpoch == applyEpoch_) {
+        measure_.Skipped(*node);
+        return;
+    }
+    if (measuring_ && ReuseMeasured(*node))
+        return;
+    CountWork();
+    const VrmlWork before = spent_;
+    VrmlCoordinate* const entry = traversal.coordinateNode;
     SpendApplication();
     DepthGuard depth(*this, applyDepth_);
-    const uint64_t outer = node->activeEpoch;
+    const VrmlMeasure::Frame frame = measure_.Enter();
+    const uint64_t outerEpoch = node->activeEpoch;
+    const int outerDepth = node->activeDepth;
     node->activeEpoch = applyEpoch_;
+    node->activeDepth = applyDepth_;
     try {
+        if (node->linkedTo)
+            DependOn(node->linkedTo->applyingDepth);
         node->Apply();
     } catch (...) {
-        node->activeEpoch = outer;
+        node->activeEpoch = outerEpoch;
+        node->activeDepth = outerDepth;
         throw;
     }
-    node->activeEpoch = outer;
+    node->activeEpoch = outerEpoch;
+    node->activeDepth = outerDepth;
+    measure_.Leave(frame, *node, applyDepth_, WorkBetween(before, spent_), entry, traversal.coordinateNode,
+                   traversal.coordinateStep);
+}
+
+bool VrmlReader::ReuseMeasured(VrmlNode& node)
+{
+    const VrmlMeasure::Record* record = measure_.Reusable(node, applyEpoch_, traversal.coordinateNode);
+    if (!record)
+        return false;
+    CountWork();
+    measure_.Reused(*record);
+    if (record->readsEntry)
+        CurrentCoordinates();
+    const VrmlWork& work = record->work;
+    Charge(spent_.applications, work.applications, limits.applications);
+    Charge(spent_.objects, work.objects, limits.objects);
+    for (int k = 0; k < VRML_ITEM_KINDS; ++k)
+        Charge(spent_.items[k], work.items[k], limits.items);
+    if (record->setsCoordinates)
+        SetCurrentCoordinates(record->exitCoordinates);
+    return true;
 }
 
 ModelObject* VrmlReader::BeginShape()
 {
     ReportProgress(nullptr, true);
-    if (++objects_ > limits.objects)
-        LimitError();
+    Charge(spent_.objects, 1, limits.objects);
+    if (measuring_) {
+        measureObject_.material = -1;
+        return &measureObject_;
+    }
     ModelObject* object = model.BeginObject();
     object->material = ShapeMaterial();
     return object;
@@ -411,6 +474,12 @@ int VrmlReader::ColorMaterial(const Vec3d& color)
     return model.FindOrAddMaterial(Material(color.x, color.y, color.z));
 }
 
+int VrmlReader::AddMaterial(const Material& material)
+{
+    Spend(VrmlItem::Materials, 1);
+    return measuring_ ? 0 : model.AppendMaterial(material);
+}
+
 Vec3d VrmlReader::ColorOf(VrmlNode* colorNode, int64_t n)
 {
     const VrmlColor* node = VrmlNodeAs<VrmlColor>(colorNode, VrmlNodeType::Color);
@@ -433,6 +502,8 @@ int VrmlReader::AddTransformedTexCoord(float s, float t)
 
 void VrmlReader::EndShape(VrmlShapeTransform placement)
 {
+    if (measuring_)
+        return;
     const ModelObject* last = model.Objects().Last();
     model.EndObject();
     ModelObject* kept = model.Objects().Last();
@@ -444,6 +515,8 @@ void VrmlReader::EndShape(VrmlShapeTransform placement)
 
 void VrmlReader::SetWelding(bool on)
 {
+    if (measuring_)
+        return;
     model.weldVertices = on ? 1 : 0;
     model.binNormals = on ? 1 : 0;
     model.weldTexCoords = on ? 1 : 0;
@@ -456,10 +529,9 @@ void VrmlReader::ResetTraversal()
     applyDepth_ = 0;
     applyEpoch_ = 1;
     epochCount_ = 1;
-    applications_ = 0;
-    objects_ = 0;
-    for (int64_t& n : items_)
-        n = 0;
+    spent_ = VrmlWork{};
+    measuring_ = false;
+    measure_.Clear();
 }
 
 void VrmlReader::Release()
@@ -472,7 +544,9 @@ void VrmlReader::Release()
     fieldOfView = 0.785398;
     buildPending = 0;
     ResetTraversal();
+    measured_ = VrmlWork{};
     currentProto = nullptr;
+    readingNode = nullptr;
     parseDepth_ = 0;
     version = 2;
     fileName.clear();
@@ -568,26 +642,43 @@ void VrmlReader::ComputeView()
     model.viewBox = {moved.x - hx, moved.x + hx, moved.y - hy, moved.y + hy, moved.z - half.z, moved.z + half.z};
 }
 
-bool VrmlReader::Build()
+void VrmlReader::ApplyRoots()
 {
-    if (!buildPending)
-        return false;
-    model.Clear();
-    model.BeginLoad();
-    ResetTraversal();
-    buildPending = 0;
-    ReportProgress("Loading objects...", true);
     int n = rootCount;
     char text[64];
     for (size_t i = 0; i < nodes_.size(); ++i) {
         VrmlNode* node = nodes_[i].get();
         if (!(node->flags & VRML_ROOT_FLAG))
             continue;
-        std::snprintf(text, sizeof text, "Loading object %d...", n);
-        ReportProgress(text, false);
+        if (!measuring_) {
+            std::snprintf(text, sizeof text, "Loading object %d...", n);
+            ReportProgress(text, false);
+        }
         --n;
         ApplyNode(node);
     }
+}
+
+void VrmlReader::Measure()
+{
+    ResetTraversal();
+    measure_.Start(nodes_.size(), true);
+    measuring_ = true;
+    ApplyRoots();
+    measured_ = spent_;
+    ResetTraversal();
+}
+
+bool VrmlReader::Build()
+{
+    if (!buildPending)
+        return false;
+    buildPending = 0;
+    ReportProgress("Loading objects...", true);
+    Measure();
+    model.Clear();
+    model.BeginLoad();
+    ApplyRoots();
     model.EndLoad();
     ReportProgress("Calculating extents...", true);
     ComputeView();

@@ -6,8 +6,13 @@
 // files end within bounded work: parse and apply nesting, node
 // applications, objects and the items handed to the builder all have
 // limits (tests may lower them), past which the load fails with
-// "Not enough memory for parsing!".
+// "Not enough memory for parsing!". Build first measures what the roots
+// would hand the builder without building anything, measuring a node
+// reached again in the same context only once, so that a file whose
+// shared nodes expand past the limits fails at once and never takes the
+// memory.
 
+#include "import3d/VrmlMeasure.h"
 #include "import3d/VrmlNode.h"
 #include "model/ModelReader.h"
 #include "shell/PrimeHashTable.h"
@@ -48,13 +53,14 @@ struct VrmlTraversalState {
     VrmlTextureCoordinate* textureCoordinateNode = nullptr;
     Matrix3x4 transform;
     Matrix2x3 textureTransform;
+    int64_t coordinateStep = 0;  // the step of the application that made coordinateNode current
 };
 
 struct VrmlLimits {
     int nesting = 1000;                      // statements inside statements, applications inside applications
     int64_t applications = int64_t{1} << 24;  // node applications and Transform compositions of one build
     int64_t objects = int64_t{1} << 20;       // objects begun by one build
-    int64_t items = int64_t{1} << 25;         // of each: vertices, triangles, polyline points, materials
+    int64_t items = MODEL_EXPANSION_BUDGET;   // of each: vertices, triangles, polyline points, materials
 };
 
 // The builder items one build may hand to the model, each counted apart,
@@ -89,10 +95,29 @@ public:
     // list (an instance's body field), never the walk over it.
     void ApplyAll(const VrmlNodeList& list);
 
-    // The shape protocol: progress, a new object with currentMaterial...
+    // The shape protocol: progress, a new object with currentMaterial
+    // (while measuring, a scratch object the model never sees)...
     ModelObject* BeginShape();
     // ...and its end: a kept object takes the current transform as placement says.
     void EndShape(VrmlShapeTransform placement);
+    // Whether the build is measuring: nodes then count what they would hand
+    // the builder, apply the nodes they would apply, and build nothing.
+    bool Measuring() const { return measuring_; }
+    // The coordinates current in the traversal, noted as read: what the
+    // reader measured may then be reused only where they are current too.
+    VrmlCoordinate* CurrentCoordinates();
+    void SetCurrentCoordinates(VrmlCoordinate* node);
+    // The count of the current application depends on the application at
+    // that nesting depth (0: on the whole traversal), so only applications
+    // no deeper than it are measured once for every context.
+    void DependOn(int depth) { measure_.DependOn(depth); }
+    int ApplyDepth() const { return applyDepth_; }
+    // The shapes begun so far.
+    int64_t ShapesCounted() const { return spent_.objects; }
+    // What the last build counted, and what its measuring counted first;
+    // both empty after a failed load.
+    const VrmlWork& Spent() const { return spent_; }
+    const VrmlWork& Measured() const { return measured_; }
     // Welding of vertices, normals and texture coordinates, on or off.
     void SetWelding(bool on);
     // The material a new shape's object starts with: in VRML 1.0 position 0
@@ -109,6 +134,8 @@ public:
     bool MaterialPositionsCurrent() const;
     // One colour as a plain material that equal colours share; counted.
     int ColorMaterial(const Vec3d& color);
+    // A material appended to the model (none while measuring); counted.
+    int AddMaterial(const Material& material);
     // Colour n of a Color node: black for a negative n, beyond the list, or
     // when the node is not a Color node.
     static Vec3d ColorOf(VrmlNode* colorNode, int64_t n);
@@ -126,8 +153,9 @@ public:
 
     // Counts n items of a kind before they are handed to the builder.
     void Spend(VrmlItem item, int64_t n);
-    // Counts one application or Transform composition.
-    void SpendApplication();
+    // Counts n applications or Transform compositions.
+    void SpendApplications(int64_t n);
+    void SpendApplication() { SpendApplications(1); }
     [[noreturn]] void LimitError();
 
     // Scanning at the cursor. The end of data is any 0xFF byte, as for the
@@ -189,6 +217,8 @@ public:
     int rootCount = 0;
     uint8_t buildPending = 0;
     VrmlLimits limits;
+    // The node whose body is being read, which an IS marks as linked.
+    VrmlNode* readingNode = nullptr;
 
     // Every node read, in the order its statement began.
     const std::vector<std::unique_ptr<VrmlNode>>& Nodes() const { return nodes_; }
@@ -200,6 +230,13 @@ public:
     void LeaveApplyContext(uint64_t previous) { applyEpoch_ = previous; }
 
 private:
+    void ApplyRoots();
+    // Applies the roots counting only, before the build: past a limit the
+    // load fails without an object made.
+    void Measure();
+    // Charges a record that holds here in place of applying the node.
+    bool ReuseMeasured(VrmlNode& node);
+    void Charge(int64_t& spent, int64_t n, int64_t limit);
     VrmlNode* CreateNode(const std::string& word);
     VrmlNode* FindDefined(const std::string& name) const;
     VrmlProto* FindProto(const std::string& name) const;
@@ -216,7 +253,9 @@ private:
     int applyDepth_ = 0;
     uint64_t applyEpoch_ = 1;
     uint64_t epochCount_ = 1;
-    int64_t applications_ = 0;
-    int64_t objects_ = 0;
-    int64_t items_[5] = {0, 0, 0, 0, 0};
+    VrmlWork spent_;
+    bool measuring_ = false;
+    VrmlMeasure measure_;
+    ModelObject measureObject_;  // what BeginShape hands out while measuring
+    VrmlWork measured_;
 };

@@ -60,6 +60,13 @@ void VrmlTransform::Apply()
         return;
     }
     reader.ReportProgress(nullptr, true);
+    if (reader.Measuring()) {
+        // Every shape below takes the local matrix once.
+        const int64_t before = reader.ShapesCounted();
+        reader.ApplyAll(children);
+        reader.SpendApplications(reader.ShapesCounted() - before);
+        return;
+    }
     PolygonData& model = reader.model;
     const ModelObject* noted = model.Objects().Last();
     reader.ApplyAll(children);
@@ -132,6 +139,8 @@ void VrmlViewpoint::ReadFields()
 
 void VrmlViewpoint::Apply()
 {
+    if (reader.Measuring())
+        return;
     reader.fieldOfView = fieldOfView;
     VrmlAxisAngle back = orientation;
     back.angle = -back.angle;
@@ -149,7 +158,7 @@ void VrmlInfo::ReadFields()
 
 void VrmlInfo::Apply()
 {
-    if (string)
+    if (string && !reader.Measuring())
         reader.AppendInfo(*string + "\r\n");
 }
 
@@ -164,6 +173,8 @@ void VrmlWorldInfo::ReadFields()
 
 void VrmlWorldInfo::Apply()
 {
+    if (reader.Measuring())
+        return;
     if (title)
         reader.AppendInfo("\r\n" + *title + "\r\n");
     for (const std::string& line : info)

@@ -9,8 +9,17 @@
 #include "model/PolygonData.h"
 #include "shell/FileReader.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+// The most items of one kind (vertices, triangles, polyline points) one load
+// may hand the builder: 2^26, above the largest real models (some 50 million
+// triangles), so that only a file that applies its shared parts over and
+// over reaches it. A reader that expands shared parts counts them against
+// it before it builds, and past it fails the load with "Not enough memory
+// for parsing!" before the memory is taken.
+inline constexpr int64_t MODEL_EXPANSION_BUDGET = int64_t{1} << 26;
 
 // How a reader ends a load that an exception broke off.
 enum class LoadFailurePattern {

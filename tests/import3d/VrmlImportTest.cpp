@@ -205,12 +205,18 @@ TEST_F(ModelImport, VrmlInputsThatFailGiveOneMessageAndNoOutput)
     // 10^10 pixels claimed at the end of the data: refused before any is read.
     box_->Write("image.wrl", before + "PixelTexture { image 100000 100000 3");
     box_->Write("deep.wrl", V2 + harness::Repeat("Group { children [ ", 100000) + TriangleShape());
-    // 2^60 applications of one triangle.
-    std::string doubled = V2 + "DEF L0 " + TriangleShape();
-    for (int n = 1; n <= 60; ++n)
-        doubled += "DEF L" + std::to_string(n) + " Group { children [ USE L" + std::to_string(n - 1) + " USE L" +
-                   std::to_string(n - 1) + " ] }\n";
-    box_->Write("doubled.wrl", doubled);
+    // 2^60 applications of one triangle, of an empty group and of a line.
+    auto doubled = [](const std::string& leaf) {
+        std::string text = V2 + "DEF L0 " + leaf;
+        for (int n = 1; n <= 60; ++n)
+            text += "DEF L" + std::to_string(n) + " Group { children [ USE L" + std::to_string(n - 1) + " USE L" +
+                    std::to_string(n - 1) + " ] }\n";
+        return text;
+    };
+    box_->Write("doubled.wrl", doubled(TriangleShape()));
+    box_->Write("doubledGroups.wrl", doubled("Group { }\n"));
+    box_->Write("doubledLines.wrl", doubled("Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, "
+                                            "1 0 0 ] } coordIndex [ 0 1 ] } }\n"));
     // Each level a top-level statement, so only the application nests deep.
     std::string chained = V2 + "DEF C0 " + TriangleShape();
     for (int n = 1; n <= 100000; ++n)
@@ -230,6 +236,8 @@ TEST_F(ModelImport, VrmlInputsThatFailGiveOneMessageAndNoOutput)
                             {{"image.wrl", "o.stl,stlb"}, "Can not read hexadecimal value!\n", 1},
                             {{"deep.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
                             {{"doubled.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
+                            {{"doubledGroups.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
+                            {{"doubledLines.wrl", "o.dxf,dxf"}, NO_MEMORY, 1},
                             {{"chained.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
                             {{"nosuch.wrl,vrml", "o.stl,stlb"}, "Error opening file nosuch.wrl\n", 1},
                         },

@@ -23,9 +23,11 @@
 
 namespace {
 
+using vrmltest::COORDS1;
+using vrmltest::FACE1;
+using vrmltest::TRIANGLE;
 using vrmltest::V1;
 using vrmltest::V2;
-using vrmltest::TRIANGLE;
 
 class VrmlReaderTest : public VrmlFileTest {
 protected:
@@ -477,19 +479,25 @@ TEST_F(VrmlReaderTest, CyclesAndStrayClosersEnd)
     }
 }
 
+// DEF L0 leaf, then levels statements DEF Ln open USE Ln-1 USE Ln-1 close:
+// all roots, 2^(levels + 1) - 1 applications of the leaf.
+std::string Doubled(const std::string& leaf, int levels, const std::string& open = "Group { children [ ",
+                    const std::string& close = " ] }")
+{
+    std::string text = "DEF L0 " + leaf + "\n";
+    for (int i = 1; i <= levels; ++i) {
+        const std::string use = "USE L" + std::to_string(i - 1);
+        text += "DEF L" + std::to_string(i) + " " + open + use + " " + use + close + "\n";
+    }
+    return text;
+}
+
 TEST_F(VrmlReaderTest, LimitsFailTheLoadWithOneMessage)
 {
     auto nested = [](int levels) {
         std::string text;
         for (int i = 0; i < levels; ++i)
             text += "Group { children [ ";
-        return text;
-    };
-    auto doubling = [](int levels) {
-        std::string text = "DEF L0 " + TRIANGLE + "\n";
-        for (int i = 1; i <= levels; ++i)
-            text += "DEF L" + std::to_string(i) + " Group { children [ USE L" + std::to_string(i - 1) + " USE L" +
-                    std::to_string(i - 1) + " ] }\n";
         return text;
     };
     auto chain = [](int levels) {
@@ -510,7 +518,7 @@ TEST_F(VrmlReaderTest, LimitsFailTheLoadWithOneMessage)
         {V2 + chain(997), false},
         {V2 + chain(998), true},
         {V2 + chain(100000), true},
-        {V2 + doubling(60), true},
+        {V2 + Doubled(TRIANGLE, 60), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));
@@ -544,6 +552,162 @@ TEST_F(VrmlReaderTest, LoweredLimitsCountWhatTheBuildHands)
         EXPECT_TRUE(Load(text));
         EXPECT_EQ(Shown(), c.fails ? "Not enough memory for parsing!\n" : "");
         EXPECT_EQ(Triangles(), c.fails ? 0 : c.shapes);
+    }
+}
+
+TEST_F(VrmlReaderTest, SharedNodesPastTheLimitsFailBeforeAnyIsBuilt)
+{
+    // 2^60 applications each, with and without triangles: measured once per
+    // shared node, so the load stops after a few steps a statement.
+    const std::string pointSet = "Shape { geometry PointSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } } }";
+    const std::string lineSet =
+        "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] } }";
+    std::string protoLevels = TRIANGLE;
+    for (int i = 0; i < 60; ++i)
+        protoLevels = "Twice { kids [ " + protoLevels + " ] }";
+    // Each level inside P, with P used at the bottom.
+    const std::string selfUse =
+        V2 + "DEF P Group { children [ " + Doubled("Group { children [ " + TRIANGLE + " USE P ] }", 60) + "] }\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"triangles", V2 + Doubled(TRIANGLE, 60)},
+        {"empty groups", V2 + Doubled("Group { }", 60)},
+        {"line sets", V2 + Doubled(lineSet, 60)},
+        {"point sets", V2 + Doubled(pointSet, 60)},
+        {"transforms", V2 + Doubled(TRIANGLE, 60, "Transform { translation 1 0 0 children [ ")},
+        {"switches", V2 + Doubled(TRIANGLE, 60, "Switch { whichChoice 0 choice Group { children [ ", " ] } }")},
+        {"separators", V1 + Doubled("Separator { " + COORDS1 + FACE1 + "}", 60, "Separator { ", " }")},
+        {"faces on coordinates before them", V1 + COORDS1 + Doubled(FACE1, 60, "Separator { ", " }")},
+        {"nested instances", V2 + "PROTO Twice [ field MFNode kids [ ] ] { Group { children [ Group { children IS "
+                                  "kids } Group { children IS kids } ] } }\n" +
+                                  protoLevels},
+        {"a self-use below", selfUse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t before = modelWorkSteps;
+        EXPECT_TRUE(Load(c.text));
+        EXPECT_LT(modelWorkSteps - before, 2000);
+        EXPECT_EQ(Shown(), NO_MEMORY);
+        EXPECT_TRUE(reader.model.Objects().IsEmpty());
+    }
+}
+
+TEST_F(VrmlReaderTest, MeasuringCountsWhatTheBuildHands)
+{
+    // Shared nodes in contexts that change what they make: measuring counts
+    // the applications, shapes and geometry items the build then makes (the
+    // materials and the instances' copies the build counts itself). Only
+    // where self-uses make a cycle entered at another node may it count more.
+    const std::string coordless = "Shape { geometry IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } }";
+    const std::string points = "Shape { geometry PointSet { } }";
+    auto pointsOn = [](int n) {
+        std::string list;
+        for (int i = 0; i < n; ++i)
+            list += std::to_string(i) + " 0 0, ";
+        return "Shape { geometry PointSet { coord Coordinate { point [ " + list + "] } } }\n";
+    };
+    // A triangle and the instance's points.
+    const std::string joint = "PROTO Joint [ field MFNode kids [ ] field MFVec3f pts [ 0 0 0, 1 0 0, 0 1 0 ] ] { "
+                              "Group { children [ " +
+                              TRIANGLE +
+                              "Shape { geometry PointSet { coord Coordinate { point IS pts } } } "
+                              "Group { children IS kids } ] } }\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int64_t triangles;
+        bool exact = true;
+    } cases[] = {
+        {"doubled", V2 + Doubled(TRIANGLE, 6), 127},
+        {"doubled in VRML 1.0", V1 + COORDS1 + Doubled(FACE1, 6, "Separator { ", " }"), 127},
+        // A set without coordinates draws with those current where it is applied.
+        {"faces before and after coordinates", V1 + "DEF F " + FACE1 + COORDS1 + "Separator { USE F }", 1},
+        {"coordinates left by another shape", V2 + "DEF F " + coordless + TRIANGLE + "Group { children USE F }", 2},
+        {"points on lists of two sizes",
+         V2 + "DEF P " + points + pointsOn(5) + "Group { children USE P }" + pointsOn(2) + "Group { children USE P }",
+         0},
+        // A group reused leaves its coordinates current, as applying it does.
+        {"coordinates a reused group leaves",
+         V2 + "DEF C Group { children " + pointsOn(3) + "}" + pointsOn(1) + "Group { children [ USE C " + points +
+             " ] }",
+         0},
+        {"self-uses", V2 + "DEF A Group { children [ " + TRIANGLE + " USE A Group { children USE A } ] } USE A", 1},
+        {"a self-use below a reused node",
+         V2 + "DEF P Group { children [ DEF L0 Group { children [ " + TRIANGLE +
+             " USE P ] } DEF L1 Group { children [ USE L0 USE L0 ] } ] } Group { children USE L1 }",
+         5, false},
+        {"instances with their own points",
+         V2 + joint + "Joint { } Joint { pts [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] kids [ Joint { } ] } DEF X Joint { kids "
+                      "[ USE X ] }",
+         4},
+        {"a shared instance", V2 + joint + "DEF J Joint { pts [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] } Group { children [ "
+                                           "USE J Joint { kids USE J } ] }",
+         4},
+        // Skipped inside itself where its count is bound to an outer instance: measured again elsewhere.
+        {"an instance inside itself in a body",
+         V2 + joint + "PROTO Wrap [ field MFNode k [ ] ] { Group { children [ DEF X Joint { kids [ USE X Group { "
+                      "children IS k } ] } ] } } Wrap { } Group { children USE X }",
+         2},
+        {"transforms and switches",
+         V2 + Doubled(TRIANGLE, 4, "Transform { translation 1 0 0 children Switch { whichChoice 1 choice [ ",
+                      " ] } }"),
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.text));
+        EXPECT_EQ(Shown(), "");
+        EXPECT_EQ(Triangles(), c.triangles);
+        const VrmlWork& measured = reader.Measured();
+        const VrmlWork& built = reader.Spent();
+        const int64_t counts[][2] = {
+            {measured.applications, built.applications},
+            {measured.objects, built.objects},
+            {measured.items[static_cast<int>(VrmlItem::Vertices)], built.items[static_cast<int>(VrmlItem::Vertices)]},
+            {measured.items[static_cast<int>(VrmlItem::Triangles)], built.items[static_cast<int>(VrmlItem::Triangles)]},
+            {measured.items[static_cast<int>(VrmlItem::PolylinePoints)],
+             built.items[static_cast<int>(VrmlItem::PolylinePoints)]},
+        };
+        for (const auto& count : counts) {
+            if (c.exact) {
+                EXPECT_EQ(count[0], count[1]);
+            } else {
+                EXPECT_GE(count[0], count[1]);
+            }
+        }
+    }
+}
+
+TEST_F(VrmlReaderTest, SharedNodesMeetTheLimitsExactly)
+{
+    // 2047 triangle shapes from eleven statements, with four index entries
+    // and three applications each, and 2036 groups.
+    struct Case {
+        void (*lower)(VrmlLimits&);
+        bool fails;
+    };
+    const Case cases[] = {
+        {[](VrmlLimits& l) { l.objects = 2047; }, false},
+        {[](VrmlLimits& l) { l.objects = 2046; }, true},
+        {[](VrmlLimits& l) { l.items = 4 * 2047; }, false},
+        {[](VrmlLimits& l) { l.items = 4 * 2047 - 1; }, true},
+        {[](VrmlLimits& l) { l.applications = 3 * 2047 + 2036; }, false},
+        {[](VrmlLimits& l) { l.applications = 3 * 2047 + 2035; }, true},
+    };
+    for (const Case& c : cases) {
+        reader.limits = VrmlLimits{};
+        c.lower(reader.limits);
+        const int64_t before = modelWorkSteps;
+        EXPECT_TRUE(Load(V2 + Doubled(TRIANGLE, 10)));
+        EXPECT_EQ(Shown(), c.fails ? NO_MEMORY : "");
+        EXPECT_EQ(Triangles(), c.fails ? 0 : 2047);
+        // A failing load stops while measuring: a few steps a statement, none a shape.
+        if (c.fails) {
+            EXPECT_LT(modelWorkSteps - before, 200);
+        }
     }
 }
 
