@@ -47,7 +47,7 @@ public:
         if (failed_)
             return;
         RgbColor color;
-        view_.PenColor(color, view_.currentPen - 1);
+        view_.PaperPenColor(color, view_.currentPen - 1);
         int c = FindCgmColor(image_, color.red, color.green, color.blue);
         if (c < 0)
             c = AllocateCgmColor(image_, color.red, color.green, color.blue);

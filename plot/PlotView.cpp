@@ -1,5 +1,6 @@
 #include "plot/PlotView.h"
 
+#include "platform/ZafColors.h"
 #include "plot/HpglReader.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
@@ -278,6 +279,13 @@ void PlotView::PenColor(RgbColor& out, int index) const
         out = color;
         break;
     }
+}
+
+void PlotView::PaperPenColor(RgbColor& out, int index) const
+{
+    RgbColor color;
+    PenColor(color, index);
+    out = ContrastingPenColor(ZAF_CLR_WHITE, color.red, color.green, color.blue);
 }
 
 double PlotView::PenWidthMm() const

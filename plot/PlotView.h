@@ -75,6 +75,10 @@ public:
     // The colour the writers use for pen index + 1, by the colour mode, with
     // no contrast correction; black for a pen outside the tables.
     void PenColor(RgbColor& out, int index) const;
+    // The colour the paper formats write: PenColor corrected as printing
+    // corrects it against its white page, so a pen within 23 of white in
+    // every channel is written black rather than vanish.
+    void PaperPenColor(RgbColor& out, int index) const;
     // Width in millimetres of the current pen, by `penWidthWord` or the tables.
     double PenWidthMm() const;
     // Default colour of pen p (from 1): entry (p - 1) mod 8 of the pen table.

@@ -25,7 +25,7 @@ public:
     void SetUpPen() override
     {
         RgbColor color;
-        view_.PenColor(color, view_.currentPen - 1);
+        view_.PaperPenColor(color, view_.currentPen - 1);
         file_.PutString("\ns\nColor {");
         PutColorFractions(file_, color);
         file_.PutString("} {0.0 0.0 0.0} ifelse setrgbcolor\n");

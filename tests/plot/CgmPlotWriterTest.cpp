@@ -179,10 +179,13 @@ TEST_F(CgmPlotWriterTest, PenColoursShareTheirEntries)
     EXPECT_EQ(tables.back(), "COLOUR TABLE 17 10 20 30");
     EXPECT_EQ(Only(lines, {"LINE COLOUR"}), Lines(17, "LINE COLOUR 17"));
 
-    // Colours of the fixed table are found there: black at index 0, white at 15.
-    const Lines fixed = Written("BP;PC1,0,0,0;PC2,255,255,255;SP1;PA0,0;PD10,0;SP2;PD20,0;PU;");
+    // Colours of the fixed table are found there: black at index 0, light
+    // grey at 7. White is written black, as printing draws it on paper (it
+    // was entry 15 before the writers took the printing's contrast rule).
+    const Lines fixed =
+        Written("BP;PC1,0,0,0;PC2,192,192,192;PC3,255,255,255;SP1;PA0,0;PD10,0;SP2;PD20,0;SP3;PD30,0;PU;");
     EXPECT_EQ(Only(fixed, {"COLOUR TABLE"}).size(), 16u);
-    EXPECT_EQ(Only(fixed, {"LINE COLOUR"}), (Lines{"LINE COLOUR 1", "LINE COLOUR 16"}));
+    EXPECT_EQ(Only(fixed, {"LINE COLOUR"}), (Lines{"LINE COLOUR 1", "LINE COLOUR 8", "LINE COLOUR 1"}));
 }
 
 TEST_F(CgmPlotWriterTest, BackgroundIsTheFirstShape)

@@ -290,10 +290,35 @@ TEST_F(PostScriptPlotWriterTest, PenColoursAndWidths)
         const std::string text = Written(c.hpgl, &PlotView::WritePostScript);
         EXPECT_NE(text.find(c.setUp + " setlinewidth\ns n\n"), std::string::npos) << text;
     }
-    // Grey: each channel the luminance of the colour.
+    // Grey: each channel the luminance of the colour (white became black
+    // once the writers took the printing's contrast rule, so a colour now).
     harness::SettingScope<ColorMode> grey(&GlobalSettings::colorMode, COLOR_MODE_GREY);
-    const std::string text = Written("BP;PC1,255,255,255;SP1;PA0,0;PD10,0;PU;", &PlotView::WritePostScript);
-    EXPECT_NE(text.find("Color {1.000 1.000 1.000}"), std::string::npos);
+    const std::string text = Written("BP;PC1,100,150,200;SP1;PA0,0;PD10,0;PU;", &PlotView::WritePostScript);
+    EXPECT_NE(text.find("Color {0.549 0.549 0.549}"), std::string::npos) << text;
+}
+
+TEST_F(PostScriptPlotWriterTest, PensTooLightForPaperAreWrittenBlack)
+{
+    // As printing draws them: within 23 of white in every channel is black.
+    struct Case {
+        const char* color;
+        ColorMode mode;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"255,255,255", COLOR_MODE_COLOR, "0.000 0.000 0.000"},
+        {"232,255,255", COLOR_MODE_COLOR, "0.000 0.000 0.000"},
+        {"231,255,255", COLOR_MODE_COLOR, "0.905 1.000 1.000"},
+        {"255,255,0", COLOR_MODE_COLOR, "1.000 1.000 0.000"},
+        {"240,250,245", COLOR_MODE_GREY, "0.000 0.000 0.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color);
+        harness::SettingScope<ColorMode> mode(&GlobalSettings::colorMode, c.mode);
+        const std::string hpgl = std::string("BP;PC1,") + c.color + ";SP1;PA0,0;PD10,0;PU;";
+        EXPECT_NE(Written(hpgl, &PlotView::WritePostScript).find(std::string("Color {") + c.written + "}"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(PostScriptPlotWriterTest, PenSetUpsAndMarkup)
