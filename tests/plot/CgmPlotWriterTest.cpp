@@ -225,17 +225,19 @@ TEST_F(CgmPlotWriterTest, AFailedPictureWritesNoFile)
         std::string hpgl;
         double scale;
         bool thin;
+        const char* message;  // up to the path
     };
     std::string colors241 = "BP;IN;";
     for (int i = 1; i <= 241; ++i)
         colors241 += "PC1," + std::to_string(i) + ",7,9;SP1;PA" + std::to_string(i * 10) + ",0;PD;PU;";
     const Case cases[] = {
-        {"colour table full", colors241, 1.0, false},
+        // The cause a user can act on, rather than a file that could not be written.
+        {"colour table full", colors241, 1.0, false, "Too many colours for "},
         // 4 x 0.35 mm x 10^5 units passes the widths the metafile holds.
-        {"width refused", ONE2, 1e5, false},
+        {"width refused", ONE2, 1e5, false, "Can't write to "},
         // The picture saturates at 2^31 - 1 units; the line's far end lies beyond it.
-        {"line outside", ONE2, 1e6, true},
-        {"no picture", ONE2, 1e-5, false},
+        {"line outside", ONE2, 1e6, true, "Can't write to "},
+        {"no picture", ONE2, 1e-5, false, "Can't write to "},
     };
     for (const Case& c : cases) {
         globalSettings.plotScale = c.scale;
@@ -244,7 +246,7 @@ TEST_F(CgmPlotWriterTest, AFailedPictureWritesNoFile)
         const Lines lines = Written(c.hpgl);
         EXPECT_EQ(lines, NO_FILE) << c.what;
         const std::string shown = Shown();
-        EXPECT_EQ(shown.substr(0, 15), "Can't write to ") << c.what;
+        EXPECT_EQ(shown.rfind(c.message, 0), 0u) << c.what << ": " << shown;
         EXPECT_EQ(shown.substr(shown.size() - 8), "/o.cgm!\n") << c.what;
         EXPECT_TRUE(ErrorWasShown()) << c.what;
     }
