@@ -31,6 +31,13 @@ constexpr int DOT_MARKER = 1;  // marker type
 constexpr int UNITS_PER_MM = 4;
 constexpr double HPGL2_PEN_UNITS = 1.4;  // 0.35 mm
 
+// Why a picture could not be built.
+enum class CgmFailure {
+    None,
+    ColorTableFull,  // more distinct colours than the table's 256 entries
+    Refused,         // an attribute or a shape the library refused
+};
+
 // Markers and lines in picture units. The first refused call ends the
 // writing: later calls add nothing, and the writer writes no file.
 class CgmEmitter : public PlotEmitter {
@@ -40,44 +47,51 @@ public:
     {
     }
 
-    bool Failed() const { return failed_; }
+    CgmFailure Failure() const { return failure_; }
+    bool Failed() const { return failure_ != CgmFailure::None; }
 
     void SetUpPen() override
     {
-        if (failed_)
+        if (Failed())
             return;
         RgbColor color;
-        view_.PenColor(color, view_.currentPen - 1);
+        view_.PaperPenColor(color, view_.currentPen - 1);
         int c = FindCgmColor(image_, color.red, color.green, color.blue);
         if (c < 0)
             c = AllocateCgmColor(image_, color.red, color.green, color.blue);
+        if (c < 0) {
+            failure_ = CgmFailure::ColorTableFull;
+            return;
+        }
         const int width = CgmPenWidth(view_);
-        failed_ = c < 0 || !SetCgmMarkerAttributes(image_, DOT_MARKER, width, c) ||
-                  !SetCgmLineAttributes(image_, SOLID, width, c);
+        if (!SetCgmMarkerAttributes(image_, DOT_MARKER, width, c) || !SetCgmLineAttributes(image_, SOLID, width, c))
+            failure_ = CgmFailure::Refused;
     }
 
     void Point(const IntPoint& p, int) override
     {
-        if (failed_)
+        if (Failed())
             return;
         const IntPoint q = frame_.ToPicture(p);
-        failed_ = !DrawCgmMarker(image_, q.x, q.y);
+        if (!DrawCgmMarker(image_, q.x, q.y))
+            failure_ = CgmFailure::Refused;
     }
 
     void Segment(const IntPoint& start, const IntPoint& end, bool) override
     {
-        if (failed_)
+        if (Failed())
             return;
         const IntPoint s = frame_.ToPicture(start);
         const IntPoint e = frame_.ToPicture(end);
-        failed_ = !DrawCgmLine(image_, s.x, s.y, e.x, e.y);
+        if (!DrawCgmLine(image_, s.x, s.y, e.x, e.y))
+            failure_ = CgmFailure::Refused;
     }
 
 private:
     const PlotView& view_;
     CgmImage* image_;
     const CgmPictureFrame& frame_;
-    bool failed_ = false;
+    CgmFailure failure_ = CgmFailure::None;
 };
 
 bool AllocateFixedColors(CgmImage* image)
@@ -167,6 +181,10 @@ void PlotView::WriteCgm(const std::string& path)
     frame.WalkDrawing(*page, emitter);
     if (!emitter.Failed() && frame.HasMarkup(*page, true))
         frame.WalkMarkup(*page, emitter);
+    if (emitter.Failure() == CgmFailure::ColorTableFull) {
+        ShowError("Too many colours for " + path + "!");
+        return;
+    }
     if (emitter.Failed()) {
         ShowCannotWrite(path);
         return;

@@ -136,7 +136,7 @@ public:
     {
         const int pen = view_.currentPen;
         RgbColor color;
-        view_.PenColor(color, pen - 1);
+        view_.PaperPenColor(color, pen - 1);
         file_.PutString(";PC");
         file_.PutInt(pen);
         file_.PutChar(',');

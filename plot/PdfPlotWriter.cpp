@@ -30,7 +30,7 @@ public:
     void SetUpPen() override
     {
         RgbColor color;
-        view_.PenColor(color, view_.currentPen - 1);
+        view_.PaperPenColor(color, view_.currentPen - 1);
         file_.PutString("\nS\n");
         PutColorFractions(file_, color);
         file_.PutString(" RG\n");

@@ -1,5 +1,6 @@
 #include "plot/PlotView.h"
 
+#include "platform/ZafColors.h"
 #include "plot/HpglReader.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
@@ -34,14 +35,6 @@ int64_t PlotOffset(int pixel, int origin, double scale)
     if (scale == 0.0)
         return 0;
     return SaturateToInt(std::trunc((static_cast<double>(pixel) - origin) / scale + 0.5));
-}
-
-// An extent of the plot in units; a flat one counts as one unit so the fit
-// never divides by zero.
-double PlotExtent(int low, int high)
-{
-    const double extent = static_cast<double>(high) - low;
-    return extent == 0.0 ? 1.0 : extent;
 }
 
 // The scaled offset of a plot point from the screen origin, in doubles:
@@ -164,10 +157,14 @@ void PlotView::FitToScreen()
     const PlotScreenRect target = screenRect;
     const double dxs = static_cast<double>(target.right) - target.left;
     const double dys = static_cast<double>(target.top) - target.bottom;
-    double pw = PlotExtent(extents.xmin, extents.xmax);
-    double ph = PlotExtent(extents.ymin, extents.ymax);
+    double rawW = static_cast<double>(extents.xmax) - extents.xmin;
+    double rawH = static_cast<double>(extents.ymax) - extents.ymin;
     if (rotation == 90 || rotation == 270)
-        std::swap(pw, ph);
+        std::swap(rawW, rawH);
+    // Fitted as at least 1 mm on each axis: a page that is a lone dot (its
+    // box one pen width wide) keeps the dot's size instead of filling the target.
+    const double pw = std::max(rawW, PLOT_MIN_FIT_EXTENT);
+    const double ph = std::max(rawH, PLOT_MIN_FIT_EXTENT);
 
     if (dxs == 0.0 || dys == 0.0) {
         // An empty target: nothing is drawn into it.
@@ -192,6 +189,13 @@ void PlotView::FitToScreen()
             screenScaleX = dxs / pw;
             screenScaleY = (static_cast<double>(screenRect.top) - screenRect.bottom) / ph;
         }
+        // The plot in the middle of its widened extent.
+        const int64_t cx = SaturateToInt(std::round((pw - rawW) / 2 * screenScaleX));
+        const int64_t cy = SaturateToInt(std::round((ph - rawH) / 2 * screenScaleY));
+        screenRect.left = ClampToInt(screenRect.left + cx);
+        screenRect.right = ClampToInt(screenRect.right - cx);
+        screenRect.bottom = ClampToInt(screenRect.bottom + cy);
+        screenRect.top = ClampToInt(screenRect.top - cy);
     }
     ScreenToPlotRect(windowBox, screenClip);
     ScreenToPlotRect(clipBox, Box2i{target.left, target.right, target.bottom, target.top});
@@ -278,6 +282,13 @@ void PlotView::PenColor(RgbColor& out, int index) const
         out = color;
         break;
     }
+}
+
+void PlotView::PaperPenColor(RgbColor& out, int index) const
+{
+    RgbColor color;
+    PenColor(color, index);
+    out = ContrastingPenColor(ZAF_CLR_WHITE, color.red, color.green, color.blue);
 }
 
 double PlotView::PenWidthMm() const

@@ -28,6 +28,9 @@ constexpr int PLOT_PEN_COUNT = 256;
 // by its own size for the time of the drawing.
 constexpr int PLOT_SCREEN_LIMIT = 16000;
 
+// The least extent, in plotter units (1 mm), that fitting gives an axis.
+constexpr double PLOT_MIN_FIT_EXTENT = PLOT_UNITS_PER_MM;
+
 // A target rectangle in pixels; bottom and top as the device counts them
 // (bottom > top on a screen whose y grows downwards).
 struct PlotScreenRect {
@@ -60,8 +63,8 @@ public:
     void ScreenToPlotRect(Box2i& out, const Box2i& in) const;
     // Rotates by `rotation`: 90 gives (-y, x), 180 (-x, -y), 270 (y, -x).
     void RotatePoint(IntPoint& p) const;
-    // Fits `extents` into `screenRect`, centred with equal scales; sets the
-    // scales, `windowBox` and `clipBox`.
+    // Fits `extents` into `screenRect`, centred with equal scales, an axis
+    // under 1 mm as 1 mm; sets the scales, `windowBox` and `clipBox`.
     void FitToScreen();
 
     // ---- Pens, shared by the player and the writers ----
@@ -75,6 +78,10 @@ public:
     // The colour the writers use for pen index + 1, by the colour mode, with
     // no contrast correction; black for a pen outside the tables.
     void PenColor(RgbColor& out, int index) const;
+    // The colour the paper formats write: PenColor corrected as printing
+    // corrects it against its white page, so a pen within 23 of white in
+    // every channel is written black rather than vanish.
+    void PaperPenColor(RgbColor& out, int index) const;
     // Width in millimetres of the current pen, by `penWidthWord` or the tables.
     double PenWidthMm() const;
     // Default colour of pen p (from 1): entry (p - 1) mod 8 of the pen table.

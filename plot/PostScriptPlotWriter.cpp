@@ -10,10 +10,17 @@
 #include "shell/Numeric.h"
 #include "shell/PostScriptProlog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace {
+
+// The line width the set-up writes, in plotter units.
+int LineWidthUnits(const PlotView& view)
+{
+    return globalSettings.thinLines ? 1 : SaturateToInt(std::trunc(view.PenWidthMm() * PLOT_UNITS_PER_MM));
+}
 
 // The pen set-ups and points of PostScript; the path is the shared one.
 class PostScriptEmitter : public PlotPathEmitter {
@@ -25,12 +32,11 @@ public:
     void SetUpPen() override
     {
         RgbColor color;
-        view_.PenColor(color, view_.currentPen - 1);
+        view_.PaperPenColor(color, view_.currentPen - 1);
         file_.PutString("\ns\nColor {");
         PutColorFractions(file_, color);
         file_.PutString("} {0.0 0.0 0.0} ifelse setrgbcolor\n");
-        // The width in plotter units.
-        file_.PutInt(globalSettings.thinLines ? 1 : SaturateToInt(std::trunc(view_.PenWidthMm() * PLOT_UNITS_PER_MM)));
+        file_.PutInt(LineWidthUnits(view_));
         file_.PutString(". setlinewidth\ns n\n");
         StartPath();
     }
@@ -40,6 +46,73 @@ private:
 
     const PlotView& view_;
 };
+
+// Interpreters may ink part of a device pixel beyond the exact outline of a
+// stroke: the ink box keeps this much more on each side.
+constexpr double INK_SLACK_POINTS = 0.05;
+
+// What the walk strokes, as a box in plotter units: every point and segment
+// end widened by half the line width in force, rounded up to whole units,
+// and by the slack. Round caps and joins keep the ink within it.
+class InkBoxEmitter : public PlotEmitter {
+public:
+    InkBoxEmitter(const PlotView& view, double pointsPerUnit) : view_(view)
+    {
+        if (pointsPerUnit > 0.0)
+            slack_ = std::max(1, SaturateToInt(std::ceil(INK_SLACK_POINTS / pointsPerUnit)));
+    }
+
+    // False when nothing was stroked.
+    bool Box(Box2i& out) const
+    {
+        if (low_[0] > high_[0])
+            return false;
+        out = Box2i{ClampToInt(low_[0]), ClampToInt(high_[0]), ClampToInt(low_[1]), ClampToInt(high_[1])};
+        return true;
+    }
+
+    void SetUpPen() override
+    {
+        // A width of 0 is the device's thinnest line: still a unit of ink.
+        reach_ = std::max<int64_t>(1, (int64_t{LineWidthUnits(view_)} + 1) / 2) + slack_;
+    }
+    void Point(const IntPoint& p, int) override { Add(p); }
+    void Segment(const IntPoint& start, const IntPoint& end, bool) override
+    {
+        Add(start);
+        Add(end);
+    }
+
+private:
+    void Add(const IntPoint& p)
+    {
+        const int64_t at[2] = {p.x, p.y};
+        for (int axis = 0; axis < 2; ++axis) {
+            low_[axis] = std::min(low_[axis], at[axis] - reach_);
+            high_[axis] = std::max(high_[axis], at[axis] + reach_);
+        }
+    }
+
+    const PlotView& view_;
+    int64_t slack_ = 1;
+    int64_t reach_ = 2;  // set by every pen set-up before a record
+    int64_t low_[2] = {INT64_MAX, INT64_MAX};
+    int64_t high_[2] = {INT64_MIN, INT64_MIN};
+};
+
+// The ink of the page as the walk will stroke it; the output box when no
+// pen draws. The walk's pen state is set up again for the real pass.
+Box2i InkBox(PlotView& view, PlotWriterFrame& frame, const PlotPage& page)
+{
+    InkBoxEmitter ink(view, globalSettings.plotScale * POINTS_PER_PLOT_UNIT);
+    frame.WalkDrawing(page, ink);
+    if (frame.HasMarkup(page, true))
+        frame.WalkMarkup(page, ink);
+    frame.SetUpPage(page);
+    Box2i box = view.outputBox;
+    ink.Box(box);
+    return box;
+}
 
 // Up to and including the %%Creator line; EPS marks itself so that placing
 // programs honour its bounding box.
@@ -96,13 +169,21 @@ void PutPostScriptHeader(TextOutputFile& file, const Box2i& box, int64_t dwgX, i
     PutOriginShift(file, box);
 }
 
-// The bounding box is the device box: no turn and no centring. The four
-// numbers pathbbox leaves stay on the stack.
-void PutEpsHeader(TextOutputFile& file, const Box2i& box, int64_t dwgX, int64_t dwgY)
+// The bounding box is the device box: no turn and no centring. It holds
+// the stroked ink, rounded outward to whole points, and the drawing is
+// scaled to fill it. The four numbers pathbbox leaves stay on the stack.
+void PutEpsHeader(TextOutputFile& file, const Box2i& ink)
 {
+    // At least a unit: with no ink the box is the window, which may be flat.
+    const int64_t dwgX = std::max<int64_t>(1, int64_t{ink.xmax} - ink.xmin);
+    const int64_t dwgY = std::max<int64_t>(1, int64_t{ink.ymax} - ink.ymin);
     const double pointsPerUnit = globalSettings.plotScale * POINTS_PER_PLOT_UNIT;
-    const int boxWidth = SaturateToInt(std::trunc(static_cast<double>(dwgX) * pointsPerUnit));
-    const int boxHeight = SaturateToInt(std::trunc(static_cast<double>(dwgY) * pointsPerUnit));
+    // At least a point each way, so that the drawing's scale is never 0.
+    const auto points = [&](int64_t units) {
+        return std::max(1, SaturateToInt(std::ceil(static_cast<double>(units) * pointsPerUnit)));
+    };
+    const int boxWidth = points(dwgX);
+    const int boxHeight = points(dwgY);
     PutTitleLines(file, true);
     file.PutString("%%BoundingBox:  0 0 ");
     file.PutInt(boxWidth);
@@ -121,7 +202,7 @@ void PutEpsHeader(TextOutputFile& file, const Box2i& box, int64_t dwgX, int64_t 
                    "/ScaleY DeviceY DwgY div def\n"
                    "/Scale ScaleX ScaleY le {ScaleX} {ScaleY} ifelse def\n"
                    "Scale Scale scale\n");
-    PutOriginShift(file, box);
+    PutOriginShift(file, ink);
 }
 
 // The current page only, as PostScript or as EPS.
@@ -133,15 +214,15 @@ void WritePage(PlotView& view, const std::string& path, bool eps)
         return;
     frame.SetOutputBox();
     frame.SetUpPage(*page);
+    const Box2i ink = eps ? InkBox(view, frame, *page) : Box2i{};
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
-        // Boxes reach +-2^30 plus the pen margins: sizes in 64 bits.
-        const Box2i& box = view.outputBox;
-        const int64_t dwgX = int64_t{box.xmax} - box.xmin + 1;
-        const int64_t dwgY = int64_t{box.ymax} - box.ymin + 1;
-        if (eps)
-            PutEpsHeader(file, box, dwgX, dwgY);
-        else
-            PutPostScriptHeader(file, box, dwgX, dwgY);
+        if (eps) {
+            PutEpsHeader(file, ink);
+        } else {
+            // Boxes reach +-2^30 plus the pen margins: sizes in 64 bits.
+            const Box2i& box = view.outputBox;
+            PutPostScriptHeader(file, box, int64_t{box.xmax} - box.xmin + 1, int64_t{box.ymax} - box.ymin + 1);
+        }
         PostScriptEmitter emitter(view, file);
         frame.WalkDrawing(*page, emitter);
         if (frame.HasMarkup(*page, true))

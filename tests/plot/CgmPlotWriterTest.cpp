@@ -179,10 +179,13 @@ TEST_F(CgmPlotWriterTest, PenColoursShareTheirEntries)
     EXPECT_EQ(tables.back(), "COLOUR TABLE 17 10 20 30");
     EXPECT_EQ(Only(lines, {"LINE COLOUR"}), Lines(17, "LINE COLOUR 17"));
 
-    // Colours of the fixed table are found there: black at index 0, white at 15.
-    const Lines fixed = Written("BP;PC1,0,0,0;PC2,255,255,255;SP1;PA0,0;PD10,0;SP2;PD20,0;PU;");
+    // Colours of the fixed table are found there: black at index 0, light
+    // grey at 7. White is written black, as printing draws it on paper (it
+    // was entry 15 before the writers took the printing's contrast rule).
+    const Lines fixed =
+        Written("BP;PC1,0,0,0;PC2,192,192,192;PC3,255,255,255;SP1;PA0,0;PD10,0;SP2;PD20,0;SP3;PD30,0;PU;");
     EXPECT_EQ(Only(fixed, {"COLOUR TABLE"}).size(), 16u);
-    EXPECT_EQ(Only(fixed, {"LINE COLOUR"}), (Lines{"LINE COLOUR 1", "LINE COLOUR 16"}));
+    EXPECT_EQ(Only(fixed, {"LINE COLOUR"}), (Lines{"LINE COLOUR 1", "LINE COLOUR 8", "LINE COLOUR 1"}));
 }
 
 TEST_F(CgmPlotWriterTest, BackgroundIsTheFirstShape)
@@ -222,17 +225,19 @@ TEST_F(CgmPlotWriterTest, AFailedPictureWritesNoFile)
         std::string hpgl;
         double scale;
         bool thin;
+        const char* message;  // up to the path
     };
     std::string colors241 = "BP;IN;";
     for (int i = 1; i <= 241; ++i)
         colors241 += "PC1," + std::to_string(i) + ",7,9;SP1;PA" + std::to_string(i * 10) + ",0;PD;PU;";
     const Case cases[] = {
-        {"colour table full", colors241, 1.0, false},
+        // The cause a user can act on, rather than a file that could not be written.
+        {"colour table full", colors241, 1.0, false, "Too many colours for "},
         // 4 x 0.35 mm x 10^5 units passes the widths the metafile holds.
-        {"width refused", ONE2, 1e5, false},
+        {"width refused", ONE2, 1e5, false, "Can't write to "},
         // The picture saturates at 2^31 - 1 units; the line's far end lies beyond it.
-        {"line outside", ONE2, 1e6, true},
-        {"no picture", ONE2, 1e-5, false},
+        {"line outside", ONE2, 1e6, true, "Can't write to "},
+        {"no picture", ONE2, 1e-5, false, "Can't write to "},
     };
     for (const Case& c : cases) {
         globalSettings.plotScale = c.scale;
@@ -241,7 +246,7 @@ TEST_F(CgmPlotWriterTest, AFailedPictureWritesNoFile)
         const Lines lines = Written(c.hpgl);
         EXPECT_EQ(lines, NO_FILE) << c.what;
         const std::string shown = Shown();
-        EXPECT_EQ(shown.substr(0, 15), "Can't write to ") << c.what;
+        EXPECT_EQ(shown.rfind(c.message, 0), 0u) << c.what << ": " << shown;
         EXPECT_EQ(shown.substr(shown.size() - 8), "/o.cgm!\n") << c.what;
         EXPECT_TRUE(ErrorWasShown()) << c.what;
     }

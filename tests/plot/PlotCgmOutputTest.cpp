@@ -132,10 +132,11 @@ TEST_F(PlotCgmOutput, ColourTableHoldsTwoHundredFiftySixEntries)
     EXPECT_EQ(tables.back(), "COLOUR TABLE 256 240 7 9");
     EXPECT_EQ(LinesStarting(lines, "POLYMARKER").size(), 240u);
 
-    // One colour more: nothing is written, and the user is told.
+    // One colour more: nothing is written, and the user is told why.
     box_->Shell("rm -f o.cgm");
-    harness::ExpectRuns(*box_, {{{"col241.plt", "o.cgm,cgm"}, "Can't write to o.cgm!\n", 1}},
+    harness::ExpectRuns(*box_, {{{"col241.plt", "o.cgm,cgm"}, "Too many colours for o.cgm!\n", 1}},
                         harness::GuardedRunOptions());
+    EXPECT_FALSE(box_->Exists("o.cgm"));
 }
 
 TEST_F(PlotCgmOutput, FilesOfOutsideProducers)

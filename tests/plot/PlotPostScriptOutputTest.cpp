@@ -90,10 +90,12 @@ TEST_F(PlotPostScriptOutput, EpsOfOneLine)
     ASSERT_GE(lines.size(), 29u) << (lines.empty() ? "" : lines[0]);
     EXPECT_EQ(lines[0], "%!PS-Adobe-2.0 EPSF-2.0");
     EXPECT_EQ(lines[2], "%%Creator:\t  Vantoric V3.20");
-    EXPECT_EQ(lines[3], "%%BoundingBox:  0 0 284 1");
-    EXPECT_EQ(lines[20], "/Ymax 1 def /Xmax 284 def /Ymin 0 def /Xmin 0 def");
+    // The box holds the stroked ink, rounded outward (it was the page box
+    // truncated, a point short): the line and half its width, and a unit.
+    EXPECT_EQ(lines[3], "%%BoundingBox:  0 0 285 2");
+    EXPECT_EQ(lines[20], "/Ymax 2 def /Xmax 285 def /Ymin 0 def /Xmin 0 def");
     const std::vector<std::string> tail(lines.end() - 8, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"7 7 translate", "s",
+    EXPECT_EQ(tail, (std::vector<std::string>{"8 8 translate", "s",
                                               "Color {0.000 0.000 0.000} {0.0 0.0 0.0} ifelse setrgbcolor",
                                               "14. setlinewidth", "s n", "0 0 m 4000 0 l ", "s", "showpage"}));
 }
@@ -103,11 +105,12 @@ TEST_F(PlotPostScriptOutput, EpsCropsToItsBoundingBox)
     Convert({"frame4.plt", "o.eps,eps"});
     const std::vector<std::string> lines = CrLfLines("o.eps");
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[3], "%%BoundingBox:  0 0 283 141");
+    // One point more each way than the truncated page box it was: the ink.
+    EXPECT_EQ(lines[3], "%%BoundingBox:  0 0 284 142");
     int status = -1;
     Out(GS + "-dEPSCrop -r72 -sDEVICE=ppmraw -sOutputFile=e.ppm o.eps 2>&1", &status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(Out("convert-im6.q16 e.ppm -format '%w %h' info:"), "283 141");
+    EXPECT_EQ(Out("convert-im6.q16 e.ppm -format '%w %h' info:"), "284 142");
     // The frame fills the box: its ink reaches (nearly) every edge.
     int w = 0, h = 0;
     ASSERT_EQ(std::sscanf(Out("convert-im6.q16 e.ppm -fuzz 2% -format '%@' info:").c_str(), "%dx%d", &w, &h), 2);
@@ -211,15 +214,19 @@ TEST_F(PlotPostScriptOutput, DegenerateWindowsAndHugeCoordinates)
         std::vector<std::string> args;
         std::string has;  // a line of the file
     };
+    // A window of no width still shows the strokes' ink (it gave a box of
+    // no width, and a scale of 0 that drew nothing).
     const std::vector<Case> cases = {
-        {{"frame.plt,hpgl,0.5,0,0,1", "o.eps,eps"}, "%%BoundingBox:  0 0 0 1417"},
-        {{"frame.plt,hpgl,0,0.5,1,0", "o.eps,eps"}, "%%BoundingBox:  0 0 2834 0"},
+        {{"frame.plt,hpgl,0.5,0,0,1", "o.eps,eps"}, "%%BoundingBox:  0 0 2 1418"},
+        {{"frame.plt,hpgl,0,0.5,1,0", "o.eps,eps"}, "%%BoundingBox:  0 0 2835 2"},
+        // A point of a window inside the frame: no ink, and no division by 0.
+        {{"frame.plt,hpgl,0.5,0.5,0,0", "o.eps,eps"}, "/DwgX 1 def"},
         {{"frame.plt,hpgl,0.5,0,0,1", "o.ps,ps"}, "/DwgX 1 def"},
         {{"huge.plt", "o.ps,ps"}, "/DwgX 2000000014 def"},
-        {{"huge.plt", "o.eps,eps"}, "%%BoundingBox:  0 0 141732284 141732284"},
+        {{"huge.plt", "o.eps,eps"}, "%%BoundingBox:  0 0 141732285 141732285"},
         // A drawing wider than the int range.
         {{"huger.plt", "o.ps,ps"}, "/DwgX 2147483649 def"},
-        {{"huger.plt", "o.eps,eps"}, "%%BoundingBox:  0 0 152183880 152183880"},
+        {{"huger.plt", "o.eps,eps"}, "%%BoundingBox:  0 0 152183882 152183882"},
     };
     for (const Case& c : cases) {
         const std::string where = harness::DescribeArgs(c.args);

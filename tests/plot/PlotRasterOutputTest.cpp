@@ -306,10 +306,12 @@ TEST_F(PlotRasterOutput, ImagesWiderThanAScreenKeepTheirFarEnd)
 {
     // Beyond 16000 pixels a screen would clamp; a line across an image this
     // wide still reaches its far end. netpbm reads what ImageMagick refuses.
-    ConvertQuietly({"one2.plt", "out/o.png,png,17000,60"}, "out/o.png");
+    // A line 1 mm high is fitted as 1 mm: one long enough to span the width.
+    box_->Shell("printf 'BP;SP1;PA0,0;PD40000,0;PU;' > one40.plt");
+    ConvertQuietly({"one40.plt", "out/o.png,png,17000,60"}, "out/o.png");
     const std::string pixels = box_->ShellOutput(
-        "pngtopnm out/o.png | pamcut -top 30 -height 1 -left 16950 -width 10 | pnmtoplainpnm | tr -s ' \\n' ' '");
-    EXPECT_EQ(pixels, "P3 10 1 255 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 127 127 127 127 127 127 ");
+        "pngtopnm out/o.png | pamcut -top 30 -height 1 -left 16990 -width 10 | pnmtoplainpnm | tr -s ' \\n' ' '");
+    EXPECT_EQ(pixels, "P3 10 1 255 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 127 127 127 ");
 }
 
 }  // namespace

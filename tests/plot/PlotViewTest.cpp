@@ -135,28 +135,44 @@ TEST(PlotViewFit, NewViewFitsWithoutDividingByZero)
     EXPECT_EQ(view.extents.ymax, 1);
     view.screenRect = SCREEN_400;
     view.FitToScreen();
-    EXPECT_DOUBLE_EQ(view.screenScaleX, 400);
-    EXPECT_DOUBLE_EQ(view.screenScaleY, -400);
+    // Fitted as the 1 mm floor (40 units), no longer as one unit a pixel.
+    EXPECT_DOUBLE_EQ(view.screenScaleX, 10);
+    EXPECT_DOUBLE_EQ(view.screenScaleY, -10);
 }
 
-// A flat extent counts as one unit: (5, 5) by (0, 10) is a plot 1 wide and
-// 10 high, centred in 40 of the 400 columns.
-TEST(PlotViewFit, FlatExtentCountsAsOneUnit)
+// An axis under 1 mm is fitted as 1 mm, the plot in its middle: (5, 5) by
+// (0, 10) is fitted as 40 by 40 units, 10 pixels each, in the 400 square.
+// (A flat extent counted as one unit, which blew a lone dot up to the target.)
+TEST(PlotViewFit, ExtentsUnderAMillimetreFitAsOne)
 {
     PlotView view;
     Fit(view, Box2i{5, 5, 0, 10}, 0, SCREEN_400);
-    EXPECT_EQ(view.screenRect.left, 180);
-    EXPECT_EQ(view.screenRect.right, 220);
-    EXPECT_DOUBLE_EQ(view.screenScaleX, 40);
-    EXPECT_DOUBLE_EQ(view.screenScaleY, -40);
-    EXPECT_EQ(ToScreen(view, 5, 0).x, 180);
-    EXPECT_EQ(ToScreen(view, 5, 0).y, 400);
-    EXPECT_EQ(ToScreen(view, 5, 10).y, 1);
-    // The 400 columns mapped back: 4.5 units either side of the plot.
-    EXPECT_EQ(view.windowBox.xmin, 1);
-    EXPECT_EQ(view.windowBox.xmax, 11);
-    EXPECT_EQ(view.windowBox.ymin, 0);
-    EXPECT_EQ(view.windowBox.ymax, 10);
+    EXPECT_DOUBLE_EQ(view.screenScaleX, 10);
+    EXPECT_DOUBLE_EQ(view.screenScaleY, -10);
+    EXPECT_EQ(ToScreen(view, 5, 0).x, 200);
+    EXPECT_EQ(ToScreen(view, 5, 0).y, 250);
+    EXPECT_EQ(ToScreen(view, 5, 10).y, 151);  // trunc(-100 + 0.5) is -99
+    // The 400 columns mapped back: about 20 units either side of the plot.
+    EXPECT_EQ(view.windowBox.xmin, -14);
+    EXPECT_EQ(view.windowBox.xmax, 25);
+    EXPECT_EQ(view.windowBox.ymin, -14);
+    EXPECT_EQ(view.windowBox.ymax, 25);
+
+    // Turned by 90 degrees the floor goes with the axes: the plot's 10 units
+    // of x stand upright as 40 pixels, rows 220 to 181, around the middle.
+    Fit(view, Box2i{0, 10, 0, 100}, 90, SCREEN_400);
+    EXPECT_DOUBLE_EQ(view.screenScaleX, 4);
+    EXPECT_DOUBLE_EQ(view.screenScaleY, -4);
+    EXPECT_EQ(ToScreen(view, 0, 100).x, 0);
+    EXPECT_EQ(ToScreen(view, 0, 100).y, 220);
+    EXPECT_EQ(ToScreen(view, 10, 0).x, 400);
+    EXPECT_EQ(ToScreen(view, 10, 0).y, 181);
+
+    // From 1 mm up nothing changes: the spare pixels are the target's.
+    Fit(view, Box2i{0, 40, 0, 40}, 0, SCREEN_400);
+    EXPECT_EQ(view.screenRect.left, 0);
+    EXPECT_EQ(view.screenRect.bottom, 400);
+    EXPECT_DOUBLE_EQ(view.screenScaleX, 10);
 }
 
 TEST(PlotViewFit, EmptyTargetGetsZeroScales)

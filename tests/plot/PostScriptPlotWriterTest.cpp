@@ -112,11 +112,14 @@ class PostScriptPlotWriterTest : public harness::ShownMessagesTest {};
 
 TEST_F(PostScriptPlotWriterTest, WholeFiles)
 {
-    const std::string prolog =
-        "%%EndComments\n/m /moveto load def\n/l /lineto load def\n/s /stroke load def\n/n /newpath load def\n"
-        "1 setlinejoin\n1 setlinecap\n1 setmiterlimit\n/Color systemdict /colorimage known {true} {false} ifelse def\n"
-        "gsave\n/DwgX 4015 def\n/DwgY 15 def\n1.0 1.0 1.0 setrgbcolor\n0 0 m\nclippath\npathbbox\n";
-    const std::string body = "7 7 translate\n" + PEN_ONE_BLACK + "14. setlinewidth\ns n\n0 0 m 4000 0 l \ns\nshowpage\n";
+    const auto prologOf = [](const std::string& size) {
+        return "%%EndComments\n/m /moveto load def\n/l /lineto load def\n/s /stroke load def\n/n /newpath load def\n"
+               "1 setlinejoin\n1 setlinecap\n1 setmiterlimit\n/Color systemdict /colorimage known {true} {false} ifelse def\n"
+               "gsave\n" + size + "1.0 1.0 1.0 setrgbcolor\n0 0 m\nclippath\npathbbox\n";
+    };
+    const std::string prolog = prologOf("/DwgX 4015 def\n/DwgY 15 def\n");
+    const std::string bodyOf = PEN_ONE_BLACK + "14. setlinewidth\ns n\n0 0 m 4000 0 l \ns\nshowpage\n";
+    const std::string body = "7 7 translate\n" + bodyOf;
     EXPECT_EQ(Written(ONE2, &PlotView::WritePostScript),
               "%!PS-Adobe-2.0 PSF-2.0\n%%Title:\t  Converted from HPGL file\n%%Creator:\t  Vantoric V3.20\n" + prolog +
                   "/Ymax exch def /Xmax exch def /Ymin exch def /Xmin exch def\n"
@@ -130,13 +133,15 @@ TEST_F(PostScriptPlotWriterTest, WholeFiles)
                   "Rotate {DeviceX} {0} ifelse add Xmin add def\n"
                   "/OriginY DeviceY SizeY Scale mul sub 2 div Ymin add def\n"
                   "OriginX OriginY translate\nRotate {90} {0} ifelse rotate\nScale Scale scale\n" + body);
+    // The EPS box is the stroked ink rounded outward, no longer the page box
+    // truncated: the line widened by half its 14 units and a unit of slack.
     EXPECT_EQ(Written(ONE2, &PlotView::WriteEps),
               "%!PS-Adobe-2.0 EPSF-2.0\n%%Title:\t  Converted from HPGL file\n%%Creator:\t  Vantoric V3.20\n"
-              "%%BoundingBox:  0 0 284 1\n" + prolog +
-                  "/Ymax 1 def /Xmax 284 def /Ymin 0 def /Xmin 0 def\n"
+              "%%BoundingBox:  0 0 285 2\n" + prologOf("/DwgX 4016 def\n/DwgY 16 def\n") +
+                  "/Ymax 2 def /Xmax 285 def /Ymin 0 def /Xmin 0 def\n"
                   "/DeviceX Xmax Xmin sub def\n/DeviceY Ymax Ymin sub def\n"
                   "/ScaleX DeviceX DwgX div def\n/ScaleY DeviceY DwgY div def\n"
-                  "/Scale ScaleX ScaleY le {ScaleX} {ScaleY} ifelse def\nScale Scale scale\n" + body);
+                  "/Scale ScaleX ScaleY le {ScaleX} {ScaleY} ifelse def\nScale Scale scale\n8 8 translate\n" + bodyOf);
 }
 
 TEST_F(PostScriptPlotWriterTest, BoundingBoxAtThePlotScaleAndRotation)
@@ -148,11 +153,13 @@ TEST_F(PostScriptPlotWriterTest, BoundingBoxAtThePlotScaleAndRotation)
         std::string box;
         std::string shift;  // and the line after the header
     };
+    // The ink of (0, 0) to (4000, 0), 8 units each way, rounded outward (the
+    // figures were the page box truncated, one point short of the ink).
     const std::vector<Case> cases = {
-        {"72 points per inch", 1.0, 0, "0 0 284 1", "7 7 translate"},
-        {"twice the size", 2.0, 0, "0 0 569 2", "7 7 translate"},
-        {"turned by 90", 1.0, 90, "0 0 1 284", "7 7 translate"},
-        {"turned by 270", 1.0, 270, "0 0 1 284", "7 4007 translate"},
+        {"72 points per inch", 1.0, 0, "0 0 285 2", "8 8 translate"},
+        {"twice the size", 2.0, 0, "0 0 570 3", "8 8 translate"},
+        {"turned by 90", 1.0, 90, "0 0 2 285", "8 8 translate"},
+        {"turned by 270", 1.0, 270, "0 0 2 285", "8 4008 translate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,10 +297,35 @@ TEST_F(PostScriptPlotWriterTest, PenColoursAndWidths)
         const std::string text = Written(c.hpgl, &PlotView::WritePostScript);
         EXPECT_NE(text.find(c.setUp + " setlinewidth\ns n\n"), std::string::npos) << text;
     }
-    // Grey: each channel the luminance of the colour.
+    // Grey: each channel the luminance of the colour (white became black
+    // once the writers took the printing's contrast rule, so a colour now).
     harness::SettingScope<ColorMode> grey(&GlobalSettings::colorMode, COLOR_MODE_GREY);
-    const std::string text = Written("BP;PC1,255,255,255;SP1;PA0,0;PD10,0;PU;", &PlotView::WritePostScript);
-    EXPECT_NE(text.find("Color {1.000 1.000 1.000}"), std::string::npos);
+    const std::string text = Written("BP;PC1,100,150,200;SP1;PA0,0;PD10,0;PU;", &PlotView::WritePostScript);
+    EXPECT_NE(text.find("Color {0.549 0.549 0.549}"), std::string::npos) << text;
+}
+
+TEST_F(PostScriptPlotWriterTest, PensTooLightForPaperAreWrittenBlack)
+{
+    // As printing draws them: within 23 of white in every channel is black.
+    struct Case {
+        const char* color;
+        ColorMode mode;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"255,255,255", COLOR_MODE_COLOR, "0.000 0.000 0.000"},
+        {"232,255,255", COLOR_MODE_COLOR, "0.000 0.000 0.000"},
+        {"231,255,255", COLOR_MODE_COLOR, "0.905 1.000 1.000"},
+        {"255,255,0", COLOR_MODE_COLOR, "1.000 1.000 0.000"},
+        {"240,250,245", COLOR_MODE_GREY, "0.000 0.000 0.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color);
+        harness::SettingScope<ColorMode> mode(&GlobalSettings::colorMode, c.mode);
+        const std::string hpgl = std::string("BP;PC1,") + c.color + ";SP1;PA0,0;PD10,0;PU;";
+        EXPECT_NE(Written(hpgl, &PlotView::WritePostScript).find(std::string("Color {") + c.written + "}"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(PostScriptPlotWriterTest, PenSetUpsAndMarkup)
