@@ -1,6 +1,8 @@
 #include "shell/Main.h"
 
 #include "platform/CheckedFile.h"
+#include "platform/MessageStream.h"
+#include "platform/ReplacingFile.h"
 #include "shell/ErrorReport.h"
 #include "shell/FileTypeDetector.h"
 #include "shell/GlobalSettings.h"
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -51,6 +54,10 @@ int RunCommandLine(const std::vector<std::string>& arguments)
         WriteUsage();
         return commandLine.usageStatus;
     }
+    // An output sent to standard output must carry nothing but itself.
+    std::optional<MessageStreamScope> messages;
+    if (commandLine.road == CommandRoad::Convert && NamesStandardOutput(commandLine.outputPath))
+        messages.emplace(stderr);
 
     FileType inputType = commandLine.inputType;
     if (inputType == FILE_TYPE_NONE) {
