@@ -1,5 +1,6 @@
 #include "raster/TiffBridge.h"
 
+#include "platform/InputFileRecord.h"
 #include "shell/RasterSize.h"
 #include "shell/Reader.h"
 
@@ -75,6 +76,8 @@ TIFF* TiffBridgeOpen(const std::string& path, const char* mode, TiffBridge& brid
     TIFF* tif = TIFFOpenExt(path.c_str(), mode, options.get());
     if (!tif)
         TiffBridgeFail(bridge, ("Cannot open " + path).c_str());
+    else if (mode[0] == 'r')
+        InputFileRecord::AddPath(path);
     return tif;
 }
 

@@ -23,7 +23,8 @@ struct TiffBridge {
 
 // TIFFOpen with the bridge's handlers ("r", "w" and the other libtiff
 // modes). Null when the file cannot be opened; bridge.failed is then set and
-// the message says why. The bridge must outlive the handle.
+// the message says why. The bridge must outlive the handle. A file opened
+// for reading joins the run's InputFileRecord.
 TIFF* TiffBridgeOpen(const std::string& path, const char* mode, TiffBridge& bridge);
 
 // The same on a file its owner has opened (an output file): libtiff works on

@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "platform/CheckedFile.h"
+#include "platform/InputFileRecord.h"
 #include "platform/MessageStream.h"
 #include "platform/ReplacingFile.h"
 #include "shell/ErrorReport.h"
@@ -127,11 +128,20 @@ bool ConvertFile(const std::string& inputPath, FileType inputType, const std::st
     if (!IsConversionAvailable(inputType, outputType, false))
         return false;
     HostWindow& host = CurrentHost();
+    // Every file the load opens: the input, a model's libraries and textures.
+    InputFileRecord inputs;
     // A file that failed to load has been reported; the export runs on what the document holds.
     host.OpenDocument(inputPath, inputType);
     ExportCommand command = ExportCommandFor(outputType);
     if (command == EXPORT_NONE)
         return false;
+    // Writing over a file the run has read would destroy it, and on a
+    // failure leave no copy at all.
+    const std::string input = InputFileRecord::SameFileAs(outputPath);
+    if (!input.empty()) {
+        ShowError("Output file is the same as input file " + input + "!");
+        return true;
+    }
     DocumentWindow& document = *host.document;
 
     Box2i page;
