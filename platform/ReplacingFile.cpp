@@ -88,6 +88,11 @@ ReplacingOpen ReplacingFile::Open(const std::string& path, WriteOrder order)
     if (!FollowLinks(finalPath))
         return ReplacingOpen::Failed;
     std::string name = NameOf(finalPath);
+    if (name.empty()) {
+        // As the open of the path would fail: a name is needed beside the folder.
+        errno = path.empty() ? ENOENT : EISDIR;
+        return ReplacingOpen::Failed;
+    }
     if (name.size() > NAME_MAX - TEMPORARY_NAME_EXTRA)
         name.resize(NAME_MAX - TEMPORARY_NAME_EXTRA);
     std::string temporary = FolderOf(finalPath) + "." + name + ".XXXXXX";

@@ -194,6 +194,18 @@ TEST_F(OutputFileTest, SeekOnAPipeIsAWriteFailure)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to " + pipeEnds.WritePath() + "!\n");
 }
 
+TEST_F(OutputFileTest, APatchedFileToAPipeIsRefusedAtTheOpen)
+{
+    PipeEnds pipeEnds;
+    ASSERT_TRUE(pipeEnds.Ok());
+    BinaryOutputFile file(WriteOrder::Patched);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(file.Open(pipeEnds.WritePath()), OutputFailure);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to " + pipeEnds.WritePath() + "!\n");
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(pipeEnds.Drain(), "");
+}
+
 TEST_F(OutputFileTest, OpenTruncates)
 {
     sandbox.Write("old.txt", "longer old content");
