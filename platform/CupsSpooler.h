@@ -8,7 +8,7 @@
 
 #include "platform/PdfSpoolFile.h"
 #include "platform/PrintSpooler.h"
-#include "platform/SpoolFileGuard.h"
+#include "platform/TempFileGuard.h"
 
 #include <cstdio>
 #include <map>
@@ -37,7 +37,7 @@ private:
         std::string queue;  // the destination's name, without the instance
         PrinterMedia media;
         std::string title;
-        SpoolFileGuard spoolFile;  // deletes it on SIGINT, SIGTERM, SIGHUP
+        TempFileGuard spoolFile;  // deletes it on SIGINT, SIGTERM, SIGHUP
         std::unique_ptr<PdfSpoolFile> spool;
         bool pageOpen = false;
     };

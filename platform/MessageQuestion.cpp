@@ -1,5 +1,6 @@
 #include "platform/MessageQuestion.h"
 
+#include "platform/MessageStream.h"
 #include "platform/ZafDialogWindow.h"
 
 #include <cctype>
@@ -59,12 +60,12 @@ int AskTerminal()
 {
     std::string line;
     for (;;) {
-        std::fputs("(y)es / (n)o / (c)ancel? ", stdout);
-        std::fflush(stdout);
+        std::fputs("(y)es / (n)o / (c)ancel? ", MessageStream());
+        std::fflush(MessageStream());
         if (!ReadLine(line)) {
             // End the prompt's line: the end of input answers yes.
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
+            std::fputc('\n', MessageStream());
+            std::fflush(MessageStream());
             return ZAF_DIALOG_YES;
         }
         const int answer = AnswerOf(line);

@@ -1,5 +1,7 @@
 #include "platform/ZafDialogWindow.h"
 
+#include "platform/MessageStream.h"
+
 #include <cctype>
 #include <cstdio>
 #include <unistd.h>
@@ -38,11 +40,12 @@ ZafMessageWindow::ZafMessageWindow(const std::string& caption, const std::string
 int ZafMessageWindow::RunModal()
 {
     ZafDialogWindow::RunModal();
-    std::fwrite(caption_.data(), 1, caption_.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fwrite(Text().data(), 1, Text().size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::FILE* stream = MessageStream();
+    std::fwrite(caption_.data(), 1, caption_.size(), stream);
+    std::fputc('\n', stream);
+    std::fwrite(Text().data(), 1, Text().size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
     if (presetAnswer)
         return *presetAnswer;
     if (askTerminal_ && isatty(STDIN_FILENO))
@@ -56,8 +59,8 @@ int ZafMessageWindow::AskTerminal() const
                          : buttons_ == ZAF_MESSAGE_OK_CANCEL   ? "(o)k / (c)ancel? "
                          : buttons_ == ZAF_MESSAGE_YES_NO      ? "(y)es / (n)o? "
                                                                : "(y)es / (n)o / (c)ancel? ";
-    std::fputs(prompt, stdout);
-    std::fflush(stdout);
+    std::fputs(prompt, MessageStream());
+    std::fflush(MessageStream());
     char line[64];
     if (!std::fgets(line, sizeof line, stdin))
         return defaultAnswer_;

@@ -33,9 +33,9 @@ enum ZafMessageButtons {
 };
 
 // A message box. Its modal run prints the caption and the text, each on a
-// line of standard output, and answers with the preset answer a test has
-// set, else (when the caller allows it and standard input is a terminal)
-// the user's typed choice, else the caller's default.
+// line of the message stream (MessageStream), and answers with the preset
+// answer a test has set, else (when the caller allows it and standard input
+// is a terminal) the user's typed choice, else the caller's default.
 class ZafMessageWindow : public ZafDialogWindow {
 public:
     ZafMessageWindow(const std::string& caption, const std::string& text, ZafMessageButtons buttons,

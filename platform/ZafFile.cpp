@@ -1,5 +1,7 @@
 #include "platform/ZafFile.h"
 
+#include "platform/InputFileRecord.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -33,6 +35,7 @@ FILE* OpenForReading(const char* path)
         errno = EINVAL;
         return nullptr;
     }
+    InputFileRecord::Add(info, path);
     // Regular files ignore O_NONBLOCK, but reads should not depend on that.
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0)

@@ -1,8 +1,7 @@
 #include "plot/CgmPlotWriter.h"
 
 #include "platform/CgmImage.h"
-#include "platform/CheckedFile.h"
-#include "platform/ZafFile.h"
+#include "platform/ReplacingFile.h"
 #include "plot/PlotPage.h"
 #include "plot/PlotView.h"
 #include "plot/PlotWriterFrame.h"
@@ -190,13 +189,12 @@ void PlotView::WriteCgm(const std::string& path)
         return;
     }
 
-    CheckedFile file(ZafOpenFile(path.c_str(), "wb"));
-    if (!file) {
+    ReplacingFile file;
+    if (file.Open(path, WriteOrder::Sequential) != ReplacingOpen::Opened) {
         ShowError("Can't open " + path + "!");
         return;
     }
-    // What was written stays, as with the other writers.
-    const bool written = WriteCgmImage(image.get(), file.Get()) == 1;
-    if (!file.Close() || !written)
+    // A file that was there stays unless the whole metafile reached its place.
+    if (WriteCgmImage(image.get(), file.Get()) != 1 || !file.Commit())
         ShowCannotWrite(path);
 }

@@ -165,8 +165,5 @@ void PlotWriterFrame::EmitPolyline(const DisplayListRecord& record, PlotEmitter&
 
 void PlotWriterFrame::CloseQuietly()
 {
-    try {
-        view_.outputFile.Close();
-    } catch (const OutputFailure&) {
-    }
+    view_.outputFile.CloseQuietly();
 }

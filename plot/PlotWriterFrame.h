@@ -75,8 +75,8 @@ public:
 
     // Opens the view's output file at path, runs body on it and closes it.
     // A failure of the file shows its message once ("Can't open PATH!",
-    // "Can't write to PATH!") and ends the body; the file is closed and what
-    // was written stays.
+    // "Can't write to PATH!") and ends the body; the unfinished file is
+    // abandoned and a file that was there before stays as it was.
     template <class Body>
     void WriteTextFile(const std::string& path, Body&& body);
 
@@ -92,6 +92,7 @@ private:
     void SetUpPen(PlotEmitter& emitter);
     void EmitPoints(const DisplayListRecord& record, PlotEmitter& emitter);
     void EmitPolyline(const DisplayListRecord& record, PlotEmitter& emitter);
+    // Abandons the view's file: for a body that did not finish.
     void CloseQuietly();
 
     PlotView& view_;

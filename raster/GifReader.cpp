@@ -36,6 +36,14 @@ constexpr int BAD_DATA = -2;
 
 constexpr RasterLoadSteps GIF_STEPS = {.percentFirst = true};
 
+// The colour behind transparent pixels, and in what a frame cut short never reached.
+RgbColor Background()
+{
+    RgbColor color{};
+    color.SetFromPalette(globalSettings.backgroundKey);
+    return color;
+}
+
 // Suffixes reach 4095 in bad data; palette indices of 256 or more show black.
 struct TableEntry {
     uint16_t prefix;
@@ -178,10 +186,12 @@ RasterFailure GifDecoder::ReadFrame()
     framePixels_ += *count;
     if (!RasterSizeFitsData(framePixels_, r_.length))
         return RasterFailure::EndOfFile;
-    std::unique_ptr<RgbColor[]> pixels = AllocatePixels<RgbColor>(width, height);
+    // Filled first: what a frame cut short never reaches shows the background.
+    std::unique_ptr<RgbColor[]> pixels = AllocatePixelsForOverwrite<RgbColor>(width, height);
     RasterImage* image = pixels ? r_.AppendImage() : nullptr;
     if (!image)
         return RasterFailure::NoMemory;
+    std::fill_n(pixels.get(), *count, Background());
     image->pixels = std::move(pixels);
     image->width = width;
     image->height = height;
@@ -240,8 +250,7 @@ RasterFailure GifDecoder::DecodeFrame(int width, int height, const RgbColor* pal
     if (!StartLzw())
         return RasterFailure::BadData;
     const bool transparent = (controlFlags_ & 1) != 0;
-    RgbColor background{};
-    background.SetFromPalette(globalSettings.backgroundKey);
+    const RgbColor background = Background();
 
     int pass = 0;
     int row = 0;
@@ -254,7 +263,7 @@ RasterFailure GifDecoder::DecodeFrame(int width, int height, const RgbColor* pal
             const int value = NextPixel();
             if (value == BAD_DATA)
                 return RasterFailure::BadData;
-            // Data ending early leave the rest of the frame black.
+            // Data ending early leave the rest of the frame as filled.
             if (value == END_OF_DATA)
                 return RasterFailure::None;
             if (transparent && value == transparentIndex_)

@@ -1,9 +1,8 @@
 #include "raster/JpegWriter.h"
 
-#include "platform/CheckedFile.h"
 #include "platform/MessageQuestion.h"
+#include "platform/ReplacingFile.h"
 #include "platform/ZafDialogWindow.h"
-#include "platform/ZafFile.h"
 #include "raster/JpegBridge.h"
 #include "raster/MarkupLayer.h"
 #include "shell/ErrorReport.h"
@@ -83,8 +82,9 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
         burnMarkup = answer == ZAF_DIALOG_YES;
     }
 
-    CheckedFile file(ZafOpenFile(path.c_str(), "wb"));
-    if (!file) {
+    // Abandoned on every way out before the commit: a file that was there stays.
+    ReplacingFile file;
+    if (file.Open(path, WriteOrder::Sequential) != ReplacingOpen::Opened) {
         ShowError("Can't open file!");
         return;
     }
@@ -105,9 +105,10 @@ void WriteJpeg(const RasterImage& image, const std::string& path, ColorMode mode
     const bool written = JpegBridgeRun(save->bridge, CompressStep, save.get());
     // After an error the bridge has destroyed the compressor; again is harmless.
     jpeg_destroy_compress(&save->cinfo);
-    const bool closed = file.Close();
-    if (!written)
+    if (!written) {
+        file.Abandon();
         ShowError(save->bridge.message);
-    else if (!closed)
+    } else if (!file.Commit()) {
         ShowError(CANNOT_SAVE);
+    }
 }

@@ -1,7 +1,6 @@
 #include "raster/PngWriter.h"
 
-#include "platform/CheckedFile.h"
-#include "platform/ZafFile.h"
+#include "platform/ReplacingFile.h"
 #include "raster/PngBridge.h"
 #include "shell/RasterSize.h"
 #include "raster/RasterWriter.h"
@@ -59,8 +58,9 @@ void WriteStep(png_structp png, void* data)
 
 void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
 {
-    CheckedFile file(ZafOpenFile(path.c_str(), "wb"));
-    if (!file) {
+    // Abandoned on every way out before the commit: a file that was there stays.
+    ReplacingFile file;
+    if (file.Open(path, WriteOrder::Sequential) != ReplacingOpen::Opened) {
         ShowError("Can't open file!");
         return;
     }
@@ -84,9 +84,10 @@ void WritePng(const RasterImage& image, const std::string& path, ColorMode mode)
     const bool written = PngBridgeRun(save.png, WriteStep, &save);
     save.DestroyStructs();
     save.row.reset();
-    const bool closed = file.Close();
-    if (!written)
+    if (!written) {
+        file.Abandon();
         ShowError(save.bridge.message);
-    else if (!closed)
+    } else if (!file.Commit()) {
         ShowError(CANNOT_SAVE);
+    }
 }

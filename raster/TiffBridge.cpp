@@ -1,5 +1,6 @@
 #include "raster/TiffBridge.h"
 
+#include "platform/InputFileRecord.h"
 #include "shell/RasterSize.h"
 #include "shell/Reader.h"
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +40,24 @@ struct OptionsDeleter {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
+using OpenOptions = std::unique_ptr<TIFFOpenOptions, OptionsDeleter>;
+
+// The bridge's handlers and our allocation limit; null after recording the failure.
+OpenOptions OptionsFor(TiffBridge& bridge)
+{
+    OpenOptions options(TIFFOpenOptionsAlloc());
+    if (!options) {
+        TiffBridgeFail(bridge, "Not enough memory for parsing!");
+        return options;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, &bridge);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, &bridge);
+    // No single block libtiff takes for a file may exceed what an image of
+    // ours may hold: a forged strip size cannot make it allocate more.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MAX_RASTER_ROW_BYTES));
+    return options;
+}
+
 }  // namespace
 
 void TiffBridgeFail(TiffBridge& bridge, const char* text)
@@ -50,18 +70,28 @@ void TiffBridgeFail(TiffBridge& bridge, const char* text)
 
 TIFF* TiffBridgeOpen(const std::string& path, const char* mode, TiffBridge& bridge)
 {
-    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
-    if (!options) {
-        TiffBridgeFail(bridge, "Not enough memory for parsing!");
+    const OpenOptions options = OptionsFor(bridge);
+    if (!options)
         return nullptr;
-    }
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, &bridge);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, &bridge);
-    // No single block libtiff takes for a file may exceed what an image of
-    // ours may hold: a forged strip size cannot make it allocate more.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MAX_RASTER_ROW_BYTES));
     TIFF* tif = TIFFOpenExt(path.c_str(), mode, options.get());
     if (!tif)
         TiffBridgeFail(bridge, ("Cannot open " + path).c_str());
+    else if (mode[0] == 'r')
+        InputFileRecord::AddPath(path);
+    return tif;
+}
+
+TIFF* TiffBridgeOpenFile(std::FILE* file, const std::string& path, const char* mode, TiffBridge& bridge)
+{
+    const OpenOptions options = OptionsFor(bridge);
+    if (!options)
+        return nullptr;
+    const int fd = dup(fileno(file));
+    TIFF* tif = fd >= 0 ? TIFFFdOpenExt(fd, path.c_str(), mode, options.get()) : nullptr;
+    if (!tif) {
+        if (fd >= 0)
+            close(fd);
+        TiffBridgeFail(bridge, ("Cannot open " + path).c_str());
+    }
     return tif;
 }

@@ -1,10 +1,12 @@
 #include "raster/TiffWriter.h"
 
+#include "platform/ReplacingFile.h"
 #include "raster/RasterWriter.h"
 #include "raster/TiffBridge.h"
 #include "shell/ErrorReport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,10 +25,23 @@ void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode
     const int w = image.width > 0 ? image.width : 0;
     const int h = image.height > 0 ? image.height : 0;
 
+    // libtiff seeks back to write the directory: a pipe cannot take it.
+    ReplacingFile file;
+    switch (file.Open(path, WriteOrder::Patched)) {
+    case ReplacingOpen::Opened:
+        break;
+    case ReplacingOpen::CannotSeek:
+        ShowCannotWrite(path);
+        return;
+    case ReplacingOpen::Failed:
+        // As libtiff's own open says it.
+        ShowError(path + ": " + std::strerror(errno));
+        return;
+    }
     TiffBridge bridge;  // no reader: warnings are dropped
     {
         // "b" is libtiff's big-endian byte order: the file starts "MM".
-        std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpen(path, "wb", bridge));
+        std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpenFile(file.Get(), path, "wb", bridge));
         if (!tif) {
             ShowError(bridge.message);
             return;
@@ -59,6 +74,9 @@ void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode
             }
         }
     }
+    // The last strips and the directory are written as the handle closes.
     if (bridge.failed)
         ShowError(bridge.message);
+    else if (!file.Commit())
+        ShowCannotWrite(path);
 }

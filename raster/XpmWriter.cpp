@@ -61,9 +61,10 @@ void AppendCode(std::string& out, uint32_t number, int charsPerPixel)
 
 int XpmCharsPerPixel(uint32_t colorCount)
 {
-    // ln 1 is 0 and ln 0 is minus infinity: a single colour (or none) needs no code.
+    // A single colour (or none) still takes one character: readers refuse a
+    // pixmap of empty codes. ln 1 is 0 and ln 0 minus infinity besides.
     if (colorCount <= 1)
-        return 0;
+        return 1;
     return SaturateToInt(std::log(static_cast<double>(colorCount)) / std::log(static_cast<double>(BASE)) + 1.0 -
                          0.000000001);
 }

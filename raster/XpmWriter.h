@@ -15,8 +15,8 @@ constexpr int XPM_FORM_LIST = 1;  // list form with "#" comments
 // codes. Failures have been shown when it returns.
 void WriteXpm(const RasterImage& image, const std::string& path, ColorMode mode, int form);
 
-// Characters per pixel for n colours: 0 for at most one colour, 1 up to 91,
-// 2 up to 8281, and so on.
+// Characters per pixel for n colours: 1 up to 91 (a single colour or none
+// included), 2 up to 8281, and so on.
 int XpmCharsPerPixel(uint32_t colorCount);
 
 // Colour number written in base 91 with exactly charsPerPixel digits, most

@@ -1,5 +1,6 @@
 #include "shell/ErrorReport.h"
 
+#include "platform/MessageStream.h"
 #include "platform/ZafErrorSystem.h"
 #include "shell/GlobalSettings.h"
 
@@ -18,8 +19,9 @@ void ShowError(const std::string& text)
 void ShowWarning(const std::string& text)
 {
     if (globalSettings.commandLineMode) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
+        std::FILE* stream = MessageStream();
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fputc('\n', stream);
         return;
     }
     ZafErrorSystem::Report("Vantoric error", text);

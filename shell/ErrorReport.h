@@ -2,9 +2,11 @@
 
 #include <string>
 
-// Shows a message to the user. In command-line mode it goes to standard output
-// unchanged (never used as a format), followed by LF; otherwise the platform's
-// error system shows it. Every call is recorded, so the run can end with status 1.
+// Shows a message to the user. In command-line mode it goes to the message
+// stream (standard output, or standard error when the output file is standard
+// output) unchanged (never used as a format), followed by LF; otherwise the
+// platform's error system shows it. Every call is recorded, so the run can
+// end with status 1.
 void ShowError(const std::string& text);
 
 // Shows a message as ShowError does without failing the run: for damage

@@ -1,6 +1,9 @@
 #include "shell/Main.h"
 
 #include "platform/CheckedFile.h"
+#include "platform/InputFileRecord.h"
+#include "platform/MessageStream.h"
+#include "platform/ReplacingFile.h"
 #include "shell/ErrorReport.h"
 #include "shell/FileTypeDetector.h"
 #include "shell/GlobalSettings.h"
@@ -11,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -51,6 +55,10 @@ int RunCommandLine(const std::vector<std::string>& arguments)
         WriteUsage();
         return commandLine.usageStatus;
     }
+    // An output sent to standard output must carry nothing but itself.
+    std::optional<MessageStreamScope> messages;
+    if (commandLine.road == CommandRoad::Convert && NamesStandardOutput(commandLine.outputPath))
+        messages.emplace(stderr);
 
     FileType inputType = commandLine.inputType;
     if (inputType == FILE_TYPE_NONE) {
@@ -120,11 +128,20 @@ bool ConvertFile(const std::string& inputPath, FileType inputType, const std::st
     if (!IsConversionAvailable(inputType, outputType, false))
         return false;
     HostWindow& host = CurrentHost();
+    // Every file the load opens: the input, a model's libraries and textures.
+    InputFileRecord inputs;
     // A file that failed to load has been reported; the export runs on what the document holds.
     host.OpenDocument(inputPath, inputType);
     ExportCommand command = ExportCommandFor(outputType);
     if (command == EXPORT_NONE)
         return false;
+    // Writing over a file the run has read would destroy it, and on a
+    // failure leave no copy at all.
+    const std::string input = InputFileRecord::SameFileAs(outputPath);
+    if (!input.empty()) {
+        ShowError("Output file is the same as input file " + input + "!");
+        return true;
+    }
     DocumentWindow& document = *host.document;
 
     Box2i page;

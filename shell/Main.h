@@ -28,6 +28,9 @@ int CloseStandardOutput(int status);
 
 // Converts one file on the host window's current document. False when the
 // pair is refused (the refusal has been shown) or the output type has no writer.
+// An output that names a file the load read (the input, a texture) is
+// refused with "Output file is the same as input file PATH!", and nothing
+// is written.
 bool ConvertFile(const std::string& inputPath, FileType inputType, const std::string& outputPath,
                  FileType outputType, ViewKeyword view, bool windowGiven, double x, double y, double w,
                  double h, int rotation);

@@ -1,6 +1,5 @@
 #include "shell/OutputFile.h"
 
-#include "platform/ZafFile.h"
 #include "shell/ErrorReport.h"
 #include "shell/Numeric.h"
 
@@ -70,11 +69,13 @@ std::string FormatInCLocale(const char* format, ...)
 
 int OutputFile::Close()
 {
-    if (file_.Close())
+    if (failureShown_) {
+        file_.Abandon();
+        return EOF;
+    }
+    if (file_.Commit())
         return 0;
-    if (!failureShown_)
-        WriteFailed();
-    return EOF;
+    WriteFailed();
 }
 
 int64_t OutputFile::Tell() const
@@ -84,19 +85,23 @@ int64_t OutputFile::Tell() const
     return position_;
 }
 
-void OutputFile::OpenAs(const std::string& path, const char* mode)
+void OutputFile::OpenAs(const std::string& path, WriteOrder order)
 {
     if (file_)
         Close();
     failureShown_ = false;
-    FILE* file = ZafOpenFile(path.c_str(), mode);
-    if (!file) {
-        ShowError("Can't open " + path + "!");
-        throw OutputFailure();
-    }
-    file_.Reset(file);
     path_ = path;
     position_ = 0;
+    switch (file_.Open(path, order)) {
+    case ReplacingOpen::Opened:
+        return;
+    case ReplacingOpen::CannotSeek:
+        WriteFailed();
+    case ReplacingOpen::Failed:
+        break;
+    }
+    ShowError("Can't open " + path + "!");
+    throw OutputFailure();
 }
 
 void OutputFile::WriteFailed()
@@ -124,7 +129,7 @@ void OutputFile::WriteRaw(const void* data, std::size_t n)
 void TextOutputFile::Open(const std::string& path)
 {
     // Binary underneath: the line ends are written here, so offsets count them.
-    OpenAs(path, "w");
+    OpenAs(path, WriteOrder::Sequential);
 }
 
 void TextOutputFile::WriteText(const char* text, std::size_t n)
@@ -228,7 +233,7 @@ void TextOutputFile::PutFixed3(double x)
 
 void BinaryOutputFile::Open(const std::string& path)
 {
-    OpenAs(path, "wb");
+    OpenAs(path, order_);
 }
 
 void BinaryOutputFile::Seek(int64_t offset)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Geometry.h"
-#include "platform/CheckedFile.h"
+#include "platform/ReplacingFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,21 +18,24 @@ public:
     const char* what() const noexcept override { return "output failure, already shown"; }
 };
 
-// The file a writer writes through. Every failure shows "Can't open PATH!" or
-// "Can't write to PATH!" and throws OutputFailure.
+// The file a writer writes through: a ReplacingFile, so the output's name
+// gets the file only once Close has written all of it. Every failure shows
+// "Can't open PATH!" or "Can't write to PATH!" and throws OutputFailure.
 class OutputFile {
 public:
     OutputFile() = default;
-    // A file still open is closed silently.
+    // A file still open is abandoned silently: the old file stays.
     ~OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Flushes and closes; a failure shows its message and throws, unless a
-    // write failure has been shown already. Closing twice is harmless.
+    // Flushes, closes and puts the file in place; a failure shows its
+    // message and throws. After a write failure already shown, the file is
+    // abandoned silently and EOF returned. Closing twice is harmless.
     int Close();
-    // Closes without a check or a message: for a writer that already failed.
-    void CloseQuietly() { file_.Reset(); }
+    // Abandons the file without a check or a message: for a writer that
+    // already failed.
+    void CloseQuietly() { file_.Abandon(); }
     // The offset of the next byte, or -1 with no file open. Counted rather
     // than asked of the file, so it holds on a pipe too.
     int64_t Tell() const;
@@ -41,13 +44,15 @@ public:
     const std::string& Path() const { return path_; }
 
 protected:
-    void OpenAs(const std::string& path, const char* mode);
+    // A patched output to one that cannot seek (a pipe) is refused with
+    // "Can't write to PATH!" before anything is written.
+    void OpenAs(const std::string& path, WriteOrder order);
     // Shows "Can't write to PATH!" and throws.
     [[noreturn]] void WriteFailed();
     void WriteRaw(const void* data, std::size_t n);
     FILE* RequireFile();
 
-    CheckedFile file_;
+    ReplacingFile file_;
     std::string path_;  // whole, as it was opened
     int64_t position_ = 0;  // bytes written since the open (CRs included), moved by Seek
     bool failureShown_ = false;
@@ -87,6 +92,10 @@ private:
 // A binary file, written as given.
 class BinaryOutputFile : public OutputFile {
 public:
+    // A writer that seeks says so: its output is then refused at the open
+    // when it cannot seek.
+    explicit BinaryOutputFile(WriteOrder order = WriteOrder::Sequential) : order_(order) {}
+
     void Open(const std::string& path);
     // Moves to the offset from the start, to patch sizes afterwards. A file
     // that cannot seek (a pipe) shows "Can't write to PATH!" and throws: the
@@ -99,4 +108,7 @@ public:
     void PutU16BE(uint32_t n);
     void PutU32BE(uint32_t n);
     void PutBytes(const void* data, std::size_t n);
+
+private:
+    WriteOrder order_;
 };

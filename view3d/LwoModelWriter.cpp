@@ -165,7 +165,8 @@ void PutLayer(BinaryOutputFile& file, const WrittenObject& object, int layer)
 
 void ModelView::WriteLwo(const std::string& path)
 {
-    WriteModelBinaryFile(*this, path, [&](const ModelWriterWalk& walk, BinaryOutputFile& file) {
+    // Each chunk's size is patched once its body is written.
+    WriteModelBinaryFile(*this, path, WriteOrder::Patched, [&](const ModelWriterWalk& walk, BinaryOutputFile& file) {
         const int materials = Model().materialCount;
 
         Chunk form(file, "FORM");

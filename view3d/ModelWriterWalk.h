@@ -76,8 +76,9 @@ std::string PathInText(const std::string& path);
 bool HasModelToWrite(const ModelView& view);
 
 // Opens the file at path, runs body(walk, file) and closes it. A file
-// failure has shown its message once; the file is closed silently and what
-// was written stays. Any other fault closes the file and goes on up.
+// failure has shown its message once; the unfinished file is abandoned
+// silently and a file that was there before stays. Any other fault abandons
+// the file too and goes on up.
 template <class File, class Body>
 void RunModelWriter(ModelView& view, File& file, const std::string& path, Body&& body)
 {
@@ -102,10 +103,11 @@ void WriteModelTextFile(ModelView& view, const std::string& path, Body&& body)
     RunModelWriter(view, view.outputFile, path, body);
 }
 
-// Through a binary file of the writer's own.
+// Through a binary file of the writer's own; a writer that patches what it
+// wrote says so.
 template <class Body>
-void WriteModelBinaryFile(ModelView& view, const std::string& path, Body&& body)
+void WriteModelBinaryFile(ModelView& view, const std::string& path, WriteOrder order, Body&& body)
 {
-    BinaryOutputFile file;
+    BinaryOutputFile file(order);
     RunModelWriter(view, file, path, body);
 }

@@ -60,7 +60,8 @@ void ModelView::WriteStlText(const std::string& path)
 
 void ModelView::WriteStlBinary(const std::string& path)
 {
-    WriteModelBinaryFile(*this, path, [&](const ModelWriterWalk& walk, BinaryOutputFile& file) {
+    WriteModelBinaryFile(*this, path, WriteOrder::Sequential,
+                         [&](const ModelWriterWalk& walk, BinaryOutputFile& file) {
         char header[HEADER_SIZE];
         std::memset(header, ' ', sizeof header);
         const std::string producer = std::string("Created by ") + PROGRAM_VERSION_TEXT;

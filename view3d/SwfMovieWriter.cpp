@@ -359,7 +359,8 @@ void ModelView::WriteSwf(const std::string& path)
         ComputeBoundingCube(Model(), viewBox);
     ReportWriteProgress(0, true);
     bool complete = true;
-    BinaryOutputFile file;
+    // The frame count and the file length are patched at the end.
+    BinaryOutputFile file(WriteOrder::Patched);
     RunModelWriter(*this, file, path, [&](const ModelWriterWalk&, BinaryOutputFile& out) {
         complete = WriteMovie(*this, blocks, out);
     });

@@ -135,7 +135,9 @@ TEST(VantoricCommandLine, ExtraArgumentsAreIgnored)
 
 TEST(VantoricCommandLine, AStandardOutputThatCannotBeWritten)
 {
-    // What would have gone to standard output is lost: standard error says so.
+    // What would have gone to standard output is lost: standard error says
+    // so. A run whose output file is standard output shows its messages
+    // there in the first place.
     harness::Sandbox sandbox;
     ASSERT_EQ(sandbox.Shell("ppmmake red 4 3 | ppmtobmp -bpp 24 > in.bmp 2>/dev/null"), 0);
     struct Case {
@@ -148,7 +150,7 @@ TEST(VantoricCommandLine, AStandardOutputThatCannotBeWritten)
         {{}, 1, lost},                                 // the usage text
         {{"-x", "a"}, 1, lost},                        // the usage text of a bad command line
         {{"nosuch.bmp,bmp", "o.png,png"}, 1, lost},    // a reader's message
-        {{"in.bmp,bmp", "/dev/stdout,pdf"}, 1, lost},  // the output file's own failure
+        {{"in.bmp,bmp", "/dev/stdout,pdf"}, 1, "Can't write to /dev/stdout!\n"},  // the output file's own failure
         {{"in.bmp,bmp", "o.png,png"}, 0, ""},          // nothing written there, nothing lost
     };
     for (const Case& c : cases) {

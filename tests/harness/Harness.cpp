@@ -40,6 +40,22 @@ void SetNonBlocking(int fd)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// Whether the folder holds a file named with the prefix and at least that many bytes.
+bool HasFileGrown(const fs::path& dir, const Interrupt& interrupt)
+{
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(interrupt.namePrefix, 0) != 0)
+            continue;
+        std::error_code sizeError;
+        const auto size = fs::file_size(it->path(), sizeError);
+        if (!sizeError && static_cast<long long>(size) >= interrupt.bytes)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 double TimeScale()
@@ -178,6 +194,13 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.addressSpaceLimitMb) * 1024 * 1024;
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.fileSizeLimitBytes >= 0) {
+            // Ignored dispositions survive exec.
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimitBytes);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -205,8 +228,25 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::milliseconds(static_cast<long>(options.timeoutSeconds * TimeScale() * 1000));
     bool outOpen = true, errOpen = true;
+    bool interruptPending = options.interrupt.signal != 0;
+    bool reaped = false;  // ended before the stop took: its status is in status
+    int status = 0;
     char buffer[65536];
     while (outOpen || errOpen) {
+        if (interruptPending && HasFileGrown(dir_, options.interrupt)) {
+            interruptPending = false;
+            kill(pid, SIGSTOP);
+            // Stopped only once the kernel says so: the listing is then the
+            // folder at the signal.
+            if (waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status)) {
+                reaped = true;
+            } else {
+                for (const auto& name : ListTree(dir_))
+                    result.namesWhenInterrupted.push_back(name);
+                kill(pid, options.interrupt.signal);
+                kill(pid, SIGCONT);
+            }
+        }
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             result.timedOut = true;
@@ -221,7 +261,8 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
             fds[n++] = {outPipe[0], POLLIN, 0};
         if (errOpen)
             fds[n++] = {errPipe[0], POLLIN, 0};
-        int ready = poll(fds, static_cast<nfds_t>(n), std::min(waitMs, 200));
+        // Watching for the file to interrupt: a few milliseconds at a time.
+        int ready = poll(fds, static_cast<nfds_t>(n), std::min(waitMs, interruptPending ? 2 : 200));
         if (ready < 0 && errno != EINTR)
             break;
         for (int i = 0; i < n; ++i) {
@@ -242,8 +283,7 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
     close(outPipe[0]);
     close(errPipe[0]);
 
-    int status = 0;
-    while (true) {
+    while (!reaped) {
         pid_t done = waitpid(pid, &status, result.timedOut ? 0 : WNOHANG);
         if (done == pid)
             break;

@@ -18,6 +18,19 @@ struct RunResult {
     std::string out;          // standard output
     std::string err;          // standard error
     std::vector<std::string> created;  // files and folders that appeared, sorted, relative
+    // With RunOptions::interrupt: the folder's names, sorted, while the
+    // program stood stopped before the signal; empty when it never came.
+    std::vector<std::string> namesWhenInterrupted;
+};
+
+// A signal sent while the program writes: once a file of the folder whose
+// name starts with the prefix holds at least that many bytes, the program is
+// stopped (so it cannot finish meanwhile), the folder listed, and the signal
+// sent before it continues.
+struct Interrupt {
+    int signal = 0;  // 0: none
+    std::string namePrefix;
+    long long bytes = 1;
 };
 
 struct RunOptions {
@@ -26,6 +39,10 @@ struct RunOptions {
     double timeoutSeconds = 20;              // times TimeScale()
     std::map<std::string, std::string> env;  // added to (or replacing) the environment
     long addressSpaceLimitMb = 0;            // ulimit -v, 0 for none
+    // ulimit -f in bytes, -1 for none: a full disk without a small file
+    // system. SIGXFSZ is ignored, so a write past it fails with EFBIG.
+    long long fileSizeLimitBytes = -1;
+    Interrupt interrupt;
 };
 
 // A fresh temporary folder, removed with the object.

@@ -184,17 +184,20 @@ TEST_F(RasterConversionHarness, BrokenAndHostileBitmaps)
     }
 }
 
-// Nothing but the kind: the message alone reaches standard output, even
-// when the output file is standard output itself.
+// Nothing but the kind: the message alone is shown, on standard output, or
+// on standard error when the output file is standard output itself.
 TEST_F(RasterConversionHarness, BitmapOfTwoBytesShowsOneMessage)
 {
     box_->Shell("rm -rf out x.bmp && mkdir out && printf 'BM' > x.bmp");
     for (const char* output : {"/dev/stdout,pdf", "out/o.pdf,pdf", "out/o.bmp,bmp"}) {
         SCOPED_TRACE(output);
         const harness::RunResult r = box_->Run({"x.bmp,bmp", output}, harness::GuardedRunOptions());
-        harness::ExpectCleanEnd(r, output);
+        const bool piped = std::string(output).starts_with("/dev/stdout");
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, END_OF_FILE);
+        EXPECT_EQ(r.out, piped ? "" : END_OF_FILE);
+        EXPECT_EQ(r.err, piped ? END_OF_FILE : "");
         EXPECT_TRUE(r.created.empty());
     }
 }

@@ -267,7 +267,7 @@ TEST_F(PlotRasterOutput, SizesWindowsAndOutputsThatFail)
         {{"frame.plt", "adir,xpm"}, "Can't open adir!\n", 1},
         {{"frame.plt", "no/such/o.jpg,jpg"}, "Can't open file!\n", 1},
         {{"frame.plt", "no/such/o.tif,tiff"}, "no/such/o.tif: No such file or directory\n", 1},
-        {{"frame.plt", "/dev/full,tiff"}, "Error writing TIFF header\n", 1},
+        {{"frame.plt", "/dev/full,tiff"}, "Can't write to /dev/full!\n", 1},  // refused: TIFF seeks
     }, harness::GuardedRunOptions());
 }
 

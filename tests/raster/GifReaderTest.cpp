@@ -274,7 +274,7 @@ TEST_F(GifReaderTest, CommentsGoToTheLog)
     EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN}));
 }
 
-TEST_F(GifReaderTest, EarlyEndsLoadWithTheRestBlack)
+TEST_F(GifReaderTest, EarlyEndsLoadWithTheRestInTheBackground)
 {
     GifBuilder gif(4, 1, {RED, GREEN, BLUE, WHITE});
     gif.Frame(0, 0, 4, 1, 2, Uncompressed({1, 2, 3, 3}, 2));
@@ -282,12 +282,18 @@ TEST_F(GifReaderTest, EarlyEndsLoadWithTheRestBlack)
     ASSERT_TRUE(Load(full).ok);
     EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN, BLUE, WHITE, WHITE}));
 
-    // Cut in the code stream: the pixels decoded so far stand.
+    // Cut in the code stream: the pixels decoded so far stand, the rest
+    // takes the colour behind transparent pixels.
     Bytes cut(full.begin(), full.begin() + static_cast<long>(full.size() - 3));
     const Shown shown = Load(cut);
     EXPECT_TRUE(shown.ok);
     EXPECT_EQ(shown.messages, "");
-    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN, BLUE, BLACK, BLACK}));
+    EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN, BLUE, GREY, GREY}));
+    {
+        harness::SettingScope<uint8_t> white(&GlobalSettings::backgroundKey, 15);
+        ASSERT_TRUE(Load(cut).ok);
+        EXPECT_EQ(Pixels(), (std::vector<RgbColor>{GREEN, BLUE, WHITE, WHITE}));
+    }
 
     // An end code before the last pixel, then a second frame that still reads.
     GifBuilder early(2, 1, {RED, GREEN, BLUE, WHITE});
@@ -295,7 +301,7 @@ TEST_F(GifReaderTest, EarlyEndsLoadWithTheRestBlack)
     early.Frame(0, 0, 2, 1, 2, Uncompressed({3, 3}, 2));
     ASSERT_TRUE(Load(early.End()).ok);
     ASSERT_EQ(reader.imageCount, 2);
-    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{BLUE, BLACK}));
+    EXPECT_EQ(Pixels(0), (std::vector<RgbColor>{BLUE, GREY}));
     EXPECT_EQ(Pixels(1), (std::vector<RgbColor>{WHITE, WHITE}));
 }
 

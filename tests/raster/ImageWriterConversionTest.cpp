@@ -321,7 +321,8 @@ TEST_F(ImageWriterConversion, FailuresOfEveryFormat)
         {"png", "Can't open file!\n", "Can't open file!\n", "Can't save file!\n"},
         {"jpg", "Can't open file!\n", "Can't open file!\n",
          std::string(rastertest::JPEG_MARKUP_QUESTION) + "Output file write error --- out of disk space?\n"},
-        {"tiff", "no/such/o.x: No such file or directory\n", "adir: Is a directory\n", "Error writing TIFF header\n"},
+        // A device cannot take libtiff's seeks: refused before anything is written.
+        {"tiff", "no/such/o.x: No such file or directory\n", "adir: Is a directory\n", "Can't write to /dev/full!\n"},
         {"xpm", "Can't open no/such/o.x!\n", "Can't open adir!\n", "Can't write to /dev/full!\n"},
         {"pdf", "Can't open no/such/o.x!\n", "Can't open adir!\n", "Can't write to /dev/full!\n"},
         {"ps", "Can't open no/such/o.x!\n", "Can't open adir!\n", "Can't write to /dev/full!\n"},

@@ -182,11 +182,11 @@ TEST_F(JpegWriterTest, FailuresAreShown)
     ResetErrorShown();
     expectLibraryMessage(Write(image, "/dev/full"), "a full disk");
     EXPECT_TRUE(ErrorWasShown());
-    // An image libjpeg cannot describe; the partial file stays.
+    // An image libjpeg cannot describe: the partial file is removed.
     ResetErrorShown();
     const RasterImage empty;
     expectLibraryMessage(Write(empty, box.Path("empty.jpg").string()), "an empty image");
-    EXPECT_TRUE(box.Exists("empty.jpg"));
+    EXPECT_EQ(box.ShellOutput("ls -A"), "");
     EXPECT_TRUE(ErrorWasShown());
 }
 

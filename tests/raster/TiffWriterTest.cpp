@@ -139,7 +139,8 @@ TEST_F(TiffWriterTest, FailuresShowLibtiffsText)
     EXPECT_EQ(Write(image, missing), missing + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(box.Path("no")));
     EXPECT_EQ(Write(image, box.Dir().string()), box.Dir().string() + ": Is a directory\n");
-    EXPECT_EQ(Write(image, "/dev/full"), "Error writing TIFF header\n");
+    // libtiff seeks back to the header: a device is refused before it is written.
+    EXPECT_EQ(Write(image, "/dev/full"), "Can't write to /dev/full!\n");
     EXPECT_TRUE(ErrorWasShown());
 }
 

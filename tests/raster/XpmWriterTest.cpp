@@ -42,7 +42,7 @@ std::string Write(const RasterImage& image, const std::string& path, ColorMode m
 
 TEST_F(XpmWriterTest, CharactersPerPixelAndCodes)
 {
-    const std::pair<uint32_t, int> widths[] = {{0, 0},    {1, 0},    {2, 1},        {91, 1},       {92, 2},
+    const std::pair<uint32_t, int> widths[] = {{0, 1},    {1, 1},    {2, 1},        {91, 1},       {92, 2},
                                                {8281, 2}, {8282, 3}, {753571, 3}, {753572, 4}, {16777216, 4}};
     for (const auto& [colors, chars] : widths)
         EXPECT_EQ(XpmCharsPerPixel(colors), chars) << colors;
@@ -100,7 +100,7 @@ TEST_F(XpmWriterTest, NinetyTwoColoursTakeTwoCharacters)
     EXPECT_EQ(RawRgb(reader.images[0]), RawRgb(image));
 }
 
-TEST_F(XpmWriterTest, OneColourHasNoCodes)
+TEST_F(XpmWriterTest, OneColourTakesOneCharacter)
 {
     // 16 pixels: all signature pixels, all one colour once the bit is cleared.
     const RasterImage image = MakeRgbImage(4, 4, [](int, int) { return RgbColor{10, 20, 30}; });
@@ -108,8 +108,8 @@ TEST_F(XpmWriterTest, OneColourHasNoCodes)
     EXPECT_EQ(Write(image, path, COLOR_MODE_COLOR, XPM_FORM_C), "");
     EXPECT_EQ(ReadFile(path),
               "/* XPM */\r\nstatic char* image_Xpm[] = {\r\n/* width height ncolors chars_per_pixel */\r\n"
-              "\"4 4 1 0\",\r\n/* colors */\r\n\" c #0A141E\",\r\n/* pixels */\r\n"
-              "\"\",\r\n\"\",\r\n\"\",\r\n\"\"\r\n};\r\n");
+              "\"4 4 1 1\",\r\n/* colors */\r\n\"  c #0A141E\",\r\n/* pixels */\r\n"
+              "\"    \",\r\n\"    \",\r\n\"    \",\r\n\"    \"\r\n};\r\n");
 
     XpmReader reader;
     ASSERT_TRUE(Capture([&] { return reader.Load(path); }).ok);

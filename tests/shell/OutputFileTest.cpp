@@ -194,6 +194,18 @@ TEST_F(OutputFileTest, SeekOnAPipeIsAWriteFailure)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to " + pipeEnds.WritePath() + "!\n");
 }
 
+TEST_F(OutputFileTest, APatchedFileToAPipeIsRefusedAtTheOpen)
+{
+    PipeEnds pipeEnds;
+    ASSERT_TRUE(pipeEnds.Ok());
+    BinaryOutputFile file(WriteOrder::Patched);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(file.Open(pipeEnds.WritePath()), OutputFailure);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to " + pipeEnds.WritePath() + "!\n");
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(pipeEnds.Drain(), "");
+}
+
 TEST_F(OutputFileTest, OpenTruncates)
 {
     sandbox.Write("old.txt", "longer old content");
@@ -272,20 +284,23 @@ TEST_F(OutputFileTest, AFailureIsShownOnce)
     EXPECT_NO_THROW(file.Close());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to /dev/full!\n");
 
-    // A file never closed is closed silently when it goes.
+    // A file never closed is abandoned silently when it goes: the file that
+    // was there stays, and nothing else is left.
     testing::internal::CaptureStdout();
     {
         TextOutputFile unclosed;
         unclosed.Open("/dev/full");
         unclosed.PutString("lost");
     }
+    sandbox.Write("kept.txt", "old\n");
     {
-        TextOutputFile kept;
-        kept.Open(PathOf("kept.txt"));
-        kept.PutString("kept\n");
+        TextOutputFile abandoned;
+        abandoned.Open(PathOf("kept.txt"));
+        abandoned.PutString("new\n");
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(sandbox.Read("kept.txt"), "kept\r\n");
+    EXPECT_EQ(sandbox.Read("kept.txt"), "old\n");
+    EXPECT_EQ(sandbox.ShellOutput("ls -A"), "kept.txt\n");
 }
 
 }  // namespace

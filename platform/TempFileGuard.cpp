@@ -1,17 +1,19 @@
-#include "platform/SpoolFileGuard.h"
+#include "platform/TempFileGuard.h"
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int SIGNAL_COUNT = sizeof GUARDED_SIGNALS / sizeof GUARDED_SIGNALS[0];
-// One job a printer context; a few contexts at once at most.
+// One job a printer context and one unfinished output: a few at once at most.
 constexpr int SLOT_COUNT = 8;
 
 // Written only while the signals are blocked, so the handler never sees a
@@ -23,7 +25,7 @@ int slotsInUse = 0;
 struct sigaction previousActions[SIGNAL_COUNT];
 bool replaced[SIGNAL_COUNT];
 
-extern "C" void DeleteSpoolFilesAndDie(int signal)
+extern "C" void DeleteTempFilesAndDie(int signal)
 {
     for (int i = 0; i < SLOT_COUNT; ++i)
         if (slotUsed[i])
@@ -68,7 +70,7 @@ private:
 void InstallHandlers()
 {
     struct sigaction action {};
-    action.sa_handler = DeleteSpoolFilesAndDie;
+    action.sa_handler = DeleteTempFilesAndDie;
     action.sa_mask = GuardedSet();
     for (int i = 0; i < SIGNAL_COUNT; ++i) {
         replaced[i] = false;
@@ -88,12 +90,12 @@ void RestoreHandlers()
 
 }  // namespace
 
-SpoolFileGuard::~SpoolFileGuard()
+TempFileGuard::~TempFileGuard()
 {
     Remove();
 }
 
-int SpoolFileGuard::Create(std::string& pathTemplate)
+int TempFileGuard::Create(std::string& pathTemplate)
 {
     if (slot_ >= 0 || pathTemplate.size() >= PATH_MAX) {
         errno = slot_ >= 0 ? EBUSY : ENAMETOOLONG;
@@ -109,7 +111,7 @@ int SpoolFileGuard::Create(std::string& pathTemplate)
     }
     char* path = slotPaths[slot];
     std::memcpy(path, pathTemplate.c_str(), pathTemplate.size() + 1);
-    const int fd = mkstemp(path);
+    const int fd = mkostemp(path, O_CLOEXEC);
     if (fd < 0)
         return -1;
     pathTemplate = path;
@@ -120,17 +122,35 @@ int SpoolFileGuard::Create(std::string& pathTemplate)
     return fd;
 }
 
-const char* SpoolFileGuard::Path() const
+const char* TempFileGuard::Path() const
 {
     return slot_ >= 0 ? slotPaths[slot_] : "";
 }
 
-void SpoolFileGuard::Remove()
+void TempFileGuard::Remove()
 {
     if (slot_ < 0)
         return;
     SignalsHeld held;
     unlink(slotPaths[slot_]);
+    Release();
+}
+
+bool TempFileGuard::RenameTo(const std::string& path)
+{
+    if (slot_ < 0) {
+        errno = ENOENT;
+        return false;
+    }
+    SignalsHeld held;
+    if (std::rename(slotPaths[slot_], path.c_str()) != 0)
+        return false;
+    Release();
+    return true;
+}
+
+void TempFileGuard::Release()
+{
     slotUsed[slot_] = 0;
     slot_ = -1;
     if (--slotsInUse == 0)

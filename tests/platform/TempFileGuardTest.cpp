@@ -1,8 +1,8 @@
-// The spool file guard: its file, the handlers it puts in place while it
-// holds one and gives back afterwards, and a signal that deletes the file
-// and still ends the process by that signal.
+// The temporary file guard: its file, the handlers it puts in place while it
+// holds one and gives back afterwards, a signal that deletes the file and
+// still ends the process by that signal, and the rename that lets it go.
 #include "harness/Harness.h"
-#include "platform/SpoolFileGuard.h"
+#include "platform/TempFileGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +46,15 @@ private:
     struct sigaction previous_ {};
 };
 
-TEST(SpoolFileGuard, HandlersWhileAFileIsHeldAndTheOldOnesAfter)
+TEST(TempFileGuard, HandlersWhileAFileIsHeldAndTheOldOnesAfter)
 {
     harness::Sandbox sandbox;
     ScopedDisposition term(SIGTERM, SomeoneElsesHandler);
     ScopedDisposition hup(SIGHUP, SIG_IGN);  // as under nohup
     ScopedDisposition interrupt(SIGINT, SIG_DFL);
 
-    SpoolFileGuard first;
-    SpoolFileGuard second;
+    TempFileGuard first;
+    TempFileGuard second;
     std::string a = sandbox.Path("job-XXXXXX").string();
     std::string b = a;
     const int fdA = first.Create(a);
@@ -91,16 +91,43 @@ TEST(SpoolFileGuard, HandlersWhileAFileIsHeldAndTheOldOnesAfter)
     EXPECT_EQ(HandlerOf(SIGHUP), SIG_IGN);
 }
 
-TEST(SpoolFileGuard, AFolderThatCannotBeWrittenMakesNoFile)
+TEST(TempFileGuard, AFolderThatCannotBeWrittenMakesNoFile)
 {
-    SpoolFileGuard guard;
+    TempFileGuard guard;
     std::string path = "/no/such/folder/job-XXXXXX";
     EXPECT_EQ(guard.Create(path), -1);
     EXPECT_FALSE(guard.Holds());
     EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL);
 }
 
-TEST(SpoolFileGuard, ASignalDeletesTheFileAndEndsTheProcess)
+TEST(TempFileGuard, RenameLetsTheFileGo)
+{
+    harness::Sandbox sandbox;
+    ScopedDisposition term(SIGTERM, SomeoneElsesHandler);
+    TempFileGuard guard;
+    std::string path = sandbox.Path(".out.XXXXXX").string();
+    const int fd = guard.Create(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    // A failed rename keeps the file guarded.
+    errno = 0;
+    EXPECT_FALSE(guard.RenameTo(sandbox.Path("no/such/out").string()));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(guard.Holds());
+    EXPECT_NE(HandlerOf(SIGTERM), SomeoneElsesHandler);
+
+    sandbox.Write("out", "old");
+    EXPECT_TRUE(guard.RenameTo(sandbox.Path("out").string()));
+    EXPECT_FALSE(guard.Holds());
+    EXPECT_EQ(HandlerOf(SIGTERM), SomeoneElsesHandler);
+    guard.Remove();  // holds nothing: the renamed file stays
+    EXPECT_EQ(sandbox.ShellOutput("ls -A"), "out\n");
+    EXPECT_EQ(sandbox.Read("out"), "new");
+    EXPECT_FALSE(guard.RenameTo(sandbox.Path("again").string()));
+}
+
+TEST(TempFileGuard, ASignalDeletesTheFileAndEndsTheProcess)
 {
     harness::Sandbox sandbox;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -108,7 +135,7 @@ TEST(SpoolFileGuard, ASignalDeletesTheFileAndEndsTheProcess)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            SpoolFileGuard guard;
+            TempFileGuard guard;
             std::string path = sandbox.Path("job-XXXXXX").string();
             if (guard.Create(path) < 0)
                 _exit(3);

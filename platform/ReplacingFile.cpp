@@ -1,0 +1,150 @@
+#include "platform/ReplacingFile.h"
+
+#include "platform/ZafFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The kernel's own limit on links followed in one lookup.
+constexpr int MAX_LINK_HOPS = 40;
+// ".NAME.XXXXXX" must stay a valid name: a long NAME is cut to fit.
+constexpr std::size_t TEMPORARY_NAME_EXTRA = 8;
+
+// The folder part of path, with its slash; empty for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name a write to path lands on: symbolic links followed to their end,
+// even when that end does not exist yet, so a link stays a link. False with
+// errno set for a loop or a link that cannot be read.
+bool FollowLinks(std::string& path)
+{
+    std::vector<char> target(PATH_MAX);
+    for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return false;
+        if (static_cast<std::size_t>(n) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string next(target.data(), static_cast<std::size_t>(n));
+        path = next.front() == '/' ? next : FolderOf(path) + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+mode_t NewFileMode()
+{
+    // umask can only be read by setting it; the run has one thread.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+ReplacingOpen ReplacingFile::Open(const std::string& path, WriteOrder order)
+{
+    Abandon();
+    struct stat info;
+    const bool exists = stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return ReplacingOpen::Failed;
+    }
+    // A device, a FIFO or the caller's standard output would be cut off
+    // from its reader by a rename: written in place, as it comes.
+    if (NamesStandardOutput(path) || (exists && !S_ISREG(info.st_mode))) {
+        if (order == WriteOrder::Patched && !(exists && S_ISREG(info.st_mode)))
+            return ReplacingOpen::CannotSeek;
+        file_.Reset(ZafOpenFile(path.c_str(), "wb"));
+        return file_ ? ReplacingOpen::Opened : ReplacingOpen::Failed;
+    }
+    // The rename would replace a file that the open of it would refuse.
+    if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return ReplacingOpen::Failed;
+
+    std::string finalPath = path;
+    if (!FollowLinks(finalPath))
+        return ReplacingOpen::Failed;
+    std::string name = NameOf(finalPath);
+    if (name.empty()) {
+        // As the open of the path would fail: a name is needed beside the folder.
+        errno = path.empty() ? ENOENT : EISDIR;
+        return ReplacingOpen::Failed;
+    }
+    if (name.size() > NAME_MAX - TEMPORARY_NAME_EXTRA)
+        name.resize(NAME_MAX - TEMPORARY_NAME_EXTRA);
+    std::string temporary = FolderOf(finalPath) + "." + name + ".XXXXXX";
+    const int fd = unfinished_.Create(temporary);
+    if (fd < 0)
+        return ReplacingOpen::Failed;
+    mode_t mode = NewFileMode();
+    if (exists) {
+        // The owner and group are kept where the run may set them (root
+        // replacing another's file); the set-id bits only with them.
+        const bool owned = fchown(fd, info.st_uid, info.st_gid) == 0;
+        mode = info.st_mode & (owned ? 07777 : 0777);
+    }
+    fchmod(fd, mode);
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int saved = errno;
+        close(fd);
+        unfinished_.Remove();
+        errno = saved;
+        return ReplacingOpen::Failed;
+    }
+    file_.Reset(file);
+    finalPath_ = finalPath;
+    return ReplacingOpen::Opened;
+}
+
+bool ReplacingFile::Commit()
+{
+    const bool closed = file_.Close();
+    if (!unfinished_.Holds())
+        return closed;
+    if (closed && unfinished_.RenameTo(finalPath_))
+        return true;
+    const int saved = errno;
+    unfinished_.Remove();
+    errno = saved;
+    return false;
+}
+
+void ReplacingFile::Abandon()
+{
+    file_.Reset();
+    unfinished_.Remove();
+}
+
+bool NamesStandardOutput(const std::string& path)
+{
+    if (path == "/dev/stdout" || path == "/dev/fd/1")
+        return true;
+    struct stat output;
+    struct stat named;
+    return fstat(STDOUT_FILENO, &output) == 0 && stat(path.c_str(), &named) == 0 &&
+           output.st_dev == named.st_dev && output.st_ino == named.st_ino;
+}
