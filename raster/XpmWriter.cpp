@@ -32,10 +32,12 @@ struct FormTexts {
     const char* end;
 };
 
+// No comment between the values, the colours and the pixels: PIL's reader
+// takes the lines after the values line as they come.
 constexpr FormTexts C_FORM = {
     "/* XPM */\nstatic char* image_Xpm[] = {\n/* width height ncolors chars_per_pixel */\n\"",
-    ",\n/* colors */\n",
-    "/* pixels */\n",
+    ",\n",
+    "",
     "\n};\n",
 };
 

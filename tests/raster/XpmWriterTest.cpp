@@ -66,9 +66,8 @@ TEST_F(XpmWriterTest, BlackFirstThenWhite)
     EXPECT_EQ(Write(image, path, COLOR_MODE_COLOR, XPM_FORM_C), "");
     EXPECT_EQ(ReadFile(path),
               "/* XPM */\r\nstatic char* image_Xpm[] = {\r\n/* width height ncolors chars_per_pixel */\r\n"
-              "\"5 4 3 1\",\r\n/* colors */\r\n"
+              "\"5 4 3 1\",\r\n"
               "\", c #FFFEFF\",\r\n\". c #FFFFFF\",\r\n\"  c #000000\",\r\n"
-              "/* pixels */\r\n"
               "\" ...,\",\r\n\",,,,,\",\r\n\",,,,,\",\r\n\",,,,,\"\r\n};\r\n");
 
     EXPECT_EQ(Write(image, path, COLOR_MODE_COLOR, XPM_FORM_LIST), "");
@@ -87,12 +86,12 @@ TEST_F(XpmWriterTest, NinetyTwoColoursTakeTwoCharacters)
     const std::string path = TempPath("92.xpm");
     EXPECT_EQ(Write(image, path, COLOR_MODE_COLOR, XPM_FORM_C), "");
     const std::vector<std::string> lines = CrLfLines(ReadFile(path));
-    ASSERT_EQ(lines.size(), 3u + 2u + 92u + 1u + 1u + 1u);
+    ASSERT_EQ(lines.size(), 3u + 1u + 92u + 1u + 1u);
     EXPECT_EQ(lines[3], "\"92 1 92 2\",");
-    EXPECT_EQ(lines[5], "\".  c #5BB609\",");   // colour 91, the newest, first
-    EXPECT_EQ(lines[96], "\"   c #000009\",");  // colour 0 last
-    EXPECT_EQ(lines[98].substr(0, 7), "\"   . ,");
-    EXPECT_EQ(lines[98].substr(lines[98].size() - 3), ". \"");
+    EXPECT_EQ(lines[4], "\".  c #5BB609\",");   // colour 91, the newest, first
+    EXPECT_EQ(lines[95], "\"   c #000009\",");  // colour 0 last
+    EXPECT_EQ(lines[96].substr(0, 7), "\"   . ,");
+    EXPECT_EQ(lines[96].substr(lines[96].size() - 3), ". \"");
 
     XpmReader reader;
     ASSERT_TRUE(Capture([&] { return reader.Load(path); }).ok);
@@ -108,7 +107,7 @@ TEST_F(XpmWriterTest, OneColourTakesOneCharacter)
     EXPECT_EQ(Write(image, path, COLOR_MODE_COLOR, XPM_FORM_C), "");
     EXPECT_EQ(ReadFile(path),
               "/* XPM */\r\nstatic char* image_Xpm[] = {\r\n/* width height ncolors chars_per_pixel */\r\n"
-              "\"4 4 1 1\",\r\n/* colors */\r\n\"  c #0A141E\",\r\n/* pixels */\r\n"
+              "\"4 4 1 1\",\r\n\"  c #0A141E\",\r\n"
               "\"    \",\r\n\"    \",\r\n\"    \",\r\n\"    \"\r\n};\r\n");
 
     XpmReader reader;
@@ -177,7 +176,7 @@ TEST_F(XpmWriterTest, MonochromeAndGrey)
     const int colors = std::stoi(lines[3].substr(lines[3].find(' ', lines[3].find(' ') + 1) + 1));
     EXPECT_LE(colors, static_cast<int>(allowed.size()));
     for (int k = 0; k < colors; ++k) {
-        const std::string& line = lines[5 + static_cast<size_t>(k)];
+        const std::string& line = lines[4 + static_cast<size_t>(k)];
         EXPECT_EQ(allowed.count(line.substr(line.find('#') + 1, 6)), 1u) << line;
     }
 
@@ -228,7 +227,9 @@ TEST_F(XpmWriterTest, OutsideReadersAcceptOneTwoAndThreeCharacters)
 }
 
 // The writer as it was first built, on the table's own colour hash, kept as
-// the reference for the file's bytes (CR LF line ends, as TextOutputFile).
+// the reference for the file's bytes (CR LF line ends, as TextOutputFile);
+// the C form has since lost its colours and pixels comments, which PIL
+// cannot read.
 std::string ReferenceXpm(const RasterImage& image, ColorMode mode, int form)
 {
     const bool list = form == XPM_FORM_LIST;
@@ -248,13 +249,13 @@ std::string ReferenceXpm(const RasterImage& image, ColorMode mode, int form)
     }
     const int chars = XpmCharsPerPixel(table.EntryCount());
     out += std::to_string(table.EntryCount()) + " " + std::to_string(chars) + "\"";
-    out += list ? ",\n# colors\n" : ",\n/* colors */\n";
+    out += list ? ",\n# colors\n" : ",\n";
     for (const ColorHashEntry* e = table.Newest(); e; e = ColorHashTable::Older(*e)) {
         char hex[16];
         std::snprintf(hex, sizeof hex, " c #%02X%02X%02X\",\n", e->key.red, e->key.green, e->key.blue);
         out += "\"" + XpmColorCode(static_cast<uint32_t>(e->value), chars) + hex;
     }
-    out += list ? "# pixels\n" : "/* pixels */\n";
+    out += list ? "# pixels\n" : "";
     for (int y = 0; y < h; ++y) {
         out += "\"";
         for (int x = 0; x < w; ++x) {
