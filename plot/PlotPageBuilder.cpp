@@ -3,7 +3,9 @@
 #include "shell/Numeric.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -31,9 +33,23 @@ PlotPageBuilder::PlotPageBuilder(OwningListOf<PlotPage>& pages, const HpglPoint&
 {
 }
 
+void PlotPageBuilder::Reserve(int index)
+{
+    DynArray<int>& words = currentPage->words;
+    if (index < words.Count())
+        return;
+    // An eighth more each time: the array grows in place (DynArray.h), and
+    // what it holds beyond the words stays small next to them.
+    const int64_t grown = int64_t{index} + index / 8 + 16;
+    if (index >= INT_MAX)
+        throw std::bad_alloc();
+    words.Resize(static_cast<int>(std::min<int64_t>(grown, INT_MAX)));
+}
+
 void PlotPageBuilder::AppendWord(int word)
 {
-    currentPage->words.GrowToIndex(wordIndex) = word;
+    Reserve(wordIndex);
+    currentPage->words[wordIndex] = word;
     ++wordIndex;
 }
 
@@ -72,7 +88,7 @@ void PlotPageBuilder::FlushRecord()
                 box.Extend(IntPoint{words[start + 1 + 2 * i], words[start + 2 + 2 * i]});
             box = WidenedBox(box, margin);
             // Room for all four box words first, so a failed allocation leaves no half box.
-            currentPage->words.GrowToIndex(wordIndex + 3);
+            Reserve(wordIndex + 3);
             AppendWord(box.xmin);
             AppendWord(box.xmax);
             AppendWord(box.ymin);

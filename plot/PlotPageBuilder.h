@@ -23,6 +23,8 @@ public:
     PlotPageBuilder& operator=(const PlotPageBuilder&) = delete;
 
     void AppendWord(int word);
+    // Room for the word at index in the open page.
+    void Reserve(int index);
     // Closes the open record, if any: drops it when empty or a lone point
     // outside the window, gives it its box, and adds that to the page box.
     void FlushRecord();
