@@ -183,16 +183,9 @@ HpglPoint UserToPlotExact(const HpglContext& ctx, const HpglPoint& user)
 
 IntPoint UserToPlot(const HpglContext& ctx, const HpglPoint& user)
 {
-    const HpglMotionState& m = ctx.motion;
-    IntPoint p;
-    if (m.scalingOn) {
-        p.x = OffsetCoordinate(m.scaleRect.p1x, SaturateToInt((user.x - m.scaleUser.xmin) * m.scaleFactor.x));
-        p.y = OffsetCoordinate(m.scaleRect.p1y, SaturateToInt((user.y - m.scaleUser.ymin) * m.scaleFactor.y));
-    } else {
-        p.x = PlotCoordinate(user.x);
-        p.y = PlotCoordinate(user.y);
-    }
-    return RotatePoint(ctx, p);
+    // Rounded as the vertices are, so a window or a corner at a drawn point meets it exactly.
+    const HpglPoint p = UserToPlotExact(ctx, user);
+    return IntPoint{PlotCoordinate(p.x), PlotCoordinate(p.y)};
 }
 
 HpglPoint CurrentToUser(const HpglContext& ctx, const HpglPoint& plot)

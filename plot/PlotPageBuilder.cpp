@@ -120,7 +120,7 @@ void PlotPageBuilder::AppendVertex(const IntPoint& p)
 
 void PlotPageBuilder::LineTo()
 {
-    const IntPoint p{PlotCoordinate(current.x + 0.5), PlotCoordinate(current.y + 0.5)};
+    const IntPoint p{PlotCoordinate(current.x), PlotCoordinate(current.y)};
     if (window.inputWindowOn && recordPoints > 0) {
         DynArray<int>& words = currentPage->words;
         IntPoint a{words[wordIndex - 2], words[wordIndex - 1]};
