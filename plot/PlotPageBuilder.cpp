@@ -71,7 +71,7 @@ void PlotPageBuilder::FlushRecord()
     const int opcode = PlotOpcode(words[start]);
     if (opcode == PLOT_OPCODE_POINTS || opcode == PLOT_OPCODE_POLYLINE) {
         const int points = recordPoints;
-        const int margin = PenMargin();
+        const int margin = recordMargin;
         if (points == 0) {
             wordIndex = start;
         } else if (points == 1) {
@@ -103,6 +103,8 @@ void PlotPageBuilder::FlushRecord()
 
 void PlotPageBuilder::AppendVertex(const IntPoint& p)
 {
+    if (recordPoints == 0)
+        OpenRecord();
     resumedRun = false;
     AppendWord(p.x);
     AppendWord(p.y);
@@ -116,6 +118,13 @@ void PlotPageBuilder::AppendVertex(const IntPoint& p)
         AppendWord(p.y);
         recordPoints = 1;
     }
+}
+
+void PlotPageBuilder::OpenRecord()
+{
+    // The pen that draws the record gives its box's margin, whatever is
+    // selected by the time the record closes.
+    recordMargin = PenMargin();
 }
 
 void PlotPageBuilder::LineTo()
@@ -158,8 +167,10 @@ void PlotPageBuilder::AddFillDot()
         if (!(x >= w.xmin && x <= w.xmax && y >= w.ymin && y <= w.ymax))
             return;
     }
-    if (!RecordOpen())
+    if (!RecordOpen()) {
+        OpenRecord();
         AppendWord(PLOT_POINTS);
+    }
     AppendWord(PlotCoordinate(x));
     AppendWord(PlotCoordinate(y));
     ++recordPoints;

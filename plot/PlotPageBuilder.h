@@ -62,6 +62,8 @@ public:
 
 private:
     void AppendVertex(const IntPoint& p);
+    // A record takes its first point.
+    void OpenRecord();
     int PenMargin() const;
 
     const HpglPoint& current;
@@ -69,4 +71,6 @@ private:
     HpglWindowState& window;
     // True while the current page is open for writing.
     bool pageOpen = false;
+    // Of the pen current when the open record took its first point.
+    int recordMargin = 0;
 };
