@@ -195,16 +195,26 @@ void MergeControl(HpglContext& ctx)
     BetweenRuns(ctx, [&ctx, operand] { ctx.builder.AppendWord(PLOT_MERGE_CONTROL | operand); });
 }
 
+int PenWidthWord(const HpglContext& ctx)
+{
+    return ctx.hpgl2 ? SaturateToInt(ctx.pens.CurrentWidth() * 10000) : 0;
+}
+
 void SelectPen(HpglContext& ctx)
 {
-    const int width = ctx.hpgl2 ? SaturateToInt(ctx.pens.CurrentWidth() * 10000) : 0;
-    AppendPenSelection(ctx, ctx.pens.currentPen, width);
+    AppendPenSelection(ctx, ctx.pens.currentPen, PenWidthWord(ctx));
 }
 
 void AppendPenSelection(HpglContext& ctx, int pen, int widthWord)
 {
-    BetweenRuns(ctx, [&ctx, pen, widthWord] {
-        ctx.builder.AppendWord(PLOT_SELECT_PEN | pen);
-        ctx.builder.AppendWord(widthWord);
-    });
+    BetweenRuns(ctx, [&ctx, pen, widthWord] { ctx.builder.AppendPenSelection(pen, widthWord); });
+}
+
+bool PagePen(const HpglContext& ctx, PlotPenSelection& selection)
+{
+    // Markup keeps the pens its own text selects; pen 0 draws nothing anyway.
+    if (ctx.markup.nested || ctx.pens.currentPen == 0)
+        return false;
+    selection = PlotPenSelection{ctx.pens.currentPen, PenWidthWord(ctx)};
+    return true;
 }

@@ -67,38 +67,59 @@ void PlotPageBuilder::FlushRecord()
     if (!RecordOpen())
         return;
     DynArray<int>& words = currentPage->words;
-    const int start = recordStart;
+    int start = recordStart;
     const int opcode = PlotOpcode(words[start]);
     if (opcode == PLOT_OPCODE_POINTS || opcode == PLOT_OPCODE_POLYLINE) {
         const int points = recordPoints;
         const int margin = recordMargin;
-        if (points == 0) {
-            wordIndex = start;
-        } else if (points == 1) {
+        bool kept = points > 1;
+        if (points == 1) {
             const IntPoint p{words[wordIndex - 2], words[wordIndex - 1]};
-            if (resumedRun || (window.inputWindowOn && Outside(window.inputWindow, p))) {
-                wordIndex = start;
-            } else {
+            kept = !resumedRun && !(window.inputWindowOn && Outside(window.inputWindow, p));
+        }
+        if (!kept) {
+            wordIndex = start;
+        } else {
+            if (!penNamed)
+                start = NamePenBefore(start);
+            if (points == 1) {
+                const IntPoint p{words[wordIndex - 2], words[wordIndex - 1]};
                 words[start] = PLOT_POINTS | 1;
                 currentPage->ExtendBox(WidenedBox(Box2i{p.x, p.x, p.y, p.y}, margin));
+            } else {
+                Box2i box{words[start + 1], words[start + 1], words[start + 2], words[start + 2]};
+                for (int i = 1; i < points; ++i)
+                    box.Extend(IntPoint{words[start + 1 + 2 * i], words[start + 2 + 2 * i]});
+                box = WidenedBox(box, margin);
+                // Room for all four box words first, so a failed allocation leaves no half box.
+                Reserve(wordIndex + 3);
+                AppendWord(box.xmin);
+                AppendWord(box.xmax);
+                AppendWord(box.ymin);
+                AppendWord(box.ymax);
+                currentPage->ExtendBox(box);
             }
-        } else {
-            Box2i box{words[start + 1], words[start + 1], words[start + 2], words[start + 2]};
-            for (int i = 1; i < points; ++i)
-                box.Extend(IntPoint{words[start + 1 + 2 * i], words[start + 2 + 2 * i]});
-            box = WidenedBox(box, margin);
-            // Room for all four box words first, so a failed allocation leaves no half box.
-            Reserve(wordIndex + 3);
-            AppendWord(box.xmin);
-            AppendWord(box.xmax);
-            AppendWord(box.ymin);
-            AppendWord(box.ymax);
-            currentPage->ExtendBox(box);
         }
     }
     recordPoints = 0;
     recordStart = wordIndex;
     resumedRun = false;
+}
+
+int PlotPageBuilder::NamePenBefore(int start)
+{
+    penNamed = true;
+    if (!pendingPenValid)
+        return start;
+    const int end = wordIndex;
+    // Room first, so a failed allocation leaves the record as it was.
+    Reserve(wordIndex + 1);
+    AppendPenSelection(pendingPen.pen, pendingPen.widthWord);
+    int* words = currentPage->words.Data();
+    std::rotate(words + start, words + end, words + wordIndex);
+    const int moved = wordIndex - end;
+    recordStart = start + moved;
+    return start + moved;
 }
 
 void PlotPageBuilder::AppendVertex(const IntPoint& p)
@@ -120,11 +141,20 @@ void PlotPageBuilder::AppendVertex(const IntPoint& p)
     }
 }
 
+void PlotPageBuilder::AppendPenSelection(int pen, int widthWord)
+{
+    AppendWord(PLOT_SELECT_PEN | pen);
+    AppendWord(widthWord);
+    penNamed = true;
+}
+
 void PlotPageBuilder::OpenRecord()
 {
-    // The pen that draws the record gives its box's margin, whatever is
-    // selected by the time the record closes.
+    // The pen that draws the record gives its box's margin, and names the
+    // page's pen, whatever is selected by the time the record closes.
     recordMargin = PenMargin();
+    if (!penNamed)
+        pendingPenValid = pagePen && pagePen(pendingPen);
 }
 
 void PlotPageBuilder::LineTo()
@@ -192,6 +222,7 @@ void PlotPageBuilder::StartPage()
     wordIndex = 0;
     recordPoints = 0;
     resumedRun = false;
+    penNamed = false;
 }
 
 void PlotPageBuilder::ClosePage()
