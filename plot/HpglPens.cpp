@@ -27,7 +27,8 @@ int Hpgl2PenLimit(const HpglContext& ctx)
 }
 
 // Writes words between two runs of the pen: the open record is closed first,
-// and a pen that was down starts its next run at the current point.
+// and a pen that was down starts its next run at the current point. Put
+// back without moving, it leaves no dot there.
 template <class WriteWords>
 void BetweenRuns(HpglContext& ctx, WriteWords write)
 {
@@ -36,8 +37,10 @@ void BetweenRuns(HpglContext& ctx, WriteWords write)
     write();
     ctx.builder.recordStart = ctx.builder.wordIndex;
     ctx.motion.penDown = wasDown;
-    if (wasDown)
+    if (wasDown) {
         CommitMove(ctx);
+        ctx.builder.MarkResumedRun();
+    }
 }
 
 // A colour level: clamped to 0..255 (NaN gives 0), then truncated.
