@@ -52,6 +52,12 @@ double ToUser(double plot, int origin, double factor, double userMin)
     return (plot - origin) / factor + userMin;
 }
 
+// The points become the same word point.
+bool SameWordPoint(const HpglPoint& a, const HpglPoint& b)
+{
+    return PlotCoordinate(a.x) == PlotCoordinate(b.x) && PlotCoordinate(a.y) == PlotCoordinate(b.y);
+}
+
 // The pairs after PA, PR, PD or PU, each a point of the move.
 void PlotPairs(HpglContext& ctx)
 {
@@ -114,10 +120,13 @@ void CommitMove(HpglContext& ctx)
         // Polygon mode collects points instead of drawing.
         const int lineType = lineTypes.lineType;
         if (lineType == 0) {
-            // A one-vertex record per move: it closes as a dot.
-            builder.FlushRecord();
-            builder.AppendWord(PLOT_POLYLINE);
-            builder.LineTo();
+            // A one-vertex record per move: it closes as a dot. A move that
+            // ends on the dot the run already has adds none.
+            if (!(motion.lastPenDown && SameWordPoint(motion.current, motion.lastPoint))) {
+                builder.FlushRecord();
+                builder.AppendWord(PLOT_POLYLINE);
+                builder.LineTo();
+            }
             lineTypes.runPatterned = 1;
         } else if (lineType >= 1 && lineType < HPGL_LINE_PATTERN_TYPES) {
             DrawPatternSegment(ctx, LinePatternOf(ctx, lineType));
