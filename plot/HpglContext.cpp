@@ -9,6 +9,7 @@
 
 #include "plot/HpglContext.h"
 
+#include "plot/HpglLimits.h"
 #include "plot/HpglPenMotion.h"
 #include "plot/HpglPens.h"
 #include "shell/Numeric.h"
@@ -215,6 +216,7 @@ void HpglContext::SetDefaults()
     // printers do; a markup text's pens are its own.
     pens.currentPen = markup.nested ? 0 : 1;
     pens.ResetWidths();
+    window.hardClip = Box2i{-HPGL_HARD_CLIP_LIMIT, HPGL_HARD_CLIP_LIMIT, -HPGL_HARD_CLIP_LIMIT, HPGL_HARD_CLIP_LIMIT};
     SetFeatureDefaults();
 }
 
