@@ -448,11 +448,21 @@ struct BoundRun {
     int words = 0;
 };
 
-// Fills with every vertex and dot clipped away by a window far off, so only the work is left.
+// The bounds act only on fills far larger than the hard-clip limits let show.
+void WidenHardClip(HpglContext& ctx)
+{
+    ctx.window.hardClip = Box2i{-PLOT_COORDINATE_LIMIT, PLOT_COORDINATE_LIMIT, -PLOT_COORDINATE_LIMIT,
+                                PLOT_COORDINATE_LIMIT};
+}
+
+// Fills of scan lines at angle 0 past a hard clip widened to the coordinate
+// bound, beside a window that every scan line crosses: each span is found, and
+// left out as it lies wholly beside the window, so only the work is left.
 BoundRun RunFar(HpglContext& ctx)
 {
+    WidenHardClip(ctx);
     ctx.window.inputWindowOn = 1;
-    ctx.window.inputWindow = Box2i{-100, -90, -100, -90};
+    ctx.window.inputWindow = Box2i{-100, -90, -PLOT_COORDINATE_LIMIT, PLOT_COORDINATE_LIMIT};
     BoundRun run;
     const int before = ctx.builder.wordIndex;
     FillPolygon(ctx, false, run.work);
@@ -504,19 +514,30 @@ TEST(HpglFills, SpansAtTheBoundAndOnePast)
 TEST(HpglFills, GridPointsAtTheBoundAndOnePast)
 {
     // 2048 by 4096 grid points is the bound; one column more doubles the pitch.
+    // The grid counts where it can show, so the hard clip is widened and the
+    // box is all visible; a pattern without dots keeps the page small.
     for (int extra : {0, 1}) {
         auto ctx = Plotter();
-        ctx->fill.fillType = 10;
-        ctx->fill.shadingLevel = 50.0f;
+        WidenHardClip(*ctx);
+        ctx->fill.fillType = 11;
+        ctx->fill.fillPatternIndex = 0;
+        RasterFill& empty = ctx->fill.rasterFills[0];
+        empty.defined = 1;
+        empty.width = 8;
+        empty.height = 8;
         SetRectangle(*ctx, 0, 0, 8 * (2047 + extra), 8 * 4095);
-        const BoundRun run = RunFar(*ctx);
+        BoundRun run;
+        const int before = ctx->builder.wordIndex;
+        FillPolygon(*ctx, false, run.work);
+        run.words = ctx->builder.wordIndex - before;
+        run.warned = Logged(*ctx, BOUND_WARNING);
         EXPECT_EQ(run.warned, extra == 1) << extra;
         EXPECT_EQ(run.work.gridPitch, extra == 0 ? 8.0 : 16.0) << extra;
         EXPECT_LE(run.work.gridPoints, 1 << 23) << extra;
         if (extra == 0) {
             EXPECT_EQ(run.work.gridPoints, 2046 * 4096);
         }
-        // The pen words stay; the dots are clipped away.
+        // The pen words stay; the pattern has no dot.
         EXPECT_EQ(run.words, 4) << extra;
     }
 }
@@ -592,6 +613,8 @@ TEST(HpglFills, HugeFillsEndBounded)
     };
     for (const Case& c : cases) {
         auto ctx = Plotter();
+        // Within the hard-clip limits such a fill is small; the bounds hold it past them.
+        WidenHardClip(*ctx);
         c.set(*ctx);
         SetRectangle(*ctx, 0, 0, HUGE_SIDE, HUGE_SIDE);
         FillWork work;

@@ -60,8 +60,9 @@ TEST(PlotDumpPcl, EscapesAndCommentsInsideADrawing)
         // The PJL line runs neither PR nor IN: the scaling stays, and the dump is
         // that of the drawing without the line.
         {Printf("IN;SC0,10,0,10;SP1;PA1,1;PD2,2;" + UEL + "@PJL SET PRINTAREA=FULLSIZE\\r\\nPD3,3;PU;"),
-         "page 1 box -4117 -2049 -2341 -1161\npen 1 0\npolyline -4111,-2335 -3083,-1751 -2055,-1167 "
-         "box -4117 -2049 -2341 -1161\nend\n"},
+         // Negative whole coordinates stay (rounded half up they moved one unit up).
+         "page 1 box -4118 -2050 -2342 -1162\npen 1 0\npolyline -4112,-2336 -3084,-1752 -2056,-1168 "
+         "box -4118 -2050 -2342 -1162\nend\n"},
     });
 }
 

@@ -215,7 +215,8 @@ TEST_F(PlotPostScriptOutput, DegenerateWindowsAndHugeCoordinates)
         {{"frame.plt,hpgl,0.5,0,0,1", "o.eps,eps"}, "%%BoundingBox:  0 0 0 1417"},
         {{"frame.plt,hpgl,0,0.5,1,0", "o.eps,eps"}, "%%BoundingBox:  0 0 2834 0"},
         {{"frame.plt,hpgl,0.5,0,0,1", "o.ps,ps"}, "/DwgX 1 def"},
-        {{"huge.plt", "o.ps,ps"}, "/DwgX 2000000014 def"},
+        // -1e9 is read as it is (rounded half up it was -999999999), a unit wider.
+        {{"huge.plt", "o.ps,ps"}, "/DwgX 2000000015 def"},
         {{"huge.plt", "o.eps,eps"}, "%%BoundingBox:  0 0 141732284 141732284"},
         // A drawing wider than the int range.
         {{"huger.plt", "o.ps,ps"}, "/DwgX 2147483649 def"},
