@@ -158,6 +158,30 @@ TEST(HpglBuilder, PenWidthWidensTheBoxes)
     EXPECT_EQ(ctx->builder.currentPage->box.ymax, 207);
 }
 
+TEST(HpglBuilder, ARecordsBoxTakesTheMarginOfThePenThatDrewIt)
+{
+    struct Case {
+        const char* input;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        // SP0 closes the line drawn with pen 1 (0.3 mm, 6 units).
+        {"IN;SP1;PA0,0;PD100,0;SP0;PU;", {"pen 1 0", "polyline 0,0 100,0 box -6 106 -6 6", "pen 0 0"}},
+        // SP2 of 1 mm (20 units) closes the line of pen 1 (0.35 mm, 7 units).
+        {"BP;PW1,2;SP1;PA0,0;PD100,0;SP2;PU;",
+         {"pen 1 3500", "polyline 0,0 100,0 box -7 107 -7 7", "pen 2 10000"}},
+        // PW widens the current pen: the line before keeps the old margin.
+        {"BP;SP1;PA0,0;PD100,0;PW1;PD200,0;PU;",
+         {"pen 1 3500", "polyline 0,0 100,0 box -7 107 -7 7", "pen 1 10000",
+          "polyline 100,0 200,0 box 80 220 -20 20"}},
+    };
+    for (const Case& c : cases) {
+        auto ctx = Interpreter(c.input);
+        RunAll(*ctx);
+        EXPECT_EQ(OpenPageRecords(*ctx), c.records) << c.input;
+    }
+}
+
 TEST(HpglBuilder, FirstPointSetsThePageBox)
 {
     auto ctx = Interpreter("PA9000000,-9000001;PD;PU;");
