@@ -168,6 +168,19 @@ TEST_F(HpglDispatcherErrors, EndOfDataInsideACommand)
     }
 }
 
+TEST_F(HpglDispatcherErrors, EndOfDataInsideADrawnLabelOnlyWarns)
+{
+    // The label is drawn as far as it goes; the plot before it is complete.
+    auto ctx = Interpreter("SP1;LBabc");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->reader.state, READER_WARNING);
+    EXPECT_TRUE(hpgltest::Logged(*ctx, "Unexpected end of file!"));
+    EXPECT_EQ(std::string(ctx->labels.labelBuffer.data()), "abc");
+    EXPECT_GT(ctx->builder.wordIndex, 10);
+    EXPECT_EQ(Rest(*ctx), "");
+    EXPECT_FALSE(ErrorWasShown());
+}
+
 TEST_F(HpglDispatcherErrors, SilentEnds)
 {
     for (const char* input : {"", "IN;", "BP1,\"abc", "PE<=ab", "WDabc", "MG\"abc", "\x1b", "\x1b&", "\x1b%",
