@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ const char* const FIXTURES =
     "printf 'IN;SP1;PA0,0;PD400,0,400,400;PU;WD Vantoric markup BP;IN;SP1;PA100,100;PD300,300;\\003' > mk.plt\n"
     "printf 'IN;' > e.plt\n"
     "printf 'BP;SP1;PA-2e9,-2e9;PD2e9,2e9;PU;' > huge.plt\n"
-    "yes 'SP1;PA0,0;PD1,1;PG;' | head -n 100000 | tr -d '\\n' > many.plt\n";
+    "yes 'SP1;PA0,0;PD1,1;PG;' | head -n 100000 | tr -d '\\n' > many.plt\n"
+    // Several pens in the drawing and in the markup, a lone dot, a negative corner.
+    "printf 'IN;SP1;PA0,0;PD400,0,400,400;PU;SP2;PA100,0;PD100,300;PU;SP3;PA-50,-70;PD;PU;"
+    "WD Vantoric markup BP;IN;SP1;PA100,100;PD300,300;PU;SP2;PA50,50;PD60,60;PU;\\003' > pens.plt\n";
 
 // Files of outside producers, and the samples of hp2xx and of the source tree.
 const char* const CORPUS =
@@ -342,6 +346,41 @@ TEST_F(PlotConversion, FilesOfOutsideProducers)
         for (const char* output : {"conv/o.plt", "conv/o2.plt"})
             EXPECT_FALSE(Hp2xxPicture(output, "-P 1:1").empty()) << name << " " << output;
     }
+}
+
+// Our HP-GL and HP-GL/2 read back as written: a second generation gives the
+// same records as the first, the markup's too; no drift, no added dots.
+TEST_F(PlotConversion, RoundTripsAreStable)
+{
+    std::vector<std::string> files = {"pens.plt", "mk.plt", "two.plt", "dot.plt,hpgl"};
+    for (const char* name : {"gp.plt", "gp2.plt", "g.pcl", "g1.plt", "g15.plt", "g2.plt", "gp.pcl", "ps.plt",
+                             "ps2.plt", "v.plt"})
+        files.push_back(std::string("corpus/") + name);
+    for (const std::string& file : files) {
+        for (const char* format : {"hpgl", "hpgl2"}) {
+            const std::string where = file + " " + format;
+            box_->Shell("rm -rf gen && mkdir gen");
+            std::string input = file;
+            std::vector<std::string> generations;
+            for (int generation = 1; generation <= 2; ++generation) {
+                const std::string output = "gen/" + std::to_string(generation) + ".plt";
+                const harness::RunResult r = box_->Run({input, output + "," + format}, harness::GuardedRunOptions());
+                harness::ExpectCleanEnd(r, where);
+                ASSERT_EQ(r.status, 0) << where << r.out;
+                const Dump d = RunDump(*box_, output);
+                EXPECT_EQ(d.run.status, 0) << where;
+                generations.push_back(d.pages);
+                input = output;
+            }
+            EXPECT_EQ(plotdumptest::FirstDifference(generations[1], generations[0]), "") << where;
+        }
+    }
+    // The writers keep every point where it was: the dot at (-50, -70) and the markup.
+    ASSERT_EQ(Convert({"pens.plt", "out/o.plt,hpgl2"}).status, 0);
+    const PageRecords back = FirstPage(RunDump(*box_, "out/o.plt"));
+    EXPECT_TRUE(Holds(back.drawing, "points -50,-70")) << back.drawing.size();
+    EXPECT_EQ(std::count(back.drawing.begin(), back.drawing.end(), "points -50,-70"), 1);
+    EXPECT_TRUE(Holds(back.markup, "polyline 50,50 60,60 ")) << back.markup.size();
 }
 
 TEST_F(PlotConversion, OutsizeDrawingsAndManyPages)
