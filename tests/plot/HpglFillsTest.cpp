@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -584,6 +585,136 @@ TEST(HpglFills, SpacingsThatCannotAdvanceCountAsOneUnit)
     EXPECT_EQ(run.work.spacing, 1.0);
     EXPECT_EQ(run.work.scanLines, 201);
     EXPECT_TRUE(run.warned);
+}
+
+// The words of the fill added to the page, with its work.
+std::vector<int> FillWords(HpglContext& ctx, FillWork& work)
+{
+    const int before = ctx.builder.wordIndex;
+    FillPolygon(ctx, false, work);
+    return std::vector<int>(ctx.builder.currentPage->words.Data() + before,
+                            ctx.builder.currentPage->words.Data() + ctx.builder.wordIndex);
+}
+
+// Every vertex of the fill's records, and how many of them.
+Box2i VertexBox(const HpglContext& ctx, int from, int& vertices)
+{
+    Box2i box{INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+    vertices = 0;
+    DisplayListWalker walker(ctx.builder.currentPage->words.Data() + from, ctx.builder.wordIndex - from);
+    DisplayListRecord record;
+    while (walker.Next(record)) {
+        if (!record.IsPolyline() && !record.IsPoints())
+            continue;
+        for (int i = 0; i < record.PointCount(); ++i) {
+            const IntPoint p = record.Point(i);
+            box = Box2i{std::min(box.xmin, p.x), std::max(box.xmax, p.x), std::min(box.ymin, p.y),
+                        std::max(box.ymax, p.y)};
+            ++vertices;
+        }
+    }
+    return box;
+}
+
+TEST(HpglFills, LinesAndDotsOnlyWhereTheyCanShow)
+{
+    // Far larger than any sheet, at 45 degrees: the scan lines cross the
+    // hard-clip limits (widened by 2 units) in a band of 2 x 47562 x sqrt 2.
+    const double band = 2 * 47562 * std::sqrt(2.0);
+    struct Case {
+        const char* name;
+        int fillType;
+        int window;  // IW0,0,window,window; 0 for none
+        double maxLines;
+        Box2i within;
+    };
+    const int limit = 47562;
+    const std::vector<Case> cases = {
+        {"hatching", 3, 0, band + 2, {-limit - 1, limit + 1, -limit - 1, limit + 1}},
+        {"cross-hatching", 4, 0, 2 * (band + 2), {-limit - 1, limit + 1, -limit - 1, limit + 1}},
+        // IW0,0,1000,1000: the band it crosses; the builder cuts the lines at the window.
+        {"a window", 3, 1000, 2 * 1004 * std::sqrt(2.0) + 2, {-1, 1001, -1, 1001}},
+        // Shading: a grid of 8 units, dots only inside the window (a sheet of
+        // them would pass the grid's own bound).
+        {"shading", 10, 20000, 20004 / 8.0 + 2, {0, 20000, 0, 20000}},
+    };
+    for (const Case& c : cases) {
+        auto ctx = Plotter();
+        Hatch(*ctx, 1, 45);
+        ctx->fill.hatchSpacing[1] = 1;
+        ctx->fill.hatchAngle[1] = 45 * PI / 180;
+        ctx->fill.fillType = c.fillType;
+        ctx->fill.shadingLevel = 50.0f;
+        if (c.window) {
+            ctx->window.inputWindowOn = 1;
+            ctx->window.inputWindow = Box2i{0, c.window, 0, c.window};
+        }
+        SetRectangle(*ctx, -1000000, -1000000, 1000000, 1000000);
+        const int before = ctx->builder.wordIndex;
+        FillWork work;
+        FillPolygon(*ctx, false, work);
+        EXPECT_GT(work.scanLines, 0) << c.name;
+        EXPECT_LE(work.scanLines, c.maxLines) << c.name;
+        EXPECT_FALSE(Logged(*ctx, BOUND_WARNING)) << c.name;
+        int vertices = 0;
+        const Box2i box = VertexBox(*ctx, before, vertices);
+        EXPECT_GT(vertices, 0) << c.name;
+        EXPECT_GE(box.xmin, c.within.xmin) << c.name;
+        EXPECT_LE(box.xmax, c.within.xmax) << c.name;
+        EXPECT_GE(box.ymin, c.within.ymin) << c.name;
+        EXPECT_LE(box.ymax, c.within.ymax) << c.name;
+    }
+}
+
+TEST(HpglFills, AFillASheetHoldsIsUnchangedWordForWord)
+{
+    // The same fills with the hard-clip limits widened to the coordinate
+    // bound, where nothing is clipped: the words are the same.
+    struct Case {
+        const char* name;
+        void (*set)(HpglContext&);
+    };
+    const std::vector<Case> cases = {
+        {"hatching at 30 degrees", [](HpglContext& c) { Hatch(c, 37, 30); }},
+        {"cross-hatching, dashed", [](HpglContext& c) {
+             Hatch(c, 53, 10);
+             c.fill.fillType = 4;
+             c.fill.hatchSpacing[1] = 53;
+             c.fill.hatchAngle[1] = 10 * PI / 180;
+             c.lineTypes.lineType = 2;
+         }},
+        {"user gaps", [](HpglContext& c) {
+             c.fill.fillType = 5;
+             c.fill.hatchSpacing[0] = 40;
+             c.fill.userFillGaps[0] = 1;
+             c.fill.userFillGaps[1] = 3;
+             c.fill.userFillGaps[2] = -1;
+         }},
+        {"shading", [](HpglContext& c) {
+             c.fill.fillType = 10;
+             c.fill.shadingLevel = 30.0f;
+         }},
+        {"solid", [](HpglContext&) {}},
+    };
+    // A sheet-sized outline from a corner, and one centred on the origin.
+    const std::vector<Outline> outlines = {{{0, 0}, {47000, 3000}, {40000, 33000}, {2000, 30000}},
+                                           {{-23000, -16000}, {23000, -16000}, {0, 16000}}};
+    for (const Case& c : cases) {
+        for (const Outline& outline : outlines) {
+            auto clipped = Plotter();
+            auto reference = Plotter();
+            WidenHardClip(*reference);
+            for (auto* ctx : {clipped.get(), reference.get()}) {
+                c.set(*ctx);
+                SetPolygon(*ctx, {outline});
+            }
+            FillWork clippedWork, referenceWork;
+            const std::vector<int> words = FillWords(*clipped, clippedWork);
+            EXPECT_GT(words.size(), 100u) << c.name;
+            EXPECT_EQ(words, FillWords(*reference, referenceWork)) << c.name;
+            EXPECT_EQ(clippedWork.scanLines, referenceWork.scanLines) << c.name;
+        }
+    }
 }
 
 TEST(HpglFills, HugeFillsEndBounded)
