@@ -10,6 +10,7 @@
 #include "plot/HpglPolygons.h"
 #include "shell/Numeric.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -60,7 +61,8 @@ bool WeightWidth(int weight, double height, int& width)
     case -3: factor = 12.5; break;
     default: return false;
     }
-    width = SaturateToInt(height * factor);
+    // A mirrored frame gives characters a negative height; a width has none.
+    width = SaturateToInt(std::fabs(height) * factor);
     return true;
 }
 

@@ -581,6 +581,8 @@ TEST(HpglLabels, StrokeWeightPens)
         {"BP;SD6,5;SP1;LBA\016\003", {"pen 1 3500", "pen 1 3500"}},
         {"BP;AD6,5;SP1;LBA\016\003", {"pen 1 3500", "pen 1 2812"}},
         {"IN;SP1;LBA\003", {"pen 1 0"}},
+        // A frame upside down: the characters' height of -175.2 gives the width of 175.2.
+        {"BP;IP0,5840,10280,0;SR2,3;SP1;LBA\003", {"pen 1 3500", "pen 1 3285", "pen 1 3500"}},
     };
     for (const Row& row : rows) {
         auto ctx = Interpreter(row.commands);
