@@ -16,6 +16,7 @@
 #include "shell/DynArray.h"
 #include "shell/Numeric.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Plotter units: 0.025 mm, y up.
@@ -53,11 +54,12 @@ inline int ClampPlotCoordinate(int64_t value)
     return static_cast<int>(value);
 }
 
-// A coordinate of the page from a double: truncated toward zero (NaN gives
-// 0), then held to the bound.
+// A coordinate of the page from a double: rounded half away from zero, so
+// that -3000 stays -3000 and a drawing mirrored about an axis rounds the
+// same on both sides (NaN gives 0), then held to the bound.
 inline int PlotCoordinate(double value)
 {
-    return ClampPlotCoordinate(SaturateToInt(value));
+    return ClampPlotCoordinate(SaturateToInt(std::round(value)));
 }
 
 inline int PlotOpcode(int word)

@@ -30,6 +30,7 @@ constexpr std::array<CommandEntry, HPGL_COMMAND_COUNT> COMMANDS = {{
     {"AC", HpglCommand::AC, AnchorCorner},
     {"AD", HpglCommand::AD, AlternateFontDefinition},
     {"AF", HpglCommand::AF, AdvancePage},
+    {"AH", HpglCommand::AH, AdvancePage},
     {"AR", HpglCommand::AR, ArcRelative},
     {"AT", HpglCommand::AT, ArcThreePointAbsolute},
     {"BL", HpglCommand::BL, BufferLabel},
@@ -128,7 +129,7 @@ const CommandEntry* EntryOf(HpglCommand command)
 
 HpglCommand FindHpglCommand(int mnemonic)
 {
-    // 72 entries cost little next to reading a command's parameters.
+    // 73 entries cost little next to reading a command's parameters.
     for (const CommandEntry& entry : COMMANDS)
         if (EntryMnemonic(entry) == mnemonic)
             return entry.command;

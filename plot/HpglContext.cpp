@@ -9,7 +9,9 @@
 
 #include "plot/HpglContext.h"
 
+#include "plot/HpglLimits.h"
 #include "plot/HpglPenMotion.h"
+#include "plot/HpglPens.h"
 #include "shell/Numeric.h"
 
 
@@ -63,6 +65,7 @@ HpglContext::HpglContext(FileReader& input, OwningListOf<PlotPage>& pages)
     : input(input), cursor(input.cursor), builder(pages, motion.current, pens, window)
 {
     builder.beforeClose = [this] { LiftPen(*this); };
+    builder.pagePen = [this](PlotPenSelection& selection) { return PagePen(*this, selection); };
 }
 
 void HpglContext::Warning(const std::string& text)
@@ -209,8 +212,11 @@ void HpglContext::SetDefaults()
     motion.lastPenDown = 0;
     motion.rotation = 0;
     motion.p1p2 = HPGL1_FRAME;
-    pens.currentPen = 0;
+    // A drawing that never selects a pen draws with pen 1, as plotters and
+    // printers do; a markup text's pens are its own.
+    pens.currentPen = markup.nested ? 0 : 1;
     pens.ResetWidths();
+    window.hardClip = Box2i{-HPGL_HARD_CLIP_LIMIT, HPGL_HARD_CLIP_LIMIT, -HPGL_HARD_CLIP_LIMIT, HPGL_HARD_CLIP_LIMIT};
     SetFeatureDefaults();
 }
 

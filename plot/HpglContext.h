@@ -65,6 +65,9 @@ public:
     HpglDownloadState download;
     uint8_t hpgl2 = 0;
     uint8_t pclMode = 0;
+    // Set once PCL has handed over to HP-GL/2 (ESC%#B) or taken it back
+    // (ESC%#A): a printer job, whose pages end at the PCL page controls.
+    uint8_t pclJob = 0;
     HpglMarkupState markup;
 
     PlotPageBuilder builder;

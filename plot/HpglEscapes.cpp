@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr uint8_t FORM_FEED = 12;
 // The value of the universal exit, which PJL lines follow.
 constexpr int PJL_UNIVERSAL_EXIT = -12345;
 // A payload count stops growing here: far past any loaded length, and its
@@ -136,9 +137,11 @@ bool HandlePercent(HpglContext& ctx)
     switch (letter) {
     case 'A':
         ctx.pclMode = 1;
+        ctx.pclJob = 1;
         return true;
     case 'B':
         ctx.pclMode = 0;
+        ctx.pclJob = 1;
         ctx.hpgl2 = 1;
         return true;
     case 'X':
@@ -249,8 +252,12 @@ void SkipToNextEscape(HpglContext& ctx)
 {
     // PCL data may hold 0xFF bytes: only the end of the buffer ends this skip.
     const uint8_t* end = ctx.cursor + ctx.input.Remaining();
-    while (ctx.cursor < end && *ctx.cursor != HPGL_ESC)
+    while (ctx.cursor < end && *ctx.cursor != HPGL_ESC) {
+        // A form feed among PCL's text ejects the page.
+        if (*ctx.cursor == FORM_FEED)
+            ctx.builder.StartPage();
         ++ctx.cursor;
+    }
 }
 
 bool HandleEscape(HpglContext& ctx)
@@ -269,6 +276,9 @@ bool HandleEscape(HpglContext& ctx)
     case '*':
         return HandleAsterisk(ctx);
     case 'E':
+        // In a printer job the reset also ejects the page.
+        if (ctx.pclJob)
+            ctx.builder.StartPage();
         Initialize(ctx);
         return true;
     default:

@@ -8,5 +8,6 @@ class HpglContext;
 
 // The escape sequence after an ESC byte; false ends the parse.
 bool HandleEscape(HpglContext& ctx);
-// In PCL mode: skips to the next ESC, or to the end of the data.
+// In PCL mode: skips to the next ESC, or to the end of the data; a form
+// feed on the way ends the page.
 void SkipToNextEscape(HpglContext& ctx);

@@ -29,6 +29,9 @@ constexpr double DENSE_SHADING_SPACING_PER_MM = 40.0;
 // The widening of a spacing aims this many lines under the bound, for the
 // lines before the first cycle and after the last.
 constexpr double SCAN_LINE_MARGIN = 64.0;
+// Fills are made only where they can show, inside the input window and the
+// hard-clip limits; this much wider, so that rounding loses nothing on an edge.
+constexpr double FILL_CLIP_MARGIN = 2.0;
 
 constexpr int SHADING_LEVELS = 9;
 constexpr int SHADING_SIZE = 4;
@@ -267,11 +270,48 @@ double FirstStep(double vmin, double va, double spacing)
     return k;
 }
 
+Box2d WidenedForFills(const Box2i& box)
+{
+    return Box2d{box.xmin - FILL_CLIP_MARGIN, box.xmax + FILL_CLIP_MARGIN, box.ymin - FILL_CLIP_MARGIN,
+                 box.ymax + FILL_CLIP_MARGIN};
+}
+
+// Where fill lines and dots can show: the hard-clip limits, and the input
+// window inside them, widened by the margin; empty when they do not meet.
+bool FillClip(const HpglWindowState& window, Box2d& clip)
+{
+    Box2i box = window.hardClip;
+    if (window.inputWindowOn) {
+        const Box2i& w = window.inputWindow;
+        box = Box2i{std::max(box.xmin, w.xmin), std::min(box.xmax, w.xmax), std::max(box.ymin, w.ymin),
+                    std::min(box.ymax, w.ymax)};
+    }
+    clip = WidenedForFills(box);
+    return box.xmin <= box.xmax && box.ymin <= box.ymax;
+}
+
+// The u along a scan line where a coordinate x = u a + b stays in [low, high];
+// false when none does.
+bool AxisRange(double a, double b, double low, double high, double& from, double& to)
+{
+    if (a == 0)
+        return low <= b && b <= high;
+    double u1 = (low - b) / a;
+    double u2 = (high - b) / a;
+    if (u2 < u1)
+        std::swap(u1, u2);
+    from = std::max(from, u1);
+    to = std::min(to, u2);
+    return from <= to;
+}
+
 class Filler {
 public:
     Filler(HpglContext& ctx, const FillPlan& plan, bool nonZero, FillWork& work)
         : ctx(ctx), plan(plan), nonZero(nonZero), work(work)
     {
+        clipShows = FillClip(ctx.window, clip);
+        hardClip = WidenedForFills(ctx.window.hardClip);
         const HpglPolygonState& buffer = ctx.polygon;
         // Parts until an end header: a part's count says where the next header is.
         int header = 0;
@@ -303,6 +343,7 @@ private:
         turn = Turn{std::cos(angle), std::sin(angle)};
         if (!CollectEdges())
             return;
+        TurnClip();
         const TurnedPoint anchor = turn.Forward(ctx.fill.anchor.x, ctx.fill.anchor.y);
         ua = anchor.u;
         va = anchor.v;
@@ -357,18 +398,48 @@ private:
         return vmin <= vmax;
     }
 
-    // Scan lines of a spacing from the first through vmax.
-    double ScanLineCount(double s) const
+    // The clip in the pass's turned coordinates: the box of its corners.
+    void TurnClip()
     {
-        const double v0 = va + FirstStep(vmin, va, s) * s;
-        if (!(vmax >= v0))
+        cumin = cvmin = std::numeric_limits<double>::infinity();
+        cumax = cvmax = -std::numeric_limits<double>::infinity();
+        if (!clipShows)
+            return;
+        for (const double x : {clip.xmin, clip.xmax}) {
+            for (const double y : {clip.ymin, clip.ymax}) {
+                const TurnedPoint p = turn.Forward(x, y);
+                cumin = std::min(cumin, p.u);
+                cumax = std::max(cumax, p.u);
+                cvmin = std::min(cvmin, p.v);
+                cvmax = std::max(cvmax, p.v);
+            }
+        }
+    }
+
+    // The u along the scan line at v inside a box; false when none is.
+    bool Along(const Box2d& box, double v, double& from, double& to) const
+    {
+        from = -std::numeric_limits<double>::infinity();
+        to = std::numeric_limits<double>::infinity();
+        // x = u cos - v sin and y = u sin + v cos.
+        return AxisRange(turn.cosine, -v * turn.sine, box.xmin, box.xmax, from, to) &&
+               AxisRange(turn.sine, v * turn.cosine, box.ymin, box.ymax, from, to);
+    }
+
+    // The first scan line of a spacing: at or below vmin, on the anchor's grid.
+    double FirstLine(double s) const { return va + FirstStep(vmin, va, s) * s; }
+
+    // Scan lines of a spacing from v0 through limit.
+    double LinesThrough(double s, double v0, double limit) const
+    {
+        if (!(limit >= v0))
             return 0;
         if (plan.gaps.empty())
-            return std::floor((vmax - v0) / s) + 1;
+            return std::floor((limit - v0) / s) + 1;
         const double cycle = s * plan.gapTotal;
-        const double cycles = std::floor((vmax - v0) / cycle);
+        const double cycles = std::floor((limit - v0) / cycle);
         double count = 1 + cycles * static_cast<double>(plan.gaps.size());
-        const double rest = vmax - v0 - cycles * cycle;
+        const double rest = limit - v0 - cycles * cycle;
         double reach = 0.0;
         for (double gap : plan.gaps) {
             reach += gap * s;
@@ -376,6 +447,18 @@ private:
                 break;
             ++count;
         }
+        return count;
+    }
+
+    // Scan lines of a spacing that can show: through vmax and the clip's top,
+    // less those under the clip's bottom.
+    double ScanLineCount(double s) const
+    {
+        const double v0 = FirstLine(s);
+        const double top = std::min(vmax, cvmax);
+        double count = LinesThrough(s, v0, top);
+        if (cvmin > v0)
+            count -= std::min(count, LinesThrough(s, v0, std::nextafter(cvmin, v0)));
         return count;
     }
 
@@ -391,12 +474,18 @@ private:
             spacing *= 2;
     }
 
-    // Grid points of the box at a pitch, anchored at the anchor.
+    // Grid points at a pitch, anchored at the anchor, of the box where it can show.
     double GridPoints(double pitch) const
     {
-        const double columns = std::floor((umax - ua) / pitch) - std::ceil((umin - ua) / pitch) + 1;
-        const double rows = std::floor((vmax - va) / pitch) - std::ceil((vmin - va) / pitch) + 1;
-        return columns * rows;
+        const double u0 = std::max(umin, cumin);
+        const double u1 = std::min(umax, cumax);
+        const double v0 = std::max(vmin, cvmin);
+        const double v1 = std::min(vmax, cvmax);
+        if (!(u0 <= u1 && v0 <= v1))
+            return 0;
+        const double columns = std::floor((u1 - ua) / pitch) - std::ceil((u0 - ua) / pitch) + 1;
+        const double rows = std::floor((v1 - va) / pitch) - std::ceil((v0 - va) / pitch) + 1;
+        return std::max(columns, 0.0) * std::max(rows, 0.0);
     }
 
     // Dots: the pitch doubles until the box holds at most the bound of grid
@@ -409,24 +498,45 @@ private:
         }
     }
 
+    // The scan lines from the first, each numbered from it (the dash phase
+    // and the dot rows follow the number); only those inside the clip's
+    // band are looked at.
     void Scan()
     {
         const double k = FirstStep(vmin, va, spacing);
         double v = va + k * spacing;
+        int64_t line = 0;
+        const double top = std::min(vmax, cvmax);
+        if (!(cvmin <= top))
+            return;
+        // Far below the clip whole cycles are passed at once; the last few are
+        // walked, so a band that a page holds is scanned as it always was.
+        const double cycle = spacing * plan.gapTotal;
+        const double gapCount = plan.gaps.empty() ? 1.0 : static_cast<double>(plan.gaps.size());
+        const double cyclesBelow = cvmin > v ? std::floor((cvmin - v) / cycle) : 0.0;
+        if (cyclesBelow * gapCount > HPGL_MAX_FILL_SCAN_LINES) {
+            const double skipped = cyclesBelow - 1;
+            v = plan.gaps.empty() ? va + (k + skipped) * spacing : v + skipped * cycle;
+            line = static_cast<int64_t>(skipped * gapCount);
+        }
         std::size_t next = 0;
         active.clear();
-        int64_t line = 0;
+        int64_t scanned = 0;
         std::size_t gap = 0;
-        while (v <= vmax && line < static_cast<int64_t>(HPGL_MAX_FILL_SCAN_LINES)) {
-            while (next < edges.size() && edges[next].low <= v)
-                active.push_back(next++);
-            active.erase(std::remove_if(active.begin(), active.end(), [&](std::size_t e) { return edges[e].high < v; }),
-                         active.end());
-            CollectCrossings(v);
-            DrawSpans(v, line, k + static_cast<double>(line));
+        while (v <= top && scanned < static_cast<int64_t>(HPGL_MAX_FILL_SCAN_LINES)) {
+            if (v >= cvmin) {
+                while (next < edges.size() && edges[next].low <= v)
+                    active.push_back(next++);
+                active.erase(std::remove_if(active.begin(), active.end(),
+                                            [&](std::size_t e) { return edges[e].high < v; }),
+                             active.end());
+                CollectCrossings(v);
+                DrawSpans(v, line, k + static_cast<double>(line));
+                ++scanned;
+                if (stopped)
+                    break;
+            }
             ++line;
-            if (stopped)
-                break;
             if (plan.gaps.empty()) {
                 v += spacing;
             } else {
@@ -434,7 +544,7 @@ private:
                 gap = (gap + 1) % plan.gaps.size();
             }
         }
-        work.scanLines += line;
+        work.scanLines += scanned;
     }
 
     void CollectCrossings(double v)
@@ -465,6 +575,9 @@ private:
 
     void DrawSpans(double v, int64_t line, double gridRow)
     {
+        if (crossings.size() < 2 || !clipShows || !Along(clip, v, shownFrom, shownTo) ||
+            !Along(hardClip, v, hardFrom, hardTo))
+            return;
         if (nonZero) {
             int total = 0;
             for (std::size_t i = 0; i + 1 < crossings.size() && !stopped; ++i) {
@@ -486,6 +599,13 @@ private:
             return;
         }
         ++work.spans;
+        // A span wholly outside the clip would leave nothing. One that shows
+        // is cut at the hard-clip limits only: the window's own clipping of
+        // the lines stays as without this one.
+        if (u2 < shownFrom || u1 > shownTo)
+            return;
+        u1 = std::max(u1, hardFrom);
+        u2 = std::min(u2, hardTo);
         if (plan.dots)
             Dots(u1, u2, v, gridRow);
         else
@@ -519,8 +639,9 @@ private:
     void Dots(double u1, double u2, double v, double gridRow)
     {
         const RasterFill& pattern = *plan.dots;
-        const double first = std::floor((u1 - ua) / spacing) + 1;
-        const double last = std::ceil((u2 - ua) / spacing) - 1;
+        // Only the grid points inside the clip.
+        const double first = std::max(std::floor((u1 - ua) / spacing) + 1, std::ceil((shownFrom - ua) / spacing));
+        const double last = std::min(std::ceil((u2 - ua) / spacing) - 1, std::floor((shownTo - ua) / spacing));
         if (!(first <= last))
             return;
         work.gridPoints += static_cast<int64_t>(last - first) + 1;
@@ -556,6 +677,16 @@ private:
     double ua = 0.0, va = 0.0;
     double umin = 0.0, umax = 0.0, vmin = 0.0, vmax = 0.0;
     double spacing = 0.0;
+
+    // Where the fill can show, and that box turned: the band of scan lines
+    // it crosses, and along the scan line being drawn, its piece; and that
+    // piece of the hard-clip limits alone.
+    Box2d clip;
+    Box2d hardClip;
+    bool clipShows = false;
+    double cumin = 0.0, cumax = 0.0, cvmin = 0.0, cvmax = 0.0;
+    double shownFrom = 0.0, shownTo = 0.0;
+    double hardFrom = 0.0, hardTo = 0.0;
 };
 
 }  // namespace

@@ -109,7 +109,9 @@ void BeginPlot(HpglContext& ctx)
         }
     }
     HomeHpgl2(ctx);
-    ctx.builder.StartPage();
+    // In a printer job BP begins a plot on the same sheet; the PCL page controls end sheets.
+    if (!ctx.pclJob)
+        ctx.builder.StartPage();
     ctx.SetFeatureDefaults();
 }
 

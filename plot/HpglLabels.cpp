@@ -294,8 +294,9 @@ std::string_view StoredLabel(const HpglContext& ctx)
 }
 
 // Reads a label text into the buffer: the first bytes that fit, up to the
-// terminator, which is consumed.
-void ReadLabelText(HpglContext& ctx)
+// terminator, which is consumed. A text the file ends inside is an error,
+// or only a warning when it is drawn: the plot is complete up to it.
+void ReadLabelText(HpglContext& ctx, bool drawn)
 {
     const uint8_t terminator = ctx.labels.labelTerminator;
     int stored = 0;
@@ -303,7 +304,10 @@ void ReadLabelText(HpglContext& ctx)
         const uint8_t c = *ctx.cursor;
         if (c == HPGL_END_MARKER) {
             ctx.labels.labelBuffer[stored] = '\0';
-            ctx.Error("Unexpected end of file!");
+            if (drawn)
+                ctx.Warning("Unexpected end of file!");
+            else
+                ctx.Error("Unexpected end of file!");
             return;
         }
         ++ctx.cursor;
@@ -369,7 +373,7 @@ void Label(HpglContext& ctx)
 {
     if (PolygonCheck(ctx))
         return;
-    ReadLabelText(ctx);
+    ReadLabelText(ctx, true);
     const uint8_t wasDown = LiftPenForText(ctx);
     const CharacterCellGeometry cell = CharacterCell(ctx);
     int width = 0;
@@ -400,7 +404,7 @@ void Label(HpglContext& ctx)
 
 void BufferLabel(HpglContext& ctx)
 {
-    ReadLabelText(ctx);
+    ReadLabelText(ctx, false);
 }
 
 void PrintBufferedLabel(HpglContext& ctx)

@@ -24,6 +24,10 @@ constexpr double HPGL_MAX_FILL_SCAN_LINES = 1048576.0;
 constexpr double HPGL_MAX_FILL_GRID_POINTS = 8388608.0;
 // Spans of one fill; beyond, the fill stops.
 constexpr long HPGL_MAX_FILL_SPANS = 2097152;
+// The hard-clip limits: the largest sheet, ISO A0 (1189 mm), in either
+// orientation, whether a drawing starts at the corner of its page (HP-GL/2)
+// or is centred on it (HP-GL). Fills draw only inside them.
+constexpr int HPGL_HARD_CLIP_LIMIT = 47560;
 
 // "Parameter is out of range.", at most once per command: for a bound that acts.
 void WarnBoundActs(HpglContext& ctx);

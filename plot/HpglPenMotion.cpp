@@ -52,6 +52,12 @@ double ToUser(double plot, int origin, double factor, double userMin)
     return (plot - origin) / factor + userMin;
 }
 
+// The points become the same word point.
+bool SameWordPoint(const HpglPoint& a, const HpglPoint& b)
+{
+    return PlotCoordinate(a.x) == PlotCoordinate(b.x) && PlotCoordinate(a.y) == PlotCoordinate(b.y);
+}
+
 // The pairs after PA, PR, PD or PU, each a point of the move.
 void PlotPairs(HpglContext& ctx)
 {
@@ -114,10 +120,13 @@ void CommitMove(HpglContext& ctx)
         // Polygon mode collects points instead of drawing.
         const int lineType = lineTypes.lineType;
         if (lineType == 0) {
-            // A one-vertex record per move: it closes as a dot.
-            builder.FlushRecord();
-            builder.AppendWord(PLOT_POLYLINE);
-            builder.LineTo();
+            // A one-vertex record per move: it closes as a dot. A move that
+            // ends on the dot the run already has adds none.
+            if (!(motion.lastPenDown && SameWordPoint(motion.current, motion.lastPoint))) {
+                builder.FlushRecord();
+                builder.AppendWord(PLOT_POLYLINE);
+                builder.LineTo();
+            }
             lineTypes.runPatterned = 1;
         } else if (lineType >= 1 && lineType < HPGL_LINE_PATTERN_TYPES) {
             DrawPatternSegment(ctx, LinePatternOf(ctx, lineType));
@@ -183,16 +192,9 @@ HpglPoint UserToPlotExact(const HpglContext& ctx, const HpglPoint& user)
 
 IntPoint UserToPlot(const HpglContext& ctx, const HpglPoint& user)
 {
-    const HpglMotionState& m = ctx.motion;
-    IntPoint p;
-    if (m.scalingOn) {
-        p.x = OffsetCoordinate(m.scaleRect.p1x, SaturateToInt((user.x - m.scaleUser.xmin) * m.scaleFactor.x));
-        p.y = OffsetCoordinate(m.scaleRect.p1y, SaturateToInt((user.y - m.scaleUser.ymin) * m.scaleFactor.y));
-    } else {
-        p.x = PlotCoordinate(user.x);
-        p.y = PlotCoordinate(user.y);
-    }
-    return RotatePoint(ctx, p);
+    // Rounded as the vertices are, so a window or a corner at a drawn point meets it exactly.
+    const HpglPoint p = UserToPlotExact(ctx, user);
+    return IntPoint{PlotCoordinate(p.x), PlotCoordinate(p.y)};
 }
 
 HpglPoint CurrentToUser(const HpglContext& ctx, const HpglPoint& plot)

@@ -28,7 +28,7 @@ void AddPoint(HpglContext& ctx, HpglPoint& point);
 // ---- Coordinate transforms ----
 // User units to plotter units, kept as doubles, then rotated.
 HpglPoint UserToPlotExact(const HpglContext& ctx, const HpglPoint& user);
-// User units to plotter units, truncated, then rotated.
+// User units to plotter units, rotated, then rounded as a vertex is.
 IntPoint UserToPlot(const HpglContext& ctx, const HpglPoint& user);
 // The inverses, without rounding.
 HpglPoint PlotToUser(const HpglContext& ctx, const IntPoint& plot);

@@ -27,7 +27,8 @@ int Hpgl2PenLimit(const HpglContext& ctx)
 }
 
 // Writes words between two runs of the pen: the open record is closed first,
-// and a pen that was down starts its next run at the current point.
+// and a pen that was down starts its next run at the current point. Put
+// back without moving, it leaves no dot there.
 template <class WriteWords>
 void BetweenRuns(HpglContext& ctx, WriteWords write)
 {
@@ -36,8 +37,10 @@ void BetweenRuns(HpglContext& ctx, WriteWords write)
     write();
     ctx.builder.recordStart = ctx.builder.wordIndex;
     ctx.motion.penDown = wasDown;
-    if (wasDown)
+    if (wasDown) {
         CommitMove(ctx);
+        ctx.builder.MarkResumedRun();
+    }
 }
 
 // A colour level: clamped to 0..255 (NaN gives 0), then truncated.
@@ -195,16 +198,26 @@ void MergeControl(HpglContext& ctx)
     BetweenRuns(ctx, [&ctx, operand] { ctx.builder.AppendWord(PLOT_MERGE_CONTROL | operand); });
 }
 
+int PenWidthWord(const HpglContext& ctx)
+{
+    return ctx.hpgl2 ? SaturateToInt(ctx.pens.CurrentWidth() * 10000) : 0;
+}
+
 void SelectPen(HpglContext& ctx)
 {
-    const int width = ctx.hpgl2 ? SaturateToInt(ctx.pens.CurrentWidth() * 10000) : 0;
-    AppendPenSelection(ctx, ctx.pens.currentPen, width);
+    AppendPenSelection(ctx, ctx.pens.currentPen, PenWidthWord(ctx));
 }
 
 void AppendPenSelection(HpglContext& ctx, int pen, int widthWord)
 {
-    BetweenRuns(ctx, [&ctx, pen, widthWord] {
-        ctx.builder.AppendWord(PLOT_SELECT_PEN | pen);
-        ctx.builder.AppendWord(widthWord);
-    });
+    BetweenRuns(ctx, [&ctx, pen, widthWord] { ctx.builder.AppendPenSelection(pen, widthWord); });
+}
+
+bool PagePen(const HpglContext& ctx, PlotPenSelection& selection)
+{
+    // Markup keeps the pens its own text selects; pen 0 draws nothing anyway.
+    if (ctx.markup.nested || ctx.pens.currentPen == 0)
+        return false;
+    selection = PlotPenSelection{ctx.pens.currentPen, PenWidthWord(ctx)};
+    return true;
 }

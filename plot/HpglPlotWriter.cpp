@@ -191,25 +191,35 @@ private:
     IntPoint previous_;
 };
 
-// From the first number of IP to the last of SC, for the output box. Normally
-// centred on the origin; with "pos" or "pupd" from the origin, where b enters
-// as 2b while the emitters offset by 4b.
+// From the first number of IP to the last of SC, for the output box: P1
+// where the box begins and P2 where it ends, scaled. Read back, every point
+// is where it was (times the plot scale), so the pen margins of the box, or
+// a box that is not centred, move nothing from one generation to the next.
+void PutFrame(TextOutputFile& file, const Box2i& box)
+{
+    const int64_t left = Scaled(box.xmin);
+    const int64_t bottom = Scaled(box.ymin);
+    file.PutInt64(left);
+    file.PutChar(',');
+    file.PutInt64(bottom);
+    file.PutChar(',');
+    file.PutInt64(left + Scaled(int64_t{box.xmax} - box.xmin));
+    file.PutChar(',');
+    file.PutInt64(bottom + Scaled(int64_t{box.ymax} - box.ymin));
+    file.PutString("SC");
+    PutBox(file, box);
+}
+
+// The frame of HP-GL; with "pos" or "pupd" from the origin, where b enters as
+// 2b while the emitters offset by 4b.
 void PutHpglScaling(TextOutputFile& file, const Box2i& box)
 {
-    const int64_t halfWidth = Scaled(int64_t{box.xmax} - box.xmin + 1) / 2;
-    const int64_t halfHeight = Scaled(int64_t{box.ymax} - box.ymin + 1) / 2;
     if (!globalSettings.shiftToPositive && !globalSettings.plainPenUpDown) {
-        file.PutInt64(-halfWidth);
-        file.PutChar(',');
-        file.PutInt64(-halfHeight);
-        file.PutChar(',');
-        file.PutInt64(halfWidth);
-        file.PutChar(',');
-        file.PutInt64(halfHeight);
-        file.PutString("SC");
-        PutBox(file, box);
+        PutFrame(file, box);
         return;
     }
+    const int64_t halfWidth = Scaled(int64_t{box.xmax} - box.xmin + 1) / 2;
+    const int64_t halfHeight = Scaled(int64_t{box.ymax} - box.ymin + 1) / 2;
     const int64_t a = globalSettings.hpglValueA;
     const int64_t b = globalSettings.hpglValueB;
     file.PutString("0,0,");
@@ -304,16 +314,10 @@ void PlotView::WriteHpgl2(const std::string& path)
     frame.SetUpPage(*page);
     frame.WriteTextFile(path, [&](TextOutputFile& file) {
         Hpgl2Emitter emitter(*this, file);
-        const int64_t width = Scaled(int64_t{outputBox.xmax} - outputBox.xmin);
-        const int64_t height = Scaled(int64_t{outputBox.ymax} - outputBox.ymin);
-        // From "IP0,0," to the last number of SC: the drawing's frame, and the markup's again.
+        // From IP to the last number of SC: the drawing's frame, and the markup's again.
         const auto putScaling = [&] {
-            file.PutString("IP0,0,");
-            file.PutInt64(width);
-            file.PutChar(',');
-            file.PutInt64(height);
-            file.PutString("SC");
-            PutBox(file, outputBox);
+            file.PutString("IP");
+            PutFrame(file, outputBox);
         };
         file.PutString("\033%-1BBPIN;NP256;");
         putScaling();

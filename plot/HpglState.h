@@ -85,6 +85,8 @@ struct HpglWindowState {
     uint8_t inputWindowInUserUnits = 0;
     Box2i inputWindow;               // plotter units
     uint8_t inputWindowOn = 0;
+    // The plotter's hard-clip limits, in plotter units: fills stop at them.
+    Box2i hardClip;
 };
 
 // Pens 0 to 255; pen 0 is "no pen" and has no width.

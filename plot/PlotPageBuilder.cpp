@@ -3,7 +3,9 @@
 #include "shell/Numeric.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -31,9 +33,23 @@ PlotPageBuilder::PlotPageBuilder(OwningListOf<PlotPage>& pages, const HpglPoint&
 {
 }
 
+void PlotPageBuilder::Reserve(int index)
+{
+    DynArray<int>& words = currentPage->words;
+    if (index < words.Count())
+        return;
+    // An eighth more each time: the array grows in place (DynArray.h), and
+    // what it holds beyond the words stays small next to them.
+    const int64_t grown = int64_t{index} + index / 8 + 16;
+    if (index >= INT_MAX)
+        throw std::bad_alloc();
+    words.Resize(static_cast<int>(std::min<int64_t>(grown, INT_MAX)));
+}
+
 void PlotPageBuilder::AppendWord(int word)
 {
-    currentPage->words.GrowToIndex(wordIndex) = word;
+    Reserve(wordIndex);
+    currentPage->words[wordIndex] = word;
     ++wordIndex;
 }
 
@@ -51,33 +67,38 @@ void PlotPageBuilder::FlushRecord()
     if (!RecordOpen())
         return;
     DynArray<int>& words = currentPage->words;
-    const int start = recordStart;
+    int start = recordStart;
     const int opcode = PlotOpcode(words[start]);
     if (opcode == PLOT_OPCODE_POINTS || opcode == PLOT_OPCODE_POLYLINE) {
         const int points = recordPoints;
-        const int margin = PenMargin();
-        if (points == 0) {
-            wordIndex = start;
-        } else if (points == 1) {
+        const int margin = recordMargin;
+        bool kept = points > 1;
+        if (points == 1) {
             const IntPoint p{words[wordIndex - 2], words[wordIndex - 1]};
-            if (resumedRun || (window.inputWindowOn && Outside(window.inputWindow, p))) {
-                wordIndex = start;
-            } else {
+            kept = !resumedRun && !(window.inputWindowOn && Outside(window.inputWindow, p));
+        }
+        if (!kept) {
+            wordIndex = start;
+        } else {
+            if (!penNamed)
+                start = NamePenBefore(start);
+            if (points == 1) {
+                const IntPoint p{words[wordIndex - 2], words[wordIndex - 1]};
                 words[start] = PLOT_POINTS | 1;
                 currentPage->ExtendBox(WidenedBox(Box2i{p.x, p.x, p.y, p.y}, margin));
+            } else {
+                Box2i box{words[start + 1], words[start + 1], words[start + 2], words[start + 2]};
+                for (int i = 1; i < points; ++i)
+                    box.Extend(IntPoint{words[start + 1 + 2 * i], words[start + 2 + 2 * i]});
+                box = WidenedBox(box, margin);
+                // Room for all four box words first, so a failed allocation leaves no half box.
+                Reserve(wordIndex + 3);
+                AppendWord(box.xmin);
+                AppendWord(box.xmax);
+                AppendWord(box.ymin);
+                AppendWord(box.ymax);
+                currentPage->ExtendBox(box);
             }
-        } else {
-            Box2i box{words[start + 1], words[start + 1], words[start + 2], words[start + 2]};
-            for (int i = 1; i < points; ++i)
-                box.Extend(IntPoint{words[start + 1 + 2 * i], words[start + 2 + 2 * i]});
-            box = WidenedBox(box, margin);
-            // Room for all four box words first, so a failed allocation leaves no half box.
-            currentPage->words.GrowToIndex(wordIndex + 3);
-            AppendWord(box.xmin);
-            AppendWord(box.xmax);
-            AppendWord(box.ymin);
-            AppendWord(box.ymax);
-            currentPage->ExtendBox(box);
         }
     }
     recordPoints = 0;
@@ -85,8 +106,26 @@ void PlotPageBuilder::FlushRecord()
     resumedRun = false;
 }
 
+int PlotPageBuilder::NamePenBefore(int start)
+{
+    penNamed = true;
+    if (!pendingPenValid)
+        return start;
+    const int end = wordIndex;
+    // Room first, so a failed allocation leaves the record as it was.
+    Reserve(wordIndex + 1);
+    AppendPenSelection(pendingPen.pen, pendingPen.widthWord);
+    int* words = currentPage->words.Data();
+    std::rotate(words + start, words + end, words + wordIndex);
+    const int moved = wordIndex - end;
+    recordStart = start + moved;
+    return start + moved;
+}
+
 void PlotPageBuilder::AppendVertex(const IntPoint& p)
 {
+    if (recordPoints == 0)
+        OpenRecord();
     resumedRun = false;
     AppendWord(p.x);
     AppendWord(p.y);
@@ -102,9 +141,25 @@ void PlotPageBuilder::AppendVertex(const IntPoint& p)
     }
 }
 
+void PlotPageBuilder::AppendPenSelection(int pen, int widthWord)
+{
+    AppendWord(PLOT_SELECT_PEN | pen);
+    AppendWord(widthWord);
+    penNamed = true;
+}
+
+void PlotPageBuilder::OpenRecord()
+{
+    // The pen that draws the record gives its box's margin, and names the
+    // page's pen, whatever is selected by the time the record closes.
+    recordMargin = PenMargin();
+    if (!penNamed)
+        pendingPenValid = pagePen && pagePen(pendingPen);
+}
+
 void PlotPageBuilder::LineTo()
 {
-    const IntPoint p{PlotCoordinate(current.x + 0.5), PlotCoordinate(current.y + 0.5)};
+    const IntPoint p{PlotCoordinate(current.x), PlotCoordinate(current.y)};
     if (window.inputWindowOn && recordPoints > 0) {
         DynArray<int>& words = currentPage->words;
         IntPoint a{words[wordIndex - 2], words[wordIndex - 1]};
@@ -142,8 +197,10 @@ void PlotPageBuilder::AddFillDot()
         if (!(x >= w.xmin && x <= w.xmax && y >= w.ymin && y <= w.ymax))
             return;
     }
-    if (!RecordOpen())
+    if (!RecordOpen()) {
+        OpenRecord();
         AppendWord(PLOT_POINTS);
+    }
     AppendWord(PlotCoordinate(x));
     AppendWord(PlotCoordinate(y));
     ++recordPoints;
@@ -165,6 +222,7 @@ void PlotPageBuilder::StartPage()
     wordIndex = 0;
     recordPoints = 0;
     resumedRun = false;
+    penNamed = false;
 }
 
 void PlotPageBuilder::ClosePage()

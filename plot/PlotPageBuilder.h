@@ -12,6 +12,12 @@
 
 #include <functional>
 
+// A PLOT_SELECT_PEN record: the pen and its width word.
+struct PlotPenSelection {
+    int pen = 0;
+    int widthWord = 0;
+};
+
 class PlotPageBuilder {
 public:
     // Pages go to the end of pages. Of the interpreter the builder reads the
@@ -23,6 +29,10 @@ public:
     PlotPageBuilder& operator=(const PlotPageBuilder&) = delete;
 
     void AppendWord(int word);
+    // Room for the word at index in the open page.
+    void Reserve(int index);
+    // A PLOT_SELECT_PEN word and its width word; the page now names its pen.
+    void AppendPenSelection(int pen, int widthWord);
     // Closes the open record, if any: drops it when empty or a lone point
     // outside the window, gives it its box, and adds that to the page box.
     void FlushRecord();
@@ -49,6 +59,10 @@ public:
     // Runs before a page closes: the interpreter lifts its pen there and
     // commits the pending move, which closes the open record.
     std::function<void()> beforeClose;
+    // Asked when a record opens on a page that names no pen yet: the pen
+    // selection the record is drawn with, false for none. Players start every
+    // page without a pen, so it goes before the first record the page keeps.
+    std::function<bool(PlotPenSelection&)> pagePen;
 
     OwningListOf<PlotPage>& pages;
     // The page being built, always the last of pages while parsing.
@@ -60,6 +74,11 @@ public:
 
 private:
     void AppendVertex(const IntPoint& p);
+    // A record takes its first point.
+    void OpenRecord();
+    // The first record the page keeps, at start and complete up to wordIndex,
+    // gets the page's pen selection before it; returns where it starts now.
+    int NamePenBefore(int start);
     int PenMargin() const;
 
     const HpglPoint& current;
@@ -67,4 +86,10 @@ private:
     HpglWindowState& window;
     // True while the current page is open for writing.
     bool pageOpen = false;
+    // The current page holds a pen selection or a record.
+    bool penNamed = false;
+    // Of the pen current when the open record took its first point.
+    int recordMargin = 0;
+    PlotPenSelection pendingPen;
+    bool pendingPenValid = false;
 };

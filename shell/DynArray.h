@@ -5,11 +5,17 @@
 // step by step keep their own counter and call GrowToIndex with the next free
 // index. Every new element is value-initialised: zero for plain types, the
 // element's own default constructor for records (a triangle's -1 indices).
+//
+// Numbers live in a C block, so that resizing one reallocates it in place
+// where the allocator can (a large block is remapped, not copied): a page of
+// a gigabyte of words never exists twice while it grows.
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -116,7 +122,21 @@ public:
             Free();
             return;
         }
-        std::unique_ptr<T[]> block = Allocate(n);
+        if constexpr (NUMBERS) {
+            if (n > MAX_COUNT)
+                throw std::bad_alloc();
+            // On failure the old block stays as it was.
+            void* moved = std::realloc(data.get(), static_cast<size_t>(n) * sizeof(T));
+            if (!moved)
+                throw std::bad_alloc();
+            (void)data.release();
+            data.reset(static_cast<T*>(moved));
+            if (n > count)
+                std::memset(data.get() + count, 0, static_cast<size_t>(n - count) * sizeof(T));
+            count = n;
+            return;
+        }
+        Block block = Allocate(n);
         const int kept = n < count ? n : count;
         for (int i = kept - 1; i >= 0; --i) {
             if constexpr (std::is_nothrow_move_assignable_v<T>)
@@ -171,13 +191,34 @@ public:
     }
 
 private:
-    static std::unique_ptr<T[]> Allocate(int n)
+    static constexpr bool NUMBERS = std::is_arithmetic_v<T>;
+
+    struct Release {
+        void operator()(T* block) const noexcept
+        {
+            if constexpr (NUMBERS)
+                std::free(block);
+            else
+                delete[] block;
+        }
+    };
+    using Block = std::unique_ptr<T[], Release>;
+
+    static Block Allocate(int n)
     {
         if (n > MAX_COUNT)
             throw std::bad_alloc();
-        return std::make_unique<T[]>(static_cast<size_t>(n));
+        if constexpr (NUMBERS) {
+            // Zeroed, and for a large block only where it is touched.
+            void* block = std::calloc(static_cast<size_t>(n), sizeof(T));
+            if (!block)
+                throw std::bad_alloc();
+            return Block(static_cast<T*>(block));
+        } else {
+            return Block(new T[static_cast<size_t>(n)]());
+        }
     }
 
-    std::unique_ptr<T[]> data;
+    Block data;
     int count = 0;
 };

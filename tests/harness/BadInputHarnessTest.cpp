@@ -355,13 +355,24 @@ TEST(BadInputSizes, LargestWidthAndHeightFieldsEndCleanly)
 
 // Circles are drawn now: one of 180-degree chords has three points, where a
 // million of 0.5-degree chords (721 points each) would ask for gigabytes.
+// The circles and fills come after SP0, as they did when no SP meant pen 0:
+// with the default pen 1 they are a million page-sized drawings to paint.
 TEST(BadInputRepetitions, MillionfoldCommandsEndCleanly)
 {
-    for (const char* command :
-         {"PD", "PE<", "LB", "WD Vantoric markup ", "\033*b-6W", "CI100,180;", "RA1e9,1e9;"}) {
-        Bytes plot;
-        const std::string unit = command;
-        plot.reserve(unit.size() * 1000000);
+    struct Case {
+        const char* before;
+        const char* command;
+    };
+    for (const Case& c : std::vector<Case>{{"", "PD"},
+                                           {"", "PE<"},
+                                           {"", "LB"},
+                                           {"", "WD Vantoric markup "},
+                                           {"", "\033*b-6W"},
+                                           {"SP0;", "CI100,180;"},
+                                           {"SP0;", "RA1e9,1e9;"}}) {
+        Bytes plot = c.before;
+        const std::string unit = c.command;
+        plot.reserve(plot.size() + unit.size() * 1000000);
         for (int i = 0; i < 1000000; ++i)
             plot += unit;
         ExpectCleanRun(plot, "10^6 x " + unit, "hpgl");

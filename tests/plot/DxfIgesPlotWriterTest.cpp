@@ -82,15 +82,15 @@ protected:
 
 TEST_F(DxfIgesPlotWriterTest, DxfPointsInMillimetresWithTheirSign)
 {
-    // The interpreter rounds -101 + 0.5 toward zero: the dot lies at (-100, 40).
+    // The interpreter keeps the whole -101 (rounding -101 + 0.5 toward zero made it -100).
     const std::string dot = "IN;SP1;PA-101,40;PD;PU;";
     const std::string entities = [](const std::string& x, const std::string& y) {
         return " 0\r\nPOINT\r\n 8\r\nLT\r\n 62\r\n4\r\n 10\r\n" + x + "\r\n 20\r\n" + y + "\r\n";
-    }("-2.500", "1.000");
+    }("-2.525", "1.000");
     EXPECT_EQ(Written(&PlotView::WriteDxf, dot),
               " 0\r\nSECTION\r\n 2\r\nENTITIES\r\n" + entities + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
     globalSettings.plotScale = 2.0;
-    EXPECT_TRUE(Has(Written(&PlotView::WriteDxf, dot), " 10\r\n-5.000\r\n 20\r\n2.000\r\n"));
+    EXPECT_TRUE(Has(Written(&PlotView::WriteDxf, dot), " 10\r\n-5.050\r\n 20\r\n2.000\r\n"));
     // Turned by 180 degrees, below one millimetre: one minus sign, no "-0".
     globalSettings.plotScale = 1.0;
     const std::string half = "IN;SP1;PA20,40;PD;PU;";

@@ -99,14 +99,14 @@ TEST(HpglArcs, CentreArcs)
     ExpectArcs({
         // Nineteen points counter-clockwise around (0, 100), the last a sliver.
         {"SP1;PA0,0;PD;AA0,100,90;PU;", 20, "0,0", "100,100", false},
-        // A vertex rounds half up: -100 is written one above.
-        {"SP1;PA0,0;PD;AA0,100,-90;PU;", 20, "0,0", "-99,100", false},
+        // A vertex rounds half away from zero: -100 stays -100 (it was written one above).
+        {"SP1;PA0,0;PD;AA0,100,-90;PU;", 20, "0,0", "-100,100", false},
         // 36 steps of 10 degrees and at most one sliver, back on the start.
         {"SP1;PA0,0;PD;AA100,0,360,10;PU;", 38, "0,0", "0,0", false},
         // AR: the centre is an offset from the pen.
         {"SP1;PA500,500;PD;AR0,100,90;PU;", 20, "500,500", "600,600", false},
         // CT1: a deviation of 5 from a radius of 100 steps 2 acos(0.95), about 36.4 degrees.
-        {"SP1;CT1;PA0,0;PD;AA100,0,90,5;PU;", 4, "0,0", "100,-99", false},
+        {"SP1;CT1;PA0,0;PD;AA100,0,90,5;PU;", 4, "0,0", "100,-100", false},
         // A zero sweep steps once, onto the start.
         {"SP1;PA0,0;PD;AA0,100,0;PU;", 2, "0,0", "0,0", false},
     });
@@ -181,7 +181,7 @@ TEST(HpglArcs, InfiniteRadiusIsTwoRays)
 {
     auto down = Interpret("SP1;PA0,0;PD;AT200,0,100,0;PU;");
     EXPECT_EQ(Shapes(*down),
-              (std::vector<std::string>{"pen 1 0", "polyline 0,0 200000,0", "polyline -199899,0 100,0"}));
+              (std::vector<std::string>{"pen 1 0", "polyline 0,0 200000,0", "polyline -199900,0 100,0"}));
     // Pen up: the pen ends on the end point, nothing drawn.
     auto up = Interpret("SP1;PA0,0;AT200,0,100,0;PD;PU;");
     EXPECT_EQ(Shapes(*up), (std::vector<std::string>{"pen 1 0", "points 100,0"}));
@@ -301,21 +301,22 @@ std::unique_ptr<hpgltest::TestContext> InPolygon(const std::string& before, cons
 
 TEST(HpglArcs, ArcsInPolygonModeFillTheBuffer)
 {
-    // The buffer truncates where the page rounds half up.
+    // The buffer and the page both round half away from zero (the buffer truncated, the page rounded half up).
     auto page = Interpret("SP1;PA0,0;PD;AA0,100,-90;PU;");
     const std::vector<IntPoint> drawn = Vertices(*page);
     ASSERT_EQ(drawn.size(), 20u);
-    EXPECT_EQ(Text(drawn[17]), "-99,91");
-    EXPECT_EQ(Text(drawn[18]), "-99,100");
-    EXPECT_EQ(Text(drawn[19]), "-99,100");
+    EXPECT_EQ(Text(drawn[1]), "-9,0");
+    EXPECT_EQ(Text(drawn[17]), "-100,91");
+    EXPECT_EQ(Text(drawn[18]), "-100,100");
+    EXPECT_EQ(Text(drawn[19]), "-100,100");
     auto ctx = InPolygon("SP1;PA0,0;", "PD;AA0,100,-90;");
     const std::vector<std::string> buffer = Buffer(*ctx);
     ASSERT_EQ(buffer.size(), 21u);
     EXPECT_EQ(buffer[0], "1:20,0");
     EXPECT_EQ(buffer[1], "16:0,0");
-    EXPECT_EQ(buffer[2], "32:-8,0");
-    EXPECT_EQ(buffer[18], "32:-99,91");
-    EXPECT_EQ(buffer[19], "32:-100,99");
+    EXPECT_EQ(buffer[2], "32:-9,0");
+    EXPECT_EQ(buffer[18], "32:-100,91");
+    EXPECT_EQ(buffer[19], "32:-100,100");
     EXPECT_EQ(buffer[20], "32:-100,100");
     EXPECT_EQ(Shapes(*ctx), (std::vector<std::string>{"pen 1 0"}));
     EXPECT_EQ(ctx->motion.current.x, -100);
@@ -324,7 +325,7 @@ TEST(HpglArcs, ArcsInPolygonModeFillTheBuffer)
     // Pen up, the arc's points are moves; the rays of an infinite radius
     // lift the pen between them.
     auto up = InPolygon("SP1;PA0,0;", "AA0,100,90,45;");
-    EXPECT_EQ(Buffer(*up), (std::vector<std::string>{"1:3,0", "16:0,0", "16:70,29", "16:100,100"}));
+    EXPECT_EQ(Buffer(*up), (std::vector<std::string>{"1:3,0", "16:0,0", "16:71,29", "16:100,100"}));
     auto rays = InPolygon("SP1;PA0,0;", "PD;AT200,0,100,0;");
     EXPECT_EQ(Buffer(*rays),
               (std::vector<std::string>{"1:4,0", "16:0,0", "32:200000,0", "16:-199900,0", "32:100,0"}));
@@ -419,7 +420,8 @@ TEST(HpglTicks, TicksFollowTheRotation)
 {
     // BP's P1-P2 is 10280 by 5840: an X tick of TL2,1 runs 116.8 up and 58.4
     // down, a Y tick 205.6 right and 102.8 left, both turned with RO (and
-    // vertices rounded half up).
+    // vertices rounded half away from zero, so every turn mirrors the first:
+    // they were rounded half up, which moved -3000 to -2999).
     struct Case {
         std::string rotation;
         std::string tick;
@@ -428,12 +430,12 @@ TEST(HpglTicks, TicksFollowTheRotation)
     const std::vector<Case> cases = {
         {"", "XT;", "polyline 3000,3117 3000,3000 3000,2942"},
         {"", "YT;", "polyline 3206,3000 3000,3000 2897,3000"},
-        {"RO90;", "XT;", "polyline -3116,3000 -2999,3000 -2941,3000"},
-        {"RO90;", "YT;", "polyline -2999,3206 -2999,3000 -2999,2897"},
-        {"RO180;", "XT;", "polyline -2999,-3116 -2999,-2999 -2999,-2941"},
-        {"RO180;", "YT;", "polyline -3205,-2999 -2999,-2999 -2896,-2999"},
-        {"RO270;", "XT;", "polyline 3117,-2999 3000,-2999 2942,-2999"},
-        {"RO270;", "YT;", "polyline 3000,-3205 3000,-2999 3000,-2896"},
+        {"RO90;", "XT;", "polyline -3117,3000 -3000,3000 -2942,3000"},
+        {"RO90;", "YT;", "polyline -3000,3206 -3000,3000 -3000,2897"},
+        {"RO180;", "XT;", "polyline -3000,-3117 -3000,-3000 -3000,-2942"},
+        {"RO180;", "YT;", "polyline -3206,-3000 -3000,-3000 -2897,-3000"},
+        {"RO270;", "XT;", "polyline 3117,-3000 3000,-3000 2942,-3000"},
+        {"RO270;", "YT;", "polyline 3000,-3206 3000,-3000 3000,-2897"},
     };
     for (const Case& c : cases) {
         auto ctx = Interpret("BP;SP1;TL2,1;" + c.rotation + "PA3000,3000;" + c.tick);

@@ -159,13 +159,26 @@ class HpglDispatcherErrors : public harness::ShownMessagesTest {};
 
 TEST_F(HpglDispatcherErrors, EndOfDataInsideACommand)
 {
-    for (const char* input : {"P", "IN;P", "LBabc", "BLabc", "DT", "\x1b.", "\x1b.@12"}) {
+    for (const char* input : {"P", "IN;P", "BLabc", "DT", "\x1b.", "\x1b.@12"}) {
         auto ctx = Interpreter(input);
         RunAll(*ctx);
         EXPECT_EQ(ctx->reader.state, READER_ERROR) << input;
         EXPECT_NE(std::string(ctx->reader.InfoText()).find("Unexpected end of file!"), std::string::npos) << input;
         EXPECT_EQ(Rest(*ctx), "") << input;
     }
+}
+
+TEST_F(HpglDispatcherErrors, EndOfDataInsideADrawnLabelOnlyWarns)
+{
+    // The label is drawn as far as it goes; the plot before it is complete.
+    auto ctx = Interpreter("SP1;LBabc");
+    RunAll(*ctx);
+    EXPECT_EQ(ctx->reader.state, READER_WARNING);
+    EXPECT_TRUE(hpgltest::Logged(*ctx, "Unexpected end of file!"));
+    EXPECT_EQ(std::string(ctx->labels.labelBuffer.data()), "abc");
+    EXPECT_GT(ctx->builder.wordIndex, 10);
+    EXPECT_EQ(Rest(*ctx), "");
+    EXPECT_FALSE(ErrorWasShown());
 }
 
 TEST_F(HpglDispatcherErrors, SilentEnds)
@@ -212,8 +225,9 @@ TEST(HpglDispatcherSteps, OddCoordinateCountWarns)
     RunAll(*ctx);
     EXPECT_EQ(ctx->reader.state, READER_WARNING);
     EXPECT_NE(std::string(ctx->reader.InfoText()).find("X without Y!"), std::string::npos);
+    // Drawn with the default pen 1 (0.3 mm): its selection first, the box widened by 6.
     EXPECT_EQ(hpgltest::OpenPageRecords(*ctx),
-              (std::vector<std::string>{"polyline 0,0 10,20 box 0 10 0 20"}));
+              (std::vector<std::string>{"pen 1 0", "polyline 0,0 10,20 box -6 16 -6 26"}));
 }
 
 TEST(HpglDispatcherSteps, SelectedPenIsRecorded)
@@ -235,9 +249,9 @@ TEST(HpglDispatcherSteps, PenSelectionContinuesARun)
     ctx->pens.penWidths[2] = 1.0;
     hpgltest::SetText(*ctx, "SP1;PD100,0;SP2;PD200,0;PU;");
     RunAll(*ctx);
-    // The run so far is closed after the pen changed, so it takes the new pen's margin.
+    // The run so far is closed after the pen changed, but keeps the margin of the pen that drew it.
     EXPECT_EQ(hpgltest::OpenPageRecords(*ctx),
-              (std::vector<std::string>{"pen 1 2500", "polyline 0,0 100,0 box -20 120 -20 20", "pen 2 10000",
+              (std::vector<std::string>{"pen 1 2500", "polyline 0,0 100,0 box -5 105 -5 5", "pen 2 10000",
                                         "polyline 100,0 200,0 box 80 220 -20 20"}));
 }
 

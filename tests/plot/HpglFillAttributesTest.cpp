@@ -232,7 +232,8 @@ TEST(HpglFillAttributes, AnchorCorner)
     const std::vector<AnchorCase> cases = {
         // Plotter units as they are: RO does not turn them.
         {"BP;RO90;AC10,20;", 10, 20, 0, 10, 20},
-        {"BP;AC10.7,-20.7;", 10, -20, 0, 10.7, -20.7},
+        // Rounded half away from zero, as vertices are (it was truncated to 10, -20).
+        {"BP;AC10.7,-20.7;", 11, -21, 0, 10.7, -20.7},
         // User units: scaled, then turned.
         {"BP;SC0,10,0,10;AC1,2;", 1028, 1168, 1, 1, 2},
         {"BP;RO90;SC0,10,0,10;AC1,2;", -1168, 1028, 1, 1, 2},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -448,11 +449,21 @@ struct BoundRun {
     int words = 0;
 };
 
-// Fills with every vertex and dot clipped away by a window far off, so only the work is left.
+// The bounds act only on fills far larger than the hard-clip limits let show.
+void WidenHardClip(HpglContext& ctx)
+{
+    ctx.window.hardClip = Box2i{-PLOT_COORDINATE_LIMIT, PLOT_COORDINATE_LIMIT, -PLOT_COORDINATE_LIMIT,
+                                PLOT_COORDINATE_LIMIT};
+}
+
+// Fills of scan lines at angle 0 past a hard clip widened to the coordinate
+// bound, beside a window that every scan line crosses: each span is found, and
+// left out as it lies wholly beside the window, so only the work is left.
 BoundRun RunFar(HpglContext& ctx)
 {
+    WidenHardClip(ctx);
     ctx.window.inputWindowOn = 1;
-    ctx.window.inputWindow = Box2i{-100, -90, -100, -90};
+    ctx.window.inputWindow = Box2i{-100, -90, -PLOT_COORDINATE_LIMIT, PLOT_COORDINATE_LIMIT};
     BoundRun run;
     const int before = ctx.builder.wordIndex;
     FillPolygon(ctx, false, run.work);
@@ -504,19 +515,30 @@ TEST(HpglFills, SpansAtTheBoundAndOnePast)
 TEST(HpglFills, GridPointsAtTheBoundAndOnePast)
 {
     // 2048 by 4096 grid points is the bound; one column more doubles the pitch.
+    // The grid counts where it can show, so the hard clip is widened and the
+    // box is all visible; a pattern without dots keeps the page small.
     for (int extra : {0, 1}) {
         auto ctx = Plotter();
-        ctx->fill.fillType = 10;
-        ctx->fill.shadingLevel = 50.0f;
+        WidenHardClip(*ctx);
+        ctx->fill.fillType = 11;
+        ctx->fill.fillPatternIndex = 0;
+        RasterFill& empty = ctx->fill.rasterFills[0];
+        empty.defined = 1;
+        empty.width = 8;
+        empty.height = 8;
         SetRectangle(*ctx, 0, 0, 8 * (2047 + extra), 8 * 4095);
-        const BoundRun run = RunFar(*ctx);
+        BoundRun run;
+        const int before = ctx->builder.wordIndex;
+        FillPolygon(*ctx, false, run.work);
+        run.words = ctx->builder.wordIndex - before;
+        run.warned = Logged(*ctx, BOUND_WARNING);
         EXPECT_EQ(run.warned, extra == 1) << extra;
         EXPECT_EQ(run.work.gridPitch, extra == 0 ? 8.0 : 16.0) << extra;
         EXPECT_LE(run.work.gridPoints, 1 << 23) << extra;
         if (extra == 0) {
             EXPECT_EQ(run.work.gridPoints, 2046 * 4096);
         }
-        // The pen words stay; the dots are clipped away.
+        // The pen words stay; the pattern has no dot.
         EXPECT_EQ(run.words, 4) << extra;
     }
 }
@@ -565,6 +587,136 @@ TEST(HpglFills, SpacingsThatCannotAdvanceCountAsOneUnit)
     EXPECT_TRUE(run.warned);
 }
 
+// The words of the fill added to the page, with its work.
+std::vector<int> FillWords(HpglContext& ctx, FillWork& work)
+{
+    const int before = ctx.builder.wordIndex;
+    FillPolygon(ctx, false, work);
+    return std::vector<int>(ctx.builder.currentPage->words.Data() + before,
+                            ctx.builder.currentPage->words.Data() + ctx.builder.wordIndex);
+}
+
+// Every vertex of the fill's records, and how many of them.
+Box2i VertexBox(const HpglContext& ctx, int from, int& vertices)
+{
+    Box2i box{INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+    vertices = 0;
+    DisplayListWalker walker(ctx.builder.currentPage->words.Data() + from, ctx.builder.wordIndex - from);
+    DisplayListRecord record;
+    while (walker.Next(record)) {
+        if (!record.IsPolyline() && !record.IsPoints())
+            continue;
+        for (int i = 0; i < record.PointCount(); ++i) {
+            const IntPoint p = record.Point(i);
+            box = Box2i{std::min(box.xmin, p.x), std::max(box.xmax, p.x), std::min(box.ymin, p.y),
+                        std::max(box.ymax, p.y)};
+            ++vertices;
+        }
+    }
+    return box;
+}
+
+TEST(HpglFills, LinesAndDotsOnlyWhereTheyCanShow)
+{
+    // Far larger than any sheet, at 45 degrees: the scan lines cross the
+    // hard-clip limits (widened by 2 units) in a band of 2 x 47562 x sqrt 2.
+    const double band = 2 * 47562 * std::sqrt(2.0);
+    struct Case {
+        const char* name;
+        int fillType;
+        int window;  // IW0,0,window,window; 0 for none
+        double maxLines;
+        Box2i within;
+    };
+    const int limit = 47562;
+    const std::vector<Case> cases = {
+        {"hatching", 3, 0, band + 2, {-limit - 1, limit + 1, -limit - 1, limit + 1}},
+        {"cross-hatching", 4, 0, 2 * (band + 2), {-limit - 1, limit + 1, -limit - 1, limit + 1}},
+        // IW0,0,1000,1000: the band it crosses; the builder cuts the lines at the window.
+        {"a window", 3, 1000, 2 * 1004 * std::sqrt(2.0) + 2, {-1, 1001, -1, 1001}},
+        // Shading: a grid of 8 units, dots only inside the window (a sheet of
+        // them would pass the grid's own bound).
+        {"shading", 10, 20000, 20004 / 8.0 + 2, {0, 20000, 0, 20000}},
+    };
+    for (const Case& c : cases) {
+        auto ctx = Plotter();
+        Hatch(*ctx, 1, 45);
+        ctx->fill.hatchSpacing[1] = 1;
+        ctx->fill.hatchAngle[1] = 45 * PI / 180;
+        ctx->fill.fillType = c.fillType;
+        ctx->fill.shadingLevel = 50.0f;
+        if (c.window) {
+            ctx->window.inputWindowOn = 1;
+            ctx->window.inputWindow = Box2i{0, c.window, 0, c.window};
+        }
+        SetRectangle(*ctx, -1000000, -1000000, 1000000, 1000000);
+        const int before = ctx->builder.wordIndex;
+        FillWork work;
+        FillPolygon(*ctx, false, work);
+        EXPECT_GT(work.scanLines, 0) << c.name;
+        EXPECT_LE(work.scanLines, c.maxLines) << c.name;
+        EXPECT_FALSE(Logged(*ctx, BOUND_WARNING)) << c.name;
+        int vertices = 0;
+        const Box2i box = VertexBox(*ctx, before, vertices);
+        EXPECT_GT(vertices, 0) << c.name;
+        EXPECT_GE(box.xmin, c.within.xmin) << c.name;
+        EXPECT_LE(box.xmax, c.within.xmax) << c.name;
+        EXPECT_GE(box.ymin, c.within.ymin) << c.name;
+        EXPECT_LE(box.ymax, c.within.ymax) << c.name;
+    }
+}
+
+TEST(HpglFills, AFillASheetHoldsIsUnchangedWordForWord)
+{
+    // The same fills with the hard-clip limits widened to the coordinate
+    // bound, where nothing is clipped: the words are the same.
+    struct Case {
+        const char* name;
+        void (*set)(HpglContext&);
+    };
+    const std::vector<Case> cases = {
+        {"hatching at 30 degrees", [](HpglContext& c) { Hatch(c, 37, 30); }},
+        {"cross-hatching, dashed", [](HpglContext& c) {
+             Hatch(c, 53, 10);
+             c.fill.fillType = 4;
+             c.fill.hatchSpacing[1] = 53;
+             c.fill.hatchAngle[1] = 10 * PI / 180;
+             c.lineTypes.lineType = 2;
+         }},
+        {"user gaps", [](HpglContext& c) {
+             c.fill.fillType = 5;
+             c.fill.hatchSpacing[0] = 40;
+             c.fill.userFillGaps[0] = 1;
+             c.fill.userFillGaps[1] = 3;
+             c.fill.userFillGaps[2] = -1;
+         }},
+        {"shading", [](HpglContext& c) {
+             c.fill.fillType = 10;
+             c.fill.shadingLevel = 30.0f;
+         }},
+        {"solid", [](HpglContext&) {}},
+    };
+    // A sheet-sized outline from a corner, and one centred on the origin.
+    const std::vector<Outline> outlines = {{{0, 0}, {47000, 3000}, {40000, 33000}, {2000, 30000}},
+                                           {{-23000, -16000}, {23000, -16000}, {0, 16000}}};
+    for (const Case& c : cases) {
+        for (const Outline& outline : outlines) {
+            auto clipped = Plotter();
+            auto reference = Plotter();
+            WidenHardClip(*reference);
+            for (auto* ctx : {clipped.get(), reference.get()}) {
+                c.set(*ctx);
+                SetPolygon(*ctx, {outline});
+            }
+            FillWork clippedWork, referenceWork;
+            const std::vector<int> words = FillWords(*clipped, clippedWork);
+            EXPECT_GT(words.size(), 100u) << c.name;
+            EXPECT_EQ(words, FillWords(*reference, referenceWork)) << c.name;
+            EXPECT_EQ(clippedWork.scanLines, referenceWork.scanLines) << c.name;
+        }
+    }
+}
+
 TEST(HpglFills, HugeFillsEndBounded)
 {
     constexpr int HUGE_SIDE = 10000000;
@@ -592,6 +744,8 @@ TEST(HpglFills, HugeFillsEndBounded)
     };
     for (const Case& c : cases) {
         auto ctx = Plotter();
+        // Within the hard-clip limits such a fill is small; the bounds hold it past them.
+        WidenHardClip(*ctx);
         c.set(*ctx);
         SetRectangle(*ctx, 0, 0, HUGE_SIDE, HUGE_SIDE);
         FillWork work;

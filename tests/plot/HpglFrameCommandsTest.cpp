@@ -54,7 +54,9 @@ TEST(HpglFrameCommands, InitializeLiftsThePen)
     auto ctx = Interpreter("PD10,0;IN;PA20,0;");
     RunAll(*ctx);
     EXPECT_EQ(ctx->motion.penDown, 0);
-    EXPECT_EQ(hpgltest::OpenPageRecords(*ctx), (std::vector<std::string>{"polyline 0,0 10,0 box 0 10 0 0"}));
+    // Drawn with the default pen 1 (0.3 mm): its selection first, the box widened by 6.
+    EXPECT_EQ(hpgltest::OpenPageRecords(*ctx),
+              (std::vector<std::string>{"pen 1 0", "polyline 0,0 10,0 box -6 16 -6 6"}));
 }
 
 TEST(HpglFrameCommands, BeginPlotSkipsThePictureName)
@@ -190,7 +192,7 @@ TEST(HpglFrameCommands, PolygonModeRefusesFrameCommands)
         EXPECT_EQ(ctx->motion.scalingOn, 0) << input;
         EXPECT_EQ(ctx->window.inputWindowOn, 0) << input;
         EXPECT_EQ(ctx->motion.rotation, 0) << input;
-        EXPECT_EQ(ctx->pens.currentPen, 0) << input;
+        EXPECT_EQ(ctx->pens.currentPen, 1) << input;  // the default pen, SP2 refused
         EXPECT_EQ(ctx->motion.p1p2.p1x, -5140) << input;
     }
 }

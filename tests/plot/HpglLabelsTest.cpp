@@ -39,10 +39,10 @@ Vec Rotate(Vec p, int ro)
     }
 }
 
-// How the reader rounds a coordinate of the page.
+// How the reader rounds a coordinate of the page: half away from zero (it was half up).
 int Round(double v)
 {
-    return static_cast<int>(std::trunc(v + 0.5));
+    return static_cast<int>(std::round(v));
 }
 
 // The first point of the first polyline of the records.
@@ -320,9 +320,15 @@ TEST(HpglLabels, GlyphPointsBeforeRounding)
         std::vector<std::string> records;
     };
     const std::vector<Row> rows = {
-        {0, {99.75, 32.8125}, {"polyline 0,0 53,145 110,0 box 0 110 0 145", "polyline 11,33 100,33 box 11 100 33 33"}},
-        // A quarter turn counter-clockwise: (0, 0) (-145.3125, 53.4375) (0, 110.4375).
-        {90, {-32.8125, 99.75}, {"polyline 0,0 -144,53 0,110 box -144 0 0 110", "polyline -32,11 -32,100 box -32 -32 11 100"}},
+        // The default pen 1 (0.3 mm) is named first and widens the boxes by 6.
+        {0,
+         {99.75, 32.8125},
+         {"pen 1 0", "polyline 0,0 53,145 110,0 box -6 116 -6 151", "polyline 11,33 100,33 box 5 106 27 39"}},
+        // A quarter turn counter-clockwise: (0, 0) (-145.3125, 53.4375) (0, 110.4375), rounded
+        // half away from zero (rounded half up, -145.3125 became -144).
+        {90,
+         {-32.8125, 99.75},
+         {"pen 1 0", "polyline 0,0 -145,53 0,110 box -151 6 -6 116", "polyline -33,11 -33,100 box -39 -27 5 106"}},
     };
     for (const Row& row : rows) {
         auto ctx = Interpreter("");
@@ -355,7 +361,9 @@ TEST(HpglLabels, ControlCodesAndUndefinedCharacters)
     for (const char* commands : {"IN;CM0,1;PA0,0;LB\001\003", "IN;CS-1;CM1,1;PA0,0;LBA\003"}) {
         auto ctx = Interpreter(commands);
         RunAll(*ctx);
-        EXPECT_EQ(OpenPageRecords(*ctx), std::vector<std::string>{"polyline 0,0 0,150 114,150 114,0 0,0 box 0 114 0 150"})
+        // The default pen 1 (0.3 mm) is named first and widens the box by 6.
+        EXPECT_EQ(OpenPageRecords(*ctx),
+                  (std::vector<std::string>{"pen 1 0", "polyline 0,0 0,150 114,150 114,0 0,0 box -6 120 -6 156"}))
             << commands;
     }
     // CM without parameters, or a fallback other than 0 and 1, leaves no box / keeps the last.
@@ -575,6 +583,8 @@ TEST(HpglLabels, StrokeWeightPens)
         {"IN;SP1;LBA\003", {"pen 1 0"}},
         // Relative sizes in a frame upside down: h = -150, the same stroke.
         {"BP;IP0,10000,10000,0;SR;SP1;LBA\003", {"pen 1 3500", "pen 1 2812", "pen 1 3500"}},
+        // A frame upside down: the characters' height of -175.2 gives the width of 175.2.
+        {"BP;IP0,5840,10280,0;SR2,3;SP1;LBA\003", {"pen 1 3500", "pen 1 3285", "pen 1 3500"}},
     };
     for (const Row& row : rows) {
         auto ctx = Interpreter(row.commands);

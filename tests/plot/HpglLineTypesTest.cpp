@@ -134,6 +134,8 @@ TEST(HpglLineTypes, PatternLengthFollowsTheFrameWithAUnitOnEachAxis)
     EXPECT_DOUBLE_EQ(PatternLengthUnits(*Ran("BP;LT2,5,1;")), 200.0);
 }
 
+// Without SP the drawing names the default pen 1 before its first record:
+// "pen 1 3500" in HP-GL/2, "pen 1 0" in HP-GL.
 struct DrawCase {
     std::string input;
     std::vector<std::string> records;
@@ -153,14 +155,14 @@ TEST(HpglLineTypes, EachDefaultPatternOnOnePatternLength)
 {
     auto one = [](int type) { return "BP;LT" + std::to_string(type) + ",10,1;PA0,0;PD400,0;PU;"; };
     ExpectDrawn({
-        {one(1), {"points 0,0"}},
-        {one(2), {"polyline 0,0 200,0"}},
-        {one(3), {"polyline 0,0 280,0"}},
-        {one(4), {"polyline 0,0 320,0", "points 360,0"}},
-        {one(5), {"polyline 0,0 280,0", "polyline 320,0 360,0"}},
-        {one(6), {"polyline 0,0 200,0", "polyline 240,0 280,0", "polyline 320,0 360,0"}},
-        {one(7), {"polyline 0,0 280,0", "points 320,0", "points 360,0"}},
-        {one(8), {"polyline 0,0 200,0", "points 240,0", "polyline 280,0 320,0", "points 360,0"}},
+        {one(1), {"pen 1 3500", "points 0,0"}},
+        {one(2), {"pen 1 3500", "polyline 0,0 200,0"}},
+        {one(3), {"pen 1 3500", "polyline 0,0 280,0"}},
+        {one(4), {"pen 1 3500", "polyline 0,0 320,0", "points 360,0"}},
+        {one(5), {"pen 1 3500", "polyline 0,0 280,0", "polyline 320,0 360,0"}},
+        {one(6), {"pen 1 3500", "polyline 0,0 200,0", "polyline 240,0 280,0", "polyline 320,0 360,0"}},
+        {one(7), {"pen 1 3500", "polyline 0,0 280,0", "points 320,0", "points 360,0"}},
+        {one(8), {"pen 1 3500", "polyline 0,0 200,0", "points 240,0", "polyline 280,0 320,0", "points 360,0"}},
     });
 }
 
@@ -168,33 +170,33 @@ TEST(HpglLineTypes, DashesAlongARun)
 {
     ExpectDrawn({
         // M = 472.98: dashes of 236.5 every 473.
-        {"BP;LT2;PA0,0;PD1000,0;PU;", {"polyline 0,0 236,0", "polyline 473,0 709,0", "polyline 946,0 1000,0"}},
+        {"BP;LT2;PA0,0;PD1000,0;PU;", {"pen 1 3500", "polyline 0,0 236,0", "polyline 473,0 709,0", "polyline 946,0 1000,0"}},
         // The dash runs on across the corner.
         {"BP;LT2;PA0,0;PD1000,0,1000,1000;PU;",
-         {"polyline 0,0 236,0", "polyline 473,0 709,0", "polyline 946,0 1000,0", "polyline 1000,0 1000,182",
+         {"pen 1 3500", "polyline 0,0 236,0", "polyline 473,0 709,0", "polyline 946,0 1000,0", "polyline 1000,0 1000,182",
           "polyline 1000,419 1000,655", "polyline 1000,892 1000,1000"}},
         // Lifting the pen starts the pattern afresh.
         {"BP;LT2,10,1;PA0,0;PD300,0;PU;PD300,300;PU;",
-         {"polyline 0,0 200,0", "polyline 300,0 300,200"}},
+         {"pen 1 3500", "polyline 0,0 200,0", "polyline 300,0 300,200"}},
         // Backwards, and across a PD that continues the run.
-        // (-200 rounds half up to -199.)
-        {"BP;LT2,10,1;PA400,0;PD100,0;PD-200,0;PU;", {"polyline 400,0 200,0", "polyline 0,0 -199,0"}},
+        // (-200 stays -200: it rounded half up to -199.)
+        {"BP;LT2,10,1;PA400,0;PD100,0;PD-200,0;PU;", {"pen 1 3500", "polyline 400,0 200,0", "polyline 0,0 -200,0"}},
         // A dash clipped by the window keeps its visible piece (and, as a solid
         // line entering the window does, a dot where it ends).
         {"BP;IW100,-10,1000,10;LT2,10,1;PA0,0;PD600,0;PU;",
-         {"polyline 100,0 200,0", "points 200,0", "polyline 400,0 600,0"}},
+         {"pen 1 3500", "polyline 100,0 200,0", "points 200,0", "polyline 400,0 600,0"}},
         // LT0 and LT9: a dot at each vertex.
-        {"IN;LT0;PA0,0;PD100,0,200,0;PU;", {"points 0,0", "points 100,0", "points 200,0"}},
-        {"IN;LT9;PA0,0;PD100,0,200,0;PU;", {"points 0,0", "points 100,0", "points 200,0"}},
+        {"IN;LT0;PA0,0;PD100,0,200,0;PU;", {"pen 1 0", "points 0,0", "points 100,0", "points 200,0"}},
+        {"IN;LT9;PA0,0;PD100,0,200,0;PU;", {"pen 1 0", "points 0,0", "points 100,0", "points 200,0"}},
         // LT; after LT3 draws solid; LT99 brings back type 3 with its length.
-        {"BP;LT3,10,1;LT;PA0,0;PD500,0;PU;", {"polyline 0,0 500,0"}},
-        {"BP;LT3,10,1;LT;LT99;PA0,0;PD500,0;PU;", {"polyline 0,0 280,0", "polyline 400,0 500,0"}},
+        {"BP;LT3,10,1;LT;PA0,0;PD500,0;PU;", {"pen 1 3500", "polyline 0,0 500,0"}},
+        {"BP;LT3,10,1;LT;LT99;PA0,0;PD500,0;PU;", {"pen 1 3500", "polyline 0,0 280,0", "polyline 400,0 500,0"}},
         // Whole patterns in each segment, the first dash centred on its start:
         // 1000 / 473 gives 3 patterns of 333.3.
         {"BP;LT-3;PA0,0;PD1000,0;PU;",
-         {"polyline 0,0 117,0", "polyline 217,0 450,0", "polyline 550,0 783,0", "polyline 883,0 1000,0"}},
+         {"pen 1 3500", "polyline 0,0 117,0", "polyline 217,0 450,0", "polyline 550,0 783,0", "polyline 883,0 1000,0"}},
         {"BP;LT-2,10,1;PA0,0;PD400,0,400,400;PU;",
-         {"polyline 0,0 50,0", "polyline 150,0 250,0", "polyline 350,0 400,0", "polyline 400,0 400,50",
+         {"pen 1 3500", "polyline 0,0 50,0", "polyline 150,0 250,0", "polyline 350,0 400,0", "polyline 400,0 400,50",
           "polyline 400,150 400,250", "polyline 400,350 400,400"}},
         // Nothing for a segment of no length, nor for the move that puts the pen down.
         {"BP;LT2;PA0,0;PD0,0;PU;", {}},
@@ -300,10 +302,10 @@ TEST(HpglLineTypes, UserPatternsDraw)
 {
     ExpectDrawn({
         // A single dot per pattern.
-        {"BP;UL2,0,1;LT2,10,1;PA0,0;PD1000,0;PU;", {"points 0,0", "points 400,0", "points 800,0"}},
-        {"BP;UL3,1,1,0,2;LT3,10,1;PA0,0;PD400,0;PU;", {"polyline 0,0 100,0", "points 200,0"}},
+        {"BP;UL2,0,1;LT2,10,1;PA0,0;PD1000,0;PU;", {"pen 1 3500", "points 0,0", "points 400,0", "points 800,0"}},
+        {"BP;UL3,1,1,0,2;LT3,10,1;PA0,0;PD400,0;PU;", {"pen 1 3500", "polyline 0,0 100,0", "points 200,0"}},
         // UL belongs to the type it names.
-        {"BP;UL3,0,1;LT2,10,1;PA0,0;PD400,0;PU;", {"polyline 0,0 200,0"}},
+        {"BP;UL3,0,1;LT2,10,1;PA0,0;PD400,0;PU;", {"pen 1 3500", "polyline 0,0 200,0"}},
     });
 }
 
@@ -314,14 +316,16 @@ TEST(HpglLineTypes, PatternsPerSegmentBound)
     const int limit = static_cast<int>(HPGL_MAX_PATTERNS_PER_SEGMENT) * 40;
     auto at = Ran("BP;LT2,1,1;PA0,0;PD" + std::to_string(limit) + ",0;PU;");
     const std::vector<std::string> dashes = Drawn(*at);
-    ASSERT_EQ(dashes.size(), static_cast<std::size_t>(HPGL_MAX_PATTERNS_PER_SEGMENT));
+    // The default pen's selection, then the dashes.
+    ASSERT_EQ(dashes.size(), static_cast<std::size_t>(HPGL_MAX_PATTERNS_PER_SEGMENT) + 1);
+    EXPECT_EQ(dashes.front(), "pen 1 3500");
     EXPECT_EQ(dashes.back(), "polyline " + std::to_string(limit - 40) + ",0 " + std::to_string(limit - 20) + ",0");
     EXPECT_FALSE(Logged(*at, "Parameter is out of range."));
 
     // Past it, both segments of the command are drawn solid, with one warning.
     const std::string far = std::to_string(limit + 40);
     auto past = Ran("BP;LT2,1,1;PA0,0;PD" + far + ",0," + far + "," + far + ";PU;");
-    EXPECT_EQ(Drawn(*past), (std::vector<std::string>{"polyline 0,0 " + far + ",0",
+    EXPECT_EQ(Drawn(*past), (std::vector<std::string>{"pen 1 3500", "polyline 0,0 " + far + ",0",
                                                       "polyline " + far + ",0 " + far + "," + far}));
     EXPECT_EQ(TimesLogged(*past, "Parameter is out of range."), 1);
 }
@@ -339,7 +343,8 @@ TEST(HpglLineTypes, LengthsThatLeaveNoPatternDrawSolid)
     };
     for (const std::string& input : inputs) {
         auto ctx = Ran(input);
-        EXPECT_EQ(Drawn(*ctx), (std::vector<std::string>{"polyline 0,0 1000000,0"})) << input.substr(0, 40);
+        EXPECT_EQ(Drawn(*ctx), (std::vector<std::string>{"pen 1 3500", "polyline 0,0 1000000,0"}))
+            << input.substr(0, 40);
         EXPECT_TRUE(Logged(*ctx, "Parameter is out of range.")) << input.substr(0, 40);
     }
     // Values past any double make no pattern.
@@ -354,7 +359,7 @@ TEST(HpglLineTypes, APhaseThatIsNotFiniteCountsAsZero)
     ctx->lineTypes.patternPhase = std::nan("");
     hpgltest::SetText(*ctx, "PD400,0;");
     RunAll(*ctx);
-    EXPECT_EQ(Drawn(*ctx), (std::vector<std::string>{"polyline 0,0 200,0"}));
+    EXPECT_EQ(Drawn(*ctx), (std::vector<std::string>{"pen 1 3500", "polyline 0,0 200,0"}));
     EXPECT_TRUE(Logged(*ctx, "Parameter is out of range."));
 }
 

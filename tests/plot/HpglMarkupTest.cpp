@@ -107,9 +107,9 @@ TEST_F(HpglMarkup, Table)
 
 TEST_F(HpglMarkup, NestedErrorsAreShownAndItsPageKept)
 {
-    // The nested reader's terminator is ETX, so the label runs into the end of its
-    // copy; in a set without glyphs for its letters it draws nothing.
-    const Parsed p = RunText("DT#;" + LINE09 + "WD Vantoric markup SP1;PA0,0;PD5,5;CS-1;LBabc#PA3,3;PD4,4;");
+    // The nested reader's terminator is ETX, so the stored label runs into the end
+    // of its copy (a drawn one there only warns).
+    const Parsed p = RunText("DT#;" + LINE09 + "WD Vantoric markup SP1;PA0,0;PD5,5;BLabc#PA3,3;PD4,4;");
     EXPECT_EQ(p.shown, "Unexpected end of file!\n");
     EXPECT_TRUE(ErrorWasShown());
     EXPECT_EQ(p.markup, MARKUP55);

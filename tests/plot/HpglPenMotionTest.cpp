@@ -31,7 +31,9 @@ TEST(HpglPenMotion, LineTypeZeroLeavesDotsAtTheVertices)
     ctx->lineTypes.lineType = 0;
     hpgltest::SetText(*ctx, "PA0,0;PD100,0,200,0;PU;");
     RunAll(*ctx);
-    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{"points 0,0", "points 100,0", "points 200,0"}));
+    // The default pen 1 is named before the first dot.
+    EXPECT_EQ(OpenPageRecords(*ctx),
+              (std::vector<std::string>{"pen 1 0", "points 0,0", "points 100,0", "points 200,0"}));
 }
 
 TEST(HpglPenMotion, IsotropicScalingNarrowsTheLongerAxis)
@@ -212,9 +214,11 @@ TEST(HpglPenMotion, PenUpAndDownRuns)
 {
     auto ctx = Interpreter("PA10,10;PD;PD20,10;PU30,30;PD40,30;PU;PD;PU;");
     RunAll(*ctx);
+    // Drawn with the default pen 1 (0.3 mm): its selection first, boxes widened by 6.
     EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{
-                                            "polyline 10,10 20,10 box 10 20 10 10",
-                                            "polyline 30,30 40,30 box 30 40 30 30",
+                                            "pen 1 0",
+                                            "polyline 10,10 20,10 box 4 26 4 16",
+                                            "polyline 30,30 40,30 box 24 46 24 36",
                                             "points 40,30",
                                         }));
     EXPECT_EQ(ctx->motion.carriageReturnPoint.x, 40);

@@ -33,22 +33,23 @@ TEST(HpglPens, SelectionAndPenCount)
         // HP-GL has pens 0 to 16; others are ignored silently.
         {"SP2;SP17;SP-1;SP300;", 2, 16, {"pen 2 0"}},
         {"SP16;", 16, 16, {"pen 16 0"}},
-        {"BP;SP16;", 0, 16, {}},
+        // Without SP pen 1 is current (it was pen 0); nothing names it until drawing starts.
+        {"BP;SP16;", 1, 16, {}},
         {"BP;NP4;SP4;SP3;", 3, 4, {"pen 3 3500"}},
         {"BP;NP5;SP7;", 7, 8, {"pen 7 3500"}},
         // A pen beyond the new count wraps onto it, and is selected again.
         {"BP;SP6;NP4;", 2, 4, {"pen 6 3500", "pen 2 3500"}},
-        {"BP;NP;", 0, 16, {}},
-        {"BP;NP0;", 0, 2, {}},
-        {"BP;NP1;", 0, 1, {}},
-        {"BP;NP9;", 0, 16, {}},
+        {"BP;NP;", 1, 16, {}},
+        {"BP;NP0;", 1, 2, {}},
+        {"BP;NP1;", 0, 1, {"pen 0 0"}},  // the default pen 1 wraps onto the one pen 0
+        {"BP;NP9;", 1, 16, {}},
         {"BP;NP129;SP255;", 255, 256, {"pen 255 3500"}},
-        {"BP;NP300;SP256;", 0, 512, {}},  // pens stop at 255
+        {"BP;NP300;SP256;", 1, 512, {}},  // pens stop at 255
         // Negative counts are ignored, and huge ones capped at 2^30.
-        {"BP;NP-5;", 0, 16, {}},
-        {"BP;NP2147483647;", 0, 1 << 30, {}},
-        {"BP;NP1073741825;", 0, 1 << 30, {}},
-        {"IN;NP4;", 0, 16, {}},  // NP is HP-GL/2's
+        {"BP;NP-5;", 1, 16, {}},
+        {"BP;NP2147483647;", 1, 1 << 30, {}},
+        {"BP;NP1073741825;", 1, 1 << 30, {}},
+        {"IN;NP4;", 1, 16, {}},  // NP is HP-GL/2's
     };
     for (const SelectCase& c : cases) {
         auto ctx = Interpreter(c.input);
@@ -89,7 +90,9 @@ TEST(HpglPens, Widths)
         {"BP;SP1;PW-1;", 1, 0.35, {"pen 1 3500", "pen 1 3500"}},
         {"BP;SP1;PW2;PW;", 1, 0.35, {"pen 1 3500", "pen 1 20000", "pen 1 3500"}},
         {"BP;SP1;PW2;PW;", 2, 2.0, {"pen 1 3500", "pen 1 20000", "pen 1 3500"}},
-        {"BP;PW2;PW;", 1, 2.0, {"pen 0 0"}},  // no current pen: PW without a width does nothing
+        // After SP0 no pen is current: PW without a width does nothing (pen 1 is current by default now).
+        {"BP;SP0;PW2;PW;", 1, 2.0, {"pen 0 0", "pen 0 0"}},
+        {"BP;PW2;", 1, 2.0, {"pen 1 20000"}},
         // WU1: percent of the P1-P2 diagonal; 1 percent of the full page is 2.9558 mm.
         {"BP;SP1;WU1;PW1;", 1, diagonal * 0.00025, {"pen 1 3500", "pen 1 29557"}},
         {"BP;SP1;WU1;PW;", 1, diagonal * 0.000025, {"pen 1 3500", "pen 1 2955"}},
@@ -132,7 +135,8 @@ void ExpectWords(const std::vector<WordCase>& cases)
 TEST(HpglPens, WarningsOfWidthAndThickness)
 {
     ExpectWords({
-        {"PT1;", {}, "Current pen is not defined."},
+        // After SP0; without it pen 1 is current by default.
+        {"SP0;PT1;", {"pen 0 0"}, "Current pen is not defined."},
         {"BP;PW0.5,16;", {}, "Pen number is out of range."},
         {"BP;PW0.5,-1;", {}, "Pen number is out of range."},
         {"BP;PW0.5,0;", {}, ""},
@@ -186,9 +190,9 @@ TEST(HpglPens, WordsBetweenRunsKeepThePenDown)
          ""},
         {"BP;SP1;PA0,0;PD10,0;MC1;PD20,0;PU;",
          {"pen 1 3500", "polyline 0,0 10,0 box -7 17 -7 7", "merge 168", "polyline 10,0 20,0 box 3 27 -7 7"}, ""},
-        // The width changes first, so the record it closes takes the new margin.
+        // The record PW closes keeps the margin of the width it was drawn with (it took the new one).
         {"BP;SP1;PA0,0;PD10,0;PW1;PD20,0;PU;",
-         {"pen 1 3500", "polyline 0,0 10,0 box -20 30 -20 20", "pen 1 10000", "polyline 10,0 20,0 box -10 40 -20 20"},
+         {"pen 1 3500", "polyline 0,0 10,0 box -7 17 -7 7", "pen 1 10000", "polyline 10,0 20,0 box -10 40 -20 20"},
          ""},
     });
 }

@@ -100,47 +100,50 @@ TEST_F(HpglPlotWriterTest, Outputs)
         Arrange arrange = {};
         uint8_t pos = 0;
     };
+    // HP-GL's P1 and P2 are where the box lies (they were centred on the origin), so the points read back unmoved.
     const std::vector<Case> cases = {
         {"one polyline", ONE, &PlotView::WriteHpgl,
-         HANDSHAKE + "IN;IP-2007,-7,2007,7SC-7,4007,-7,7PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;\033.)"},
+         HANDSHAKE + "IN;IP-7,-7,4007,7SC-7,4007,-7,7PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;\033.)"},
         {"an HP-GL/2 drawing into HP-GL", ONE2, &PlotView::WriteHpgl,
-         HANDSHAKE + "IN;IP-2007,-7,2007,7SC-7,4007,-7,7PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;\033.)"},
+         HANDSHAKE + "IN;IP-7,-7,4007,7SC-7,4007,-7,7PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;\033.)"},
         {"pos scales from the origin and moves no coordinate", ONE, &PlotView::WriteHpgl,
          HANDSHAKE + "IN;IP0,0,4014,14SC0,4014,0,14PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;\033.)", {}, 1},
         {"rotation 90 in a window", L_SHAPE, &PlotView::WriteHpgl,
-         HANDSHAKE + "IN;IP-207,-207,207,207SC-407,6,-6,407PUPA0,0;PUSP1PUPA0 0PDPR0 400,-400 0PU;SP;\033.)",
+         HANDSHAKE + "IN;IP-407,-6,6,407SC-407,6,-6,407PUPA0,0;PUSP1PUPA0 0PDPR0 400,-400 0PU;SP;\033.)",
          Window(0, 0, 1, 1, 90)},
         {"a window cutting the polyline", L_SHAPE, &PlotView::WriteHpgl,
-         HANDSHAKE + "IN;IP-103,-207,103,207SC-6,200,-6,407PUPA0,0;PUSP1PUPA0 0PDPR200 0PU;SP;\033.)",
+         HANDSHAKE + "IN;IP-6,-6,200,407SC-6,200,-6,407PUPA0,0;PUSP1PUPA0 0PDPR200 0PU;SP;\033.)",
          Window(0, 0, 0.5, 1)},
         {"a zero-width window writes its degenerate frame", L_SHAPE, &PlotView::WriteHpgl,
-         HANDSHAKE + "IN;IP0,-207,0,207SC-6,-6,-6,407PUPA0,0;PUSP1PU;SP;\033.)", Window(0, 0, 0, 1)},
+         HANDSHAKE + "IN;IP-6,-6,-6,407SC-6,-6,-6,407PUPA0,0;PUSP1PU;SP;\033.)", Window(0, 0, 0, 1)},
         {"every page, each with its frame", TWO, &PlotView::WriteHpgl,
          HANDSHAKE +
-             "IN;IP-56,-56,56,56SC-6,106,-6,106PUPA0,0;PUSP1PUPA0 0PDPR100 100PU;SP;PG;"
-             "IN;IP-31,-31,31,31SC-6,56,-6,56PUPA0,0;PUSP2PUPA0 0PDPR50 50PU;SP;\033.)"},
+             "IN;IP-6,-6,106,106SC-6,106,-6,106PUPA0,0;PUSP1PUPA0 0PDPR100 100PU;SP;PG;"
+             "IN;IP-6,-6,56,56SC-6,56,-6,56PUPA0,0;PUSP2PUPA0 0PDPR50 50PU;SP;\033.)"},
         {"later pages of a window are written whole", TWO, &PlotView::WriteHpgl,
          HANDSHAKE +
-             "IN;IP-28,-57,28,57SC-6,50,-6,107PUPA0,0;PUSP1PUPA0 0PDPR50 50PU;SP;PG;"
-             "IN;IP-31,-31,31,31SC-6,56,-6,56PUPA0,0;PUSP2PUPA0 0PDPR50 50PU;SP;\033.)",
+             "IN;IP-6,-6,50,107SC-6,50,-6,107PUPA0,0;PUSP1PUPA0 0PDPR50 50PU;SP;PG;"
+             "IN;IP-6,-6,56,56SC-6,56,-6,56PUPA0,0;PUSP2PUPA0 0PDPR50 50PU;SP;\033.)",
          Window(0, 0, 0.5, 1)},
-        {"no enabled pen: only the frame", "IN;SP20;PA0,0;PD10,0;PU;", &PlotView::WriteHpgl,
-         HANDSHAKE + "IN;IP-5,-40,5,40SC0,10,-40,40PUPA0,0;PU;SP;\033.)"},
+        // SP0, since without it the default pen 1 draws (SP20 is beyond HP-GL's pens).
+        {"no enabled pen: only the frame", "IN;SP0;SP20;PA0,0;PD10,0;PU;", &PlotView::WriteHpgl,
+         HANDSHAKE + "IN;IP0,-40,10,40SC0,10,-40,40PUPA0,0;PU;SP;\033.)"},
         {"hidden markup in one WD label", MARKED, &PlotView::WriteHpgl,
          HANDSHAKE +
              "IN;IP0,0,412,412SC0,412,0,412PUPA0,0;PUSP1PUPA0 0PDPR400 0,0 400;DT;WD Vantoric markup "
              "BP;IN;IP0,0,412,412SC0,412,0,412;PC1,0,0,0SP1PW0.350PE7<=GeGeOkOk\x03PU;SP;\033.)",
          {}, 1},
+        // HP-GL/2's P1 is where the box begins (it was the origin), so the points read back unmoved.
         {"HP-GL/2", ONE2, &PlotView::WriteHpgl2,
-         HPGL2_START + "IP0,0,4014,14SC-7,4007,-7,7;LA1,4,2,4;PE7;PC1,0,0,0SP1PW0.350PE7<=__?Yf_;PUSP0PG;"},
+         HPGL2_START + "IP-7,-7,4007,7SC-7,4007,-7,7;LA1,4,2,4;PE7;PC1,0,0,0SP1PW0.350PE7<=__?Yf_;PUSP0PG;"},
         {"HP-GL/2: the first page, HP-GL/1 pen 1", TWO, &PlotView::WriteHpgl2,
-         HPGL2_START + "IP0,0,112,112SC-6,106,-6,106;LA1,4,2,4;PE7;PC1,0,255,255SP1PW0.500PE7<=__GeGe;PUSP0PG;"},
+         HPGL2_START + "IP-6,-6,106,106SC-6,106,-6,106;LA1,4,2,4;PE7;PC1,0,255,255SP1PW0.500PE7<=__GeGe;PUSP0PG;"},
         {"HP-GL/2: a dot", DOT, &PlotView::WriteHpgl2,
-         HPGL2_START + "IP0,0,14,14SC93,107,193,207;LA1,4,2,4;PE7;PC1,0,0,0SP1PW0.350PE7;LT0PE7<=GeOk__;LTPE7;"
+         HPGL2_START + "IP93,193,107,207SC93,107,193,207;LA1,4,2,4;PE7;PC1,0,0,0SP1PW0.350PE7;LT0PE7<=GeOk__;LTPE7;"
                        "PUSP0PG;"},
         {"HP-GL/2: hidden markup in one MG string", MARKED, &PlotView::WriteHpgl2,
-         HPGL2_START + "IP0,0,412,412SC-6,406,-6,406;LA1,4,2,4;PE7;PC1,0,255,255SP1PW0.500PE7<=__?x__?x;"
-                       "MG\" Vantoric markup BP;IN;IP0,0,412,412SC-6,406,-6,406;PC1,0,0,0SP1PW0.350PE7<=GeGeOkOk\";"
+         HPGL2_START + "IP-6,-6,406,406SC-6,406,-6,406;LA1,4,2,4;PE7;PC1,0,255,255SP1PW0.500PE7<=__?x__?x;"
+                       "MG\" Vantoric markup BP;IN;IP-6,-6,406,406SC-6,406,-6,406;PC1,0,0,0SP1PW0.350PE7<=GeGeOkOk\";"
                        "PUSP0PG;"},
     };
     for (const Case& c : cases) {
@@ -228,10 +231,11 @@ TEST_F(HpglPlotWriterTest, PenColoursWidthsAndScale)
         EXPECT_NE(Written(red, &PlotView::WriteHpgl2).find("SP2PW0.1PE7<="), std::string::npos);
     }
     harness::SettingScope<double> scale(&GlobalSettings::plotScale, 2.0);
+    // The scale applies from the origin: P1 is the box's start scaled.
     EXPECT_EQ(Written(red, &PlotView::WriteHpgl2),
-              HPGL2_START + "IP0,0,8028,28SC-7,4007,-7,7;LA1,4,2,4;PE7;PC2,255,0,0SP2PW0.700PE7<=__?Yf_;PUSP0PG;");
+              HPGL2_START + "IP-14,-14,8014,14SC-7,4007,-7,7;LA1,4,2,4;PE7;PC2,255,0,0SP2PW0.700PE7<=__?Yf_;PUSP0PG;");
     EXPECT_EQ(Written(red, &PlotView::WriteHpgl).substr(HANDSHAKE.size(), 40),
-              std::string("IN;IP-4015,-15,4015,15SC-7,4007,-7,7PUPA").substr(0, 40));
+              std::string("IN;IP-14,-14,8014,14SC-7,4007,-7,7PUPA0,"));
 }
 
 TEST_F(HpglPlotWriterTest, HpglTwoPensFoldOntoSixteen)
@@ -263,12 +267,13 @@ TEST_F(HpglPlotWriterTest, HugeCoordinatesAreWrittenWhole)
         << hpgl;
     hpgltest::LoadResult back = hpgltest::LoadBytes(hpgl);
     ASSERT_TRUE(back.loaded && back.reader->currentPage);
-    // The reader rounds by trunc(x + 0.5), which takes a negative whole number one unit up.
+    // The reader rounds half away from zero, which keeps a negative whole number (trunc(x + 0.5) took it one up).
     EXPECT_EQ(Vertices(back.reader->currentPage->words),
-              std::vector<std::string>{"polyline -1073741823,-1073741823 1073741824,1073741824"});
+              std::vector<std::string>{"polyline -1073741824,-1073741824 1073741824,1073741824"});
 
     const std::string hpgl2 = Written(HUGE, &PlotView::WriteHpgl2);
-    EXPECT_NE(hpgl2.find("IP0,0,2147483648,2147483648SC-1073741824,1073741824,-1073741824,1073741824;"),
+    EXPECT_NE(hpgl2.find("IP-1073741824,-1073741824,1073741824,1073741824SC-1073741824,1073741824,-1073741824,"
+                         "1073741824;"),
               std::string::npos)
         << hpgl2;
     EXPECT_NE(hpgl2.find("<=" + HpglPeNumber(-(1 << 30)) + HpglPeNumber(-(1 << 30)) + HpglPeNumber(int64_t{1} << 31) +
@@ -297,7 +302,7 @@ TEST_F(HpglPlotWriterTest, OutsideACommandLineOnlyThePageShown)
                   loaded.reader->currentPage = loaded.reader->pages.Last();
                   loaded.view->clipBox = loaded.Page()->box;
               }),
-              HANDSHAKE + "IN;IP-31,-31,31,31SC-6,56,-6,56PUPA0,0;PUSP2PUPA0 0PDPR50 50PU;SP;\033.)");
+              HANDSHAKE + "IN;IP-6,-6,56,56SC-6,56,-6,56PUPA0,0;PUSP2PUPA0 0PDPR50 50PU;SP;\033.)");
 }
 
 TEST_F(HpglPlotWriterTest, ManyPagesInOnePass)

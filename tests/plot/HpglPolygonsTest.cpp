@@ -87,10 +87,11 @@ TEST(HpglPolygons, BufferImages)
         {"PA10,20;RR5,-5;", {"2:5,0", "2:10,20", "2:10,15", "2:15,15", "2:15,20", "2:10,20", "end"}, 10, 20, ""},
         {"RO90;PA0,0;ER100,50;", {"2:5,0", "2:0,0", "2:0,100", "2:-50,100", "2:-50,0", "2:0,0", "end"}, 0, 0, ""},
         {"PA10,20;EA100;", {}, 10, 20, "Missing number of parameters."},
-        // Wedges: centre, arc points from the start angle, centre.
-        {"PA0,0;EW100,0,90,45;", {"2:5,0", "2:0,0", "2:100,0", "2:70,70", "2:0,100", "2:0,0", "end"}, 0, 0, ""},
+        // Wedges: centre, arc points from the start angle, centre; points rounded
+        // half away from zero (70.7 was truncated to 70).
+        {"PA0,0;EW100,0,90,45;", {"2:5,0", "2:0,0", "2:100,0", "2:71,71", "2:0,100", "2:0,0", "end"}, 0, 0, ""},
         {"PA10,10;EW100,90,-90,45;",
-         {"2:5,0", "2:10,10", "2:10,110", "2:80,80", "2:110,10", "2:10,10", "end"}, 10, 10, ""},
+         {"2:5,0", "2:10,10", "2:10,110", "2:81,81", "2:110,10", "2:10,10", "end"}, 10, 10, ""},
         {"PA0,0;EW100,0,0;", {"2:3,0", "2:0,0", "2:100,0", "2:0,0", "end"}, 0, 0, ""},
         // A zero chord step draws nothing; so does a missing sweep.
         {"PA0,0;EW100,0,90,0;", {}, 0, 0, ""},
@@ -119,9 +120,9 @@ TEST(HpglPolygons, ChordDeviationIsReadAsAnInteger)
     auto ctx = Interpreter("SP1;PA0,0;EW100,0,90,5.9;");
     ctx->ticks.chordToleranceMode = 1;
     RunAll(*ctx);
-    // Steps of 2 acos(95 / 100), about 36.4 degrees: 0, 36.4, 72.9, then 90.
+    // Steps of 2 acos(95 / 100), about 36.4 degrees: 0, 36.4, 72.9, then 90 (rounded, no longer truncated).
     EXPECT_EQ(BufferImage(*ctx),
-              (std::vector<std::string>{"2:6,0", "2:0,0", "2:100,0", "2:80,59", "2:29,95", "2:0,100", "2:0,0", "end"}));
+              (std::vector<std::string>{"2:6,0", "2:0,0", "2:100,0", "2:80,59", "2:30,96", "2:0,100", "2:0,0", "end"}));
 }
 
 struct EdgeCase {

@@ -42,22 +42,23 @@ struct PeCase {
 
 TEST(HpglPolylineEncoded, Pairs)
 {
+    // Drawn with the default pen 1 (0.3 mm): its selection first, boxes widened by 6.
     const std::vector<PeCase> cases = {
         // 193 is a final digit of value 2 (+1), 194 of value 3 (-1), 191 of 0.
-        {"base 64", "PE<=\xC1\xC1\xC2\xBF;PU;", {"polyline 1,1 0,1 box 0 1 1 1"}, 0, 1},
-        {"relative from the pen", "PA5,5;PE" + Pe8({10, 0, 0, 10}) + ";PU;", {"polyline 5,5 15,5 15,15 box 5 15 5 15"},
-         15, 15},
-        {"7-bit", "PE7<=" + Pe7({100, 200, 300, 0}) + ";PU;", {"polyline 100,200 400,200 box 100 400 200 200"}, 400,
-         200},
+        {"base 64", "PE<=\xC1\xC1\xC2\xBF;PU;", {"pen 1 0", "polyline 1,1 0,1 box -6 7 -5 7"}, 0, 1},
+        {"relative from the pen", "PA5,5;PE" + Pe8({10, 0, 0, 10}) + ";PU;",
+         {"pen 1 0", "polyline 5,5 15,5 15,15 box -1 21 -1 21"}, 15, 15},
+        {"7-bit", "PE7<=" + Pe7({100, 200, 300, 0}) + ";PU;",
+         {"pen 1 0", "polyline 100,200 400,200 box 94 406 194 206"}, 400, 200},
         // The base goes back to 64 with the next PE.
-        {"7-bit ends with its PE", "PE7=" + Pe7({10, 20}) + ";PE<=" + Pe8({30, 40}) + ";", {"polyline 0,0 10,20 box 0 10 0 20"},
-         30, 40},
+        {"7-bit ends with its PE", "PE7=" + Pe7({10, 20}) + ";PE<=" + Pe8({30, 40}) + ";",
+         {"pen 1 0", "polyline 0,0 10,20 box -6 16 -6 26"}, 30, 40},
         // Flags with bit 7 set count as flags: '<', '=' and ';'.
         {"high flag bytes", "PE\xBC\xBD" + Pe8({7, 8}) + "\xBBPA", {}, 7, 8},
         {"a lone move", "PE<=" + Pe8({5, 5}) + ";PU;", {}, 5, 5},
         // Blanks and control bytes inside a number add nothing to it.
-        {"fillers inside numbers", std::string("PE7=G\0\x80\n", 8) + "e_;PU;", {"polyline 0,0 100,0 box 0 100 0 0"},
-         100, 0},
+        {"fillers inside numbers", std::string("PE7=G\0\x80\n", 8) + "e_;PU;",
+         {"pen 1 0", "polyline 0,0 100,0 box -6 106 -6 6"}, 100, 0},
         {"NUL, LF, CR between flags", std::string("PE<\0\n\r=", 7) + Pe8({3, 4}) + ";", {}, 3, 4},
     };
     for (const PeCase& c : cases) {
@@ -151,8 +152,8 @@ TEST(HpglPolylineEncoded, PolygonModeRefusesPenSelection)
     auto ctx = Interpreter("PA;PE" + Pe8({4, 4}) + ":" + Pe8(3) + ";");
     ctx->motion.polygonMode = 1;
     RunAll(*ctx);
-    // The PE ends at the ':', the relative mode comes back, and no pen is taken.
-    EXPECT_EQ(ctx->pens.currentPen, 0);
+    // The PE ends at the ':', the relative mode comes back, and no pen is taken (the default stays).
+    EXPECT_EQ(ctx->pens.currentPen, 1);
     EXPECT_EQ(ctx->motion.relative, 0);
     EXPECT_TRUE(Logged(*ctx, "Illegal instruction for polygon mode."));
 }

@@ -84,7 +84,8 @@ TEST_F(HpglReaderLoad, PagesOfOnlyPenWordsTakeTheExtents)
 
 TEST_F(HpglReaderLoad, DegenerateAxesAreWidenedOutsideTheExtents)
 {
-    auto r = LoadBytes("IN;PA10,20;PD;PU;PG;PA0,0;PD0,100;PU;");
+    // SP0: boxes without a pen margin (the default pen 1 would add one).
+    auto r = LoadBytes("IN;SP0;PA10,20;PD;PU;PG;PA0,0;PD0,100;PU;");
     ASSERT_EQ(r.reader->pages.Count(), 2);
     const PlotPage* first = r.reader->pages.First();
     EXPECT_EQ(first->box.xmin, -30);
@@ -100,8 +101,9 @@ TEST_F(HpglReaderLoad, EntrustHeaderIsSkipped)
 {
     auto r = LoadBytes("[ENTRUST SIGNED FILE]\nPD9,9;\n[ENTRUST HEADER END]\nIN;PA0,0;PD10,10;PU;");
     ASSERT_EQ(r.reader->pages.Count(), 1);
+    // Drawn with the default pen 1 (0.3 mm): its selection first, the box widened by 6.
     EXPECT_EQ(Records(r.reader->currentPage->words),
-              (std::vector<std::string>{"polyline 0,0 10,10 box 0 10 0 10"}));
+              (std::vector<std::string>{"pen 1 0", "polyline 0,0 10,10 box -6 16 -6 16"}));
 }
 
 TEST_F(HpglReaderLoad, WarningExcerpt)
@@ -133,7 +135,8 @@ TEST_F(HpglReaderLoad, ThrowingReaderClosesItsPageFirst)
     char pattern[] = "/tmp/hpglthrowXXXXXX";
     const int fd = mkstemp(pattern);
     ASSERT_GE(fd, 0);
-    const std::string bytes = "IN;PA0,0;PD5,0;LBabc";
+    // A stored label (a drawn one cut by the end only warns).
+    const std::string bytes = "IN;PA0,0;PD5,0;BLabc";
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
     EXPECT_THROW(reader.Load(pattern), ParserException);
@@ -142,7 +145,7 @@ TEST_F(HpglReaderLoad, ThrowingReaderClosesItsPageFirst)
     ASSERT_EQ(reader.pages.Count(), 1);
     const PlotPage* page = reader.pages.First();
     EXPECT_EQ(page->words[page->words.Count() - 1], PLOT_END);
-    EXPECT_EQ(Records(page->words), (std::vector<std::string>{"polyline 0,0 5,0 box 0 5 0 0"}));
+    EXPECT_EQ(Records(page->words), (std::vector<std::string>{"pen 1 0", "polyline 0,0 5,0 box -6 11 -6 6"}));
 }
 
 TEST_F(HpglReaderLoad, MissingFileFails)
@@ -157,8 +160,9 @@ TEST_F(HpglReaderLoad, ByteFFInsideTheDataEndsItSilently)
 {
     auto r = LoadBytes("IN;PA0,0;PD5,0;\xFFPD9,9;");
     EXPECT_EQ(r.reader->state, READER_OK);
+    // Drawn with the default pen 1 (0.3 mm): its selection first, the box widened by 6.
     EXPECT_EQ(Records(r.reader->currentPage->words),
-              (std::vector<std::string>{"polyline 0,0 5,0 box 0 5 0 0"}));
+              (std::vector<std::string>{"pen 1 0", "polyline 0,0 5,0 box -6 11 -6 6"}));
     EXPECT_EQ(Shown(), "");
 }
 
@@ -183,7 +187,8 @@ TEST_F(HpglReaderLoad, SecondLoadStartsAfresh)
     ASSERT_TRUE(reader.Load(pattern));
     unlink(pattern);
     ASSERT_EQ(reader.pages.Count(), 1);
-    EXPECT_EQ(Records(reader.currentPage->words), (std::vector<std::string>{"points 1,1"}));
+    // Drawn with the default pen 1.
+    EXPECT_EQ(Records(reader.currentPage->words), (std::vector<std::string>{"pen 1 0", "points 1,1"}));
     // The log starts again too, and in HP-GL.
     const std::string info = reader.InfoText();
     EXPECT_EQ(info.find("Display messages"), info.rfind("Display messages"));

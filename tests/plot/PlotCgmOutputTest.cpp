@@ -172,7 +172,8 @@ TEST_F(PlotCgmOutput, InputsAndOutputsThatFail)
     ASSERT_EQ(r.status, 0) << r.out;
     const Lines lines = Dump();
     EXPECT_TRUE(HasLine(lines, "METAFILE DEFAULTS REPLACEMENT: VDC INTEGER PRECISION 32"));
-    EXPECT_EQ(LinesStarting(lines, "POLYLINE"), (Lines{"POLYLINE 7 7 2000000006 2000000006"}));
+    // -1e9 is read as it is (rounded half up it was -999999999), a unit further from the box's start.
+    EXPECT_EQ(LinesStarting(lines, "POLYLINE"), (Lines{"POLYLINE 7 7 2000000007 2000000007"}));
 }
 
 // The colours of a PNG, counted through ImageMagick's histogram.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ const char* const FIXTURES =
     "printf 'IN;SP1;PA0,0;PD400,0,400,400;PU;WD Vantoric markup BP;IN;SP1;PA100,100;PD300,300;\\003' > mk.plt\n"
     "printf 'IN;' > e.plt\n"
     "printf 'BP;SP1;PA-2e9,-2e9;PD2e9,2e9;PU;' > huge.plt\n"
-    "yes 'SP1;PA0,0;PD1,1;PG;' | head -n 100000 | tr -d '\\n' > many.plt\n";
+    "yes 'SP1;PA0,0;PD1,1;PG;' | head -n 100000 | tr -d '\\n' > many.plt\n"
+    // Several pens in the drawing and in the markup, a lone dot, a negative corner.
+    "printf 'IN;SP1;PA0,0;PD400,0,400,400;PU;SP2;PA100,0;PD100,300;PU;SP3;PA-50,-70;PD;PU;"
+    "WD Vantoric markup BP;IN;SP1;PA100,100;PD300,300;PU;SP2;PA50,50;PD60,60;PU;\\003' > pens.plt\n";
 
 // Files of outside producers, and the samples of hp2xx and of the source tree.
 const char* const CORPUS =
@@ -106,36 +110,38 @@ struct ByteRow {
 
 TEST_F(PlotConversion, WritesEachFixtureByteForByte)
 {
+    // HP-GL's P1 and P2 are where the box lies (they were centred on the origin), so the points read back unmoved.
     const std::vector<ByteRow> rows = {
         {{"one.plt", "out/o.plt,hpgl"},
-         ON + "IN;IP-2007,-7,2007,7SC-7,4007,-7,7PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;" + OFF},
+         ON + "IN;IP-7,-7,4007,7SC-7,4007,-7,7PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;" + OFF},
         {{"one2.plt", "out/o.plt,hpgl"},
-         ON + "IN;IP-2007,-7,2007,7SC-7,4007,-7,7PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;" + OFF},
+         ON + "IN;IP-7,-7,4007,7SC-7,4007,-7,7PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;" + OFF},
         {{"one.plt", "out/o.plt,hpgl,pos"},
          ON + "IN;IP0,0,4014,14SC0,4014,0,14PUPA0,0;PUSP1PUPA0 0PDPR4000 0PU;SP;" + OFF},
         {{"one.plt,hpgl,0,0,1,1,0,10,10", "out/o.plt,hpgl,pupd"},
          ON + "IN;IP0,0,40,20SC0,40,0,20PU0,0;PUSP1PU40 40PD4040 40PU;SP;" + OFF},
         {{"L.plt,hpgl,0,0,1,1,90", "out/o.plt,hpgl"},
-         ON + "IN;IP-207,-207,207,207SC-407,6,-6,407PUPA0,0;PUSP1PUPA0 0PDPR0 400,-400 0PU;SP;" + OFF},
+         ON + "IN;IP-407,-6,6,407SC-407,6,-6,407PUPA0,0;PUSP1PUPA0 0PDPR0 400,-400 0PU;SP;" + OFF},
         {{"L.plt,hpgl,0,0,0.5,1", "out/o.plt,hpgl"},
-         ON + "IN;IP-103,-207,103,207SC-6,200,-6,407PUPA0,0;PUSP1PUPA0 0PDPR200 0PU;SP;" + OFF},
+         ON + "IN;IP-6,-6,200,407SC-6,200,-6,407PUPA0,0;PUSP1PUPA0 0PDPR200 0PU;SP;" + OFF},
         {{"two.plt", "out/o.plt,hpgl"},
-         ON + "IN;IP-56,-56,56,56SC-6,106,-6,106PUPA0,0;PUSP1PUPA0 0PDPR100 100PU;SP;PG;"
-              "IN;IP-31,-31,31,31SC-6,56,-6,56PUPA0,0;PUSP2PUPA0 0PDPR50 50PU;SP;" + OFF},
+         ON + "IN;IP-6,-6,106,106SC-6,106,-6,106PUPA0,0;PUSP1PUPA0 0PDPR100 100PU;SP;PG;"
+              "IN;IP-6,-6,56,56SC-6,56,-6,56PUPA0,0;PUSP2PUPA0 0PDPR50 50PU;SP;" + OFF},
+        // HP-GL/2's P1 is where the page box begins (it was the origin), so the points read back unmoved.
         {{"one2.plt", "out/o.plt,hpgl2"},
-         "\\033%%-1BBPIN;NP256;IP0,0,4014,14SC-7,4007,-7,7;LA1,4,2,4;PE7;PC1,0,0,0SP1PW0.350PE7<=__?Yf_;PUSP0PG;"},
+         "\\033%%-1BBPIN;NP256;IP-7,-7,4007,7SC-7,4007,-7,7;LA1,4,2,4;PE7;PC1,0,0,0SP1PW0.350PE7<=__?Yf_;PUSP0PG;"},
         // The first page only; HP-GL/1 pen 1 has key 11 and 0.5 mm.
         {{"two.plt", "out/o.plt,hpgl2"},
-         "\\033%%-1BBPIN;NP256;IP0,0,112,112SC-6,106,-6,106;LA1,4,2,4;PE7;PC1,0,255,255SP1PW0.500PE7<=__GeGe;PUSP0PG;"},
+         "\\033%%-1BBPIN;NP256;IP-6,-6,106,106SC-6,106,-6,106;LA1,4,2,4;PE7;PC1,0,255,255SP1PW0.500PE7<=__GeGe;PUSP0PG;"},
         {{"dot.plt,hpgl", "out/o.plt,hpgl2"},  // too few commands to be found as HP-GL
-         "\\033%%-1BBPIN;NP256;IP0,0,14,14SC93,107,193,207;LA1,4,2,4;PE7;PC1,0,0,0SP1PW0.350PE7;LT0PE7<=GeOk__;LTPE7;"
+         "\\033%%-1BBPIN;NP256;IP93,193,107,207SC93,107,193,207;LA1,4,2,4;PE7;PC1,0,0,0SP1PW0.350PE7;LT0PE7<=GeOk__;LTPE7;"
          "PUSP0PG;"},
         {{"mk.plt", "out/o.plt,hpgl,pos"},
          ON + "IN;IP0,0,412,412SC0,412,0,412PUPA0,0;PUSP1PUPA0 0PDPR400 0,0 400;DT;WD Vantoric markup BP;IN;"
               "IP0,0,412,412SC0,412,0,412;PC1,0,0,0SP1PW0.350PE7<=GeGeOkOk\\003PU;SP;" + OFF},
         {{"mk.plt", "out/o.plt,hpgl2"},
-         "\\033%%-1BBPIN;NP256;IP0,0,412,412SC-6,406,-6,406;LA1,4,2,4;PE7;PC1,0,255,255SP1PW0.500PE7<=__?x__?x;"
-         "MG\" Vantoric markup BP;IN;IP0,0,412,412SC-6,406,-6,406;PC1,0,0,0SP1PW0.350PE7<=GeGeOkOk\";PUSP0PG;"},
+         "\\033%%-1BBPIN;NP256;IP-6,-6,406,406SC-6,406,-6,406;LA1,4,2,4;PE7;PC1,0,255,255SP1PW0.500PE7<=__?x__?x;"
+         "MG\" Vantoric markup BP;IN;IP-6,-6,406,406SC-6,406,-6,406;PC1,0,0,0SP1PW0.350PE7<=GeGeOkOk\";PUSP0PG;"},
     };
     for (const ByteRow& row : rows) {
         const std::string where = harness::DescribeArgs(row.args);
@@ -203,14 +209,14 @@ TEST_F(PlotConversion, MarkupComesBackFromTheLabel)
     ASSERT_EQ(Convert({"once.plt", "out/o.plt,hpgl,pos"}).status, 0);
     EXPECT_EQ(box_->Read("out/o.plt"), box_->Read("once.plt"));
 
-    // HP-GL/2 starts its scaling at the page box's lower left corner.
+    // HP-GL/2 keeps every point where it was (its scaling started at the page box's lower left corner).
     ASSERT_EQ(Convert({"mk.plt", "out/o.plt,hpgl2"}).status, 0);
     box_->Shell("cp out/o.plt once2.plt");
     const Dump back2 = RunDump(*box_, "once2.plt");
     EXPECT_EQ(back2.run.status, 0) << back2.run.out;
     const PageRecords read2 = FirstPage(back2);
-    EXPECT_TRUE(Holds(read2.drawing, "polyline 6,6 406,6 406,406 ")) << back2.pages;
-    EXPECT_TRUE(Holds(read2.markup, "polyline 106,106 306,306 ")) << back2.pages;
+    EXPECT_TRUE(Holds(read2.drawing, "polyline 0,0 400,0 400,400 ")) << back2.pages;
+    EXPECT_TRUE(Holds(read2.markup, "polyline 100,100 300,300 ")) << back2.pages;
 }
 
 TEST_F(PlotConversion, Hp2xxDrawsTheInputAndOursAlike)
@@ -321,8 +327,9 @@ TEST_F(PlotConversion, FilesOfOutsideProducers)
         EXPECT_EQ(two.run.status, 0) << name << "\n" << two.shown;
 
         // Every drawn polyline of the first page comes back from HP-GL/2, in
-        // order, with the page box's lower left corner at the origin.
-        const std::vector<std::string> want = DrawnSegments(input, -page.xmin, -page.ymin);
+        // order, where it was (it came back with the page box's lower left
+        // corner at the origin).
+        const std::vector<std::string> want = DrawnSegments(input, 0, 0);
         const std::vector<std::string> got = DrawnSegments(two, 0, 0);
         size_t at = 0;
         for (const std::string& segment : got)
@@ -331,12 +338,49 @@ TEST_F(PlotConversion, FilesOfOutsideProducers)
         EXPECT_EQ(at, want.size()) << name << ": segment " << at << " of " << want.size() << " not found: "
                                    << (at < want.size() ? want[at] : "");
 
-        // hp2xx hangs on drawings of single dots: those have no polyline.
+        // hp2xx hangs on drawings of single dots: those have no polyline. So
+        // it gets the first page alone, whose polylines were compared: with
+        // the default pen 1 a later page of a dot is drawn now.
         if (want.empty())
             continue;
         for (const char* output : {"conv/o.plt", "conv/o2.plt"})
-            EXPECT_FALSE(Hp2xxPicture(output).empty()) << name << " " << output;
+            EXPECT_FALSE(Hp2xxPicture(output, "-P 1:1").empty()) << name << " " << output;
     }
+}
+
+// Our HP-GL and HP-GL/2 read back as written: a second generation gives the
+// same records as the first, the markup's too; no drift, no added dots.
+TEST_F(PlotConversion, RoundTripsAreStable)
+{
+    std::vector<std::string> files = {"pens.plt", "mk.plt", "two.plt", "dot.plt,hpgl"};
+    for (const char* name : {"gp.plt", "gp2.plt", "g.pcl", "g1.plt", "g15.plt", "g2.plt", "gp.pcl", "ps.plt",
+                             "ps2.plt", "v.plt"})
+        files.push_back(std::string("corpus/") + name);
+    for (const std::string& file : files) {
+        for (const char* format : {"hpgl", "hpgl2"}) {
+            const std::string where = file + " " + format;
+            box_->Shell("rm -rf gen && mkdir gen");
+            std::string input = file;
+            std::vector<std::string> generations;
+            for (int generation = 1; generation <= 2; ++generation) {
+                const std::string output = "gen/" + std::to_string(generation) + ".plt";
+                const harness::RunResult r = box_->Run({input, output + "," + format}, harness::GuardedRunOptions());
+                harness::ExpectCleanEnd(r, where);
+                ASSERT_EQ(r.status, 0) << where << r.out;
+                const Dump d = RunDump(*box_, output);
+                EXPECT_EQ(d.run.status, 0) << where;
+                generations.push_back(d.pages);
+                input = output;
+            }
+            EXPECT_EQ(plotdumptest::FirstDifference(generations[1], generations[0]), "") << where;
+        }
+    }
+    // The writers keep every point where it was: the dot at (-50, -70) and the markup.
+    ASSERT_EQ(Convert({"pens.plt", "out/o.plt,hpgl2"}).status, 0);
+    const PageRecords back = FirstPage(RunDump(*box_, "out/o.plt"));
+    EXPECT_TRUE(Holds(back.drawing, "points -50,-70")) << back.drawing.size();
+    EXPECT_EQ(std::count(back.drawing.begin(), back.drawing.end(), "points -50,-70"), 1);
+    EXPECT_TRUE(Holds(back.markup, "polyline 50,50 60,60 ")) << back.markup.size();
 }
 
 TEST_F(PlotConversion, OutsizeDrawingsAndManyPages)
@@ -346,9 +390,9 @@ TEST_F(PlotConversion, OutsizeDrawingsAndManyPages)
     box_->Shell("cp out/o.plt huge-out.plt");
     const Dump back = RunDump(*box_, "huge-out.plt");
     EXPECT_EQ(back.run.status, 0);
-    // The reader rounds by adding 0.5 and truncating, so a negative whole
-    // coordinate reads back one unit up.
-    EXPECT_TRUE(Holds(FirstPage(back).drawing, "polyline -1073741823,-1073741823 1073741824,1073741824 "))
+    // The reader rounds half away from zero, so a negative whole coordinate
+    // reads back as it is (adding 0.5 and truncating took it one unit up).
+    EXPECT_TRUE(Holds(FirstPage(back).drawing, "polyline -1073741824,-1073741824 1073741824,1073741824 "))
         << back.pages;
     const harness::RunResult r2 = Convert({"huge.plt", "out/o.plt,hpgl2"});
     EXPECT_EQ(r2.status, 0);

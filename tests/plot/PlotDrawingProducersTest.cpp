@@ -113,11 +113,12 @@ TEST_F(PlotDrawingProducers, LibplotPathsGetNoClosingEdge)
     for (const char* file : {"g15.plt", "g2.plt"}) {
         const std::string out = ToHpgl(file);
         // The data curve, an open path ended PU;PM2;EP, is drawn without a
-        // closing edge back to its start.
-        const std::string curve = "PUPA1625 1625PDPR1626 2439,1625 -2439,1626 4877";
+        // closing edge back to its start (its buffer points are rounded
+        // half away from zero, as vertices are; they were truncated).
+        const std::string curve = "PUPA1626 1626PDPR1625 2438,1626 -2438,1625 4876";
         const size_t at = out.find(curve);
         ASSERT_NE(at, std::string::npos) << file;
-        EXPECT_NE(out.compare(at + curve.size(), 12, ",-4877 -4877"), 0) << file;
+        EXPECT_NE(out.compare(at + curve.size(), 12, ",-4876 -4876"), 0) << file;
         CleanDump(file);
     }
 }

@@ -54,7 +54,8 @@ TEST(PlotDumpArcs, Records)
         bool warns;
     };
     const std::vector<Row> rows = {
-        {"IN;SP1;PA0,0;PD;AT200,0,100,0;PU;", {"polyline 0,0 200000,0", "polyline -199899,0 100,0"}, false},
+        // -199900 stays (rounded half up it was -199899).
+        {"IN;SP1;PA0,0;PD;AT200,0,100,0;PU;", {"polyline 0,0 200000,0", "polyline -199900,0 100,0"}, false},
         {"IN;SP1;PA1000,1000;CI100,30;",
          {"polyline 1100,1000 1087,1050 1050,1087 1000,1100 950,1087 913,1050 900,1000 913,950 950,913 1000,900 "
           "1050,913 1087,950 1100,1000"},

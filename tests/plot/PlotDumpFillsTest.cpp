@@ -69,4 +69,60 @@ TEST(PlotDumpFills, HugeAndDegenerateFillsEndCleanly)
     }
 }
 
+// Ten fills of a rectangle 25 m wide with lines 0.025 mm apart: 256 bytes
+// that asked for gigabytes. The lines are made only inside the hard-clip
+// limits, the largest sheet (ISO A0, 47560 units a side), so the work and the
+// output are what such a sheet shows: about 67000 lines a fill and direction.
+TEST(PlotDumpFills, HatchBombsEndWithinTheirBounds)
+{
+    const std::string rectangles = [] {
+        std::string r;
+        for (int i = 0; i < 10; ++i)
+            r += "PA0,0;RA1000000,1000000;";
+        return r;
+    }();
+    struct Case {
+        std::string head;
+        int passes;
+    };
+    const std::vector<Case> cases = {
+        {"IN;SP1;FT3,1,45;", 1},
+        {"IN;SP1;FT4,1,45;", 2},       // cross-hatching
+        {"IN;SP1;FT3,1e-300,45;", 1},  // a spacing that cannot advance counts as one unit
+    };
+    // Scan lines across the limits widened by 2 units, at 45 degrees, one unit apart.
+    const long linesPerFill = static_cast<long>(2 * 47562 * 1.41421356) + 2;
+    harness::Sandbox sandbox;
+    for (const Case& c : cases) {
+        const std::string plot = c.head + rectangles;
+        ASSERT_EQ(plot.size() >= 256u && plot.size() <= 262u, true) << plot.size();
+        sandbox.Write("bomb.plt", plot);
+        harness::RunOptions options;
+#ifndef __SANITIZE_ADDRESS__
+        options.addressSpaceLimitMb = 256;
+#endif
+        const harness::RunResult dump = sandbox.RunProgram(harness::ToolPath("plotdump"), {"bomb.plt"}, options);
+        EXPECT_FALSE(dump.timedOut) << c.head;
+        EXPECT_EQ(dump.status, 0) << c.head;
+        long lines = 0;
+        for (std::size_t at = dump.out.find("\npolyline "); at != std::string::npos;
+             at = dump.out.find("\npolyline ", at + 1))
+            ++lines;
+        EXPECT_GT(lines, 10L * c.passes * 60000) << c.head;
+        EXPECT_LE(lines, 10L * c.passes * linesPerFill) << c.head;
+        const std::vector<PageBox> boxes = PageBoxes(dump.out.substr(0, dump.out.find('\n') + 1));
+        ASSERT_EQ(boxes.size(), 1u) << c.head;
+        // Inside the limits and their margin of 2, widened by pen 1's 6 units.
+        EXPECT_GE(boxes[0].xmin, -6) << c.head;
+        EXPECT_LE(boxes[0].xmax, 47562 + 6) << c.head;
+        EXPECT_LE(boxes[0].ymax, 47562 + 6) << c.head;
+
+        const harness::RunResult converted = sandbox.Run({"bomb.plt,hpgl", "bomb.out,hpgl"}, options);
+        EXPECT_FALSE(converted.timedOut) << c.head;
+        EXPECT_EQ(converted.status, 0) << c.head << converted.out;
+        // Under 2 MB a fill and direction: one A0 sheet of such lines.
+        EXPECT_LE(sandbox.Read("bomb.out").size(), 10u * c.passes * 2000000) << c.head;
+    }
+}
+
 }  // namespace

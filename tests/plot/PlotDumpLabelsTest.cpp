@@ -20,7 +20,8 @@ using namespace plotdumptest;
 const std::string A0 = "polyline 0,0 53,145 110,0";
 const std::string A0_BAR = "polyline 11,33 100,33";
 const std::string B_AT_171 = "polyline 256,75 274,98 274,127 253,145 171,145 171,0 256,0 281,23 281,52 256,75 171,75";
-const std::string B_LINE_2 = "polyline 85,-224 103,-201 103,-172 82,-154 0,-154 0,-299 85,-299 110,-276 110,-247 85,-224 0,-224";
+// Negative coordinates round half away from zero: -300 stays (it was rounded up to -299).
+const std::string B_LINE_2 = "polyline 85,-225 103,-202 103,-173 82,-155 0,-155 0,-300 85,-300 110,-277 110,-248 85,-225 0,-225";
 const std::string BOX_0 = "polyline 0,0 0,150 114,150 114,0 0,0";
 
 struct LabelRow {
@@ -62,21 +63,21 @@ TEST(PlotDumpLabels, Layout)
         {"IN;SP1;PA0,0;LBABC\\003PD;PR0,100;PU;", {"pen 1 0", A0, A0_BAR, B_AT_171}, "polyline 513,0 513,100"},
         // Centred: -(w + 2 cw) / 2 to the left, and the pen still ends three cells on.
         {"IN;SP1;PA0,0;LO4;LBABC\\003PD;PR0,100;PU;",
-         {"pen 1 0", "polyline -227,0 -174,145 -117,0", "polyline -216,33 -127,33",
-          "polyline 28,75 46,98 46,127 25,145 -56,145 -56,0 28,0 53,23 53,52 28,75 -56,75"},
+         {"pen 1 0", "polyline -228,0 -175,145 -118,0", "polyline -217,33 -128,33",
+          "polyline 28,75 46,98 46,127 25,145 -57,145 -57,0 28,0 53,23 53,52 28,75 -57,75"},
          "polyline 285,0 285,100"},
         // Top left, and the glyphs half a character away towards the text.
-        {"IN;SP1;PA0,0;LO13;LBA\\003", {"pen 1 0", "polyline 57,-224 110,-79 167,-224", "polyline 68,-191 157,-191"}},
+        {"IN;SP1;PA0,0;LO13;LBA\\003", {"pen 1 0", "polyline 57,-225 110,-80 167,-225", "polyline 68,-192 157,-192"}},
         // CR back to the start, LF one line (2 h) down.
         {"IN;SP1;PA0,0;LBA\\r\\nB\\003", {"pen 1 0", A0, A0_BAR, B_LINE_2}},
         // Path 1 runs down by 1.5 h a character, its glyphs hanging below the point.
         {"IN;SP1;PA0,0;DV1;LBAB\\003PD;PR10,0;PU;",
-         {"pen 1 0", "polyline 0,-149 53,-4 110,-149", "polyline 11,-116 100,-116",
-          "polyline 85,-299 103,-276 103,-247 82,-229 0,-229 0,-374 85,-374 110,-351 110,-322 85,-299 0,-299",
-          "polyline 0,-449 10,-449"}},
+         {"pen 1 0", "polyline 0,-150 53,-5 110,-150", "polyline 11,-117 100,-117",
+          "polyline 85,-300 103,-277 103,-248 82,-230 0,-230 0,-375 85,-375 110,-352 110,-323 85,-300 0,-300",
+          "polyline 0,-450 10,-450"}},
         // A quarter turn by RO or by the direction alike.
-        {"IN;SP1;RO90;PA0,0;LBA\\003", {"pen 1 0", "polyline 0,0 -144,53 0,110", "polyline -32,11 -32,100"}},
-        {"IN;SP1;PA0,0;DI0,1;LBA\\003", {"pen 1 0", "polyline 0,0 -144,53 0,110", "polyline -32,11 -32,100"}},
+        {"IN;SP1;RO90;PA0,0;LBA\\003", {"pen 1 0", "polyline 0,0 -145,53 0,110", "polyline -33,11 -33,100"}},
+        {"IN;SP1;PA0,0;DI0,1;LBA\\003", {"pen 1 0", "polyline 0,0 -145,53 0,110", "polyline -33,11 -33,100"}},
         {"IN;SP1;PA0,0;SL1;LBA\\003", {"pen 1 0", "polyline 0,0 199,145 110,0", "polyline 44,33 133,33"}},
         // 2 and 3 percent of the HP-GL P1-P2 frame of 10280 by 5840.
         {"IN;SP1;SR2,3;PA0,0;LBA\\003", {"pen 1 0", "polyline 0,0 96,170 199,0", "polyline 19,38 180,38"}},
@@ -101,9 +102,9 @@ TEST(PlotDumpLabels, Layout)
 TEST(PlotDumpLabels, CharacterPlotSymbolsAndPens)
 {
     RunLabelRows({
-        // Two cells along; then CR LF, one line down (rounded up at -300).
+        // Two cells along; then CR LF, one line down (at -300, which was rounded up to -299).
         {"IN;SP1;PA0,0;CP2,0;PD;PR0,10;PU;", {"pen 1 0", "polyline 342,0 342,10"}},
-        {"IN;SP1;PA0,0;CP;PD;PR0,10;PU;", {"pen 1 0", "polyline 0,-299 0,-289"}},
+        {"IN;SP1;PA0,0;CP;PD;PR0,10;PU;", {"pen 1 0", "polyline 0,-300 0,-290"}},
         // Symbol mode: the character centred on the point.
         {"IN;SP1;SMA;PA100,100;", {"pen 1 0", "polyline 43,25 96,170 153,25", "polyline 54,58 143,58"}},
         // A control code draws the box when asked to.
@@ -117,8 +118,8 @@ TEST(PlotDumpLabels, CharacterPlotSymbolsAndPens)
          {"pen 1 3500", "pen 1 1392", "polyline 0,0 26,72 55,0", "polyline 5,16 49,16", "pen 1 3500"}},
         // Weights without a pen of their own, and HP-GL, write no pen words.
         {"BP;SD6,1;SP1;PA0,0;LBA\\003", {"pen 1 3500", A0, A0_BAR}},
-        // A text cut by the end of the file is drawn.
-        {"IN;SP1;PA0,0;LBA", {"pen 1 0", A0, A0_BAR}, "", 1, "Unexpected end of file!\n"},
+        // A text cut by the end of the file is drawn, and only warned of: the plot is complete.
+        {"IN;SP1;PA0,0;LBA", {"pen 1 0", A0, A0_BAR}},
         {"BP;SP1;PA0,0;PB;PD;PR10,0;PU;", {"pen 1 3500", "polyline 0,0 10,0"}, "", 1, "Unexpected command!\n"},
     });
 }
@@ -183,9 +184,11 @@ TEST(PlotDumpLabels, EveryByteInBothFonts)
 
 TEST(PlotDumpLabels, BadInputEndsInTimeAndCleanly)
 {
-    const std::string aPages = "page 1 box 0 110 0 145\npolyline 0,0 53,145 110,0 box 0 110 0 145\n"
-                               "polyline 11,33 100,33 box 11 100 33 33\nend\n";
-    const std::string aSize = "Format: HP-GL\nDrawing dimensions: 2.8 x 3.7 mm\nSize in memory: 128 bytes\n";
+    // Without SP the default pen 1 (0.3 mm in HP-GL, 0.35 mm in HP-GL/2) is
+    // named before the first record and widens the boxes by its margin.
+    const std::string aPages = "page 1 box -6 116 -6 151\npen 1 0\npolyline 0,0 53,145 110,0 box -6 116 -6 151\n"
+                               "polyline 11,33 100,33 box 5 106 27 39\nend\n";
+    const std::string aSize = "Format: HP-GL\nDrawing dimensions: 3.1 x 4.0 mm\nSize in memory: 136 bytes\n";
     const std::string outOfRange = "Parameter is out of range.\n\n\n";
     const std::string huge = "1073741824";
     RunBadRows({
@@ -194,46 +197,46 @@ TEST(PlotDumpLabels, BadInputEndsInTimeAndCleanly)
         {Printf("SD3,-12;"), 0, "", "", "\nSD3,-12;<Error>\n" + outOfRange + "Format: HP-GL\n"},
         {Printf("SD3,1e-300;LBA\\003"), 0, "", aPages, "\n" + aSize},
         {Printf("AD3,0;SA;LB\\177\\003"), 0, "",
-         "page 1 box 0 114 0 150\n" + BOX_0 + " box 0 114 0 150\nend\n",
+         "page 1 box -6 120 -6 156\npen 1 0\n" + BOX_0 + " box -6 120 -6 156\nend\n",
          "\nAD3,0;<Error>SA;LB..\n" + outOfRange +
-             "Format: HP-GL\nDrawing dimensions: 2.9 x 3.8 mm\nSize in memory: 108 bytes\n"},
+             "Format: HP-GL\nDrawing dimensions: 3.2 x 4.1 mm\nSize in memory: 116 bytes\n"},
         // The refused pitch leaves the alternate size that SI takes over as it was.
         {Printf("BP;AD3,0;SA;SI;LB\\177\\003"), 0, "",
-         "page 1 box 0 114 0 150\npen 0 2812\n" + BOX_0 + " box 0 114 0 150\npen 0 0\nend\n",
+         "page 1 box -7 121 -7 157\npen 1 2812\n" + BOX_0 + " box -7 121 -7 157\npen 1 3500\nend\n",
          "\nBP;AD3,0;<Error>SA;SI;LB..\n" + outOfRange +
-             "Format: HP-GL/2\nDrawing dimensions: 2.9 x 3.8 mm\nSize in memory: 124 bytes\n"},
+             "Format: HP-GL/2\nDrawing dimensions: 3.2 x 4.1 mm\nSize in memory: 124 bytes\n"},
         {Printf("BP;SD3,0,6,3;SI;LBA\\003"), 0, "",
-         "page 1 box 0 110 0 145\npen 0 3750\npolyline 0,0 53,145 110,0 box 0 110 0 145\n"
-         "polyline 11,33 100,33 box 11 100 33 33\npen 0 0\nend\n",
+         "page 1 box -7 117 -7 152\npen 1 3750\npolyline 0,0 53,145 110,0 box -7 117 -7 152\n"
+         "polyline 11,33 100,33 box 4 107 26 40\npen 1 3500\nend\n",
          "\nBP;SD3,0,<Error>6,3;SI;LBA\n" + outOfRange +
-             "Format: HP-GL/2\nDrawing dimensions: 2.8 x 3.7 mm\nSize in memory: 144 bytes\n"},
+             "Format: HP-GL/2\nDrawing dimensions: 3.1 x 4.0 mm\nSize in memory: 144 bytes\n"},
         // A pitch that is tiny but not 0 makes a vast size: held to the page bound, the pen width saturated.
         {Printf("BP;SD3,1e-300;SI;LBA\\003"), 0, "",
-         "page 1 box 0 " + huge + " 0 " + huge + "\npen 0 2147483647\npolyline 0,0 " + huge + "," + huge + " " + huge +
-             ",0 box 0 " + huge + " 0 " + huge + "\npolyline " + huge + "," + huge + " " + huge + "," + huge + " box " +
-             huge + " " + huge + " " + huge + " " + huge + "\npen 0 0\nend\n",
-         "\nFormat: HP-GL/2\nDrawing dimensions: 26843545.6 x 26843545.6 mm\nSize in memory: 144 bytes\n"},
+         "page 1 box -7 " + huge + " -7 " + huge + "\npen 1 2147483647\npolyline 0,0 " + huge + "," + huge + " " +
+             huge + ",0 box -7 " + huge + " -7 " + huge + "\npolyline " + huge + "," + huge + " " + huge + "," + huge +
+             " box 1073741817 " + huge + " 1073741817 " + huge + "\npen 1 3500\nend\n",
+         "\nFormat: HP-GL/2\nDrawing dimensions: 26843545.8 x 26843545.8 mm\nSize in memory: 144 bytes\n"},
         {Printf("SD1,1e300;"), 0, "", "", "\nFormat: HP-GL\n"},
         {Printf("SD3;"), 0, "", "", "\nSD3;<Error>\nMissing number of parameters.\n\n\nFormat: HP-GL\n"},
         // Sizes of nothing and beyond the page, spacing and slant beyond any number.
         {Printf("SI0,0;LBA\\003"), 0, "",
-         "page 1 box -40 40 -40 40\npolyline 0,0 0,0 0,0 box 0 0 0 0\npolyline 0,0 0,0 box 0 0 0 0\nend\n",
-         "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 128 bytes\n"},
+         "page 1 box -6 6 -6 6\npen 1 0\npolyline 0,0 0,0 0,0 box -6 6 -6 6\npolyline 0,0 0,0 box -6 6 -6 6\nend\n",
+         "\nFormat: HP-GL\nDrawing dimensions: 0.3 x 0.3 mm\nSize in memory: 136 bytes\n"},
         {Printf("SI1e300,1e300;LBA\\003"), 0, "",
-         "page 1 box 0 " + huge + " 0 " + huge + "\npolyline 0,0 " + huge + "," + huge + " " + huge + ",0 box 0 " + huge +
-             " 0 " + huge + "\npolyline " + huge + "," + huge + " " + huge + "," + huge + " box " + huge + " " + huge +
-             " " + huge + " " + huge + "\nend\n",
-         "\nFormat: HP-GL\nDrawing dimensions: 26843545.6 x 26843545.6 mm\nSize in memory: 128 bytes\n"},
+         "page 1 box -6 " + huge + " -6 " + huge + "\npen 1 0\npolyline 0,0 " + huge + "," + huge + " " + huge +
+             ",0 box -6 " + huge + " -6 " + huge + "\npolyline " + huge + "," + huge + " " + huge + "," + huge +
+             " box 1073741818 " + huge + " 1073741818 " + huge + "\nend\n",
+         "\nFormat: HP-GL\nDrawing dimensions: 26843545.8 x 26843545.8 mm\nSize in memory: 136 bytes\n"},
         {Printf("ES1e300;LBAB\\003"), 0, "",
-         "page 1 box 0 " + huge + " 0 145\npolyline 0,0 53,145 110,0 box 0 110 0 145\n"
-         "polyline 11,33 100,33 box 11 100 33 33\npolyline " + huge + ",75 " + huge + ",98 " + huge + ",127 " + huge +
+         "page 1 box -6 " + huge + " -6 151\npen 1 0\npolyline 0,0 53,145 110,0 box -6 116 -6 151\n"
+         "polyline 11,33 100,33 box 5 106 27 39\npolyline " + huge + ",75 " + huge + ",98 " + huge + ",127 " + huge +
              ",145 " + huge + ",145 " + huge + ",0 " + huge + ",0 " + huge + ",23 " + huge + ",52 " + huge + ",75 " +
-             huge + ",75 box " + huge + " " + huge + " 0 145\nend\n",
-         "\nFormat: HP-GL\nDrawing dimensions: 26843545.6 x 3.7 mm\nSize in memory: 236 bytes\n"},
+             huge + ",75 box 1073741818 " + huge + " -6 151\nend\n",
+         "\nFormat: HP-GL\nDrawing dimensions: 26843545.8 x 4.0 mm\nSize in memory: 244 bytes\n"},
         {Printf("SL1e300;LBA\\003"), 0, "",
-         "page 1 box 0 " + huge + " 0 145\npolyline 0,0 " + huge + ",145 110,0 box 0 " + huge + " 0 145\npolyline " +
-             huge + ",33 " + huge + ",33 box " + huge + " " + huge + " 33 33\nend\n",
-         "\nFormat: HP-GL\nDrawing dimensions: 26843545.6 x 3.7 mm\nSize in memory: 128 bytes\n"},
+         "page 1 box -6 " + huge + " -6 151\npen 1 0\npolyline 0,0 " + huge + ",145 110,0 box -6 " + huge +
+             " -6 151\npolyline " + huge + ",33 " + huge + ",33 box 1073741818 " + huge + " 27 39\nend\n",
+         "\nFormat: HP-GL\nDrawing dimensions: 26843545.8 x 4.0 mm\nSize in memory: 136 bytes\n"},
         // A P1-P2 frame of no extent: the relative direction is along x, SR; is the absolute size.
         {Printf("IP0,0,0,0;DR1,1;LBA\\003"), 0, "", aPages, "\n" + aSize},
         {Printf("IN;IP0,0,0,0;SR;LBA\\003"), 0, "", aPages, "\n" + aSize},
@@ -243,8 +246,8 @@ TEST(PlotDumpLabels, BadInputEndsInTimeAndCleanly)
         {Printf("DT\\nLBA\\003"), 0, "", aPages, "\nDT.<Error>LBA.\nIllegal label terminator\n\n\n" + aSize},
         // A text of 10^6 bytes: the rest beyond the buffer is read and dropped.
         {"{ printf 'IN;LB'; head -c 1000000 /dev/zero | tr '\\0' ' '; printf '\\003PD;PU;'; } > f.plt", 0, "",
-         "page 1 box 700205 700285 -40 40\npoints 700245,0\nend\n",
-         "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 60 bytes\n"},
+         "page 1 box 700239 700251 -6 6\npen 1 0\npoints 700245,0\nend\n",
+         "\nFormat: HP-GL\nDrawing dimensions: 0.3 x 0.3 mm\nSize in memory: 68 bytes\n"},
     });
 }
 

@@ -61,10 +61,10 @@ TEST(PlotDumpMarkup, BadInput)
          "polyline 3,3 4,4 box -3 10 -3 10\n" + markup55 + "end\n",
          "\nFormat: HP-GL/2\nDrawing dimensions: 0.6 x 0.4 mm\nSize in memory: 136 bytes\n"},
         {Printf(LINE09 + "WDno end\\033E"), 0, "", PAGE09 + "end\n", "no end\n\nFormat: HP-GL\n" + SIZES09},
-        // The nested reader's label runs to the end of its copy: its error is
-        // shown, its page kept, the outer parse goes on. Its set has no
-        // glyphs for these letters, so the label itself draws nothing.
-        {Printf("IN;DT#;SP1;PA0,0;PD9,0;PU;WD Vantoric markup SP1;PA0,0;PD5,5;CS-1;LBabc#SP2;PA3,3;PD4,4;PU;"), 1,
+        // The nested reader's stored label runs to the end of its copy (a drawn
+        // one there only warns): its error is shown, its page kept, the outer
+        // parse goes on.
+        {Printf("IN;DT#;SP1;PA0,0;PD9,0;PU;WD Vantoric markup SP1;PA0,0;PD5,5;BLabc#SP2;PA3,3;PD4,4;PU;"), 1,
          "Unexpected end of file!\n",
          "page 1 box -6 15 -6 10\npen 1 0\npolyline 0,0 9,0 box -6 15 -6 6\npen 2 0\n"
          "polyline 3,3 4,4 box -3 10 -3 10\n" + markup55 + "end\n",

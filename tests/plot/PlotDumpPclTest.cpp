@@ -46,6 +46,48 @@ TEST(PlotDumpPcl, JobsAroundOneBody)
     });
 }
 
+// Inside a printer job BP begins a plot on the same sheet: the sheet ends at
+// ESC E, at a form feed among PCL's text, or at PG, AF and AH. Outside one,
+// BP begins a page.
+TEST(PlotDumpPcl, PagesEndAtThePageControls)
+{
+    const std::string across = "BPIN;SP1;PA0,0;PD1000,0;PU;";
+    const std::string up = "BPIN;SP1;PA0,0;PD0,1000;PU;";
+    const std::string acrossRecords = "pen 1 3500\npolyline 0,0 1000,0 box -7 1007 -7 7\n";
+    const std::string upRecords = "pen 1 3500\npolyline 0,0 0,1000 box -7 7 -7 1007\n";
+    const std::string onePage = "page 1 box -7 1007 -7 1007\n" + acrossRecords + upRecords + "end\n";
+    const std::string twoPages = "page 1 box -7 1007 -7 7\n" + acrossRecords + "end\npage 2 box -7 7 -7 1007\n" +
+                                 upRecords + "end\n";
+    const std::string enter = "\\033%%0B";
+    const std::string leave = "\\033%%0A";
+    // Eight blocks of one job, a line each, as a spectrum's labels, axes and curve.
+    std::string eight = "\\033E";
+    std::string eightPage = "page 1 box -7 8007 -7 7\n";
+    for (int i = 0; i < 8; ++i) {
+        const std::string x = std::to_string(1000 * i);
+        eight += enter + "BPIN;SP1;PA" + x + ",0;PD" + std::to_string(1000 * i + 1000) + ",0;PU;" + leave;
+        eightPage += "pen 1 3500\npolyline " + x + ",0 " + std::to_string(1000 * i + 1000) + ",0 box " +
+                     std::to_string(1000 * i - 7) + " " + std::to_string(1000 * i + 1007) + " -7 7\n";
+    }
+    eightPage += "end\n";
+    RunRows({
+        {Printf("\\033E" + enter + across + leave + enter + up + leave + "\\033E"), onePage},
+        {Printf(eight + "\\033E"), eightPage},
+        {Printf(enter + across + leave + "\\f" + enter + up + leave), twoPages},
+        {Printf(enter + across + leave + "\\033E" + enter + up + leave), twoPages},
+        {Printf(enter + across + "PG;" + up + leave), twoPages},
+        {Printf(enter + across + "AF;" + up + leave), twoPages},
+        {Printf(enter + across + "AH;" + up + leave), twoPages},
+        // Outside a job, and in a job that never leaves HP-GL/2.
+        {Printf(across + up), twoPages},
+        {Printf(enter + across + up), onePage},
+        // Nested and unbalanced switches: each takes effect as it comes.
+        {Printf(enter + enter + across + leave + leave + "\\033%%1B" + up), onePage},
+        {Printf(leave + across + up), ""},
+        {Printf("\\033%%1A" + enter + across + leave + leave + "\\f\\f\\033E\\033E" + enter + up), twoPages},
+    });
+}
+
 TEST(PlotDumpPcl, EscapesAndCommentsInsideADrawing)
 {
     RunRows({
@@ -60,8 +102,9 @@ TEST(PlotDumpPcl, EscapesAndCommentsInsideADrawing)
         // The PJL line runs neither PR nor IN: the scaling stays, and the dump is
         // that of the drawing without the line.
         {Printf("IN;SC0,10,0,10;SP1;PA1,1;PD2,2;" + UEL + "@PJL SET PRINTAREA=FULLSIZE\\r\\nPD3,3;PU;"),
-         "page 1 box -4117 -2049 -2341 -1161\npen 1 0\npolyline -4111,-2335 -3083,-1751 -2055,-1167 "
-         "box -4117 -2049 -2341 -1161\nend\n"},
+         // Negative whole coordinates stay (rounded half up they moved one unit up).
+         "page 1 box -4118 -2050 -2342 -1162\npen 1 0\npolyline -4112,-2336 -3084,-1752 -2056,-1168 "
+         "box -4118 -2050 -2342 -1162\nend\n"},
     });
 }
 

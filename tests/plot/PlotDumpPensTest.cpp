@@ -157,22 +157,24 @@ TEST(PlotDumpPens, BadInputEndsInTimeAndCleanly)
         {Printf("PE>"), 0, "", "", "\nFormat: HP-GL\n"},
         {Printf("PE="), 0, "", "", "\nFormat: HP-GL\n"},
         // 2^30 doubled 256 times stays at the bound, and so do the sums of such steps
-        // (a vertex rounds half up, so -2^30 is written one above).
+        // (a vertex rounds half away from zero, so -2^30 stays: rounded half up it was one above).
         {Printf(Literal("IN;SP1;PE7>" + Pe7(-256) + "=" + Pe7({1 << 30, -(1 << 30), 1 << 30, 1 << 30}) + ";PU;")), 0,
          "",
-         "page 1 box -6 " + limit + " -" + limit + " 6\npen 1 0\npolyline 0,0 " + limit + ",-1073741823 " +
+         "page 1 box -6 " + limit + " -" + limit + " 6\npen 1 0\npolyline 0,0 " + limit + ",-" + limit + " " +
              limit + ",0 box -6 " + limit + " -" + limit + " 6\nend\n",
          hpgl("26843545.8 x 26843545.8", "100")},
         // Eight digits: the digit weights wrap, the values stay ints.
         {Printf("IN;SP1;PE=~~~~~~~\\376~~~~~~~\\376;PE7=^^^^^^^~^^^^^^^~;PU;"), 0, "",
          "page 1 box -" + limit + " 6 -" + limit + " 6\npen 1 0\n"
-         "polyline 0,0 -1073741823,-1073741823 -1073741823,-1073741823 box -" + limit + " 6 -" + limit + " 6\nend\n",
+         "polyline 0,0 -" + limit + ",-" + limit + " -" + limit + ",-" + limit + " box -" + limit + " 6 -" + limit +
+             " 6\nend\n",
          hpgl("26843545.8 x 26843545.8", "100")},
         {"{ printf 'IN;SP1;PE'; head -c 1000000 /dev/zero | tr '\\0' '<'; printf ';PA5,5;PD6,6;PU;'; } > f.plt", 0,
          "", "page 1 box -1 12 -1 12\npen 1 0\npolyline 5,5 6,6 box -1 12 -1 12\nend\n", hpgl("0.4 x 0.4", "92")},
-        // NUL and high bytes inside numbers: ignored digits, or in base 64 the last digit.
+        // NUL and high bytes inside numbers: ignored digits, or in base 64 the last digit
+        // (-14.5 rounds half away from zero to -15; rounded half up it was -14).
         {Printf("IN;SP1;PE7=G\\000\\200e\\376__;PE=A\\000\\300\\200;PU;"), 0, "",
-         "page 1 box -6 106 -20 6\npen 1 0\npolyline 0,0 100,-14 100,-14 33,0 box -6 106 -20 6\nend\n",
+         "page 1 box -6 106 -21 6\npen 1 0\npolyline 0,0 100,-15 100,-15 33,0 box -6 106 -21 6\nend\n",
          hpgl("2.8 x 0.7", "108")},
         // ---- Pens ----
         {Printf("BP;SP1;MC1,99999999999;PA0,0;PD10,0;PU;"), 0, "", "page 1 box -7 17 -7 7\npen 1 3500\nmerge 59391\n" + line2,
@@ -194,9 +196,10 @@ TEST(PlotDumpPens, BadInputEndsInTimeAndCleanly)
          "page 1 box -6 16 -6 6\npen 2 0\npolyline 0,0 10,0 box -6 16 -6 6\nend\n", hpgl("0.6 x 0.3", "92")},
         {Printf("BP;SP2;SP-1;SP300;PA0,0;PD10,0;PU;"), 0, "", "page 1 box -7 17 -7 7\npen 2 3500\n" + line2,
          hpgl2("0.6 x 0.4", "92")},
-        {Printf("IN;PT0;SP1;PT0;PA0,0;PD10,0;PU;"), 0, "",
-         "page 1 box -6 16 -6 6\npen 1 0\npolyline 0,0 10,0 box -6 16 -6 6\nend\n",
-         "\nIN;PT<Error>0;SP1;PT0;\nCurrent pen is not defined.\n\n" + hpgl("0.6 x 0.3", "92")},
+        // SP0 first: without it pen 1 is current by default and PT sets its width.
+        {Printf("IN;SP0;PT0;SP1;PT0;PA0,0;PD10,0;PU;"), 0, "",
+         "page 1 box -6 16 -6 6\npen 0 0\npen 1 0\npolyline 0,0 10,0 box -6 16 -6 6\nend\n",
+         "\nIN;SP0;PT<Error>0;SP1;PT0;\nCurrent pen is not defined.\n\n" + hpgl("0.6 x 0.3", "100")},
     };
     RunBadRows(rows);
 }

@@ -39,9 +39,10 @@ struct RecordRow {
 
 TEST(PlotDumpPolygons, EdgeRecords)
 {
+    // The wedge's points rounded half away from zero, as vertices are (they were truncated).
     std::string wedge = "polyline 0,0";
-    for (const char* p : {"100,0", "99,8", "98,17", "96,25", "93,34", "90,42", "86,49", "81,57", "76,64", "70,70",
-                          "64,76", "57,81", "50,86", "42,90", "34,93", "25,96", "17,98", "8,99", "0,100", "0,100",
+    for (const char* p : {"100,0", "100,9", "98,17", "97,26", "94,34", "91,42", "87,50", "82,57", "77,64", "71,71",
+                          "64,77", "57,82", "50,87", "42,91", "34,94", "26,97", "17,98", "9,100", "0,100", "0,100",
                           "0,0"})
         wedge += std::string(" ") + p;
     const std::vector<RecordRow> rows = {

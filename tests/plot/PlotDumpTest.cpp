@@ -39,7 +39,8 @@ TEST(PlotDumpFixtures, Table)
         {Printf("IN;IP0,0,1000,1000;SC0,10,0,10;SP1;PA1,1;PD;PR1,0;PU;"),
          "page 1 box 94 206 94 106\npen 1 0\npolyline 100,100 200,100 box 94 206 94 106\nend\n"},
         {Printf("IN;RO90;IN-1;SC0,100,0,100;SP1;PA0,0;PD100,100;PU;"),
-         "page 1 box -5145 5146 -2925 2926\npen 1 0\npolyline 5140,-2919 -5139,2920 box -5145 5146 -2925 2926\nend\n",
+         // -2920 and -5140 stay (rounded half up they moved one unit up).
+         "page 1 box -5146 5146 -2926 2926\npen 1 0\npolyline 5140,-2920 -5140,2920 box -5146 5146 -2926 2926\nend\n",
          {"257.3 x 146.3 mm"}},
         {Printf("IN;SP1;PA0,0;PD100,100;PG;SP2;PA0,0;PD50,50;PG;"),
          "page 1 box -6 106 -6 106\npen 1 0\npolyline 0,0 100,100 box -6 106 -6 106\nend\n"
@@ -53,7 +54,9 @@ TEST(PlotDumpFixtures, Table)
          "page 2 box -6 406 -6 6\npen 2 0\nend\n",
          {"10.3 x 0.3 mm"}},
         {Printf("IN;SP1;"), "page 1 box -40 40 -40 40\npen 1 0\nend\n", {"0.0 x 0.0 mm"}},
-        {Printf("IN;PA9000000,9000000;PD;PU;"), "page 1 box 8999960 9000040 8999960 9000040\npoints 9000000,9000000\nend\n"},
+        // Drawn with the default pen 1 (0.3 mm), which names itself and widens the box.
+        {Printf("IN;PA9000000,9000000;PD;PU;"),
+         "page 1 box 8999994 9000006 8999994 9000006\npen 1 0\npoints 9000000,9000000\nend\n"},
         {Printf("IN;IW0,0,100,100;SP1;PA150,50;PD50,50;PU;"),
          "page 1 box 44 106 44 56\npen 1 0\npolyline 100,50 50,50 box 44 106 44 56\npoints 50,50\nend\n"},
         {Printf("\\033E\\033&l1O\\033%%0BIN;SP1;PA0,0;PD100,0;"),
@@ -96,8 +99,9 @@ TEST(PlotDumpFixtures, MissingFile)
 std::string DotPages(int count)
 {
     std::string pages;
+    // Each page names the default pen 1 (0.3 mm), which widens the box by 6.
     for (int i = 1; i <= count; ++i)
-        pages += "page " + std::to_string(i) + " box -40 40 -40 40\npoints 0,0\nend\n";
+        pages += "page " + std::to_string(i) + " box -6 6 -6 6\npen 1 0\npoints 0,0\nend\n";
     return pages;
 }
 
@@ -106,27 +110,31 @@ TEST(PlotDumpBadInput, EndsInTimeAndCleanly)
     const std::string million = "$(head -c 1000000 /dev/zero | tr '\\0' 7)";
     const std::string eof = "Unexpected end of file!\n";
     const std::string sc = "Illegal parameters for SC command.\n\n";
-    const std::string oneDot = "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 60 bytes\n";
+    // Dots drawn with the default pen 1 (0.3 mm): its selection, and the boxes widened by 6.
+    auto oneDot = [](const std::string& size) {
+        return "\nFormat: HP-GL\nDrawing dimensions: " + size + " mm\nSize in memory: 68 bytes\n";
+    };
     const std::string limit = "1073741824";  // coordinates stop at 2^30
     const std::vector<BadRow> rows = {
         // The pen margin cannot push a box past the bound either.
         {Printf("PA1e38,-1e38;PD;PU;"), 0, "",
-         "page 1 box 1073741784 " + limit + " -" + limit + " -1073741784\npoints " + limit + ",-" + limit + "\nend\n",
-         oneDot},
+         "page 1 box 1073741818 " + limit + " -" + limit + " -1073741818\npen 1 0\npoints " + limit + ",-" + limit +
+             "\nend\n",
+         oneDot("0.2 x 0.2")},
         // The exponents are clamped to 38 and -38.
         {Printf("IN;PA1e99999999999,1e-99999999999;PD;PU;"), 0, "",
-         "page 1 box 1073741784 " + limit + " -40 40\npoints " + limit + ",0\nend\n", oneDot},
+         "page 1 box 1073741818 " + limit + " -6 6\npen 1 0\npoints " + limit + ",0\nend\n", oneDot("0.2 x 0.3")},
         // A million integer digits overflow to infinity, which stops at the bound.
         {"printf 'PA%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "",
-         "page 1 box 1073741784 " + limit + " -39 41\npoints " + limit + ",1\nend\n", oneDot},
+         "page 1 box 1073741818 " + limit + " -5 7\npen 1 0\npoints " + limit + ",1\nend\n", oneDot("0.2 x 0.3")},
         // Only 38 fraction digits count: 0.777... rounds to 1.
         {"printf 'PA0.%s,1;PD;PU;' \"" + million + "\" > f.plt", 0, "",
-         "page 1 box -39 41 -39 41\npoints 1,1\nend\n", oneDot},
-        // The pen number wraps to 1908874353, out of range: no pen is selected.
-        {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", DotPages(1), oneDot},
+         "page 1 box -5 7 -5 7\npen 1 0\npoints 1,1\nend\n", oneDot("0.3 x 0.3")},
+        // The pen number wraps to 1908874353, out of range: the default pen 1 stays.
+        {"printf 'SP%s;PD;PU;' \"" + million + "\" > f.plt", 0, "", DotPages(1), oneDot("0.3 x 0.3")},
         {Printf("IN;P"), 1, eof, "", "\nIN;P<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
-        // An unended label of spaces, which draw no strokes in any font.
-        {Printf("IN;LB   "), 1, eof, "", "\nIN;LB   <Error>\n" + eof + "\n\nFormat: HP-GL\n"},
+        // An unended label of spaces, which draw no strokes in any font: drawn, so only a warning.
+        {Printf("IN;LB   "), 0, "", "", "\nIN;LB   <Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;DT"), 1, eof, "", "\nIN;DT<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;\\033."), 1, eof, "", "\nIN;..<Error>\n" + eof + "\n\nFormat: HP-GL\n"},
         {Printf("IN;SC0,100"), 0, "", "", "\nIN;SC0,100<Error>\n" + sc + "\nFormat: HP-GL\n"},
@@ -136,19 +144,19 @@ TEST(PlotDumpBadInput, EndsInTimeAndCleanly)
         {Printf("IN;PE<=ab"), 0, "", "", "\nFormat: HP-GL\n"},
         // P1 = P2 gives zero factors; the moves stay finite at the origin.
         {Printf("IN;IP0,0,0,0;SC0,10,0,10;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "",
-         "page 1 box -40 40 -40 40\npolyline 0,0 0,0 0,0 box 0 0 0 0\nend\n",
-         "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 92 bytes\n"},
+         "page 1 box -6 6 -6 6\npen 1 0\npolyline 0,0 0,0 0,0 box -6 6 -6 6\nend\n",
+         "\nFormat: HP-GL\nDrawing dimensions: 0.3 x 0.3 mm\nSize in memory: 100 bytes\n"},
         {Printf("SC10,10,0,100;"), 0, "", "", "\nSC10,10,0,100;<Error>\n" + sc + "\nFormat: HP-GL\n"},
         // Point factors of 0 are taken as they are; a pen-up move draws nothing.
         {Printf("SC1,0,1,0,2;PR1,1;"), 0, "", "", "\nFormat: HP-GL\n"},
         // A flat P1-P2 under isotropic scaling squeezes the area to x 5140.
         {Printf("BP;IP0,0,10280,0;SC0,10,0,10,1;PD;PR1,1;PR-1e38,1e38;PU;"), 0, "",
-         "page 1 box 0 5140 -40 40\npolyline 0,0 5140,0 5140,0 box 0 5140 0 0\nend\n",
-         "\nFormat: HP-GL/2\nDrawing dimensions: 128.5 x 0.0 mm\nSize in memory: 92 bytes\n"},
+         "page 1 box -7 5147 -7 7\npen 1 3500\npolyline 0,0 5140,0 5140,0 box -7 5147 -7 7\nend\n",
+         "\nFormat: HP-GL/2\nDrawing dimensions: 128.9 x 0.4 mm\nSize in memory: 100 bytes\n"},
         // Each PG takes the empty page again, and the last one is dropped.
         {"yes 'PG;' | head -n 1000000 | tr -d '\\n' > f.plt", 0, "", "", "\nFormat: HP-GL\n"},
         {"yes 'PD;PU;PG;' | head -n 100000 | tr -d '\\n' > f.plt", 0, "", DotPages(100000),
-         "\nFormat: HP-GL\nDrawing dimensions: 0.0 x 0.0 mm\nSize in memory: 6000000 bytes\n"},
+         "\nFormat: HP-GL\nDrawing dimensions: 0.3 x 0.3 mm\nSize in memory: 6800000 bytes\n"},
     };
     RunBadRows(rows);
 }
@@ -159,7 +167,8 @@ TEST(PlotDumpBadInput, NulBytesInsideACommand)
     ASSERT_EQ(sandbox.Shell(Printf("IN;PD;P\\000A1\\0002,3;PU;")), 0);
     const Dump d = RunDump(sandbox, "f.plt");
     EXPECT_EQ(d.run.status, 0);
-    EXPECT_EQ(d.pages, "page 1 box 0 12 0 3\npolyline 0,0 12,3 box 0 12 0 3\nend\n");
+    // Drawn with the default pen 1 (0.3 mm), which names itself and widens the box.
+    EXPECT_EQ(d.pages, "page 1 box -6 18 -6 9\npen 1 0\npolyline 0,0 12,3 box -6 18 -6 9\nend\n");
 }
 
 // ---- Files written by outside producers ----
@@ -377,8 +386,9 @@ TEST(PlotDumpProducers, Hp2xxSamplesMatchHp2xx)
         const std::vector<Segment> ours = Strokes(PolylineSegments(d.pages));
         ASSERT_FALSE(theirs.empty()) << name;
         ASSERT_EQ(ours.size(), theirs.size()) << name;
-        // Back in plotter units, rounded as the reader rounds a vertex (so -100 gives -99).
-        auto unit = [](double v, double corner) { return std::trunc(v + corner + 0.5); };
+        // Back in plotter units, rounded as the reader rounds a vertex: half away from
+        // zero, so -100 stays -100 as in hp2xx (rounded half up it gave -99).
+        auto unit = [](double v, double corner) { return std::round(v + corner); };
         double leastX = theirs[0].x0, leastY = theirs[0].y0;
         for (std::size_t i = 0; i < ours.size(); ++i) {
             const Segment& t = theirs[i];

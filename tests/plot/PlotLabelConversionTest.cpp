@@ -112,8 +112,9 @@ std::vector<std::string> GlyphRecords(uint8_t code, double ox, double oy, double
         for (const auto& [x, y] : stroke) {
             const double px = ox + x * w / 32;
             const double py = oy + y * h / 32;
-            line += " " + std::to_string(static_cast<int>(std::trunc(px + 0.5))) + "," +
-                    std::to_string(static_cast<int>(std::trunc(py + 0.5)));
+            // Half away from zero, as the reader rounds now (it rounded half up).
+            line += " " + std::to_string(static_cast<int>(std::round(px))) + "," +
+                    std::to_string(static_cast<int>(std::round(py)));
         }
         records.push_back(line);
     }

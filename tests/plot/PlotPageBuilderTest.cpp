@@ -27,7 +27,8 @@ TEST(HpglBuilder, SingleVertexBecomesADot)
 {
     auto ctx = Interpreter("PA7,8;PD;PU;");
     RunAll(*ctx);
-    EXPECT_EQ(Words(*ctx), (std::vector<int>{PLOT_POINTS | 1, 7, 8}));
+    // Without SP the drawing names pen 1 before its first record.
+    EXPECT_EQ(Words(*ctx), (std::vector<int>{PLOT_SELECT_PEN | 1, 0, PLOT_POINTS | 1, 7, 8}));
     EXPECT_TRUE(ctx->builder.currentPage->hasPoints);
 }
 
@@ -35,10 +36,12 @@ TEST(HpglBuilder, WindowSplitsAPolylineThatLeavesAndReenters)
 {
     auto ctx = Interpreter("IW0,0,100,100;PA50,50;PD150,50,150,60,50,60;PU;");
     RunAll(*ctx);
+    // Drawn with the default pen 1 (0.3 mm): its selection first, boxes widened by 6.
     EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{
+                                            "pen 1 0",
                                             "points 50,50",
-                                            "polyline 50,50 100,50 box 50 100 50 50",
-                                            "polyline 100,60 50,60 box 50 100 60 60",
+                                            "polyline 50,50 100,50 box 44 106 44 56",
+                                            "polyline 100,60 50,60 box 44 106 54 66",
                                             "points 50,60",
                                         }));
 }
@@ -58,8 +61,10 @@ TEST(HpglBuilder, ClippedRunDropsTheVertexOutside)
     // The run starts outside: no dot is left where it started.
     auto ctx = Interpreter("IW0,0,100,100;PA150,50;PD50,50;PU;");
     RunAll(*ctx);
+    // Drawn with the default pen 1 (0.3 mm): its selection first, boxes widened by 6.
     EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{
-                                            "polyline 100,50 50,50 box 50 100 50 50",
+                                            "pen 1 0",
+                                            "polyline 100,50 50,50 box 44 106 44 56",
                                             "points 50,50",
                                         }));
 }
@@ -73,8 +78,10 @@ TEST(HpglBuilder, LongRunIsSplitAtTwoHundredVertices)
     auto ctx = Interpreter(input);
     RunAll(*ctx);
     const DynArray<int>& words = ctx->builder.currentPage->words;
-    EXPECT_EQ(words[0], PLOT_POLYLINE | 200);
-    const int second = 1 + 400 + 4;
+    // After the two words that name the default pen 1.
+    EXPECT_EQ(words[0], PLOT_SELECT_PEN | 1);
+    EXPECT_EQ(words[2], PLOT_POLYLINE | 200);
+    const int second = 2 + 1 + 400 + 4;
     EXPECT_EQ(words[second], PLOT_POLYLINE | 2);
     // The second record starts with the 200th vertex (199, 1).
     EXPECT_EQ(words[second + 1], 199);
@@ -93,10 +100,12 @@ TEST(HpglBuilder, FillDotsSplitAtTheRecordLimit)
     }
     ctx->builder.FlushRecord();
     const DynArray<int>& words = ctx->builder.currentPage->words;
-    EXPECT_EQ(words[0], PLOT_POINTS | 32767);
-    const int second = 1 + 2 * 32767 + 4;
-    EXPECT_EQ(words[second - 4], 0);   // box: min x
-    EXPECT_EQ(words[second - 3], 99);  // max x
+    // After the two words that name the default pen 1, whose 0.3 mm widen the box by 6.
+    EXPECT_EQ(words[0], PLOT_SELECT_PEN | 1);
+    EXPECT_EQ(words[2], PLOT_POINTS | 32767);
+    const int second = 2 + 1 + 2 * 32767 + 4;
+    EXPECT_EQ(words[second - 4], -6);   // box: min x
+    EXPECT_EQ(words[second - 3], 105);  // max x
     EXPECT_EQ(words[second], PLOT_POINTS | 1);
     EXPECT_EQ(words[second + 1], 67);
     EXPECT_EQ(words[second + 2], 327);
@@ -112,7 +121,8 @@ TEST(HpglBuilder, FillDotsOutsideTheWindowAreDropped)
         ctx->builder.AddFillDot();
     }
     ctx->builder.FlushRecord();
-    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{"points 50,10 100,10 box 50 100 10 10"}));
+    // Drawn with the default pen 1 (0.3 mm): its selection first, the box widened by 6.
+    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{"pen 1 0", "points 50,10 100,10 box 44 106 4 16"}));
 }
 
 TEST(HpglBuilder, RoundingOfVerticesAndDots)
@@ -124,13 +134,18 @@ TEST(HpglBuilder, RoundingOfVerticesAndDots)
     ctx->builder.FlushRecord();
     ctx->builder.AddFillDot();
     ctx->builder.FlushRecord();
-    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{"points 0,3", "points 0,2"}));
-    // Half units round up, toward positive.
+    // Vertices and dots both round half away from zero (no longer half up for
+    // vertices and truncated for dots); the default pen 1 is named first.
+    EXPECT_EQ(OpenPageRecords(*ctx), (std::vector<std::string>{"pen 1 0", "points -1,3", "points -1,3"}));
     ctx->motion.current = HpglPoint{-5139.5, -1.6};
     ctx->builder.AppendWord(PLOT_POLYLINE);
     ctx->builder.LineTo();
     ctx->builder.FlushRecord();
-    EXPECT_EQ(OpenPageRecords(*ctx).back(), "points -5139,-1");
+    EXPECT_EQ(OpenPageRecords(*ctx).back(), "points -5140,-2");
+    ctx->motion.current = HpglPoint{5139.5, 1.5};
+    ctx->builder.AddFillDot();
+    ctx->builder.FlushRecord();
+    EXPECT_EQ(OpenPageRecords(*ctx).back(), "points 5140,2");
 }
 
 TEST(HpglBuilder, PenWidthWidensTheBoxes)
@@ -143,16 +158,40 @@ TEST(HpglBuilder, PenWidthWidensTheBoxes)
     EXPECT_EQ(ctx->builder.currentPage->box.ymax, 207);
 }
 
+TEST(HpglBuilder, ARecordsBoxTakesTheMarginOfThePenThatDrewIt)
+{
+    struct Case {
+        const char* input;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        // SP0 closes the line drawn with pen 1 (0.3 mm, 6 units).
+        {"IN;SP1;PA0,0;PD100,0;SP0;PU;", {"pen 1 0", "polyline 0,0 100,0 box -6 106 -6 6", "pen 0 0"}},
+        // SP2 of 1 mm (20 units) closes the line of pen 1 (0.35 mm, 7 units).
+        {"BP;PW1,2;SP1;PA0,0;PD100,0;SP2;PU;",
+         {"pen 1 3500", "polyline 0,0 100,0 box -7 107 -7 7", "pen 2 10000"}},
+        // PW widens the current pen: the line before keeps the old margin.
+        {"BP;SP1;PA0,0;PD100,0;PW1;PD200,0;PU;",
+         {"pen 1 3500", "polyline 0,0 100,0 box -7 107 -7 7", "pen 1 10000",
+          "polyline 100,0 200,0 box 80 220 -20 20"}},
+    };
+    for (const Case& c : cases) {
+        auto ctx = Interpreter(c.input);
+        RunAll(*ctx);
+        EXPECT_EQ(OpenPageRecords(*ctx), c.records) << c.input;
+    }
+}
+
 TEST(HpglBuilder, FirstPointSetsThePageBox)
 {
     auto ctx = Interpreter("PA9000000,-9000001;PD;PU;");
     RunAll(*ctx);
     const Box2i& box = ctx->builder.currentPage->box;
-    EXPECT_EQ(box.xmin, 9000000);
-    EXPECT_EQ(box.xmax, 9000000);
-    // Vertices round half up: -9000000.5 becomes -9000000.
-    EXPECT_EQ(box.ymin, -9000000);
-    EXPECT_EQ(box.ymax, -9000000);
+    // The exact -9000001 stays (it no longer rounds up); the default pen 1 widens by 6.
+    EXPECT_EQ(box.xmin, 9000000 - 6);
+    EXPECT_EQ(box.xmax, 9000000 + 6);
+    EXPECT_EQ(box.ymin, -9000001 - 6);
+    EXPECT_EQ(box.ymax, -9000001 + 6);
 }
 
 TEST(HpglBuilder, CoordinatesAndMarginsStayWithinTheBound)
@@ -168,8 +207,8 @@ TEST(HpglBuilder, CoordinatesAndMarginsStayWithinTheBound)
     ctx->builder.FlushRecord();
     const int limit = 1 << 30;
     EXPECT_EQ(OpenPageRecords(*ctx),
-              (std::vector<std::string>{"polyline 1073741824,-1073741824 -1073741824,1073741824 box -1073741824 "
-                                        "1073741824 -1073741824 1073741824"}));
+              (std::vector<std::string>{"pen 1 0", "polyline 1073741824,-1073741824 -1073741824,1073741824 box "
+                                        "-1073741824 1073741824 -1073741824 1073741824"}));
     EXPECT_EQ(ctx->builder.currentPage->box.xmax, limit);
     // Not-a-number coordinates become 0.
     ctx->motion.current = HpglPoint{std::nan(""), 0};
@@ -199,6 +238,24 @@ TEST(HpglBuilder, WordArrayGrowsOnEveryStore)
     RunAll(*ctx);
     EXPECT_GE(ctx->builder.currentPage->words.Count(), ctx->builder.wordIndex);
     EXPECT_LE(ctx->builder.currentPage->words.Count(), 2 * ctx->builder.wordIndex);
+}
+
+TEST(HpglBuilder, OpenPageHoldsLittleBeyondItsWords)
+{
+    // A gigabyte of words is grown in place, an eighth at a time: the room
+    // beyond the words stays an eighth of them, not the next power of ten.
+    std::string input = "PA0,0;PD";
+    for (int i = 0; i < 200000; ++i)
+        input += std::to_string(i % 1000) + "," + std::to_string(i / 1000) + ",";
+    input += ";";
+    auto ctx = Interpreter(input);
+    RunAll(*ctx);
+    const int used = ctx->builder.wordIndex;
+    EXPECT_GT(used, 400000);
+    EXPECT_LE(ctx->builder.currentPage->words.Count(), used + used / 8 + 32);
+    // The words are those a page closed at once would hold: the last vertex.
+    EXPECT_EQ(ctx->builder.currentPage->words[used - 2], 999);
+    EXPECT_EQ(ctx->builder.currentPage->words[used - 1], 199);
 }
 
 }  // namespace

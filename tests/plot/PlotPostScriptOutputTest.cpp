@@ -222,7 +222,8 @@ TEST_F(PlotPostScriptOutput, DegenerateWindowsAndHugeCoordinates)
         // A point of a window inside the frame: no ink, and no division by 0.
         {{"frame.plt,hpgl,0.5,0.5,0,0", "o.eps,eps"}, "/DwgX 1 def"},
         {{"frame.plt,hpgl,0.5,0,0,1", "o.ps,ps"}, "/DwgX 1 def"},
-        {{"huge.plt", "o.ps,ps"}, "/DwgX 2000000014 def"},
+        // -1e9 is read as it is (rounded half up it was -999999999), a unit wider.
+        {{"huge.plt", "o.ps,ps"}, "/DwgX 2000000015 def"},
         {{"huge.plt", "o.eps,eps"}, "%%BoundingBox:  0 0 141732285 141732285"},
         // A drawing wider than the int range.
         {{"huger.plt", "o.ps,ps"}, "/DwgX 2147483649 def"},

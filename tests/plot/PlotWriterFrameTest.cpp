@@ -88,7 +88,9 @@ TEST_F(PlotWriterFrameTest, Walk)
         {"the same pen selected again is set up again", "IN;SP3;PA0,0;PD10,0;PU;SP3;PD10,10;PU;",
          {"pen 3 255,0,0", "segment 0,0 10,0", "pen 3 255,0,0", "segment 10,0 10,10"}},
         {"only pen 0 selections: nothing reaches the emitter", "IN;SP0;PA0,0;PD10,0;PU;", {}},
-        {"an HP-GL pen outside the table of 16 counts as disabled", "IN;SP20;PA0,0;PD10,0;PU;", {}},
+        // It drew nothing while no SP meant pen 0.
+        {"an HP-GL pen outside the table of 16 is ignored: the default pen 1 draws", "IN;SP20;PA0,0;PD10,0;PU;",
+         {"pen 1 0,255,255", "segment 0,0 10,0"}},
         {"records before the first enabled selection are passed over", "BP;SP2;PA0,0;PD5,0;PU;SP1;PD5,5;PU;",
          {"pen 1 0,0,0", "segment 5,0 5,5"}, std::nullopt, 0, 2},
         {"a disabled pen skips to the next enabled one; a colour between still applies",
