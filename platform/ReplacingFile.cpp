@@ -53,6 +53,34 @@ bool FollowLinks(std::string& path)
     return false;
 }
 
+// Whether path, or a link on the way from it, is an entry of a process's
+// descriptor table (/dev/fd/N, /proc/self/fd/N): the descriptor's holder
+// reads what is written there, and a rename would go past it (to a file
+// elsewhere, or to no name at all for a pipe or a memory file).
+bool NamesDescriptor(std::string path)
+{
+    std::vector<char> target(PATH_MAX);
+    for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+        const std::string folder = FolderOf(path);
+        if (!folder.empty() && realpath(folder.c_str(), target.data())) {
+            const std::string real = target.data();
+            const std::size_t fd = real.rfind("/fd");
+            if (real.compare(0, 6, "/proc/") == 0 && fd != std::string::npos && fd + 3 == real.size() &&
+                real.find('/', 6) == fd)
+                return true;
+        }
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return false;
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size())
+            return false;
+        const std::string next(target.data(), static_cast<std::size_t>(n));
+        path = next.front() == '/' ? next : FolderOf(path) + next;
+    }
+    return false;
+}
+
 mode_t NewFileMode()
 {
     // umask can only be read by setting it; the run has one thread.
@@ -72,9 +100,10 @@ ReplacingOpen ReplacingFile::Open(const std::string& path, WriteOrder order)
         errno = EISDIR;
         return ReplacingOpen::Failed;
     }
-    // A device, a FIFO or the caller's standard output would be cut off
-    // from its reader by a rename: written in place, as it comes.
-    if (NamesStandardOutput(path) || (exists && !S_ISREG(info.st_mode))) {
+    // A device, a FIFO, the caller's standard output or another descriptor
+    // would be cut off from its reader by a rename: written in place, as it
+    // comes.
+    if (NamesStandardOutput(path) || NamesDescriptor(path) || (exists && !S_ISREG(info.st_mode))) {
         if (order == WriteOrder::Patched && !(exists && S_ISREG(info.st_mode)))
             return ReplacingOpen::CannotSeek;
         file_.Reset(ZafOpenFile(path.c_str(), "wb"));

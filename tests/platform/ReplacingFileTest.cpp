@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +112,29 @@ TEST(ReplacingFile, OutputsThatCannotBeRenamedAreWrittenInPlace)
     Put(file, "x");
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(file.Open("/dev/full", WriteOrder::Patched), ReplacingOpen::CannotSeek);
+
+    // A file another descriptor holds (a memory file, a file the caller
+    // opened): the holder gets what is written, under any spelling, and
+    // nothing is made beside the file or at the link's target.
+    box.Write("held.txt", "old");
+    const int held = open(box.Path("held.txt").c_str(), O_RDWR);
+    const int memory = memfd_create("replacing-test", 0);
+    ASSERT_GE(held, 0);
+    ASSERT_GE(memory, 0);
+    for (const int fd : {held, memory})
+        for (const std::string spelling : {"/dev/fd/", "/proc/self/fd/"}) {
+            const std::string path = spelling + std::to_string(fd);
+            SCOPED_TRACE(path);
+            ASSERT_EQ(file.Open(path, WriteOrder::Patched), ReplacingOpen::Opened);
+            Put(file, "held " + spelling);
+            EXPECT_TRUE(file.Commit());
+            char back[32] = {};
+            EXPECT_EQ(pread(fd, back, sizeof back - 1, 0), static_cast<ssize_t>(5 + spelling.size()));
+            EXPECT_EQ(std::string(back), "held " + spelling);
+        }
+    close(held);
+    close(memory);
+    EXPECT_EQ(box.ShellOutput("ls -A"), "held.txt\n");
 
     EXPECT_TRUE(NamesStandardOutput("/dev/stdout"));
     EXPECT_TRUE(NamesStandardOutput("/dev/fd/1"));
