@@ -29,13 +29,30 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the folder is a process's descriptor table (/proc/PID/fd, which
+// /dev/fd names).
+bool IsDescriptorFolder(const std::string& folder, std::vector<char>& buffer)
+{
+    if (folder.empty() || !realpath(folder.c_str(), buffer.data()))
+        return false;
+    const std::string real = buffer.data();
+    const std::size_t fd = real.rfind("/fd");
+    return real.compare(0, 6, "/proc/") == 0 && fd != std::string::npos && fd + 3 == real.size() &&
+           real.find('/', 6) == fd;
+}
+
 // The name a write to path lands on: symbolic links followed to their end,
-// even when that end does not exist yet, so a link stays a link. False with
-// errno set for a loop or a link that cannot be read.
-bool FollowLinks(std::string& path)
+// even when that end does not exist yet, so a link stays a link. Whether
+// the path or a link on the way is an entry of a descriptor table
+// (/dev/fd/N, /proc/self/fd/N) goes to throughDescriptor: the descriptor's
+// holder reads what is written there, and a rename would go past it. False
+// with errno set for a loop or a link that cannot be read.
+bool FollowLinks(std::string& path, bool& throughDescriptor)
 {
     std::vector<char> target(PATH_MAX);
+    throughDescriptor = false;
     for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+        throughDescriptor = throughDescriptor || IsDescriptorFolder(FolderOf(path), target);
         struct stat info;
         if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return true;
@@ -50,34 +67,6 @@ bool FollowLinks(std::string& path)
         path = next.front() == '/' ? next : FolderOf(path) + next;
     }
     errno = ELOOP;
-    return false;
-}
-
-// Whether path, or a link on the way from it, is an entry of a process's
-// descriptor table (/dev/fd/N, /proc/self/fd/N): the descriptor's holder
-// reads what is written there, and a rename would go past it (to a file
-// elsewhere, or to no name at all for a pipe or a memory file).
-bool NamesDescriptor(std::string path)
-{
-    std::vector<char> target(PATH_MAX);
-    for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
-        const std::string folder = FolderOf(path);
-        if (!folder.empty() && realpath(folder.c_str(), target.data())) {
-            const std::string real = target.data();
-            const std::size_t fd = real.rfind("/fd");
-            if (real.compare(0, 6, "/proc/") == 0 && fd != std::string::npos && fd + 3 == real.size() &&
-                real.find('/', 6) == fd)
-                return true;
-        }
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return false;
-        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size())
-            return false;
-        const std::string next(target.data(), static_cast<std::size_t>(n));
-        path = next.front() == '/' ? next : FolderOf(path) + next;
-    }
     return false;
 }
 
@@ -100,22 +89,24 @@ ReplacingOpen ReplacingFile::Open(const std::string& path, WriteOrder order)
         errno = EISDIR;
         return ReplacingOpen::Failed;
     }
+    const bool regular = exists && S_ISREG(info.st_mode);
+    std::string finalPath = path;
+    bool throughDescriptor = false;
+    const bool followed = FollowLinks(finalPath, throughDescriptor);
     // A device, a FIFO, the caller's standard output or another descriptor
     // would be cut off from its reader by a rename: written in place, as it
     // comes.
-    if (NamesStandardOutput(path) || NamesDescriptor(path) || (exists && !S_ISREG(info.st_mode))) {
-        if (order == WriteOrder::Patched && !(exists && S_ISREG(info.st_mode)))
-            return ReplacingOpen::CannotSeek;
-        file_.Reset(ZafOpenFile(path.c_str(), "wb"));
-        return file_ ? ReplacingOpen::Opened : ReplacingOpen::Failed;
-    }
+    if (NamesStandardOutput(path) || throughDescriptor || (exists && !regular))
+        return OpenInPlace(path, order, regular);
+    if (!followed)
+        return ReplacingOpen::Failed;
     // The rename would replace a file that the open of it would refuse.
     if (exists && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         return ReplacingOpen::Failed;
+    // A new file would split the file from its other names.
+    if (exists && info.st_nlink > 1)
+        return OpenInPlace(path, order, true);
 
-    std::string finalPath = path;
-    if (!FollowLinks(finalPath))
-        return ReplacingOpen::Failed;
     std::string name = NameOf(finalPath);
     if (name.empty()) {
         // As the open of the path would fail: a name is needed beside the folder.
@@ -126,17 +117,25 @@ ReplacingOpen ReplacingFile::Open(const std::string& path, WriteOrder order)
         name.resize(NAME_MAX - TEMPORARY_NAME_EXTRA);
     std::string temporary = FolderOf(finalPath) + "." + name + ".XXXXXX";
     const int fd = unfinished_.Create(temporary);
-    if (fd < 0)
+    if (fd < 0) {
+        // A writable file in a folder the run may not write: as before.
+        if (exists && (errno == EACCES || errno == EPERM))
+            return OpenInPlace(path, order, true);
         return ReplacingOpen::Failed;
+    }
     mode_t mode = NewFileMode();
     if (exists) {
-        // The owner and group are kept where the run may set them (root
-        // replacing another's file); the set-id bits only with them.
-        const bool owned = fchown(fd, info.st_uid, info.st_gid) == 0;
-        mode = info.st_mode & (owned ? 07777 : 0777);
+        // A file whose owner and group a new file could not take (another
+        // user's, writable to the run) is written in place, as before; so is
+        // one in a sticky folder, where the rename would be refused.
+        if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+            close(fd);
+            unfinished_.Remove();
+            return OpenInPlace(path, order, true);
+        }
+        mode = info.st_mode & 07777;
     }
-    fchmod(fd, mode);
-    std::FILE* file = fdopen(fd, "wb");
+    std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         const int saved = errno;
         close(fd);
@@ -147,6 +146,14 @@ ReplacingOpen ReplacingFile::Open(const std::string& path, WriteOrder order)
     file_.Reset(file);
     finalPath_ = finalPath;
     return ReplacingOpen::Opened;
+}
+
+ReplacingOpen ReplacingFile::OpenInPlace(const std::string& path, WriteOrder order, bool seekable)
+{
+    if (order == WriteOrder::Patched && !seekable)
+        return ReplacingOpen::CannotSeek;
+    file_.Reset(ZafOpenFile(path.c_str(), "wb"));
+    return file_ ? ReplacingOpen::Opened : ReplacingOpen::Failed;
 }
 
 bool ReplacingFile::Commit()

@@ -5,8 +5,11 @@
 // and SIGHUP) and renamed over the final name only once it is complete and
 // flushed, so a failed or interrupted write leaves the file that was there
 // as it was. A symbolic link keeps pointing where it did: its target is the
-// file replaced. A character device, a FIFO and standard output cannot be
-// renamed over and are written in place.
+// file replaced. A character device, a FIFO, standard output and any other
+// descriptor's entry (/dev/fd/N) cannot be renamed over and are written in
+// place; so, as before, is an existing file that a new one could not stand
+// for: one with other names (hard links), one whose owner the run cannot
+// give a new file, or one in a folder the run may not write.
 
 #include "platform/CheckedFile.h"
 #include "platform/TempFileGuard.h"
@@ -20,7 +23,7 @@ enum class WriteOrder { Sequential, Patched };
 enum class ReplacingOpen {
     Opened,
     Failed,      // errno says why; nothing was made
-    CannotSeek,  // a patched format to an output written in place that cannot seek
+    CannotSeek,  // a patched format to an output written in place that is not a regular file
 };
 
 class ReplacingFile {
@@ -47,6 +50,8 @@ public:
     explicit operator bool() const { return static_cast<bool>(file_); }
 
 private:
+    ReplacingOpen OpenInPlace(const std::string& path, WriteOrder order, bool seekable);
+
     CheckedFile file_;
     TempFileGuard unfinished_;
     std::string finalPath_;  // the name renamed over, links followed

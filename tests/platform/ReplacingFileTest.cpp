@@ -107,7 +107,7 @@ TEST(ReplacingFile, OutputsThatCannotBeRenamedAreWrittenInPlace)
     EXPECT_STREQ(bytes, "through");
     close(fds[0]);
 
-    // A failure in place is a failure too, and nothing is made beside it.
+    // A failure in place is a failure too.
     ASSERT_EQ(file.Open("/dev/full", WriteOrder::Sequential), ReplacingOpen::Opened);
     Put(file, "x");
     EXPECT_FALSE(file.Commit());

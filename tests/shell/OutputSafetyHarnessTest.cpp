@@ -307,6 +307,23 @@ TEST_F(OutputSafetyHarness, LinksModesAndReadOnlyOutputs)
         EXPECT_EQ(r.out, c.message) << c.output;
         EXPECT_EQ(Listing(), before) << c.output;
     }
+    // A file a new one could not stand for is written in place, as before:
+    // a writable file in a folder the run may not write, another user's
+    // file the run may write (its owner stays), and a file with a second name.
+    ASSERT_EQ(Run({"in.bmp", "ref.bmp,bmp"}).status, 0);
+    ASSERT_EQ(box.Shell("mkdir shut && echo old > shut/open.bmp && chmod 666 shut/open.bmp && chmod 555 shut && "
+                        "echo old > rw/theirs.bmp && chmod 666 rw/theirs.bmp && "
+                        "echo old > twice.bmp && ln twice.bmp again.bmp && chmod 666 twice.bmp"),
+              0);
+    const std::string owner = box.ShellOutput("stat -c %U rw/theirs.bmp");
+    for (const char* output : {"shut/open.bmp", "rw/theirs.bmp", "twice.bmp"}) {
+        r = box.RunProgram("/bin/sh", {"-c", as + "\"$0\" in.bmp " + output + ",bmp", harness::ProgramPath()});
+        EXPECT_EQ(r.status, 0) << output << ": " << r.out;
+        EXPECT_EQ(box.Shell(std::string("cmp -s ref.bmp ") + output), 0) << output;
+    }
+    EXPECT_EQ(box.ShellOutput("stat -c %U rw/theirs.bmp"), owner);
+    EXPECT_EQ(box.Shell("cmp -s ref.bmp again.bmp"), 0);
+    EXPECT_EQ(box.ShellOutput("ls -A shut rw"), "rw:\nlocked.bmp\ntheirs.bmp\n\nshut:\nopen.bmp\n");
 }
 
 TEST_F(OutputSafetyHarness, TwoRunsAtOnceEachReplaceTheFileWhole)
