@@ -71,11 +71,8 @@ PlotView::PlotView() : SelectionView(true) {}
 
 PlotView::~PlotView()
 {
-    // Silently: a failure has been shown by the writer that left it open.
-    try {
-        outputFile.Close();
-    } catch (const OutputFailure&) {
-    }
+    // A file a writer left open is unfinished: the old file stays.
+    outputFile.CloseQuietly();
     ReleasePen();
     ClearDirty();
 }

@@ -135,8 +135,8 @@ bool ConvertFile(const std::string& inputPath, FileType inputType, const std::st
     ExportCommand command = ExportCommandFor(outputType);
     if (command == EXPORT_NONE)
         return false;
-    // Writing over a file the run has read would destroy it, and on a
-    // failure leave no copy at all.
+    // A finished output would replace a file the run has read: the input,
+    // or a texture or material library of a model.
     const std::string input = InputFileRecord::SameFileAs(outputPath);
     if (!input.empty()) {
         ShowError("Output file is the same as input file " + input + "!");

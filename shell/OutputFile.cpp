@@ -87,8 +87,7 @@ int64_t OutputFile::Tell() const
 
 void OutputFile::OpenAs(const std::string& path, WriteOrder order)
 {
-    if (file_)
-        Close();
+    // A file still open was left unfinished: the open abandons it.
     failureShown_ = false;
     path_ = path;
     position_ = 0;
