@@ -355,27 +355,31 @@ TEST(BadInputSizes, LargestWidthAndHeightFieldsEndCleanly)
 
 // Circles are drawn now: one of 180-degree chords has three points, where a
 // million of 0.5-degree chords (721 points each) would ask for gigabytes.
-// The circles and fills come after SP0, as they did when no SP meant pen 0:
-// with the default pen 1 they are a million page-sized drawings to paint.
+// A million circles and fills come after SP0, as they did when no SP meant
+// pen 0; with the default pen 1 each is a page-sized drawing to paint (some
+// 0.7 ms and, for a fill, 230 KB of words), so fewer of them are drawn.
 TEST(BadInputRepetitions, MillionfoldCommandsEndCleanly)
 {
     struct Case {
         const char* before;
         const char* command;
+        int count;
     };
-    for (const Case& c : std::vector<Case>{{"", "PD"},
-                                           {"", "PE<"},
-                                           {"", "LB"},
-                                           {"", "WD Vantoric markup "},
-                                           {"", "\033*b-6W"},
-                                           {"SP0;", "CI100,180;"},
-                                           {"SP0;", "RA1e9,1e9;"}}) {
+    for (const Case& c : std::vector<Case>{{"", "PD", 1000000},
+                                           {"", "PE<", 1000000},
+                                           {"", "LB", 1000000},
+                                           {"", "WD Vantoric markup ", 1000000},
+                                           {"", "\033*b-6W", 1000000},
+                                           {"SP0;", "CI100,180;", 1000000},
+                                           {"SP0;", "RA1e9,1e9;", 1000000},
+                                           {"", "CI100,180;", 2000},
+                                           {"", "RA1e9,1e9;", 200}}) {
         Bytes plot = c.before;
         const std::string unit = c.command;
-        plot.reserve(plot.size() + unit.size() * 1000000);
-        for (int i = 0; i < 1000000; ++i)
+        plot.reserve(plot.size() + unit.size() * static_cast<size_t>(c.count));
+        for (int i = 0; i < c.count; ++i)
             plot += unit;
-        ExpectCleanRun(plot, "10^6 x " + unit, "hpgl");
+        ExpectCleanRun(plot, std::string(c.before) + std::to_string(c.count) + " x " + unit, "hpgl");
     }
 }
 

@@ -1,8 +1,8 @@
 // Raster conversions through the built program: bitmaps made by outside tools
 // (ImageMagick, netpbm, our fixture generator) converted to BMP and PCX, every
 // output judged by netpbm's readers; refused, empty, broken and hostile
-// inputs; output failures; the markup layer from input to output; and the
-// README's first command.
+// inputs; output failures; the markup layer from input to output; XPM read by
+// ImageMagick, netpbm and PIL; and the README's first command.
 #include "harness/BitmapFixtures.h"
 #include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
@@ -200,6 +200,31 @@ TEST_F(RasterConversionHarness, BitmapOfTwoBytesShowsOneMessage)
         EXPECT_EQ(r.err, piped ? END_OF_FILE : "");
         EXPECT_TRUE(r.created.empty());
     }
+}
+
+TEST_F(RasterConversionHarness, XpmOpensInImageMagickNetpbmAndPil)
+{
+    ASSERT_EQ(box_->Shell("ppmmake black 8 4 | ppmtobmp > black.bmp 2>/dev/null"), 0);
+    const harness::RunResult r = Convert({"black.bmp", "black.xpm,xpm"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(harness::Lines(box_->Read("black.xpm"))[3], "\"8 4 1 1\",\r");
+    const std::string black(8 * 4 * 3, '\0');
+    EXPECT_TRUE(box_->ShellOutput("convert-im6.q16 black.xpm -depth 8 rgb:-") == black);
+    EXPECT_TRUE(box_->ShellOutput("xpmtoppm black.xpm 2>/dev/null | convert-im6.q16 - -depth 8 rgb:-") == black);
+    const auto pil = [&](const std::string& file) {
+        return box_->ShellOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; sys.stdout.buffer.write("
+                                 "Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' " +
+                                 file);
+    };
+    EXPECT_TRUE(pil("black.xpm") == black);
+    // And an image of two colours.
+    ASSERT_EQ(box_->Shell("ppmmake red 2 2 > a.ppm && ppmmake blue 3 2 > b.ppm && pnmcat -lr a.ppm b.ppm | ppmtobmp > "
+                          "two.bmp 2>/dev/null"),
+              0);
+    ASSERT_EQ(Convert({"two.bmp", "two.xpm,xpm"}).status, 0);
+    const std::string two = box_->ShellOutput("xpmtoppm two.xpm 2>/dev/null | convert-im6.q16 - -depth 8 rgb:-");
+    EXPECT_EQ(two.size(), 5u * 2 * 3);
+    EXPECT_TRUE(pil("two.xpm") == two);
 }
 
 TEST_F(RasterConversionHarness, ReadmeSampleConvertsToPcx)

@@ -344,29 +344,4 @@ TEST_F(OutputSafetyHarness, TwoRunsAtOnceEachReplaceTheFileWhole)
     }
 }
 
-TEST_F(OutputSafetyHarness, OneColourXpmOpensInOtherReaders)
-{
-    ASSERT_EQ(box.Shell("ppmmake black 8 4 | ppmtobmp > black.bmp 2>/dev/null"), 0);
-    const harness::RunResult r = Run({"black.bmp", "black.xpm,xpm"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(harness::Lines(box.Read("black.xpm"))[3], "\"8 4 1 1\",\r");
-    const std::string black(8 * 4 * 3, '\0');
-    EXPECT_TRUE(box.ShellOutput("convert-im6.q16 black.xpm -depth 8 rgb:-") == black);
-    EXPECT_TRUE(box.ShellOutput("xpmtoppm black.xpm 2>/dev/null | convert-im6.q16 - -depth 8 rgb:-") == black);
-    const auto pil = [&](const std::string& file) {
-        return box.ShellOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; sys.stdout.buffer.write("
-                               "Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' " +
-                               file);
-    };
-    EXPECT_TRUE(pil("black.xpm") == black);
-    // PIL reads the other sizes of colour table too.
-    ASSERT_EQ(box.Shell("ppmmake red 2 2 > a.ppm && ppmmake blue 3 2 > b.ppm && pnmcat -lr a.ppm b.ppm | ppmtobmp > "
-                        "two.bmp 2>/dev/null"),
-              0);
-    ASSERT_EQ(Run({"two.bmp", "two.xpm,xpm"}).status, 0);
-    const std::string two = box.ShellOutput("xpmtoppm two.xpm 2>/dev/null | convert-im6.q16 - -depth 8 rgb:-");
-    EXPECT_EQ(two.size(), 5u * 2 * 3);
-    EXPECT_TRUE(pil("two.xpm") == two);
-}
-
 }  // namespace
