@@ -75,26 +75,35 @@ bool SkipGroups(HpglContext& ctx, const char* payloadLetters)
 // A sequence no row lists, after its first byte: an optional group byte, then
 // groups of a sign, digits, one '.' and a parameter byte, up to a termination
 // byte. A final 'W' (or 'X' after ESC&p, transparent print data) carries n
-// bytes. Any other byte ends the skip unread.
+// bytes. Any other byte ends the skip unread. In a printer job the page
+// control ESC&l0H (as a group 0h among others) ejects the page; its other
+// values pick a paper source.
 bool SkipUnlistedSequence(HpglContext& ctx, uint8_t first)
 {
     uint8_t group = 0;
     if (IsParameterByte(*ctx.cursor))
         group = *ctx.cursor++;
     const bool transparentPrint = first == '&' && group == 'p';
+    const bool pageControl = first == '&' && group == 'l';
     for (;;) {
         bool negative = false;
         if (*ctx.cursor == '+' || *ctx.cursor == '-')
             negative = *ctx.cursor++ == '-';
         int64_t value = 0;
-        while (IsDigit(*ctx.cursor))
+        // A missing value is 0.
+        bool zero = true;
+        while (IsDigit(*ctx.cursor)) {
+            zero = zero && *ctx.cursor == '0';
             value = std::min(value * 10 + (*ctx.cursor++ - '0'), PAYLOAD_COUNT_LIMIT);
+        }
         if (*ctx.cursor == '.') {
             ++ctx.cursor;
-            while (IsDigit(*ctx.cursor))
-                ++ctx.cursor;
+            for (; IsDigit(*ctx.cursor); ++ctx.cursor)
+                zero = zero && *ctx.cursor == '0';
         }
         const uint8_t c = *ctx.cursor;
+        if (pageControl && zero && (c == 'h' || c == 'H') && ctx.pclJob)
+            ctx.builder.StartPage();
         if (IsParameterByte(c)) {
             ++ctx.cursor;
             continue;

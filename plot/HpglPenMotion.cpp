@@ -121,11 +121,14 @@ void CommitMove(HpglContext& ctx)
         const int lineType = lineTypes.lineType;
         if (lineType == 0) {
             // A one-vertex record per move: it closes as a dot. A move that
-            // ends on the dot the run already has adds none.
+            // ends on the dot the run already has adds none, but draws that
+            // dot when the run was only put back there (after SP, say).
             if (!(motion.lastPenDown && SameWordPoint(motion.current, motion.lastPoint))) {
                 builder.FlushRecord();
                 builder.AppendWord(PLOT_POLYLINE);
                 builder.LineTo();
+            } else {
+                builder.resumedRun = false;
             }
             lineTypes.runPatterned = 1;
         } else if (lineType >= 1 && lineType < HPGL_LINE_PATTERN_TYPES) {

@@ -215,7 +215,9 @@ void AppendPenSelection(HpglContext& ctx, int pen, int widthWord)
 
 bool PagePen(const HpglContext& ctx, PlotPenSelection& selection)
 {
-    // Markup keeps the pens its own text selects; pen 0 draws nothing anyway.
+    // Markup keeps the pens its own text selects: its current pen is not
+    // named again on a page the text starts after a selection (PG, BP).
+    // Pen 0 draws nothing anyway.
     if (ctx.markup.nested || ctx.pens.currentPen == 0)
         return false;
     selection = PlotPenSelection{ctx.pens.currentPen, PenWidthWord(ctx)};

@@ -108,15 +108,18 @@ void PlotPageBuilder::FlushRecord()
 
 int PlotPageBuilder::NamePenBefore(int start)
 {
-    penNamed = true;
-    if (!pendingPenValid)
+    if (!pendingPenValid) {
+        penNamed = true;
         return start;
+    }
     const int end = wordIndex;
     // Room first, so a failed allocation leaves the record as it was.
     Reserve(wordIndex + 1);
     AppendPenSelection(pendingPen.pen, pendingPen.widthWord);
     int* words = currentPage->words.Data();
     std::rotate(words + start, words + end, words + wordIndex);
+    // The record's header moved: should its box fail to fit, the close that
+    // follows finds it there, not the pen selection.
     const int moved = wordIndex - end;
     recordStart = start + moved;
     return start + moved;

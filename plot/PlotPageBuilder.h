@@ -29,8 +29,6 @@ public:
     PlotPageBuilder& operator=(const PlotPageBuilder&) = delete;
 
     void AppendWord(int word);
-    // Room for the word at index in the open page.
-    void Reserve(int index);
     // A PLOT_SELECT_PEN word and its width word; the page now names its pen.
     void AppendPenSelection(int pen, int widthWord);
     // Closes the open record, if any: drops it when empty or a lone point
@@ -73,6 +71,8 @@ public:
     int recordPoints = 0;  // points of the open record
 
 private:
+    // Room for the word at index in the open page.
+    void Reserve(int index);
     void AppendVertex(const IntPoint& p);
     // A record takes its first point.
     void OpenRecord();

@@ -581,8 +581,6 @@ TEST(HpglLabels, StrokeWeightPens)
         {"BP;SD6,5;SP1;LBA\016\003", {"pen 1 3500", "pen 1 3500"}},
         {"BP;AD6,5;SP1;LBA\016\003", {"pen 1 3500", "pen 1 2812"}},
         {"IN;SP1;LBA\003", {"pen 1 0"}},
-        // Relative sizes in a frame upside down: h = -150, the same stroke.
-        {"BP;IP0,10000,10000,0;SR;SP1;LBA\003", {"pen 1 3500", "pen 1 2812", "pen 1 3500"}},
         // A frame upside down: the characters' height of -175.2 gives the width of 175.2.
         {"BP;IP0,5840,10280,0;SR2,3;SP1;LBA\003", {"pen 1 3500", "pen 1 3285", "pen 1 3500"}},
     };

@@ -188,6 +188,11 @@ TEST(HpglLineTypes, DashesAlongARun)
         // LT0 and LT9: a dot at each vertex.
         {"IN;LT0;PA0,0;PD100,0,200,0;PU;", {"pen 1 0", "points 0,0", "points 100,0", "points 200,0"}},
         {"IN;LT9;PA0,0;PD100,0,200,0;PU;", {"pen 1 0", "points 0,0", "points 100,0", "points 200,0"}},
+        // A pen put down between runs leaves a dot only where a move takes it, to
+        // the same point too (pen 2 draws the dot pen 1 drew).
+        {"IN;LT0;PA0,0;PD;SP2;PA0,0;PU;", {"pen 1 0", "points 0,0", "pen 2 0", "points 0,0"}},
+        {"IN;LT0;PA0,0;PD;SP2;PA0,0,10,0;PU;", {"pen 1 0", "points 0,0", "pen 2 0", "points 0,0", "points 10,0"}},
+        {"IN;LT0;PA0,0;PD;SP2;PU;", {"pen 1 0", "points 0,0", "pen 2 0"}},
         // LT; after LT3 draws solid; LT99 brings back type 3 with its length.
         {"BP;LT3,10,1;LT;PA0,0;PD500,0;PU;", {"pen 1 3500", "polyline 0,0 500,0"}},
         {"BP;LT3,10,1;LT;LT99;PA0,0;PD500,0;PU;", {"pen 1 3500", "polyline 0,0 280,0", "polyline 400,0 500,0"}},

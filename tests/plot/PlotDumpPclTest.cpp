@@ -47,8 +47,8 @@ TEST(PlotDumpPcl, JobsAroundOneBody)
 }
 
 // Inside a printer job BP begins a plot on the same sheet: the sheet ends at
-// ESC E, at a form feed among PCL's text, or at PG, AF and AH. Outside one,
-// BP begins a page.
+// ESC E, at a form feed among PCL's text, at the eject ESC&l0H, or at PG, AF
+// and AH. Outside one, BP begins a page.
 TEST(PlotDumpPcl, PagesEndAtThePageControls)
 {
     const std::string across = "BPIN;SP1;PA0,0;PD1000,0;PU;";
@@ -75,6 +75,16 @@ TEST(PlotDumpPcl, PagesEndAtThePageControls)
         {Printf(eight + "\\033E"), eightPage},
         {Printf(enter + across + leave + "\\f" + enter + up + leave), twoPages},
         {Printf(enter + across + leave + "\\033E" + enter + up + leave), twoPages},
+        // ESC&l0H ejects, also as one group of several, lower case inside, or
+        // with its value left out (0); other values of H pick a paper source,
+        // and 0 of another group, or of ESC&a's H (a cursor move), is no eject.
+        {Printf(enter + across + leave + "\\033&l0H" + enter + up + leave), twoPages},
+        {Printf(enter + across + leave + "\\033&l1o0H" + enter + up + leave), twoPages},
+        {Printf(enter + across + leave + "\\033&l0h2A" + enter + up + leave), twoPages},
+        {Printf(enter + across + leave + "\\033&lH" + enter + up + leave), twoPages},
+        {Printf(enter + across + "\\033&l0H" + up + leave), twoPages},
+        {Printf(enter + across + leave + "\\033&l1H\\033&l4H\\033&l10H" + enter + up + leave), onePage},
+        {Printf(enter + across + leave + "\\033&l0o1H\\033&l0O\\033&a0H" + enter + up + leave), onePage},
         {Printf(enter + across + "PG;" + up + leave), twoPages},
         {Printf(enter + across + "AF;" + up + leave), twoPages},
         {Printf(enter + across + "AH;" + up + leave), twoPages},

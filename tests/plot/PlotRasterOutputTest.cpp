@@ -306,7 +306,8 @@ TEST_F(PlotRasterOutput, ImagesWiderThanAScreenKeepTheirFarEnd)
 {
     // Beyond 16000 pixels a screen would clamp; a line across an image this
     // wide still reaches its far end. netpbm reads what ImageMagick refuses.
-    // A line 1 mm high is fitted as 1 mm: one long enough to span the width.
+    // A line under 1 mm high is fitted as 1 mm (this 0.35 mm one too): one
+    // long enough to span the width.
     box_->Shell("printf 'BP;SP1;PA0,0;PD40000,0;PU;' > one40.plt");
     ConvertQuietly({"one40.plt", "out/o.png,png,17000,60"}, "out/o.png");
     const std::string pixels = box_->ShellOutput(
