@@ -234,8 +234,12 @@ TEST_F(TextureLoaderTest, TexturesAtTheBoundAsTheyAreAndAboveReduced)
     } reduced[] = {{"lr4097.png", 2}, {"lr100000.png", 25}, {"tb.png", 25}, {"g8200.tif", 3}};
     for (const auto& c : reduced)
         ExpectSame(Load(model, c.name), texturetest::ExpectedTexture(Full(c.name), c.factor, false), c.name);
-    EXPECT_EQ(Load(model, "lr100000.png")->width, 4000);
-    EXPECT_EQ(Load(model, "tb.png")->height, 4000);
+    const std::unique_ptr<RasterImage> wide = Load(model, "lr100000.png");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->width, 4000);
+    const std::unique_ptr<RasterImage> tall = Load(model, "tb.png");
+    ASSERT_NE(tall, nullptr);
+    EXPECT_EQ(tall->height, 4000);
     const struct {
         const char* name;
         int width, height;
