@@ -11,7 +11,6 @@
 #include "raster/RowReducer.h"
 #include "raster/TextureLoader.h"
 #include "shell/FileTypeDetector.h"
-#include "shell/OutputFile.h"
 #include "tests/raster/TextureReference.h"
 
 #include <memory>
@@ -32,12 +31,7 @@ Texture LoadChecked(const std::string& path, int maxSide)
 {
     FileReader caller;
     Texture texture;
-    try {
-        texture.image = LoadTexture(caller, "model.obj", path, maxSide);
-    } catch (const OutputFailure&) {
-        // Out of memory copying the image: shown, and nothing returned.
-        return texture;
-    }
+    texture.image = LoadTexture(caller, "model.obj", path, maxSide);
     const std::string head = "Texture: " + path;
     const std::string log = caller.InfoText() ? caller.InfoText() : "";
     FUZZ_CHECK(log.compare(0, head.size(), head) == 0);
