@@ -43,7 +43,7 @@ Texture LoadChecked(const std::string& path, int maxSide)
     }
     FUZZ_CHECK(outcome == "\r\n");
     const RasterImage& image = *texture.image;
-    FUZZ_CHECK(image.width > 0 && image.height > 0);
+    fuzz::CheckImage(image);
     FUZZ_CHECK(image.width <= maxSide && image.height <= maxSide);
     FUZZ_CHECK((image.pixels != nullptr) != (image.bits != nullptr));
     if (image.bits)
