@@ -69,16 +69,6 @@ struct JpegLoad {
     RowReducer reducer;
 };
 
-// libjpeg scales the output by M/8 while decoding: the largest M that brings
-// both sides within maxSide, or 1 when none does.
-unsigned ScaleEighthsFor(uint64_t width, uint64_t height, uint64_t maxSide)
-{
-    for (unsigned m = 7; m > 1; --m)
-        if ((width * m + 7) / 8 <= maxSide && (height * m + 7) / 8 <= maxSide)
-            return m;
-    return 1;
-}
-
 void SetJpegMemorySource(JpegLoad& load)
 {
     j_decompress_ptr cinfo = &load.cinfo;
@@ -152,6 +142,14 @@ constexpr RasterLoadSteps JPEG_STEPS = {.percentFirst = true};
 }  // namespace
 
 JpegReader::JpegReader() : RasterReader(FILE_TYPE_JPEG, JPEG_STEPS) {}
+
+unsigned JpegReader::ScaleEighthsFor(uint64_t width, uint64_t height, uint64_t maxSide)
+{
+    for (unsigned m = 7; m > 1; --m)
+        if ((width * m + 7) / 8 <= maxSide && (height * m + 7) / 8 <= maxSide)
+            return m;
+    return 1;
+}
 
 RasterFailure JpegReader::Decode(const std::string&)
 {

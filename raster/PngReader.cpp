@@ -44,7 +44,6 @@ struct PngLoad {
     // file's pass by pass (without libpng's interlace handling, which needs
     // every row at once).
     bool reduce = false;
-    int64_t factor = 1;
     RgbColor background{};
     std::unique_ptr<RgbColor[]> converted;  // one row
     RowReducer reducer;
@@ -191,12 +190,13 @@ void ReduceRowsStep(png_structp png, void* data)
 }
 
 // An interlaced file's pass rows, each pixel at its place in the image: the
-// reduced image takes the first pixel of each block (averages would need
-// sums for the whole image, as the passes revisit every block).
+// reduced image, which the reducer has allocated, takes the first pixel of
+// each block (averages would need sums for the whole image, as the passes
+// revisit every block).
 void SampleInterlacedStep(png_structp png, void* data)
 {
     auto* load = static_cast<PngLoad*>(data);
-    const uint64_t f = static_cast<uint64_t>(load->factor);
+    const uint64_t f = static_cast<uint64_t>(load->reducer.Factor());
     const size_t outWidth = static_cast<size_t>(load->image->width);
     for (int pass = 0; pass < 7; ++pass) {
         const png_uint_32 columns = PNG_PASS_COLS(load->width, pass);
@@ -228,24 +228,13 @@ RasterFailure DecodeReduced(PngLoad& load)
     if (!RasterSizeFitsData(uint64_t{load.width} * load.height, reader.Remaining(),
                             PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
-    load.factor = RowReducer::FactorFor(load.width, load.height, reader.maxSide);
     load.rows = AllocatePixelRowsForOverwrite(1, static_cast<int64_t>(load.rowBytes));
     load.converted = AllocatePixelsForOverwrite<RgbColor>(load.width, 1);
     load.image = load.rows && load.converted ? reader.AppendImage() : nullptr;
-    if (!load.image)
+    if (!load.image || !load.reducer.Start(*load.image, load.width, load.height,
+                                           RowReducer::FactorFor(load.width, load.height, reader.maxSide), false))
         return RasterFailure::NoMemory;
     const bool interlaced = png_get_interlace_type(load.png, load.info) != PNG_INTERLACE_NONE;
-    if (interlaced) {
-        const int64_t width = RowReducer::ReducedSide(load.width, load.factor);
-        const int64_t height = RowReducer::ReducedSide(load.height, load.factor);
-        load.image->pixels = AllocatePixels<RgbColor>(width, height);
-        if (!load.image->pixels)
-            return RasterFailure::NoMemory;
-        load.image->width = static_cast<int>(width);
-        load.image->height = static_cast<int>(height);
-    } else if (!load.reducer.Start(*load.image, load.width, load.height, load.factor, false)) {
-        return RasterFailure::NoMemory;
-    }
     return PngBridgeRun(load.png, interlaced ? SampleInterlacedStep : ReduceRowsStep, &load) ? RasterFailure::None
                                                                                             : RasterFailure::Library;
 }

@@ -21,6 +21,8 @@ public:
     // Allocates the result into image, which must be empty, for a source of
     // width x height reduced by factor; false when it cannot be allocated.
     bool Start(RasterImage& image, int64_t width, int64_t height, int64_t factor, bool oneBit);
+    // The factor of the last Start.
+    int64_t Factor() const { return factor_; }
 
     // The next source row: width colours, or for a 1-bit source (width + 7)
     // / 8 bytes, bit 7 leftmost, set = white. Rows past the height are ignored.

@@ -34,6 +34,17 @@ void AddCandidate(std::vector<std::string>& candidates, const std::string& path)
     candidates.push_back(slashed);
 }
 
+// The bits past the width in each 1-bit row, which a reader may leave set.
+void ClearRowPadding(RasterImage& image)
+{
+    if (image.width % 8 == 0)
+        return;
+    const uint8_t keep = static_cast<uint8_t>(0xFF00 >> (image.width % 8));
+    const size_t last = static_cast<size_t>(image.width) / 8;
+    for (int y = 0; y < image.height; ++y)
+        image.bits[static_cast<size_t>(y) * static_cast<size_t>(image.bitStride) + last] &= keep;
+}
+
 bool IsTextureType(FileType type)
 {
     return type == FILE_TYPE_BMP || type == FILE_TYPE_JPEG || type == FILE_TYPE_PCX || type == FILE_TYPE_PNG ||
@@ -79,9 +90,17 @@ std::unique_ptr<RasterImage> LoadTexture(Reader& caller, const std::string& mode
     reader->maxSide = maxSide;
     std::unique_ptr<RasterImage> texture;
     if (reader->Load(*found) && reader->imageCount > 0) {
-        const RasterImage& first = reader->images[0];
+        // Taken from the reader, not copied: a bounded texture is held once.
         texture = std::make_unique<RasterImage>();
-        texture->CopyRect(first, 0, 0, first.width, first.height);
+        RasterImage& first = reader->images[0];
+        texture->width = first.width;
+        texture->height = first.height;
+        texture->pixels = std::move(first.pixels);
+        if (!texture->pixels && first.bits) {
+            texture->bits = std::move(first.bits);
+            texture->bitStride = first.bitStride;
+            ClearRowPadding(*texture);
+        }
         texture->FlipRows();
     } else {
         caller.AppendInfo(reader->TooLarge() ? " (too large)" : " (can not load)");

@@ -144,6 +144,7 @@ TEST_F(TextureLoaderTest, FormatsTakenAndRefused)
                          "convert-im6.q16 -size 97x61 gradient:navy-gold -swirl 90 base.png && "
                          "convert-im6.q16 base.png \\( base.png -negate \\) p.tif && "
                          "convert-im6.q16 base.png -type bilevel -depth 1 bw.tif && "
+                         "convert-im6.q16 base.png -type bilevel bw.pbm && pnmtotiff -miniswhite bw.pbm > mw.tif && "
                          "convert-im6.q16 base.png -quality 90 j.jpg && convert-im6.q16 base.png PCX:c.pcx"),
               0);
     const std::string model = root_ + "/model.obj";
@@ -164,18 +165,22 @@ TEST_F(TextureLoaderTest, FormatsTakenAndRefused)
     EXPECT_TRUE(RawRgb(*image) == RawRgb(expected));
     EXPECT_EQ(image->markup, nullptr);
 
-    // A bilevel page comes back 1-bit, rows reversed.
-    ASSERT_TRUE(Capture([&] { return tiff.Load(box_.Path("bw.tif").string()); }).ok);
-    image = Load(model, "bw.tif");
-    ASSERT_NE(image, nullptr);
-    ASSERT_NE(image->bits, nullptr);
-    EXPECT_EQ(image->pixels, nullptr);
-    for (int row = 0; row < 61; ++row)
-        for (int byte = 0; byte < 13; ++byte)
-            ASSERT_EQ(image->bits[static_cast<size_t>(row * 13 + byte)],
-                      tiff.images[0].bits[static_cast<size_t>((60 - row) * 13 + byte)] &
-                          (byte == 12 ? 0x80 : 0xFF))
-                << row;
+    // A bilevel page comes back 1-bit, rows reversed, nothing set past the
+    // width (a page stored min-is-white reads with its row padding set).
+    for (const char* name : {"bw.tif", "mw.tif"}) {
+        ASSERT_TRUE(Capture([&] { return tiff.Load(box_.Path(name).string()); }).ok) << name;
+        image = Load(model, name);
+        ASSERT_NE(image, nullptr) << name;
+        ASSERT_NE(image->bits, nullptr) << name;
+        EXPECT_EQ(image->pixels, nullptr) << name;
+        EXPECT_EQ(image->bitStride, 13) << name;
+        for (int row = 0; row < 61; ++row)
+            for (int byte = 0; byte < 13; ++byte)
+                ASSERT_EQ(image->bits[static_cast<size_t>(row * 13 + byte)],
+                          tiff.images[0].bits[static_cast<size_t>((60 - row) * 13 + byte)] &
+                              (byte == 12 ? 0x80 : 0xFF))
+                    << name << " " << row;
+    }
 
     for (const char* name : {"j.jpg", "c.pcx", "base.png"}) {
         image = Load(model, name);
@@ -234,8 +239,12 @@ TEST_F(TextureLoaderTest, TexturesAtTheBoundAsTheyAreAndAboveReduced)
     } reduced[] = {{"lr4097.png", 2}, {"lr100000.png", 25}, {"tb.png", 25}, {"g8200.tif", 3}};
     for (const auto& c : reduced)
         ExpectSame(Load(model, c.name), texturetest::ExpectedTexture(Full(c.name), c.factor, false), c.name);
-    EXPECT_EQ(Load(model, "lr100000.png")->width, 4000);
-    EXPECT_EQ(Load(model, "tb.png")->height, 4000);
+    const std::unique_ptr<RasterImage> wide = Load(model, "lr100000.png");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->width, 4000);
+    const std::unique_ptr<RasterImage> tall = Load(model, "tb.png");
+    ASSERT_NE(tall, nullptr);
+    EXPECT_EQ(tall->height, 4000);
     const struct {
         const char* name;
         int width, height;
