@@ -22,13 +22,17 @@
 class VrmlCoordinate;
 class VrmlNode;
 
-constexpr int VRML_ITEM_KINDS = 5;
+// The builder items one build may hand to the model, each counted apart,
+// and the field values instances copy into their bodies.
+enum class VrmlItem { Vertices, Triangles, PolylinePoints, Materials, CopiedValues, Count };
+
+constexpr int VRML_ITEM_KINDS = static_cast<int>(VrmlItem::Count);
 
 // What a build has counted against the limits, or what one application added.
 struct VrmlWork {
     int64_t applications = 0;
     int64_t objects = 0;
-    int64_t items[VRML_ITEM_KINDS] = {0, 0, 0, 0, 0};
+    int64_t items[VRML_ITEM_KINDS] = {};
 };
 
 // after - before, kind by kind.

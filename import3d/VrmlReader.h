@@ -63,10 +63,6 @@ struct VrmlLimits {
     int64_t items = MODEL_EXPANSION_BUDGET;   // of each: vertices, triangles, polyline points, materials
 };
 
-// The builder items one build may hand to the model, each counted apart,
-// and the field values instances copy into their bodies.
-enum class VrmlItem { Vertices, Triangles, PolylinePoints, Materials, CopiedValues };
-
 // A DEF or PROTO name and its node, in a hash keyed by the name.
 class VrmlNameEntry : public PrimeHashEntry {
 public:
