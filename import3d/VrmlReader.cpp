@@ -223,7 +223,7 @@ void VrmlReader::Charge(int64_t& spent, int64_t n, int64_t limit)
 
 void VrmlReader::Spend(VrmlItem item, int64_t n)
 {
-    Charge(spent_.items[static_cast<int>(item)], n, limits.items);
+    Charge(spent_.items[static_cast<int>(item)], n, limits.Of(item));
 }
 
 void VrmlReader::SpendApplications(int64_t n)
@@ -425,7 +425,7 @@ bool VrmlReader::ReuseMeasured(VrmlNode& node)
     Charge(spent_.applications, work.applications, limits.applications);
     Charge(spent_.objects, work.objects, limits.objects);
     for (int k = 0; k < VRML_ITEM_KINDS; ++k)
-        Charge(spent_.items[k], work.items[k], limits.items);
+        Charge(spent_.items[k], work.items[k], limits.Of(static_cast<VrmlItem>(k)));
     if (record->setsCoordinates)
         SetCurrentCoordinates(record->exitCoordinates);
     return true;

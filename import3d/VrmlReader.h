@@ -60,7 +60,16 @@ struct VrmlLimits {
     int nesting = 1000;                      // statements inside statements, applications inside applications
     int64_t applications = int64_t{1} << 24;  // node applications and Transform compositions of one build
     int64_t objects = int64_t{1} << 20;       // objects begun by one build
-    int64_t items = MODEL_EXPANSION_BUDGET;   // of each: vertices, triangles, polyline points, materials
+    int64_t items = MODEL_EXPANSION_BUDGET;   // of each: vertices, triangles, polyline points
+    // Of each: materials, and the field values instances copy. Real models'
+    // sizes do not speak for these, so they keep the tighter limit.
+    int64_t materialsAndCopies = int64_t{1} << 25;
+
+    // The limit that counts items of that kind.
+    int64_t Of(VrmlItem item) const
+    {
+        return item == VrmlItem::Materials || item == VrmlItem::CopiedValues ? materialsAndCopies : items;
+    }
 };
 
 // A DEF or PROTO name and its node, in a hash keyed by the name.

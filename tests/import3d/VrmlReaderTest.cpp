@@ -530,28 +530,35 @@ TEST_F(VrmlReaderTest, LimitsFailTheLoadWithOneMessage)
 
 TEST_F(VrmlReaderTest, LoweredLimitsCountWhatTheBuildHands)
 {
+    auto shapes = [](int n) { return V2 + harness::Repeat(TRIANGLE, n); };
+    // Five materials and a face drawn with the first: four index entries.
+    const std::string coloured =
+        V1 + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1, 1 1 0, 0 1 1 ] }\n" + COORDS1 + FACE1;
     struct Case {
         void (*lower)(VrmlLimits&);
-        int shapes;
+        std::string text;
+        int triangles;
         bool fails;
     };
     const Case cases[] = {
-        {[](VrmlLimits& l) { l.objects = 3; }, 3, false},
-        {[](VrmlLimits& l) { l.objects = 3; }, 4, true},
-        {[](VrmlLimits& l) { l.items = 12; }, 3, false},  // four index entries a shape
-        {[](VrmlLimits& l) { l.items = 11; }, 3, true},
-        {[](VrmlLimits& l) { l.applications = 9; }, 3, false},  // shape, face set, coordinate
-        {[](VrmlLimits& l) { l.applications = 8; }, 3, true},
+        {[](VrmlLimits& l) { l.objects = 3; }, shapes(3), 3, false},
+        {[](VrmlLimits& l) { l.objects = 3; }, shapes(4), 4, true},
+        {[](VrmlLimits& l) { l.items = 12; }, shapes(3), 3, false},  // four index entries a shape
+        {[](VrmlLimits& l) { l.items = 11; }, shapes(3), 3, true},
+        {[](VrmlLimits& l) { l.applications = 9; }, shapes(3), 3, false},  // shape, face set, coordinate
+        {[](VrmlLimits& l) { l.applications = 8; }, shapes(3), 3, true},
+        // Materials have their own limit: the geometry's never counts them.
+        {[](VrmlLimits& l) { l.materialsAndCopies = 5; }, coloured, 1, false},
+        {[](VrmlLimits& l) { l.materialsAndCopies = 4; }, coloured, 1, true},
+        {[](VrmlLimits& l) { l.items = 4; }, coloured, 1, false},
     };
     for (const Case& c : cases) {
-        std::string text = V2;
-        for (int i = 0; i < c.shapes; ++i)
-            text += TRIANGLE;
+        SCOPED_TRACE(c.text.substr(0, 80));
         reader.limits = VrmlLimits{};
         c.lower(reader.limits);
-        EXPECT_TRUE(Load(text));
+        EXPECT_TRUE(Load(c.text));
         EXPECT_EQ(Shown(), c.fails ? "Not enough memory for parsing!\n" : "");
-        EXPECT_EQ(Triangles(), c.fails ? 0 : c.shapes);
+        EXPECT_EQ(Triangles(), c.fails ? 0 : c.triangles);
     }
 }
 
