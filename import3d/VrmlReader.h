@@ -117,10 +117,9 @@ public:
     // no deeper than it are measured once for every context.
     void DependOn(int depth) { measure_.DependOn(depth); }
     int ApplyDepth() const { return applyDepth_; }
-    // The shapes begun so far.
-    int64_t ShapesCounted() const { return spent_.objects; }
-    // What the last build counted, and what its measuring counted first;
-    // both empty after a failed load.
+    // What the build has counted so far (once done, what the last build
+    // counted), and what its measuring counted first; both empty after a
+    // failed load.
     const VrmlWork& Spent() const { return spent_; }
     const VrmlWork& Measured() const { return measured_; }
     // Welding of vertices, normals and texture coordinates, on or off.

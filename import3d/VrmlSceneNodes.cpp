@@ -62,9 +62,9 @@ void VrmlTransform::Apply()
     reader.ReportProgress(nullptr, true);
     if (reader.Measuring()) {
         // Every shape below takes the local matrix once.
-        const int64_t before = reader.ShapesCounted();
+        const int64_t before = reader.Spent().objects;
         reader.ApplyAll(children);
-        reader.SpendApplications(reader.ShapesCounted() - before);
+        reader.SpendApplications(reader.Spent().objects - before);
         return;
     }
     PolygonData& model = reader.model;
