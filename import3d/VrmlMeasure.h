@@ -31,7 +31,8 @@ constexpr int VRML_ITEM_KINDS = static_cast<int>(VrmlItem::Count);
 // What a build has counted against the limits, or what one application added.
 struct VrmlWork {
     int64_t applications = 0;
-    int64_t objects = 0;
+    int64_t objects = 0;  // begun
+    int64_t kept = 0;     // objects with a vertex: those a Transform composes
     int64_t items[VRML_ITEM_KINDS] = {};
 };
 

@@ -224,6 +224,23 @@ void VrmlReader::Charge(int64_t& spent, int64_t n, int64_t limit)
 void VrmlReader::Spend(VrmlItem item, int64_t n)
 {
     Charge(spent_.items[static_cast<int>(item)], n, limits.Of(item));
+    if (item == VrmlItem::Vertices && n > 0)
+        KeepShape();
+}
+
+void VrmlReader::SpendIndexWalk(int64_t n, bool namesPoint)
+{
+    Charge(spent_.items[static_cast<int>(VrmlItem::Vertices)], n, limits.items);
+    if (namesPoint)
+        KeepShape();
+}
+
+void VrmlReader::KeepShape()
+{
+    if (!measuring_ || !shapeUncounted_)
+        return;
+    shapeUncounted_ = false;
+    ++spent_.kept;
 }
 
 void VrmlReader::SpendApplications(int64_t n)
@@ -424,6 +441,7 @@ bool VrmlReader::ReuseMeasured(VrmlNode& node)
     const VrmlWork& work = record->work;
     Charge(spent_.applications, work.applications, limits.applications);
     Charge(spent_.objects, work.objects, limits.objects);
+    spent_.kept += work.kept;  // no more than the objects
     for (int k = 0; k < VRML_ITEM_KINDS; ++k)
         Charge(spent_.items[k], work.items[k], limits.Of(static_cast<VrmlItem>(k)));
     if (record->setsCoordinates)
@@ -437,6 +455,7 @@ ModelObject* VrmlReader::BeginShape()
     Charge(spent_.objects, 1, limits.objects);
     if (measuring_) {
         measureObject_.material = -1;
+        shapeUncounted_ = true;
         return &measureObject_;
     }
     ModelObject* object = model.BeginObject();
@@ -507,9 +526,12 @@ void VrmlReader::EndShape(VrmlShapeTransform placement)
     const ModelObject* last = model.Objects().Last();
     model.EndObject();
     ModelObject* kept = model.Objects().Last();
+    if (!kept || kept == last)
+        return;
+    ++spent_.kept;
     const bool placed = placement == VrmlShapeTransform::Always ||
                         (placement == VrmlShapeTransform::VersionOne && version == 1);
-    if (placed && kept && kept != last)
+    if (placed)
         kept->transform.Compose(traversal.transform);
 }
 
@@ -531,6 +553,7 @@ void VrmlReader::ResetTraversal()
     epochCount_ = 1;
     spent_ = VrmlWork{};
     measuring_ = false;
+    shapeUncounted_ = false;
     measure_.Clear();
 }
 

@@ -103,7 +103,8 @@ public:
     // The shape protocol: progress, a new object with currentMaterial
     // (while measuring, a scratch object the model never sees)...
     ModelObject* BeginShape();
-    // ...and its end: a kept object takes the current transform as placement says.
+    // ...and its end: an object with a vertex is kept, counted, and takes
+    // the current transform as placement says.
     void EndShape(VrmlShapeTransform placement);
     // Whether the build is measuring: nodes then count what they would hand
     // the builder, apply the nodes they would apply, and build nothing.
@@ -156,7 +157,11 @@ public:
     int AddTransformedTexCoord(float s, float t);
 
     // Counts n items of a kind before they are handed to the builder.
+    // While measuring, vertices count the shape begun last as kept.
     void Spend(VrmlItem item, int64_t n);
+    // Counts a walk over n index entries as vertices; while measuring, the
+    // shape is counted as kept only when the entries name a point.
+    void SpendIndexWalk(int64_t n, bool namesPoint);
     // Counts n applications or Transform compositions.
     void SpendApplications(int64_t n);
     void SpendApplication() { SpendApplications(1); }
@@ -241,6 +246,8 @@ private:
     // Charges a record that holds here in place of applying the node.
     bool ReuseMeasured(VrmlNode& node);
     void Charge(int64_t& spent, int64_t n, int64_t limit);
+    // While measuring: the shape begun last will hold a vertex.
+    void KeepShape();
     VrmlNode* CreateNode(const std::string& word);
     VrmlNode* FindDefined(const std::string& name) const;
     VrmlProto* FindProto(const std::string& name) const;
@@ -261,5 +268,6 @@ private:
     bool measuring_ = false;
     VrmlMeasure measure_;
     ModelObject measureObject_;  // what BeginShape hands out while measuring
+    bool shapeUncounted_ = false;  // while measuring: the shape begun last is not yet counted as kept
     VrmlWork measured_;
 };

@@ -662,6 +662,14 @@ TEST_F(VrmlReaderTest, MeasuringCountsWhatTheBuildHands)
          V2 + Doubled(TRIANGLE, 4, "Transform { translation 1 0 0 children Switch { whichChoice 1 choice [ ",
                       " ] } }"),
          5},
+        // Shapes that hold no vertex keep no object: no Transform composes them.
+        {"empty shapes in transforms",
+         V2 + "Transform { children [ Shape { geometry IndexedFaceSet { } } Transform { children [ " + TRIANGLE +
+             "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ -2 -3 ] } } "
+             "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ -2 ] } } "
+             "Shape { geometry Extrusion { crossSection [ ] } } Shape { geometry PointSet { } } ] } ] }",
+         1},
+        {"an extrusion in a transform", V2 + "Transform { children Shape { geometry Extrusion { } } }", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -673,6 +681,7 @@ TEST_F(VrmlReaderTest, MeasuringCountsWhatTheBuildHands)
         const int64_t counts[][2] = {
             {measured.applications, built.applications},
             {measured.objects, built.objects},
+            {measured.kept, built.kept},
             {measured.items[static_cast<int>(VrmlItem::Vertices)], built.items[static_cast<int>(VrmlItem::Vertices)]},
             {measured.items[static_cast<int>(VrmlItem::Triangles)], built.items[static_cast<int>(VrmlItem::Triangles)]},
             {measured.items[static_cast<int>(VrmlItem::PolylinePoints)],
