@@ -11,8 +11,9 @@
 // application that read what an instance gives its body's fields, or an
 // instance that skipped itself, binds the applications around it up to
 // that instance: they are measured each time they are reached. Where
-// self-uses make a cycle, a kept count can exceed what applying gives; the
-// build's own counting stays the last word.
+// self-uses make a cycle, a kept count can exceed what applying gives, and
+// a file whose measure so passes a limit is refused, though its build
+// would have stayed within it.
 
 #include <climits>
 #include <cstddef>

@@ -10,7 +10,8 @@
 // would hand the builder without building anything, measuring a node
 // reached again in the same context only once, so that a file whose
 // shared nodes expand past the limits fails at once and never takes the
-// memory.
+// memory. Through a cycle of self-uses the measure may count more than the
+// build would hand; a file it so takes past a limit is refused too.
 
 #include "import3d/VrmlMeasure.h"
 #include "import3d/VrmlNode.h"
