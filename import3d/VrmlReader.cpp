@@ -250,7 +250,8 @@ void VrmlReader::SpendApplications(int64_t n)
 
 VrmlCoordinate* VrmlReader::CurrentCoordinates()
 {
-    measure_.ReadCoordinates(traversal.coordinateStep);
+    if (measuring_)
+        measure_.ReadCoordinates(traversal.coordinateStep);
     VrmlCoordinate* node = traversal.coordinateNode;
     if (node && node->linkedTo)
         DependOn(node->linkedTo->applyingDepth);
@@ -260,7 +261,7 @@ VrmlCoordinate* VrmlReader::CurrentCoordinates()
 void VrmlReader::SetCurrentCoordinates(VrmlCoordinate* node)
 {
     traversal.coordinateNode = node;
-    traversal.coordinateStep = measure_.Step();
+    traversal.coordinateStep = measure_.Step();  // 0 in the build, where no step is taken
 }
 
 uint64_t VrmlReader::EnterApplyContext()
@@ -399,34 +400,44 @@ void VrmlReader::ApplyNode(VrmlNode* node)
     if (!node)
         return;
     if (node->activeEpoch == applyEpoch_) {
-        measure_.Skipped(*node);
+        if (measuring_)
+            measure_.Skipped(*node);
         return;
     }
-    if (measuring_ && ReuseMeasured(*node))
+    if (!measuring_) {
+        ApplyCounted(*node);
         return;
-    CountWork();
+    }
+    if (ReuseMeasured(*node))
+        return;
     const VrmlWork before = spent_;
     VrmlCoordinate* const entry = traversal.coordinateNode;
+    const VrmlMeasure::Frame frame = measure_.Enter();
+    ApplyCounted(*node);
+    measure_.Leave(frame, *node, applyDepth_ + 1, WorkBetween(before, spent_), entry, traversal.coordinateNode,
+                   traversal.coordinateStep);
+}
+
+void VrmlReader::ApplyCounted(VrmlNode& node)
+{
+    CountWork();
     SpendApplication();
     DepthGuard depth(*this, applyDepth_);
-    const VrmlMeasure::Frame frame = measure_.Enter();
-    const uint64_t outerEpoch = node->activeEpoch;
-    const int outerDepth = node->activeDepth;
-    node->activeEpoch = applyEpoch_;
-    node->activeDepth = applyDepth_;
+    const uint64_t outerEpoch = node.activeEpoch;
+    const int outerDepth = node.activeDepth;
+    node.activeEpoch = applyEpoch_;
+    node.activeDepth = applyDepth_;
     try {
-        if (node->linkedTo)
-            DependOn(node->linkedTo->applyingDepth);
-        node->Apply();
+        if (node.linkedTo)
+            DependOn(node.linkedTo->applyingDepth);
+        node.Apply();
     } catch (...) {
-        node->activeEpoch = outerEpoch;
-        node->activeDepth = outerDepth;
+        node.activeEpoch = outerEpoch;
+        node.activeDepth = outerDepth;
         throw;
     }
-    node->activeEpoch = outerEpoch;
-    node->activeDepth = outerDepth;
-    measure_.Leave(frame, *node, applyDepth_, WorkBetween(before, spent_), entry, traversal.coordinateNode,
-                   traversal.coordinateStep);
+    node.activeEpoch = outerEpoch;
+    node.activeDepth = outerDepth;
 }
 
 bool VrmlReader::ReuseMeasured(VrmlNode& node)

@@ -117,7 +117,11 @@ public:
     // The count of the current application depends on the application at
     // that nesting depth (0: on the whole traversal), so only applications
     // no deeper than it are measured once for every context.
-    void DependOn(int depth) { measure_.DependOn(depth); }
+    void DependOn(int depth)
+    {
+        if (measuring_)
+            measure_.DependOn(depth);
+    }
     int ApplyDepth() const { return applyDepth_; }
     // What the build has counted so far (once done, what the last build
     // counted), and what its measuring counted first; both empty after a
@@ -241,6 +245,9 @@ public:
 
 private:
     void ApplyRoots();
+    // Applies the node, counted, nested and marked as being applied here;
+    // the measuring around it is ApplyNode's.
+    void ApplyCounted(VrmlNode& node);
     // Applies the roots counting only, before the build: past a limit the
     // load fails without an object made.
     void Measure();
