@@ -605,9 +605,12 @@ TEST_F(VrmlReaderTest, SharedNodesPastTheLimitsFailBeforeAnyIsBuilt)
 TEST_F(VrmlReaderTest, MeasuringCountsWhatTheBuildHands)
 {
     // Shared nodes in contexts that change what they make: measuring counts
-    // the applications, shapes and geometry items the build then makes (the
-    // materials and the instances' copies the build counts itself). Only
-    // where self-uses make a cycle entered at another node may it count more.
+    // the applications, shapes, kept objects and geometry items the build
+    // then makes. Materials and the instances' copies are left out: both
+    // passes count them, but the measure walks no colours a set binds, and a
+    // reused instance's copies depend on what an instance around it gave;
+    // the build's own counts limit those. Only where self-uses make a cycle
+    // entered at another node may it count more.
     const std::string coordless = "Shape { geometry IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } }";
     const std::string points = "Shape { geometry PointSet { } }";
     auto pointsOn = [](int n) {
