@@ -283,11 +283,11 @@ void VrmlExtrusion::Apply()
         n > 0 && std::fabs(first.u - last.u) <= SAME_POINT && std::fabs(first.v - last.v) <= SAME_POINT;
     const int64_t capCorners = closedSection ? n - 1 : n;
     const int64_t capTriangles = capCorners > 2 ? capCorners - 2 : 0;
+    // Counted once the shape is begun: its vertices keep its object.
+    ModelObject* object = reader.BeginShape();
     reader.Spend(VrmlItem::Vertices, spineCount * n);
     reader.Spend(VrmlItem::Triangles, (n > 1 ? 2 * (spineCount - 1) * (n - 1) : 0) +
                                           (beginCap ? capTriangles : 0) + (endCap ? capTriangles : 0));
-
-    ModelObject* object = reader.BeginShape();
     if (reader.Measuring())
         return;
     PolygonData& model = reader.model;

@@ -412,7 +412,7 @@ void VrmlIndexedFaceSet::Apply()
     ModelObject* object = reader.BeginShape();
     if (reader.Measuring()) {
         if (SetCoordinates(reader, coord) && Begins(coordIndex)) {
-            reader.Spend(VrmlItem::Vertices, static_cast<int64_t>(coordIndex.size()));
+            reader.SpendIndexWalk(static_cast<int64_t>(coordIndex.size()), PointEntries(coordIndex) > 0);
             reader.ApplyNode(texCoord);
             reader.Spend(VrmlItem::Triangles, FaceTriangles(coordIndex));
         }
@@ -457,8 +457,9 @@ void VrmlIndexedLineSet::Apply()
     ModelObject* object = reader.BeginShape();
     if (reader.Measuring()) {
         if (SetCoordinates(reader, coord) && Begins(coordIndex)) {
-            reader.Spend(VrmlItem::Vertices, static_cast<int64_t>(coordIndex.size()));
-            reader.Spend(VrmlItem::PolylinePoints, PointEntries(coordIndex));
+            const int64_t points = PointEntries(coordIndex);
+            reader.SpendIndexWalk(static_cast<int64_t>(coordIndex.size()), points > 0);
+            reader.Spend(VrmlItem::PolylinePoints, points);
         }
         return;
     }

@@ -9,6 +9,7 @@ VrmlWork WorkBetween(const VrmlWork& before, const VrmlWork& after)
     VrmlWork work;
     work.applications = after.applications - before.applications;
     work.objects = after.objects - before.objects;
+    work.kept = after.kept - before.kept;
     for (int k = 0; k < VRML_ITEM_KINDS; ++k)
         work.items[k] = after.items[k] - before.items[k];
     return work;

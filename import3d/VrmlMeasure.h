@@ -11,8 +11,9 @@
 // application that read what an instance gives its body's fields, or an
 // instance that skipped itself, binds the applications around it up to
 // that instance: they are measured each time they are reached. Where
-// self-uses make a cycle, a kept count can exceed what applying gives; the
-// build's own counting stays the last word.
+// self-uses make a cycle, a kept count can exceed what applying gives, and
+// a file whose measure so passes a limit is refused, though its build
+// would have stayed within it.
 
 #include <climits>
 #include <cstddef>
@@ -22,13 +23,18 @@
 class VrmlCoordinate;
 class VrmlNode;
 
-constexpr int VRML_ITEM_KINDS = 5;
+// The builder items one build may hand to the model, each counted apart,
+// and the field values instances copy into their bodies.
+enum class VrmlItem { Vertices, Triangles, PolylinePoints, Materials, CopiedValues, Count };
+
+constexpr int VRML_ITEM_KINDS = static_cast<int>(VrmlItem::Count);
 
 // What a build has counted against the limits, or what one application added.
 struct VrmlWork {
     int64_t applications = 0;
-    int64_t objects = 0;
-    int64_t items[VRML_ITEM_KINDS] = {0, 0, 0, 0, 0};
+    int64_t objects = 0;  // begun
+    int64_t kept = 0;     // objects with a vertex: those a Transform composes
+    int64_t items[VRML_ITEM_KINDS] = {};
 };
 
 // after - before, kind by kind.

@@ -223,7 +223,24 @@ void VrmlReader::Charge(int64_t& spent, int64_t n, int64_t limit)
 
 void VrmlReader::Spend(VrmlItem item, int64_t n)
 {
-    Charge(spent_.items[static_cast<int>(item)], n, limits.items);
+    Charge(spent_.items[static_cast<int>(item)], n, limits.Of(item));
+    if (item == VrmlItem::Vertices && n > 0)
+        KeepShape();
+}
+
+void VrmlReader::SpendIndexWalk(int64_t n, bool namesPoint)
+{
+    Charge(spent_.items[static_cast<int>(VrmlItem::Vertices)], n, limits.items);
+    if (namesPoint)
+        KeepShape();
+}
+
+void VrmlReader::KeepShape()
+{
+    if (!measuring_ || !shapeUncounted_)
+        return;
+    shapeUncounted_ = false;
+    ++spent_.kept;
 }
 
 void VrmlReader::SpendApplications(int64_t n)
@@ -233,7 +250,8 @@ void VrmlReader::SpendApplications(int64_t n)
 
 VrmlCoordinate* VrmlReader::CurrentCoordinates()
 {
-    measure_.ReadCoordinates(traversal.coordinateStep);
+    if (measuring_)
+        measure_.ReadCoordinates(traversal.coordinateStep);
     VrmlCoordinate* node = traversal.coordinateNode;
     if (node && node->linkedTo)
         DependOn(node->linkedTo->applyingDepth);
@@ -243,7 +261,7 @@ VrmlCoordinate* VrmlReader::CurrentCoordinates()
 void VrmlReader::SetCurrentCoordinates(VrmlCoordinate* node)
 {
     traversal.coordinateNode = node;
-    traversal.coordinateStep = measure_.Step();
+    traversal.coordinateStep = measure_.Step();  // 0 in the build, where no step is taken
 }
 
 uint64_t VrmlReader::EnterApplyContext()
@@ -382,34 +400,44 @@ void VrmlReader::ApplyNode(VrmlNode* node)
     if (!node)
         return;
     if (node->activeEpoch == applyEpoch_) {
-        measure_.Skipped(*node);
+        if (measuring_)
+            measure_.Skipped(*node);
         return;
     }
-    if (measuring_ && ReuseMeasured(*node))
+    if (!measuring_) {
+        ApplyCounted(*node);
         return;
-    CountWork();
+    }
+    if (ReuseMeasured(*node))
+        return;
     const VrmlWork before = spent_;
     VrmlCoordinate* const entry = traversal.coordinateNode;
+    const VrmlMeasure::Frame frame = measure_.Enter();
+    ApplyCounted(*node);
+    measure_.Leave(frame, *node, applyDepth_ + 1, WorkBetween(before, spent_), entry, traversal.coordinateNode,
+                   traversal.coordinateStep);
+}
+
+void VrmlReader::ApplyCounted(VrmlNode& node)
+{
+    CountWork();
     SpendApplication();
     DepthGuard depth(*this, applyDepth_);
-    const VrmlMeasure::Frame frame = measure_.Enter();
-    const uint64_t outerEpoch = node->activeEpoch;
-    const int outerDepth = node->activeDepth;
-    node->activeEpoch = applyEpoch_;
-    node->activeDepth = applyDepth_;
+    const uint64_t outerEpoch = node.activeEpoch;
+    const int outerDepth = node.activeDepth;
+    node.activeEpoch = applyEpoch_;
+    node.activeDepth = applyDepth_;
     try {
-        if (node->linkedTo)
-            DependOn(node->linkedTo->applyingDepth);
-        node->Apply();
+        if (node.linkedTo)
+            DependOn(node.linkedTo->applyingDepth);
+        node.Apply();
     } catch (...) {
-        node->activeEpoch = outerEpoch;
-        node->activeDepth = outerDepth;
+        node.activeEpoch = outerEpoch;
+        node.activeDepth = outerDepth;
         throw;
     }
-    node->activeEpoch = outerEpoch;
-    node->activeDepth = outerDepth;
-    measure_.Leave(frame, *node, applyDepth_, WorkBetween(before, spent_), entry, traversal.coordinateNode,
-                   traversal.coordinateStep);
+    node.activeEpoch = outerEpoch;
+    node.activeDepth = outerDepth;
 }
 
 bool VrmlReader::ReuseMeasured(VrmlNode& node)
@@ -424,8 +452,9 @@ bool VrmlReader::ReuseMeasured(VrmlNode& node)
     const VrmlWork& work = record->work;
     Charge(spent_.applications, work.applications, limits.applications);
     Charge(spent_.objects, work.objects, limits.objects);
+    spent_.kept += work.kept;  // no more than the objects
     for (int k = 0; k < VRML_ITEM_KINDS; ++k)
-        Charge(spent_.items[k], work.items[k], limits.items);
+        Charge(spent_.items[k], work.items[k], limits.Of(static_cast<VrmlItem>(k)));
     if (record->setsCoordinates)
         SetCurrentCoordinates(record->exitCoordinates);
     return true;
@@ -437,6 +466,7 @@ ModelObject* VrmlReader::BeginShape()
     Charge(spent_.objects, 1, limits.objects);
     if (measuring_) {
         measureObject_.material = -1;
+        shapeUncounted_ = true;
         return &measureObject_;
     }
     ModelObject* object = model.BeginObject();
@@ -507,9 +537,12 @@ void VrmlReader::EndShape(VrmlShapeTransform placement)
     const ModelObject* last = model.Objects().Last();
     model.EndObject();
     ModelObject* kept = model.Objects().Last();
+    if (!kept || kept == last)
+        return;
+    ++spent_.kept;
     const bool placed = placement == VrmlShapeTransform::Always ||
                         (placement == VrmlShapeTransform::VersionOne && version == 1);
-    if (placed && kept && kept != last)
+    if (placed)
         kept->transform.Compose(traversal.transform);
 }
 
@@ -531,6 +564,7 @@ void VrmlReader::ResetTraversal()
     epochCount_ = 1;
     spent_ = VrmlWork{};
     measuring_ = false;
+    shapeUncounted_ = false;
     measure_.Clear();
 }
 

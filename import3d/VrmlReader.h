@@ -10,7 +10,8 @@
 // would hand the builder without building anything, measuring a node
 // reached again in the same context only once, so that a file whose
 // shared nodes expand past the limits fails at once and never takes the
-// memory.
+// memory. Through a cycle of self-uses the measure may count more than the
+// build would hand; a file it so takes past a limit is refused too.
 
 #include "import3d/VrmlMeasure.h"
 #include "import3d/VrmlNode.h"
@@ -60,12 +61,17 @@ struct VrmlLimits {
     int nesting = 1000;                      // statements inside statements, applications inside applications
     int64_t applications = int64_t{1} << 24;  // node applications and Transform compositions of one build
     int64_t objects = int64_t{1} << 20;       // objects begun by one build
-    int64_t items = MODEL_EXPANSION_BUDGET;   // of each: vertices, triangles, polyline points, materials
-};
+    int64_t items = MODEL_EXPANSION_BUDGET;   // of each: vertices, triangles, polyline points
+    // Of each: materials, and the field values instances copy. Real models'
+    // sizes do not speak for these, so they keep the tighter limit.
+    int64_t materialsAndCopies = int64_t{1} << 25;
 
-// The builder items one build may hand to the model, each counted apart,
-// and the field values instances copy into their bodies.
-enum class VrmlItem { Vertices, Triangles, PolylinePoints, Materials, CopiedValues };
+    // The limit that counts items of that kind.
+    int64_t Of(VrmlItem item) const
+    {
+        return item == VrmlItem::Materials || item == VrmlItem::CopiedValues ? materialsAndCopies : items;
+    }
+};
 
 // A DEF or PROTO name and its node, in a hash keyed by the name.
 class VrmlNameEntry : public PrimeHashEntry {
@@ -98,7 +104,8 @@ public:
     // The shape protocol: progress, a new object with currentMaterial
     // (while measuring, a scratch object the model never sees)...
     ModelObject* BeginShape();
-    // ...and its end: a kept object takes the current transform as placement says.
+    // ...and its end: an object with a vertex is kept, counted, and takes
+    // the current transform as placement says.
     void EndShape(VrmlShapeTransform placement);
     // Whether the build is measuring: nodes then count what they would hand
     // the builder, apply the nodes they would apply, and build nothing.
@@ -110,12 +117,15 @@ public:
     // The count of the current application depends on the application at
     // that nesting depth (0: on the whole traversal), so only applications
     // no deeper than it are measured once for every context.
-    void DependOn(int depth) { measure_.DependOn(depth); }
+    void DependOn(int depth)
+    {
+        if (measuring_)
+            measure_.DependOn(depth);
+    }
     int ApplyDepth() const { return applyDepth_; }
-    // The shapes begun so far.
-    int64_t ShapesCounted() const { return spent_.objects; }
-    // What the last build counted, and what its measuring counted first;
-    // both empty after a failed load.
+    // What the build has counted so far (once done, what the last build
+    // counted), and what its measuring counted first; both empty after a
+    // failed load.
     const VrmlWork& Spent() const { return spent_; }
     const VrmlWork& Measured() const { return measured_; }
     // Welding of vertices, normals and texture coordinates, on or off.
@@ -152,7 +162,11 @@ public:
     int AddTransformedTexCoord(float s, float t);
 
     // Counts n items of a kind before they are handed to the builder.
+    // While measuring, vertices count the shape begun last as kept.
     void Spend(VrmlItem item, int64_t n);
+    // Counts a walk over n index entries as vertices; while measuring, the
+    // shape is counted as kept only when the entries name a point.
+    void SpendIndexWalk(int64_t n, bool namesPoint);
     // Counts n applications or Transform compositions.
     void SpendApplications(int64_t n);
     void SpendApplication() { SpendApplications(1); }
@@ -231,12 +245,17 @@ public:
 
 private:
     void ApplyRoots();
+    // Applies the node, counted, nested and marked as being applied here;
+    // the measuring around it is ApplyNode's.
+    void ApplyCounted(VrmlNode& node);
     // Applies the roots counting only, before the build: past a limit the
     // load fails without an object made.
     void Measure();
     // Charges a record that holds here in place of applying the node.
     bool ReuseMeasured(VrmlNode& node);
     void Charge(int64_t& spent, int64_t n, int64_t limit);
+    // While measuring: the shape begun last will hold a vertex.
+    void KeepShape();
     VrmlNode* CreateNode(const std::string& word);
     VrmlNode* FindDefined(const std::string& name) const;
     VrmlProto* FindProto(const std::string& name) const;
@@ -257,5 +276,6 @@ private:
     bool measuring_ = false;
     VrmlMeasure measure_;
     ModelObject measureObject_;  // what BeginShape hands out while measuring
+    bool shapeUncounted_ = false;  // while measuring: the shape begun last is not yet counted as kept
     VrmlWork measured_;
 };

@@ -61,10 +61,10 @@ void VrmlTransform::Apply()
     }
     reader.ReportProgress(nullptr, true);
     if (reader.Measuring()) {
-        // Every shape below takes the local matrix once.
-        const int64_t before = reader.ShapesCounted();
+        // Every object kept below takes the local matrix once.
+        const int64_t before = reader.Spent().kept;
         reader.ApplyAll(children);
-        reader.SpendApplications(reader.ShapesCounted() - before);
+        reader.SpendApplications(reader.Spent().kept - before);
         return;
     }
     PolygonData& model = reader.model;

@@ -530,28 +530,35 @@ TEST_F(VrmlReaderTest, LimitsFailTheLoadWithOneMessage)
 
 TEST_F(VrmlReaderTest, LoweredLimitsCountWhatTheBuildHands)
 {
+    auto shapes = [](int n) { return V2 + harness::Repeat(TRIANGLE, n); };
+    // Five materials and a face drawn with the first: four index entries.
+    const std::string coloured =
+        V1 + "Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1, 1 1 0, 0 1 1 ] }\n" + COORDS1 + FACE1;
     struct Case {
         void (*lower)(VrmlLimits&);
-        int shapes;
+        std::string text;
+        int triangles;
         bool fails;
     };
     const Case cases[] = {
-        {[](VrmlLimits& l) { l.objects = 3; }, 3, false},
-        {[](VrmlLimits& l) { l.objects = 3; }, 4, true},
-        {[](VrmlLimits& l) { l.items = 12; }, 3, false},  // four index entries a shape
-        {[](VrmlLimits& l) { l.items = 11; }, 3, true},
-        {[](VrmlLimits& l) { l.applications = 9; }, 3, false},  // shape, face set, coordinate
-        {[](VrmlLimits& l) { l.applications = 8; }, 3, true},
+        {[](VrmlLimits& l) { l.objects = 3; }, shapes(3), 3, false},
+        {[](VrmlLimits& l) { l.objects = 3; }, shapes(4), 4, true},
+        {[](VrmlLimits& l) { l.items = 12; }, shapes(3), 3, false},  // four index entries a shape
+        {[](VrmlLimits& l) { l.items = 11; }, shapes(3), 3, true},
+        {[](VrmlLimits& l) { l.applications = 9; }, shapes(3), 3, false},  // shape, face set, coordinate
+        {[](VrmlLimits& l) { l.applications = 8; }, shapes(3), 3, true},
+        // Materials have their own limit: the geometry's never counts them.
+        {[](VrmlLimits& l) { l.materialsAndCopies = 5; }, coloured, 1, false},
+        {[](VrmlLimits& l) { l.materialsAndCopies = 4; }, coloured, 1, true},
+        {[](VrmlLimits& l) { l.items = 4; }, coloured, 1, false},
     };
     for (const Case& c : cases) {
-        std::string text = V2;
-        for (int i = 0; i < c.shapes; ++i)
-            text += TRIANGLE;
+        SCOPED_TRACE(c.text.substr(0, 80));
         reader.limits = VrmlLimits{};
         c.lower(reader.limits);
-        EXPECT_TRUE(Load(text));
+        EXPECT_TRUE(Load(c.text));
         EXPECT_EQ(Shown(), c.fails ? "Not enough memory for parsing!\n" : "");
-        EXPECT_EQ(Triangles(), c.fails ? 0 : c.shapes);
+        EXPECT_EQ(Triangles(), c.fails ? 0 : c.triangles);
     }
 }
 
@@ -598,9 +605,12 @@ TEST_F(VrmlReaderTest, SharedNodesPastTheLimitsFailBeforeAnyIsBuilt)
 TEST_F(VrmlReaderTest, MeasuringCountsWhatTheBuildHands)
 {
     // Shared nodes in contexts that change what they make: measuring counts
-    // the applications, shapes and geometry items the build then makes (the
-    // materials and the instances' copies the build counts itself). Only
-    // where self-uses make a cycle entered at another node may it count more.
+    // the applications, shapes, kept objects and geometry items the build
+    // then makes. Materials and the instances' copies are left out: both
+    // passes count them, but the measure walks no colours a set binds, and a
+    // reused instance's copies depend on what an instance around it gave;
+    // the build's own counts limit those. Only where self-uses make a cycle
+    // entered at another node may it count more.
     const std::string coordless = "Shape { geometry IndexedFaceSet { coordIndex [ 0 1 2 -1 ] } }";
     const std::string points = "Shape { geometry PointSet { } }";
     auto pointsOn = [](int n) {
@@ -655,6 +665,14 @@ TEST_F(VrmlReaderTest, MeasuringCountsWhatTheBuildHands)
          V2 + Doubled(TRIANGLE, 4, "Transform { translation 1 0 0 children Switch { whichChoice 1 choice [ ",
                       " ] } }"),
          5},
+        // Shapes that hold no vertex keep no object: no Transform composes them.
+        {"empty shapes in transforms",
+         V2 + "Transform { children [ Shape { geometry IndexedFaceSet { } } Transform { children [ " + TRIANGLE +
+             "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ -2 -3 ] } } "
+             "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0 ] } coordIndex [ -2 ] } } "
+             "Shape { geometry Extrusion { crossSection [ ] } } Shape { geometry PointSet { } } ] } ] }",
+         1},
+        {"an extrusion in a transform", V2 + "Transform { children Shape { geometry Extrusion { } } }", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -666,6 +684,7 @@ TEST_F(VrmlReaderTest, MeasuringCountsWhatTheBuildHands)
         const int64_t counts[][2] = {
             {measured.applications, built.applications},
             {measured.objects, built.objects},
+            {measured.kept, built.kept},
             {measured.items[static_cast<int>(VrmlItem::Vertices)], built.items[static_cast<int>(VrmlItem::Vertices)]},
             {measured.items[static_cast<int>(VrmlItem::Triangles)], built.items[static_cast<int>(VrmlItem::Triangles)]},
             {measured.items[static_cast<int>(VrmlItem::PolylinePoints)],
