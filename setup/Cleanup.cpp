@@ -4,8 +4,10 @@
 #include "setup/Installation.h"
 #include "setup/SetupState.h"
 #include "setup/common/ModelInfo.h"
+#include "setup/common/ProgramExit.h"
 
-#include <array>
+#include <string>
+#include <vector>
 
 using namespace winsim;
 
@@ -13,8 +15,6 @@ namespace {
 
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kResumeValue = "KeltoSetup";
-constexpr DWORD kRunValueLimit = 260;
-constexpr const char* kPrinterSubkeys[] = {"DsDriver", "DsSpooler", "PnPData", "PrinterDriverData"};
 
 // A key opened with all access below an opened parent, closed on scope exit;
 // a missing parent or key leaves it empty, so the steps below do nothing.
@@ -40,32 +40,73 @@ private:
     HKEY key_ = nullptr;
 };
 
-// Deletes the model's driver key below "Print"; whether it went.
-bool DeleteDriverKey(HKEY print)
-{
-    OpenedKey environments(print, "Environments");
-    OpenedKey windows(environments.Get(), "Windows NT x86");
-    OpenedKey drivers(windows.Get(), "Drivers");
-    OpenedKey version3(drivers.Get(), "Version-3");
-    return version3.Get() && RegDeleteKeyA(version3.Get(), CurrentModel().driverName) == ERROR_SUCCESS;
-}
+// The key parent\name, with everything below it, as it is before and after
+// a deletion.
+enum class KeyTree { Absent, Removed, Stays };
 
-// Deletes the model's printer key below "Print" with its usual subkeys;
-// whether the key was there.
-bool DeletePrinterKey(HKEY print)
-{
-    OpenedKey printers(print, "Printers");
-    const char* name = CurrentModel().printerName;
+// The deletion of a key tree, keeping the error of the step that failed.
+class KeyTreeRemoval {
+public:
+    KeyTree Remove(HKEY parent, const std::string& name)
     {
-        OpenedKey printer(printers.Get(), name);
-        if (!printer.Get())
-            return false;
-        for (const char* subkey : kPrinterSubkeys)
-            RegDeleteKeyA(printer.Get(), subkey);
+        HKEY opened = nullptr;
+        const LONG result = RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &opened);
+        if (result == ERROR_FILE_NOT_FOUND)
+            return KeyTree::Absent;
+        if (result != ERROR_SUCCESS)
+            return Refused(static_cast<DWORD>(result));
+        {
+            const OpenedKey key(opened);
+            // A key that has subkeys cannot be deleted: they go first, the
+            // first one again until there is none.
+            std::string child;
+            for (;;) {
+                const LONG next = RegEnumKeyExA(key.Get(), 0, &child);
+                if (next == ERROR_NO_MORE_ITEMS)
+                    break;
+                if (next != ERROR_SUCCESS)
+                    return Refused(static_cast<DWORD>(next));
+                if (Remove(key.Get(), child) != KeyTree::Removed)
+                    return KeyTree::Stays;
+            }
+        }
+        if (const LONG deleted = RegDeleteKeyA(parent, name.c_str()); deleted != ERROR_SUCCESS)
+            return Refused(static_cast<DWORD>(deleted));
+        // Removed only once it is really gone.
+        const LONG again = RegOpenKeyExA(parent, name.c_str(), 0, KEY_QUERY_VALUE, &opened);
+        if (again != ERROR_FILE_NOT_FOUND) {
+            if (again == ERROR_SUCCESS)
+                RegCloseKey(opened);
+            return Refused(ERROR_ACCESS_DENIED);
+        }
+        return KeyTree::Removed;
     }
-    // A key with further subkeys is refused and stays.
-    RegDeleteKeyA(printers.Get(), name);
-    return true;
+
+    DWORD Error() const { return error_; }
+
+private:
+    KeyTree Refused(DWORD error)
+    {
+        error_ = error;
+        return KeyTree::Stays;
+    }
+
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+// Removes the stale key parent\name (path names it in the report); whether
+// it was there. A key that stays ends setup: every later run would find it
+// again and ask for one restart after another.
+bool RemoveStaleKey(HKEY parent, const std::string& name, const std::string& path)
+{
+    KeyTreeRemoval removal;
+    const KeyTree outcome = removal.Remove(parent, name);
+    if (outcome == KeyTree::Stays) {
+        SetLastError(removal.Error());
+        ShowApiError(path);
+        EndProgram(1);
+    }
+    return outcome == KeyTree::Removed;
 }
 
 }  // namespace
@@ -101,11 +142,9 @@ int RunValue(const char* name, std::string& path, int mode)
                                   : RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &opened);
     const OpenedKey run(result == ERROR_SUCCESS ? opened : nullptr);
 
-    // One byte beyond the limit stays zero, so the stored text always ends.
-    std::array<BYTE, kRunValueLimit + 1> buffer{};
-    DWORD size = kRunValueLimit;
-    const bool exists =
-        run.Get() && RegQueryValueExA(run.Get(), name, nullptr, nullptr, buffer.data(), &size) == ERROR_SUCCESS;
+    // The size first, so a stored path of any length is read whole.
+    DWORD size = 0;
+    const bool exists = run.Get() && RegQueryValueExA(run.Get(), name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
     if (mode != 1)
         return exists ? 1 : 0;
     if (!exists) {
@@ -115,6 +154,10 @@ int RunValue(const char* name, std::string& path, int mode)
                            static_cast<DWORD>(path.size() + 1));
         return 1;
     }
+    // One byte beyond the value stays zero, so the stored text always ends.
+    std::vector<BYTE> buffer(static_cast<std::size_t>(size) + 1, 0);
+    if (RegQueryValueExA(run.Get(), name, nullptr, nullptr, buffer.data(), &size) != ERROR_SUCCESS)
+        buffer.assign(1, 0);
     path = reinterpret_cast<const char*>(buffer.data());
     RegDeleteValueA(run.Get(), name);
     return 0;
@@ -122,16 +165,22 @@ int RunValue(const char* name, std::string& path, int mode)
 
 int ResumeEntry(int mode)
 {
-    std::string path = ModuleFileName();
+    const std::string own = ModuleFileName();
+    std::string path = own;
     const int answer = RunValue(kResumeValue, path, mode);
-    if (mode == 1 && answer == 0) {
-        // Only a stored path that names a file in a folder moves the source.
-        const std::string folder = FolderOf(path);
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        if (!folder.empty() && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            State().sourceDirectory = folder + "/";
-    }
-    return answer;
+    if (mode != 1 || answer != 0)
+        return answer;
+    // Only the running program's own entry says where it was registered
+    // from: a path to anything else (an older package, say) would make setup
+    // install that folder's files and delete them.
+    FILE_ID_INFO stored;
+    FILE_ID_INFO running;
+    const std::string folder = FolderOf(path);
+    if (folder.empty() || !GetFileIdInfoA(path.c_str(), &stored) || !GetFileIdInfoA(own.c_str(), &running) ||
+        stored.VolumeSerialNumber != running.VolumeSerialNumber || stored.FileId != running.FileId)
+        return kForeignResumeEntry;
+    State().sourceDirectory = folder + "/";
+    return 0;
 }
 
 bool RemoveStaleDriverEntries()
@@ -146,9 +195,25 @@ bool RemoveStaleDriverEntries()
 
 bool RemoveStaleEntriesIn(HKEY system, const char* controlSet)
 {
+    const ModelInfo& model = CurrentModel();
+    const std::string print = std::string("SYSTEM\\") + controlSet + "\\Control\\Print";
     const OpenedKey set(system, controlSet);
     const OpenedKey control(set.Get(), "Control");
-    const OpenedKey print(control.Get(), "Print");
-    const bool driverRemoved = DeleteDriverKey(print.Get());
-    return DeletePrinterKey(print.Get()) || driverRemoved;
+    const OpenedKey printKey(control.Get(), "Print");
+
+    bool driverRemoved = false;
+    {
+        const OpenedKey environments(printKey.Get(), "Environments");
+        const OpenedKey windows(environments.Get(), "Windows NT x86");
+        const OpenedKey drivers(windows.Get(), "Drivers");
+        const OpenedKey version3(drivers.Get(), "Version-3");
+        if (version3.Get())
+            driverRemoved = RemoveStaleKey(version3.Get(), model.driverName,
+                                           print + "\\Environments\\Windows NT x86\\Drivers\\Version-3\\" +
+                                               model.driverName);
+    }
+    const OpenedKey printers(printKey.Get(), "Printers");
+    const bool printerRemoved =
+        printers.Get() && RemoveStaleKey(printers.Get(), model.printerName, print + "\\Printers\\" + model.printerName);
+    return printerRemoved || driverRemoved;
 }

@@ -29,6 +29,14 @@ std::array<const char*, 5> DriverFiles()
 
 constexpr const char* kPackageFolder = "Keltoline";
 
+// The error number a failed COM call stands for: the system error inside a
+// Win32 result, else the result itself.
+DWORD ErrorNumberOf(HRESULT result)
+{
+    const auto bits = static_cast<DWORD>(result);
+    return (bits & 0xFFFF0000u) == 0x80070000u ? bits & 0xFFFFu : bits;
+}
+
 }  // namespace
 
 std::optional<std::string> DriverDirectoryPath()
@@ -224,20 +232,43 @@ HRESULT CreateShortcut(const std::string& target, const std::string& linkPath, c
 int CreateStartMenuShortcuts(const char* folderName)
 {
     std::string programs;
-    if (!SHGetSpecialFolderPathA(nullptr, programs, CSIDL_COMMON_PROGRAMS, FALSE))
+    if (!SHGetSpecialFolderPathA(nullptr, programs, CSIDL_COMMON_PROGRAMS, FALSE)) {
+        ShowApiError("SHGetSpecialFolderPath");
         return 0;
+    }
     const std::string folder = JoinPath(programs, folderName);
-    // An existing folder (or a file of its name) keeps what is there.
-    if (!CreateDirectoryA(folder.c_str(), nullptr))
+    // A folder left by an earlier installation gets fresh shortcuts; a file
+    // or a link in its place is no folder to write them into.
+    if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (error != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES ||
+            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != FILE_ATTRIBUTE_DIRECTORY) {
+            SetLastError(error);
+            ShowApiError(folder);
+            return 0;
+        }
+    }
+    const HRESULT com = CoInitialize(nullptr);
+    if (com != S_OK && com != S_FALSE) {
+        SetLastError(ErrorNumberOf(com));
+        ShowApiError("CoInitialize");
         return 0;
-    if (CoInitialize(nullptr) != S_OK)
-        return 1;
+    }
     const std::string package = State().sourceDirectory + kPackageFolder;
-    const HRESULT uninstall =
-        CreateShortcut(package + "/Uninstal.exe", JoinPath(folder, "Uninstall.lnk"), "Uninstall Keltoline");
-    const HRESULT readme = CreateShortcut(package + "/Readme.htm", JoinPath(folder, "Readme.lnk"), "Readme Keltoline");
+    auto shortcut = [&](const char* target, const char* link, const char* description) {
+        const std::string linkPath = JoinPath(folder, link);
+        const HRESULT saved = CreateShortcut(package + "/" + target, linkPath, description);
+        if (saved != S_OK) {
+            SetLastError(ErrorNumberOf(saved));
+            ShowApiError(linkPath);
+        }
+        return saved == S_OK;
+    };
+    const bool uninstall = shortcut("Uninstal.exe", "Uninstall.lnk", "Uninstall Keltoline");
+    const bool readme = shortcut("Readme.htm", "Readme.lnk", "Readme Keltoline");
     CoUninitialize();
-    return uninstall == S_OK && readme == S_OK ? 1 : 0;
+    return uninstall && readme ? 1 : 0;
 }
 
 int DeleteFileIfPresent(const std::string& directory, const char* name)
@@ -271,9 +302,10 @@ void RunInstallation(HWND dialog)
     MakeShortPath(state.sourceDirectory);
 
     bool reboot = !DeleteOldDriverFiles();
-    if (ResumeEntry(0))
-        ResumeEntry(1);  // consumed: this run follows a reboot
-    else if (RemoveStaleDriverEntries())
+    // An entry of this program means this run follows the reboot it asked
+    // for; a foreign one is removed, and this run starts from the beginning.
+    const bool resumed = ResumeEntry(0) && ResumeEntry(1) == 0;
+    if (!resumed && RemoveStaleDriverEntries())
         reboot = true;
     if (reboot) {
         if (!ResumeEntry(0))
@@ -287,7 +319,11 @@ void RunInstallation(HWND dialog)
     HANDLE printer = CreatePrinter();
     AddDriverForm(printer);
     ClosePrinter(printer);
-    CreateStartMenuShortcuts(CurrentModel().printerName);
+    const int shortcuts = CreateStartMenuShortcuts(CurrentModel().printerName);
     DeleteSourceDriverFiles();
     ShowReadme();
+    // Installed, but without the shortcut the user uninstalls with: the
+    // failure was shown, and the run is no success.
+    if (!shortcuts)
+        EndProgram(1);
 }

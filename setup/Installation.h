@@ -5,7 +5,8 @@
 // mode, the paper form, the Start-menu shortcuts, then the package's driver
 // files are deleted and the readme opened. A failed file, driver, port or
 // printer step ends the program with exit code 1 after its message; form
-// failures are only reported.
+// failures are only reported; a shortcut that cannot be made is reported,
+// and the run ends with exit code 1 after the remaining steps.
 
 #include "platform/winsim/Spooler.h"
 
@@ -24,6 +25,9 @@ void EnsurePortExists(const char* portName);
 bool AddLocalPort(const char* portName);
 winsim::HANDLE CreatePrinter();
 bool AddDriverForm(winsim::HANDLE printer);
+// Makes the Start-menu folder, or takes the one there, and writes both
+// shortcuts over any of their names; 1 when both were written, else 0 after
+// each failure was shown.
 int CreateStartMenuShortcuts(const char* folderName);
 winsim::HRESULT CreateShortcut(const std::string& target, const std::string& linkPath, const char* description);
 void DeleteSourceDriverFiles();

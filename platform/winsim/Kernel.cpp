@@ -375,6 +375,20 @@ std::string CurrentDirectory()
     return folder;
 }
 
+BOOL GetFileIdInfoA(const char* path, FILE_ID_INFO* id)
+{
+    if (Injected("GetFileIdInfo"))
+        return FALSE;
+    if (path == nullptr || id == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    struct stat info {};
+    if (stat(path, &info) != 0)
+        return Fail(*path == '\0' ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno, path));
+    id->VolumeSerialNumber = static_cast<std::uint64_t>(info.st_dev);
+    id->FileId = static_cast<std::uint64_t>(info.st_ino);
+    return TRUE;
+}
+
 std::string ModuleFileName()
 {
     std::vector<char> buffer(4096);

@@ -18,6 +18,7 @@
 
 #include "platform/winsim/WinTypes.h"
 
+#include <cstdint>
 #include <string>
 
 namespace winsim {
@@ -48,6 +49,16 @@ DWORD GetFileAttributesA(const char* path);
 BOOL SetFileAttributesA(const char* path, DWORD attributes);  // only the read-only bit changes anything
 BOOL CreateDirectoryA(const char* path, void* security);
 BOOL RemoveDirectoryA(const char* path);  // a link or a file: ERROR_DIRECTORY; not empty: ERROR_DIR_NOT_EMPTY
+
+// The identity of the file a path names, links followed as opening it
+// would: its volume and its file index, which together tell one file from
+// every other (CreateFileA and GetFileInformationByHandleEx(FileIdInfo) in
+// one call here: the device and the inode).
+struct FILE_ID_INFO {
+    std::uint64_t VolumeSerialNumber = 0;
+    std::uint64_t FileId = 0;
+};
+BOOL GetFileIdInfoA(const char* path, FILE_ID_INFO* id);
 
 // The current folder and the running program's own path (/proc/self/exe),
 // whole, without a trailing slash.

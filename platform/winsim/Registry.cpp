@@ -939,6 +939,22 @@ LONG RegEnumValueA(HKEY key, DWORD index, std::string* name, DWORD* type, std::v
     return Result(ERROR_SUCCESS);
 }
 
+LONG RegEnumKeyExA(HKEY key, DWORD index, std::string* name)
+{
+    if (const DWORD failure = InjectedFailure("RegEnumKeyEx"))
+        return Result(failure);
+    if (!ValidHandle(key))
+        return Result(ERROR_INVALID_HANDLE);
+    const RegistryKey* owner = HandleKey(key);
+    if (!owner)
+        return Result(ERROR_KEY_DELETED);
+    if (index >= owner->Subkeys().size())
+        return Result(ERROR_NO_MORE_ITEMS);
+    if (name)
+        *name = owner->Subkeys()[index]->Name();
+    return Result(ERROR_SUCCESS);
+}
+
 LONG RegFlushKey(HKEY key)
 {
     if (const DWORD failure = InjectedFailure("RegFlushKey"))

@@ -163,6 +163,9 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, cons
 LONG RegDeleteValueA(HKEY key, const char* name);
 LONG RegDeleteKeyA(HKEY key, const char* subKey);
 LONG RegEnumValueA(HKEY key, DWORD index, std::string* name, DWORD* type, std::vector<BYTE>* data);
+// The name of the key's index-th subkey, in the order they were made;
+// ERROR_NO_MORE_ITEMS past the last.
+LONG RegEnumKeyExA(HKEY key, DWORD index, std::string* name);
 LONG RegFlushKey(HKEY key);
 LONG RegCloseKey(HKEY key);
 

@@ -307,7 +307,8 @@ BOOL EnumPrintersA(DWORD flags, const char*, DWORD level, BYTE* buffer, DWORD si
             info.pServerName = nullptr;
             info.pDevMode = packer.PutBlock(devMode);
             info.cbDevMode = static_cast<DWORD>(devMode.size());
-            info.pPrinterName = packer.Put(StringOf(*key, "Name"));
+            // The key is the printer: OpenPrinterA finds it by this name.
+            info.pPrinterName = packer.Put(key->Name());
             info.pShareName = packer.Put(StringOf(*key, "Share Name"));
             info.pPortName = packer.Put(StringOf(*key, "Port"));
             info.pDriverName = packer.Put(StringOf(*key, "Printer Driver"));

@@ -106,7 +106,8 @@ void SeedSpooler();
 
 // Level 1.
 BOOL EnumPortsA(const char* server, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned);
-// Level 2, PRINTER_ENUM_LOCAL; printers in the order they were made.
+// Level 2, PRINTER_ENUM_LOCAL; printers in the order they were made, each
+// named by its key (the name OpenPrinterA takes).
 BOOL EnumPrintersA(DWORD flags, const char* name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
                    DWORD* returned);
 // The driver folder (DriverDirectory(), no trailing slash) as a zero-terminated string.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ struct Layer {
     bool failuresRead = false;
     std::vector<FailureRule> failures;
     std::map<std::string, std::uint64_t, std::less<>> callCounts;
+    int lock = -1;  // the root folder, flock'ed while this process works on it
 };
 
 Layer& TheLayer()
@@ -68,6 +70,10 @@ fs::path RootFromEnvironment()
             return std::nullopt;
         return std::string(value);
     };
+    // Set but empty is a mistake (a variable not filled in); falling back to
+    // the default would work on another machine than the one meant.
+    if (const char* root = std::getenv("WINSIM_ROOT"); root != nullptr && *root == '\0')
+        throw WinsimError("WINSIM_ROOT", 0, "is empty: name the root folder, or unset it for the default");
     if (auto root = variable("WINSIM_ROOT"))
         return fs::path(*root);
     if (auto state = variable("XDG_STATE_HOME"))
@@ -85,6 +91,33 @@ void MakeFolder(const fs::path& folder)
         throw WinsimError(folder.string(), 0, "cannot make the folder: " + ec.message());
     if (!fs::is_directory(folder, ec))
         throw WinsimError(folder.string(), 0, "not a folder");
+}
+
+// One process at a time works on a root: from its first look at the files to
+// its last write, so a second setup waits and then reads what the first one
+// saved. The lock is the folder's own, so it leaves no file behind.
+void LockRoot(Layer& layer, const fs::path& root)
+{
+    if (layer.lock >= 0)
+        return;
+    const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw WinsimError(root.string(), 0, "cannot open the folder: " + ErrnoText(errno));
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int error = errno;
+        close(fd);
+        throw WinsimError(root.string(), 0, "cannot lock the folder: " + ErrnoText(error));
+    }
+    layer.lock = fd;
+}
+
+void UnlockRoot(Layer& layer)
+{
+    if (layer.lock >= 0)
+        close(layer.lock);
+    layer.lock = -1;
 }
 
 std::string StateText(const MachineState& state)
@@ -291,6 +324,8 @@ const fs::path& Root()
     MakeFolder(root);
     if (access(root.c_str(), W_OK | X_OK) != 0)
         throw WinsimError(root.string(), 0, "the folder is not writable");
+    // Before anything is read, seeding included.
+    LockRoot(layer, root);
     // Seeding calls the registry, which asks for the root again.
     layer.root = root;
     struct stat info {};
@@ -319,6 +354,7 @@ void UseRoot(const fs::path& root)
     layer.failures.clear();
     layer.callCounts.clear();
     ForgetLoadedRegistry();
+    UnlockRoot(layer);
 }
 
 fs::path RegistryFile()

@@ -41,15 +41,21 @@ private:
     int line_;
 };
 
-// The root: WINSIM_ROOT, else ${XDG_STATE_HOME:-$HOME/.local/state}/keltoline-winsim.
-// The first call makes and seeds it when it holds no winsim.ini: the folders
-// above, Windows 5.1, nothing held open, no restart pending, and the spooler's
-// seed (SeedSpooler, Spooler.h). Throws WinsimError.
+// The root: WINSIM_ROOT, else ${XDG_STATE_HOME:-$HOME/.local/state}/keltoline-winsim;
+// a WINSIM_ROOT that is set but empty is a WinsimError. The first call
+// takes the root's lock (an advisory flock on the folder), waiting while
+// another process holds it, and keeps it until UseRoot or the end of the
+// process, so the files read are the ones the last process saved and no
+// other process writes in between. It then makes and seeds the root when it
+// holds no winsim.ini: the folders above, Windows 5.1, nothing held open, no
+// restart pending, and the spooler's seed (SeedSpooler, Spooler.h). Throws
+// WinsimError.
 const std::filesystem::path& Root();
 
 // Tests and tools: work on this root from now on, dropping every state read
-// from the previous one (registry, machine state, call counts), so the next
-// call reads the files again. An empty path goes back to WINSIM_ROOT and the
+// from the previous one (registry, machine state, call counts) and its lock,
+// so the next call locks and reads the files again. A test lets go this way
+// before it starts a program on the same root. An empty path goes back to WINSIM_ROOT and the
 // default.
 void UseRoot(const std::filesystem::path& root);
 

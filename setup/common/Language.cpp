@@ -20,7 +20,9 @@ void StoreLanguage(int listIndex)
 
 DWORD ReadLanguageOffset()
 {
-    return SettingsKey(KEY_QUERY_VALUE).Dword("KelLanguage").value_or(0);
+    const DWORD offset = SettingsKey(KEY_QUERY_VALUE).Dword("KelLanguage").value_or(0);
+    // Any other offset would find no texts at all: empty titles, prompts and log lines.
+    return offset % 1000 == 0 && offset <= 4000 ? offset : 0;
 }
 
 void InitLanguage()

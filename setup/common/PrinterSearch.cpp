@@ -9,25 +9,51 @@
 
 using namespace winsim;
 
-int FindPrinterByDriver(const char* driverName, int* modelIndex)
+namespace {
+
+Enumeration<PRINTER_INFO_2A> LocalPrinters()
+{
+    return Enumerate<PRINTER_INFO_2A>([](BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
+        return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer, size, needed, returned);
+    });
+}
+
+bool UsesModelDriver(const PRINTER_INFO_2A& printer)
+{
+    return printer.pDriverName && strcasecmp(printer.pDriverName, kModels[0].driverName) == 0;
+}
+
+}  // namespace
+
+int FindPrinterByDriver(const char* driverName, int* modelIndex, std::string* printerName)
 {
     // A failed enumeration gives no records.
-    const auto printers =
-        Enumerate<PRINTER_INFO_2A>([](BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned) {
-            return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer, size, needed, returned);
-        });
+    const auto printers = LocalPrinters();
     for (const PRINTER_INFO_2A& printer : printers.Records()) {
-        const char* driver = printer.pDriverName;
-        if (!driver)
+        if (!printer.pDriverName)
             continue;
         if (driverName) {
-            if (std::strcmp(driver, driverName) == 0)
+            if (std::strcmp(printer.pDriverName, driverName) == 0)
                 return 1;
-        } else if (strcasecmp(driver, kModels[0].driverName) == 0) {
+        } else if (UsesModelDriver(printer)) {
             if (modelIndex)
                 *modelIndex = 0;
+            if (printerName)
+                *printerName = printer.pPrinterName ? printer.pPrinterName : "";
             return 1;
         }
     }
     return 0;
+}
+
+std::optional<std::vector<std::string>> PrintersUsingModelDriver()
+{
+    const auto printers = LocalPrinters();
+    if (printers.fault != EnumerationFault::None)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (const PRINTER_INFO_2A& printer : printers.Records())
+        if (UsesModelDriver(printer))
+            names.push_back(printer.pPrinterName ? printer.pPrinterName : "");
+    return names;
 }

@@ -13,6 +13,8 @@ void EndProgram(int code)
 int RunApplication(winsim::CWinApp& app)
 {
     try {
+        // A root that cannot be had is reported before the first question.
+        winsim::Root();
         app.InitInstance();
         return 0;
     } catch (const ProgramExit& exit) {

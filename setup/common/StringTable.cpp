@@ -36,6 +36,7 @@ constexpr StringResource kStrings[] = {
     {22, "In order to uninstall '%s' printer driver, please click 'OK'"},
     {23, "\tDriver uninstall failed..."},
     {24, "Creating the port failed."},
+    {25, "\tDriver still in use: driver files, Start menu folder and package kept...\n"},
 
     {1002, "Port wählen:"},
     {1003, "Die Liste der verfügbaren Druckeranschlüsse konnte nicht ermittelt werden. Installation abgebrochen."},
@@ -62,6 +63,7 @@ constexpr StringResource kStrings[] = {
     {1022, "Um den Druckertreiber '%s' zu deinstallieren, klicken Sie bitte auf 'OK'"},
     {1023, "\tDeinstallation des Treibers fehlgeschlagen..."},
     {1024, "Der Anschluss konnte nicht angelegt werden."},
+    {1025, "\tTreiber noch in Gebrauch: Treiberdateien, Startmenü-Ordner und Paket bleiben erhalten...\n"},
 
     {2002, "Elija el puerto:"},
     {2003, "No se pudo obtener la lista de puertos de impresión disponibles. Instalación cancelada."},
@@ -88,6 +90,7 @@ constexpr StringResource kStrings[] = {
     {2022, "Para desinstalar el controlador de impresora '%s', haga clic en 'OK'"},
     {2023, "\tFalló la desinstalación del controlador..."},
     {2024, "No se pudo crear el puerto."},
+    {2025, "\tControlador aún en uso: se conservan sus archivos, la carpeta del menú Inicio y el paquete...\n"},
 
     {3002, "Scegliere la porta:"},
     {3003, "Impossibile ottenere l'elenco delle porte di stampa disponibili. Installazione interrotta."},
@@ -114,6 +117,7 @@ constexpr StringResource kStrings[] = {
     {3022, "Per disinstallare il driver di stampa '%s', fare clic su 'OK'"},
     {3023, "\tDisinstallazione del driver non riuscita..."},
     {3024, "Impossibile creare la porta."},
+    {3025, "\tDriver ancora in uso: file del driver, cartella del menu Start e pacchetto conservati...\n"},
 
     {4002, "Choisir le port :"},
     {4003, "Impossible d'obtenir la liste des ports d'impression disponibles. Installation annulée."},
@@ -140,6 +144,7 @@ constexpr StringResource kStrings[] = {
     {4022, "Pour désinstaller le pilote d'imprimante '%s', veuillez cliquer sur 'OK'"},
     {4023, "\tÉchec de la désinstallation du pilote..."},
     {4024, "Échec de la création du port."},
+    {4025, "\tPilote toujours utilisé : fichiers du pilote, dossier du menu Démarrer et paquet conservés...\n"},
 };
 
 }  // namespace
@@ -154,6 +159,5 @@ std::string LoadStringResource(long long resourceId)
 
 std::string LoadLocalizedString(int id)
 {
-    // The offset is used unchecked, as stored; an offset of no language finds nothing.
     return LoadStringResource(id + static_cast<long long>(LanguageOffset()));
 }

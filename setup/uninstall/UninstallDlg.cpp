@@ -12,12 +12,16 @@
 #include "setup/uninstall/PackageFiles.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace winsim;
 
 namespace {
 
 constexpr int kPromptText = 1004;
+// "Driver still in use: ... kept", the log line of an uninstall that stops short.
+constexpr int kDriverKeptText = 25;
 
 DialogTemplate UninstallTemplate()
 {
@@ -41,7 +45,7 @@ BOOL CUninstallDlg::OnInitDialog()
     CDialog::OnInitDialog();
     InitLanguage();
     SetWindowText(LoadLocalizedString(15));
-    if (!FindPrinterByDriver(nullptr, &currentModelIndex)) {
+    if (!FindPrinterByDriver(nullptr, &currentModelIndex, &printerName_)) {
         LocalizedMessageBox(this, 4, 15, MB_ICONWARNING);
         EndProgram(0);
     }
@@ -53,24 +57,31 @@ void CUninstallDlg::OnOK()
 {
     log_ = LoadLocalizedString(20);
     failed_ = false;
-    // A printer still there still uses its driver's files: they stay.
-    if (DeletePrinterEntry())
+    DeletePrinterEntry();
+    // While a printer uses the driver, its files stay, and so does the way
+    // back: the Start-menu folder with its Uninstall shortcut and the package.
+    // Printers that cannot be listed may be there.
+    const std::optional<std::vector<std::string>> left = PrintersUsingModelDriver();
+    if (left && left->empty()) {
         DeleteDriverFiles();
-    DeletePackageFiles();
-    RemoveStartMenuFolder(CurrentModel().printerName);
+        DeletePackageFiles();
+        RemoveStartMenuFolder(CurrentModel().printerName);
+    } else {
+        log_ += LoadLocalizedString(kDriverKeptText);
+        failed_ = true;
+    }
     log_ += LoadLocalizedString(18);
     MessageBox(log_, LoadLocalizedString(15), MB_OK);
     EndProgram(failed_ ? 1 : 0);
 }
 
-bool CUninstallDlg::DeletePrinterEntry()
+void CUninstallDlg::DeletePrinterEntry()
 {
+    // The printer the search found, by its own name: a user may have renamed it.
     HANDLE printer = nullptr;
-    if (!OpenPrinterA(CurrentModel().printerName, &printer, nullptr)) {
-        const DWORD error = GetLastError();
-        LogError(21, error);
-        // Only a printer that is not there is gone; one that cannot be opened keeps its files.
-        return error == ERROR_INVALID_PRINTER_NAME;
+    if (!OpenPrinterA(printerName_.c_str(), &printer, nullptr)) {
+        LogError(21, GetLastError());
+        return;
     }
     const bool deleted = DeletePrinter(printer) != FALSE;
     // The deletion's own error, before ClosePrinter sets another.
@@ -78,10 +89,9 @@ bool CUninstallDlg::DeletePrinterEntry()
     ClosePrinter(printer);
     if (!deleted) {
         LogError(23, error);
-        return false;
+        return;
     }
     log_ += LoadLocalizedString(10);
-    return true;
 }
 
 void CUninstallDlg::LogError(int textId, DWORD error)

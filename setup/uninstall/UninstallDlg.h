@@ -16,14 +16,15 @@ protected:
     void OnOK() override;
 
 private:
-    // Whether the printer is gone: deleted, or not there to open.
-    bool DeletePrinterEntry();
+    // Deletes the printer found by OnInitDialog, logging what happened.
+    void DeletePrinterEntry();
     // Appends the text (a string id) and ", err - <error> \n".
     void LogError(int textId, winsim::DWORD error);
     void DeleteDriverFiles();
     void DeleteDriverFile(const char* name);
 
     winsim::CStatic prompt_;
+    std::string printerName_;  // the installed printer, as the spooler names it
     std::string log_;
     bool failed_ = false;  // the log holds a failure line
 };

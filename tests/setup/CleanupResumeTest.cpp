@@ -20,6 +20,8 @@
 
 namespace fs = std::filesystem;
 using setuptest::SetupPackage;
+using setuptest::TreeSnapshot;
+using setuptest::Snapshot;
 
 namespace {
 
@@ -30,7 +32,7 @@ const std::string kDriverKey = std::string(winsim::kDriversKey) + "\\" + kPrinte
 const std::string kFullInstall = "ok\nselect COM1:\nok\nclose\n";
 // Up to the restart question, which the end of input answers No.
 const std::string kUpToRestart = "ok\nselect COM1:\nok\n";
-const std::string kRestartQuestion = "The computer must be restarted to finish the installation. Restart now?";
+using setuptest::kRestartQuestion;
 
 // A key path of CurrentControlSet moved to ControlSet001.
 std::string InControlSet001(const std::string& key)
@@ -79,6 +81,7 @@ harness::RunResult RunTool(const SetupPackage& package, const std::vector<std::s
 {
     harness::RunOptions options;
     options.env = {{"WINSIM_ROOT", package.Root().string()}};
+    package.Reload();  // lets go of the root, which the tool waits for
     harness::RunResult run = package.Box().RunProgram(harness::ToolPath("winsim"), args, options);
     winsim::UseRoot(package.Root());
     return run;
@@ -93,6 +96,7 @@ harness::RunResult RunAtLogon(const SetupPackage& package, const std::string& pr
     options.stdinFromDevNull = false;
     options.timeoutSeconds = 30;
     options.env = {{"WINSIM_ROOT", package.Root().string()}};
+    package.Reload();
     harness::RunResult run = elsewhere.RunProgram(program, {}, options);
     winsim::UseRoot(package.Root());
     return run;
@@ -198,18 +202,21 @@ TEST(CleanupResume, ResumedRunInstallsFromTheStoredFolderWithBlanks)
     EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
 }
 
-TEST(CleanupResume, ConsumedEntryNamesTheSourceFolder)
+// An entry naming another program (an older package's setup, say) is not
+// this run's resume: it goes, and the files come from the own folder.
+TEST(CleanupResume, ForeignEntryIsRemovedAndTheOwnFolderUsed)
 {
-    // The entry of another package's setup: the files come from there.
     SetupPackage stored("stored pkg");
     SetupPackage package;
+    const TreeSnapshot storedFiles = Snapshot(stored.Package());
     SeedResumeValue(Bytes(stored.InPackage("Setup.exe") + '\0'));
     const harness::RunResult run = package.Run(kFullInstall);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(Asked(run)) << run.out;
     EXPECT_FALSE(ResumeValue());
-    EXPECT_EQ(UninstallTarget(), stored.InPackage("Keltoline/Uninstal.exe"));
-    EXPECT_FALSE(fs::exists(stored.Package() / "KeltoDI.dll"));
-    EXPECT_TRUE(fs::exists(package.Package() / "KeltoDI.dll"));
+    EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
+    EXPECT_EQ(Snapshot(stored.Package()), storedFiles);
+    EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
 }
 
 TEST(CleanupResume, BadResumeValuesKeepTheOwnFolder)
@@ -217,19 +224,17 @@ TEST(CleanupResume, BadResumeValuesKeepTheOwnFolder)
     struct ValueCase {
         const char* name;
         std::vector<winsim::BYTE> data;
-        bool readable;  // within the 260-byte limit, so consumed
     };
-    const std::string exact = "/nowhere/" + std::string(251, 'a');  // 260 bytes, no zero
-    const std::string over = "/nowhere/" + std::string(251, 'b') + '\0';
     const ValueCase cases[] = {
-        {"empty", {}, true},
-        {"only a zero", {0}, true},
-        {"no folder part", Bytes(std::string("Setup.exe") + '\0'), true},
-        {"root folder only", Bytes(std::string("/Setup.exe") + '\0'), true},
-        {"a missing file", Bytes(std::string("/no such folder/Setup.exe") + '\0'), true},
-        {"a folder", Bytes(std::string("/usr/bin") + '\0'), true},
-        {"260 bytes without a zero", Bytes(exact), true},
-        {"261 bytes", Bytes(over), false},
+        {"empty", {}},
+        {"only a zero", {0}},
+        {"no folder part", Bytes(std::string("Setup.exe") + '\0')},
+        {"root folder only", Bytes(std::string("/Setup.exe") + '\0')},
+        {"a missing file", Bytes(std::string("/no such folder/Setup.exe") + '\0')},
+        {"a folder", Bytes(std::string("/usr/bin") + '\0')},
+        {"another program", Bytes(std::string("/bin/sh") + '\0')},
+        {"260 bytes without a zero", Bytes("/nowhere/" + std::string(251, 'a'))},
+        {"4000 bytes", Bytes("/nowhere/" + std::string(3990, 'b') + '\0')},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,31 +247,85 @@ TEST(CleanupResume, BadResumeValuesKeepTheOwnFolder)
         EXPECT_FALSE(Asked(run));
         EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
         EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
-        EXPECT_EQ(winsim::RegistryValueNames(kRunKey).empty(), c.readable);
+        EXPECT_TRUE(winsim::RegistryValueNames(kRunKey).empty());
     }
     {
-        // Read as absent, an overlong value gives way to the own path.
+        // Not a resume: the stale keys are removed, and the entry that makes
+        // the restart come back is the own one.
         SetupPackage package;
-        SeedResumeValue(Bytes(over));
+        SeedResumeValue(Bytes("/nowhere/" + std::string(300, 'c') + '\0'));
         SeedKey(kDriverKey);
         const harness::RunResult run = package.Run(kUpToRestart);
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_TRUE(Asked(run));
+        EXPECT_EQ(winsim::FindKey(kDriverKey), nullptr);
         EXPECT_EQ(ResumeValue(), package.InPackage("Setup.exe"));
     }
 }
 
-TEST(CleanupResume, PrinterKeyWithAnExtraSubkeyStays)
+// A package path far beyond 260 bytes resumes like any other.
+TEST(CleanupResume, LongOwnEntryIsConsumed)
 {
-    SetupPackage package;
-    const std::string stale = InControlSet001(kPrinterKey);
-    SeedKey(stale + "\\DsDriver");
-    SeedKey(stale + "\\Extra");
-    const harness::RunResult run = package.Run(kUpToRestart);
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(Asked(run)) << run.out;
-    EXPECT_EQ(winsim::RegistrySubkeyNames(stale), std::vector<std::string>{"Extra"});
-    EXPECT_EQ(ResumeValue(), package.InPackage("Setup.exe"));
+    SetupPackage package(std::string(240, 'p') + " pkg");
+    SeedKey(kDriverKey);
+    const std::string setup = package.InPackage("Setup.exe");
+    ASSERT_GT(setup.size(), 260u);
+    const setuptest::RestartRounds rounds = setuptest::SetupAcrossRestarts(package, setup, 3);
+    EXPECT_EQ(rounds.rounds, 2);
+    EXPECT_EQ(rounds.last.status, 0) << rounds.last.out << rounds.last.err;
+    EXPECT_FALSE(ResumeValue());
+    EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
+}
+
+// Stale keys go with everything below them; one that cannot go is named,
+// and setup ends without a restart that could not help. Either way a user
+// who answers every restart question Yes is done within three setup runs.
+TEST(CleanupResume, StaleKeysEndInAnInstallationOrAReport)
+{
+    const std::string stalePrinter = InControlSet001(kPrinterKey);
+    struct LoopCase {
+        const char* name;
+        std::function<void()> seed;
+        std::map<std::string, std::string> env;
+        std::string reported;  // the key named, "" for an installation
+    };
+    const LoopCase cases[] = {
+        {"printer key with an extra subkey",
+         [&] {
+             SeedKey(stalePrinter + "\\DsDriver");
+             SeedKey(stalePrinter + "\\Extra\\Deeper");
+         },
+         {}, ""},
+        {"driver key with a subkey", [] { SeedKey(kDriverKey + "\\Extra"); }, {}, ""},
+        {"printer key refused",
+         [&] { SeedKey(stalePrinter + "\\DsDriver"); },
+         {{"WINSIM_FAIL", "RegDeleteKey=5"}}, "SYSTEM\\ControlSet001\\Control\\Print\\Printers\\" + kPrinter},
+        {"driver key refused", [] { SeedKey(kDriverKey); }, {{"WINSIM_FAIL", "RegDeleteKey=5"}},
+         "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\" +
+             kPrinter},
+    };
+    for (const LoopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupPackage package;
+        c.seed();
+        const setuptest::RestartRounds rounds =
+            setuptest::SetupAcrossRestarts(package, package.InPackage("Setup.exe"), 3, c.env);
+        ASSERT_LE(rounds.rounds, 3) << rounds.last.out;
+        EXPECT_FALSE(rounds.asksAgain);
+        if (c.reported.empty()) {
+            EXPECT_EQ(rounds.last.status, 0) << rounds.last.out << rounds.last.err;
+            EXPECT_NE(winsim::FindKey(kPrinterKey), nullptr);
+            EXPECT_EQ(winsim::FindKey(stalePrinter), nullptr);
+        } else {
+            EXPECT_EQ(rounds.rounds, 1);
+            EXPECT_EQ(rounds.last.status, 1) << rounds.last.out << rounds.last.err;
+            EXPECT_NE(rounds.last.out.find(kPrinter + ":: " + c.reported + " error: 5"), std::string::npos)
+                << rounds.last.out;
+            EXPECT_EQ(winsim::FindKey(kPrinterKey), nullptr);
+            EXPECT_FALSE(ResumeValue());
+        }
+        EXPECT_FALSE(winsim::RestartPending());
+    }
 }
 
 }  // namespace

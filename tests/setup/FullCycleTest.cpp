@@ -1,6 +1,8 @@
 // The whole life of the driver on one machine, from package paths that hold
-// blanks: setup installs, uninstall removes through its shortcut, a later
-// setup cleans up behind the old driver across a restart and installs again.
+// blanks: setup installs, an uninstall that cannot remove the printer keeps
+// the way back, the kept shortcut uninstalls, a fresh package's setup cleans
+// up behind the old driver across a restart and installs, and a last
+// uninstall removes it. Nothing outside the root and the packages changes.
 
 #include "setup/SetupHarness.h"
 
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace setuptest;
@@ -22,75 +25,98 @@ using namespace setuptest;
 namespace {
 
 const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string kCleanLog = "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n"
+                              "  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\nUninstallation finished.\n";
 
-TEST(FullCycle, InstallUninstallAndInstallAgainAcrossARestart)
+// The sandbox around the root and the packages, without them.
+TreeSnapshot Surroundings(const fs::path& sandbox, const std::vector<fs::path>& own)
+{
+    TreeSnapshot entries = Snapshot(sandbox);
+    std::erase_if(entries, [&](const auto& entry) {
+        const fs::path path = sandbox / entry.first;
+        for (const fs::path& folder : own) {
+            const fs::path relative = path.lexically_relative(folder);
+            if (!relative.empty() && *relative.begin() != "..")
+                return true;
+        }
+        return false;
+    });
+    return entries;
+}
+
+TEST(FullCycle, InstallFailedUninstallResumedSetupAndUninstall)
 {
     SetupPackage package("my driver pkg");
+    const fs::path fresh = package.AddPackage("fresh driver pkg");
+    const fs::path sandbox = package.Box().Dir();
+    // The default root's places, where a run that lost its root would write.
+    fs::create_directories(sandbox / "home");
+    fs::create_directories(sandbox / "logon");
+    const std::map<std::string, std::string> env = {{"HOME", (sandbox / "home").string()},
+                                                    {"XDG_STATE_HOME", (sandbox / "home" / "state").string()}};
+    const std::vector<fs::path> own = {package.Root(), package.Package(), fresh};
+    const TreeSnapshot before = Surroundings(sandbox, own);
     const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
 
     // 1. setup installs.
-    const harness::RunResult setup = package.Run("ok\nselect COM1:\nok\nclose\n");
+    const harness::RunResult setup = package.Run("ok\nselect COM1:\nok\nclose\n", env);
     ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
     EXPECT_EQ(winsim::ReadRegistryString(kPrinterKey, "Port"), "COM1:");
-    EXPECT_TRUE(winsim::FindKey(kDriverKey));
     const auto link = winsim::ReadShellLink(menu / "Uninstall.lnk");
     ASSERT_TRUE(link);
     EXPECT_EQ(link->target, package.InPackage("Keltoline/Uninstal.exe"));
     EXPECT_EQ(link->workingDirectory, package.InPackage("Keltoline"));
 
-    // 2. uninstall, through its shortcut.
-    const harness::RunResult uninstall = package.RunIn(link->target, link->workingDirectory, "ok\n");
-    EXPECT_EQ(uninstall.status, 0) << uninstall.out << uninstall.err;
-    EXPECT_EQ(ShownLog(uninstall.out),
-              "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n"
-              "  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\nUninstallation finished.\n")
-        << uninstall.out;
+    // 2. The spooler refuses to delete the printer: everything stays.
+    std::map<std::string, std::string> refusing = env;
+    refusing["WINSIM_FAIL"] = "DeletePrinter=5";
+    harness::RunResult run = package.RunIn(link->target, link->workingDirectory, "ok\n", refusing);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(ShownLog(run.out), "Starting uninstall...\n\tDriver uninstall failed..., err - 5 \n\tDriver still in "
+                                 "use: driver files, Start menu folder and package kept...\nUninstallation finished.\n")
+        << run.out;
+    EXPECT_TRUE(winsim::FindKey(kPrinterKey));
+    EXPECT_TRUE(fs::exists(winsim::DriverDirectory() / "3" / "KeltoS.pcd"));
+    EXPECT_TRUE(fs::exists(package.Package() / "Setup.exe"));
+
+    // 3. The kept shortcut uninstalls.
+    ASSERT_EQ(winsim::ReadShellLink(menu / "Uninstall.lnk")->target, link->target);
+    run = package.RunIn(link->target, link->workingDirectory, "ok\n", env);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
     EXPECT_FALSE(winsim::FindKey(kPrinterKey));
     EXPECT_FALSE(fs::exists(menu));
     EXPECT_FALSE(fs::exists(package.Package() / "Setup.exe"));
-    EXPECT_FALSE(fs::exists(package.Package() / "Keltoline" / "Readme.htm"));
     EXPECT_TRUE(fs::exists(package.Package() / "Keltoline" / "Uninstal.exe"));
 
-    // 3. setup from a fresh package finds the old driver's remains: it asks
-    //    for the restart (No, by the end of input) and registers itself.
-    const fs::path fresh = package.AddPackage("fresh driver pkg");
+    // 4. A fresh package's setup finds the old driver in the way: it asks for
+    //    the restart, and the run Windows starts at logon installs from it.
     const std::string freshSetup = (fresh / "Setup.exe").string();
-    harness::RunResult run = package.RunIn(freshSetup, package.Box().Dir(), "ok\nok\n");
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("The computer must be restarted to finish the installation. Restart now?"),
-              std::string::npos)
-        << run.out;
-    EXPECT_EQ(winsim::ReadRegistryString(kRunKey, "KeltoSetup"), freshSetup);
-    EXPECT_FALSE(winsim::FindKey(kPrinterKey));
-    EXPECT_FALSE(winsim::FindKey(kDriverKey));
-    EXPECT_TRUE(fs::exists(fresh / "KeltoS.pcd"));  // nothing copied yet
-
-    // 4. The restart names the program Windows starts at logon.
-    harness::RunOptions options;
-    options.env = {{"WINSIM_ROOT", package.Root().string()}};
-    run = package.Box().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, freshSetup + "\n");
-    package.Reload();
-
-    // 5. Started from elsewhere, it installs from its stored folder and consumes the value.
-    const fs::path elsewhere = package.Box().Path("some other folder");
-    fs::create_directories(elsewhere);
-    run = package.RunIn(freshSetup, elsewhere, "ok\nok\nclose\n");
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const RestartRounds rounds = SetupAcrossRestarts(package, freshSetup, 3, env);
+    EXPECT_EQ(rounds.rounds, 2);
+    EXPECT_EQ(rounds.last.status, 0) << rounds.last.out << rounds.last.err;
     EXPECT_TRUE(winsim::FindKey(kPrinterKey));
     EXPECT_FALSE(winsim::ReadRegistryString(kRunKey, "KeltoSetup"));
     const auto again = winsim::ReadShellLink(menu / "Uninstall.lnk");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->target, (fresh / "Keltoline" / "Uninstal.exe").string());
     EXPECT_FALSE(fs::exists(fresh / "KeltoS.pcd"));
-    EXPECT_TRUE(fs::exists(winsim::DriverDirectory() / "3" / "KeltoS.pcd"));
 
-    // 6. A further setup refuses: the driver is installed.
-    run = package.RunIn(freshSetup, package.Box().Dir(), "ok\nok\n");
+    // 5. A further setup refuses: the driver is installed.
+    run = package.RunIn(freshSetup, sandbox, "ok\nok\n", env);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("Keltoline printer driver is already installed. \nPlease run"), std::string::npos)
         << run.out;
+
+    // 6. The last uninstall.
+    run = package.RunIn(again->target, again->workingDirectory, "ok\n", env);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
+    EXPECT_TRUE(winsim::RegistrySubkeyNames(winsim::kPrintersKey).empty());
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_FALSE(fs::exists(fresh / "Setup.exe"));
+
+    EXPECT_EQ(Surroundings(sandbox, own), before);
 }
 
 }  // namespace

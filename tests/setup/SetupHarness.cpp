@@ -62,6 +62,8 @@ harness::RunResult SetupPackage::RunIn(const std::string& program, const fs::pat
     options.timeoutSeconds = 30;
     options.env = env;
     options.env.merge(root_.Env());
+    // The program waits for the root while this process holds it.
+    root_.Reload();
     // The sandbox runs programs in its own folder; a shell moves into the
     // wanted one first and hands over to the program, paths passed whole.
     harness::RunResult result =
@@ -94,6 +96,38 @@ void SeedPrinter(const std::string& name, const std::string& driver)
         key.SetValue({value, winsim::REG_SZ, data});
     }
     winsim::SaveRegistry();
+}
+
+RestartRounds SetupAcrossRestarts(const SetupPackage& package, const std::string& setupProgram, int maxRounds,
+                                  const std::map<std::string, std::string>& env)
+{
+    RestartRounds rounds;
+    std::string program = setupProgram;
+    fs::path folder = package.Box().Dir();
+    const fs::path logon = package.Box().Path("logon");
+    fs::create_directories(logon);
+    while (rounds.rounds <= maxRounds) {
+        ++rounds.rounds;
+        // "yes" answers the restart question; without one it is only a notice before "close".
+        rounds.last = package.RunIn(program, folder, "ok\nok\nyes\nclose\n", env);
+        rounds.asksAgain = rounds.last.out.find(kRestartQuestion) != std::string::npos;
+        if (!rounds.asksAgain)
+            break;
+        harness::RunOptions options;
+        options.env = {{"WINSIM_ROOT", package.Root().string()}};
+        package.Reload();
+        const harness::RunResult restart = package.Box().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
+        package.Reload();
+        EXPECT_EQ(restart.status, 0) << restart.err;
+        // The one program the Run key starts at logon.
+        if (restart.out.empty() || restart.out.find('\n') != restart.out.size() - 1) {
+            ADD_FAILURE() << "logon starts \"" << restart.out << "\"";
+            break;
+        }
+        program = restart.out.substr(0, restart.out.size() - 1);
+        folder = logon;
+    }
+    return rounds;
 }
 
 TreeSnapshot Snapshot(const fs::path& folder)

@@ -69,6 +69,22 @@ void Install(const SetupPackage& package, const std::string& script = "ok\nok\nc
 // A printer as the spooler keeps it, made without a driver's files.
 void SeedPrinter(const std::string& name, const std::string& driver);
 
+// The question SetupPromptReboot asks.
+inline const std::string kRestartQuestion = "The computer must be restarted to finish the installation. Restart now?";
+
+// A user who answers setup's restart question Yes every time: runs the
+// setup program (English, the first port), and after each restart it asks
+// for restarts the machine with the winsim tool and runs what Windows starts
+// at logon, from a folder of its own, until a run asks no more or more than
+// maxRounds setup runs were made.
+struct RestartRounds {
+    int rounds = 0;           // setup runs made
+    harness::RunResult last;  // the last of them
+    bool asksAgain = false;   // the last one still asked for a restart
+};
+RestartRounds SetupAcrossRestarts(const SetupPackage& package, const std::string& setupProgram, int maxRounds,
+                                  const std::map<std::string, std::string>& env = {});
+
 // Every entry below a folder: relative path -> file bytes, "<folder>", or
 // "-> target" for a link (never followed).
 using TreeSnapshot = std::map<std::string, std::string>;

@@ -69,12 +69,17 @@ TEST_F(SetupHelpers, LanguageOffsetSelectsTheTexts)
     InitLanguage();
     EXPECT_EQ(LoadLocalizedString(6), "Dravel - instalaci\xC3\xB3n");
 
-    // A stored offset of no language is used as it is: every text is empty.
-    winsim::MakeKey(kSettingsKey).SetValue({"KelLanguage", winsim::REG_DWORD, {0xf4, 0x01, 0, 0}});
+    // An offset of no language reads as English.
+    for (const winsim::DWORD offset : {500u, 1500u, 5000u, 0xFFFFFC18u}) {
+        winsim::MakeKey(kSettingsKey).SetValue(winsim::DwordValue("KelLanguage", offset));
+        winsim::SaveRegistry();
+        InitLanguage();
+        EXPECT_EQ(LanguageOffset(), 0u) << offset;
+        EXPECT_EQ(LoadLocalizedString(6), "Keltoline installation") << offset;
+    }
+    winsim::MakeKey(kSettingsKey).SetValue(winsim::DwordValue("KelLanguage", 4000));
     winsim::SaveRegistry();
-    InitLanguage();
-    EXPECT_EQ(LanguageOffset(), 500u);
-    EXPECT_EQ(LoadLocalizedString(6), "");
+    EXPECT_EQ(ReadLanguageOffset(), 4000u);
 
     // A value of another type cannot be read: English.
     winsim::MakeKey(kSettingsKey).SetValue({"KelLanguage", winsim::REG_SZ, {'1', 0}});

@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -316,23 +318,116 @@ TEST(SetupProgram, Refusals)
     }
 }
 
-TEST(SetupProgram, StartMenuEntryInTheWayMeansNoShortcuts)
+// A Start-menu folder left behind (say, by an uninstall that kept a
+// read-only file) gets fresh shortcuts over any of their names; a shortcut
+// that cannot be made is named, and the run is no success.
+TEST(SetupProgram, StartMenuFolderGetsFreshShortcutsOrTheRunFails)
 {
-    for (bool asFolder : {true, false}) {
+    const std::string menuName = "Documents and Settings/All Users/Start Menu/Programs/" + kPrinter;
+    struct MenuCase {
+        const char* name;
+        std::function<void(const fs::path& menu, const SetupPackage& package)> prepare;
+        std::map<std::string, std::string> env;
+        std::string failedStep;  // relative to the root, or a call; "" when both shortcuts are made
+        bool readmeMade;
+    };
+    const MenuCase cases[] = {
+        {"empty folder", [](const fs::path& menu, const SetupPackage&) { fs::create_directories(menu); }, {}, "",
+         true},
+        {"old shortcuts and a kept file",
+         [](const fs::path& menu, const SetupPackage& package) {
+             fs::create_directories(menu);
+             std::ofstream(menu / "Uninstall.lnk") << "[Shortcut]\nTarget=/old/Uninstal.exe\n";
+             std::ofstream(menu / "Readme.lnk") << "not a link\n";
+             std::ofstream(menu / "Notes.txt") << "notes\n";
+             fs::permissions(menu / "Notes.txt", fs::perms::owner_read);
+             (void)package;
+         },
+         {}, "", true},
+        {"a file in its place",
+         [](const fs::path& menu, const SetupPackage&) { std::ofstream(menu) << "a file\n"; }, {}, menuName, false},
+        {"a link in its place",
+         [](const fs::path& menu, const SetupPackage& package) {
+             fs::create_directories(package.Box().Path("outside"));
+             fs::create_directory_symlink(package.Box().Path("outside"), menu);
+         },
+         {}, menuName, false},
+        {"read-only Uninstall shortcut",
+         [](const fs::path& menu, const SetupPackage&) {
+             fs::create_directories(menu);
+             std::ofstream(menu / "Uninstall.lnk") << "old\n";
+             fs::permissions(menu / "Uninstall.lnk", fs::perms::owner_read);
+         },
+         {}, menuName + "/Uninstall.lnk", true},
+        {"no shell link object", [](const fs::path&, const SetupPackage&) {},
+         {{"WINSIM_FAIL", "CoCreateInstance#1=5"}}, menuName + "/Uninstall.lnk", true},
+        {"no COM", [](const fs::path&, const SetupPackage&) {}, {{"WINSIM_FAIL", "CoInitialize=5"}}, "CoInitialize",
+         false},
+    };
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.name);
         SetupPackage package;
-        const fs::path entry = winsim::CommonProgramsFolder() / kPrinter;
-        if (asFolder)
-            fs::create_directories(entry);
-        else
-            std::ofstream(entry) << "a file\n";
-        const harness::RunResult run = package.Run(kFullInstall);
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
+        c.prepare(menu, package);
+        const harness::RunResult run = package.Run(kFullInstall, c.env);
         EXPECT_TRUE(PrinterInstalled());
-        EXPECT_EQ(fs::is_directory(entry), asFolder);
-        if (asFolder) {
-            EXPECT_TRUE(fs::is_empty(entry));
+        const auto uninstall = winsim::ReadShellLink(menu / "Uninstall.lnk");
+        const auto readme = winsim::ReadShellLink(menu / "Readme.lnk");
+        EXPECT_EQ(readme && readme->target == package.InPackage("Keltoline/Readme.htm"), c.readmeMade);
+        if (c.failedStep.empty()) {
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            ASSERT_TRUE(uninstall);
+            EXPECT_EQ(uninstall->target, package.InPackage("Keltoline/Uninstal.exe"));
+            EXPECT_NE(run.out.find("Installation successful."), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            const std::string step =
+                c.failedStep.find('/') == std::string::npos ? c.failedStep : (package.Root() / c.failedStep).string();
+            EXPECT_NE(run.out.find("[Keltoline installation] warning\n" + kPrinter + ":: " + step + " error: "),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(run.out.find("Installation successful."), std::string::npos) << run.out;
         }
+        const fs::path outside = package.Box().Path("outside");
+        EXPECT_TRUE(!fs::exists(outside) || fs::is_empty(outside));
+        // The readme is opened and the package's driver files go all the same.
+        EXPECT_EQ(FileText(winsim::ShellLogFile()), "open " + package.InPackage("Keltoline/Readme.htm") + "\n");
+        EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
     }
+}
+
+// Two setups started together: the second waits for the machine and then
+// finds the printer the first one installed.
+TEST(SetupProgram, TwoSetupsAtOnceInstallOnce)
+{
+    SetupPackage package;
+    package.Box().Write("first.in", kFullInstall);
+    package.Box().Write("second.in", kFullInstall);
+    harness::RunOptions options;
+    options.env = {{"WINSIM_ROOT", package.Root().string()}};
+    options.timeoutSeconds = 60;
+    package.Reload();
+    const harness::RunResult both = package.Box().RunProgram(
+        "/bin/sh",
+        {"-c",
+         "\"$0\" <first.in >first.out 2>&1 & first=$!; \"$0\" <second.in >second.out 2>&1; second=$?; "
+         "wait $first; echo $? $second",
+         (package.Package() / "Setup.exe").string()},
+        options);
+    package.Reload();
+    ASSERT_EQ(both.status, 0) << both.err;
+    const std::string outputs[] = {package.Box().Read("first.out"), package.Box().Read("second.out")};
+    int installed = 0;
+    int refused = 0;
+    for (const std::string& out : outputs) {
+        installed += out.find("Installation successful.") != std::string::npos;
+        refused += out.find("Keltoline printer driver is already installed.") != std::string::npos;
+    }
+    EXPECT_EQ(installed, 1) << outputs[0] << outputs[1];
+    EXPECT_EQ(refused, 1) << outputs[0] << outputs[1];
+    const bool firstInstalled = outputs[0].find("Installation successful.") != std::string::npos;
+    EXPECT_EQ(both.out, firstInstalled ? "0 1\n" : "1 0\n");
+    EXPECT_EQ(winsim::RegistrySubkeyNames(winsim::kPrintersKey), std::vector<std::string>{kPrinter});
 }
 
 TEST(SetupProgram, HeldOpenOldDriverAsksForARestart)
@@ -409,6 +504,19 @@ TEST(SetupProgram, BrokenMachineIsReportedUntouched)
         EXPECT_EQ(run.status, 1) << run.out.substr(0, 2000);
         EXPECT_NE(run.err.find("registry.reg"), std::string::npos) << run.err.substr(0, 2000);
         EXPECT_EQ(FileText(winsim::RegistryFile()), registry);
+    }
+    for (const bool uninstall : {false, true}) {
+        // An empty WINSIM_ROOT names no machine: no default is taken, no question asked.
+        SetupPackage package;
+        const std::map<std::string, std::string> env = {{"WINSIM_ROOT", ""},
+                                                        {"HOME", package.Box().Path("home").string()},
+                                                        {"XDG_STATE_HOME", package.Box().Path("state").string()}};
+        const harness::RunResult run = uninstall ? package.RunUninstall("ok\n", env) : package.Run(kFullInstall, env);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "WINSIM_ROOT: is empty: name the root folder, or unset it for the default\n");
+        EXPECT_FALSE(fs::exists(package.Box().Path("home")));
+        EXPECT_FALSE(fs::exists(package.Box().Path("state")));
     }
     {
         SetupPackage package;

@@ -62,14 +62,45 @@ TEST(SetupFormat, LongArgumentsAreNotCut)
     EXPECT_EQ(Format("[%s]", path), "[" + path + "]");
 }
 
+// The English texts as the package ships them, misspellings included.
+TEST(SetupStrings, EnglishTextsAreExact)
+{
+    const char* const english[] = {
+        "Choose port:",
+        "Could not retreave list of available print ports. Installation aborted.",
+        "Could not detect any Keltoline driver.",
+        "Keltoline printer driver is already installed. \nPlease run 'Start / Programs / Keltoline / Uninstall' "
+        "before installing once more.",
+        "Keltoline installation",
+        "Please click 'OK' in order to install '%s' printer driver on '%s' port.",
+        "&Cancel",
+        "Windows 2000, Windows XP or Windows Vista required.\nThis driver does not work on other operating systems!",
+        "  Driver deleted...\n",
+        " not deleted...\n",
+        " deleted...\n",
+        "&Close",
+        "Installation successful.",
+        "Keltoline uninstall",
+        "Keltoline vinyl cutter",
+        "Local",
+        "Uninstallation finished.\n",
+        "Deleting driver files...\n",
+        "Starting uninstall...\n",
+        "\tDriver can not be opened...",
+        "In order to uninstall '%s' printer driver, please click 'OK'",
+        "\tDriver uninstall failed...",
+        "Creating the port failed.",
+        "\tDriver still in use: driver files, Start menu folder and package kept...\n",
+    };
+    int id = 2;
+    for (const char* text : english) {
+        EXPECT_EQ(Text(0, id), text) << id;
+        ++id;
+    }
+}
+
 TEST(SetupStrings, QuotedRowsAreExact)
 {
-    EXPECT_EQ(Text(0, 3), "Could not retreave list of available print ports. Installation aborted.");
-    EXPECT_EQ(Text(0, 5),
-              "Keltoline printer driver is already installed. \nPlease run 'Start / Programs / Keltoline / "
-              "Uninstall' before installing once more.");
-    EXPECT_EQ(Text(0, 7), "Please click 'OK' in order to install '%s' printer driver on '%s' port.");
-    EXPECT_EQ(Text(0, 21), "\tDriver can not be opened...");
     EXPECT_EQ(Text(2000, 6), "Dravel - instalaci\xC3\xB3n");
     EXPECT_EQ(Text(1000, 13), "Schlie\xC3\x9F" "en");
     for (int id : {10, 11, 12}) {
@@ -84,13 +115,13 @@ TEST(SetupStrings, QuotedRowsAreExact)
 TEST(SetupStrings, EveryLanguageHasEveryTextWithTheEnglishMarks)
 {
     for (int offset : kOffsets)
-        for (int id = 2; id <= 24; ++id) {
+        for (int id = 2; id <= 25; ++id) {
             const std::string text = Text(offset, id);
             EXPECT_FALSE(text.empty()) << offset + id;
             EXPECT_EQ(Skeleton(text), Skeleton(Text(0, id))) << offset + id;
         }
     EXPECT_EQ(Text(0, 1), "");
-    EXPECT_EQ(Text(0, 25), "");
+    EXPECT_EQ(Text(0, 26), "");
     EXPECT_EQ(Text(500, 6), "");  // an offset of no language
 }
 
@@ -111,8 +142,11 @@ TEST(SetupStrings, LongestUninstallLogFitsEveryLanguage)
         const std::string quoted = s(20) + s(23) + ", err - 1801 \n" + s(19) + "  KeltoS.pcd" + s(12) +
                                    "  kelcnvrt.exe" + s(12) + s(18);
         const std::string longest = s(20) + printer + s(19) + file("KeltoS.pcd") + file("kelcnvrt.exe") + s(18);
+        // A printer that stays: no file lines, the kept line instead.
+        const std::string stays = s(20) + printer + s(25) + s(18);
         EXPECT_LT(quoted.size(), 250u) << offset;
         EXPECT_LT(longest.size(), 250u) << offset;
+        EXPECT_LT(stays.size(), 250u) << offset;
     }
 }
 

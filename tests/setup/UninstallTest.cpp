@@ -31,6 +31,15 @@ void MakeReadOnly(const fs::path& file)
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
+// A registry key's values and subkeys copied below another key.
+void CopyKeyTree(const winsim::RegistryKey& from, winsim::RegistryKey& to)
+{
+    for (const winsim::RegistryValue& value : from.Values())
+        to.SetValue(value);
+    for (const auto& subkey : from.Subkeys())
+        CopyKeyTree(*subkey, to.AddSubkey(subkey->Name()));
+}
+
 // Runs uninstall and expects the root and the package as they were.
 harness::RunResult RunChangingNothing(const SetupPackage& package, const std::string& script, bool devNull = false)
 {
@@ -112,32 +121,38 @@ TEST(Uninstall, ThroughItsShortcutRemovesWhatSetupMade)
     EXPECT_TRUE(fs::is_directory(winsim::CommonProgramsFolder()));
 }
 
+// While a printer with the driver is there, its files, the Start-menu folder
+// with the Uninstall shortcut and the package stay: the way back.
 TEST(Uninstall, FailuresAreLoggedAndEndWithStatusOne)
 {
-    const std::string opened = "Starting uninstall...\n\tDriver can not be opened..., err - ";
-    const std::string files = "Deleting driver files...\n  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\n";
+    const std::string start = "Starting uninstall...\n";
+    const std::string opened = start + "\tDriver can not be opened..., err - ";
+    const std::string refused = start + "\tDriver uninstall failed..., err - 5 \n";
+    const std::string kept = "\tDriver still in use: driver files, Start menu folder and package kept...\n";
+    const std::string end = "Uninstallation finished.\n";
     struct FailureCase {
         const char* name;
         std::map<std::string, std::string> env;
         bool removeDataFile;
         std::string log;
         bool printerStays;
-        bool driverFilesStay;
+        bool allKept;  // driver files, menu and package
     };
     const FailureCase cases[] = {
-        {"no printer to open", {{"WINSIM_FAIL", "OpenPrinter=1801"}}, false,
-         opened + "1801 \n" + files + "Uninstallation finished.\n", true, false},
-        // A printer that is there but cannot be opened still uses its files.
-        {"printer refused", {{"WINSIM_FAIL", "OpenPrinter=5"}}, false,
-         opened + "5 \nUninstallation finished.\n", true, true},
-        {"delete refused", {{"WINSIM_FAIL", "DeletePrinter=5"}}, false,
-         "Starting uninstall...\n\tDriver uninstall failed..., err - 5 \nUninstallation finished.\n", true, true},
+        // The spooler says there is no such printer, but the search still finds it.
+        {"open says no printer", {{"WINSIM_FAIL", "OpenPrinter=1801"}}, false, opened + "1801 \n" + kept + end, true,
+         true},
+        {"printer refused", {{"WINSIM_FAIL", "OpenPrinter=5"}}, false, opened + "5 \n" + kept + end, true, true},
+        {"delete refused", {{"WINSIM_FAIL", "DeletePrinter=5"}}, false, refused + kept + end, true, true},
         // The error is the deletion's, not that of the close after it.
         {"delete and close refused", {{"WINSIM_FAIL", "DeletePrinter=5;ClosePrinter=6"}}, false,
-         "Starting uninstall...\n\tDriver uninstall failed..., err - 5 \nUninstallation finished.\n", true, true},
+         refused + kept + end, true, true},
+        // Deleted, but the printers cannot be listed again to see that none is left.
+        {"no second list", {{"WINSIM_FAIL", "EnumPrinters#3=5"}}, false,
+         start + "  Driver deleted...\n" + kept + end, false, true},
         {"data file missing", {}, true,
-         "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n\tKeltoS.pcd not deleted...\n"
-         "  kelcnvrt.exe deleted...\nUninstallation finished.\n",
+         start + "  Driver deleted...\nDeleting driver files...\n\tKeltoS.pcd not deleted...\n"
+                 "  kelcnvrt.exe deleted...\n" + end,
          false, false},
     };
     for (const FailureCase& c : cases) {
@@ -145,6 +160,7 @@ TEST(Uninstall, FailuresAreLoggedAndEndWithStatusOne)
         SetupPackage package;
         Install(package);
         const fs::path version3 = winsim::DriverDirectory() / "3";
+        const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
         if (c.removeDataFile)
             fs::remove(version3 / "KeltoS.pcd");
         const harness::RunResult run = package.RunUninstall("ok\n", c.env);
@@ -152,13 +168,94 @@ TEST(Uninstall, FailuresAreLoggedAndEndWithStatusOne)
         EXPECT_EQ(ShownLog(run.out), c.log) << run.out;
         EXPECT_EQ(winsim::FindKey(kPrinterKey) != nullptr, c.printerStays);
         if (!c.removeDataFile) {
-            EXPECT_EQ(fs::exists(version3 / "KeltoS.pcd"), c.driverFilesStay);
+            EXPECT_EQ(fs::exists(version3 / "KeltoS.pcd"), c.allKept);
         }
-        EXPECT_EQ(fs::exists(version3 / "kelcnvrt.exe"), c.driverFilesStay);
-        // The package's files and the menu go all the same.
-        EXPECT_FALSE(fs::exists(package.Package() / "Setup.exe"));
-        EXPECT_FALSE(fs::exists(winsim::CommonProgramsFolder() / kPrinter));
+        EXPECT_EQ(fs::exists(version3 / "kelcnvrt.exe"), c.allKept);
+        EXPECT_EQ(fs::exists(package.Package() / "Setup.exe"), c.allKept);
+        EXPECT_EQ(fs::exists(package.Package() / "Keltoline" / "Readme.htm"), c.allKept);
+        EXPECT_EQ(winsim::ReadShellLink(menu / "Uninstall.lnk").has_value(), c.allKept);
+        if (c.allKept && c.printerStays) {
+            // The kept shortcut still uninstalls once the spooler lets it.
+            const auto link = winsim::ReadShellLink(menu / "Uninstall.lnk");
+            ASSERT_TRUE(link);
+            const harness::RunResult again = package.RunIn(link->target, link->workingDirectory, "ok\n");
+            EXPECT_EQ(again.status, 0) << again.out << again.err;
+            EXPECT_EQ(ShownLog(again.out), kCleanLog) << again.out;
+            EXPECT_FALSE(fs::exists(menu));
+        }
     }
+}
+
+// A user renames the cutter's printer: uninstall removes the printer it
+// found by the driver, under its new name, and a new setup installs again.
+TEST(Uninstall, RenamedPrinterIsRemovedAndSetupInstallsAgain)
+{
+    SetupPackage package;
+    Install(package);
+    const std::string renamed = std::string(winsim::kPrintersKey) + "\\My Cutter";
+    {
+        winsim::RegistryKey& printers = *winsim::FindKey(winsim::kPrintersKey);
+        CopyKeyTree(*printers.Subkey(kPrinter), printers.AddSubkey("My Cutter"));
+        printers.RemoveSubkey(kPrinter);
+        printers.Subkey("My Cutter")->SetValue(winsim::StringValue("Name", "My Cutter"));
+        winsim::SaveRegistry();
+    }
+    const harness::RunResult run = package.RunUninstall("ok\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
+    EXPECT_FALSE(winsim::FindKey(renamed));
+    EXPECT_TRUE(winsim::RegistrySubkeyNames(winsim::kPrintersKey).empty());
+    EXPECT_FALSE(fs::exists(winsim::CommonProgramsFolder() / kPrinter));
+
+    const fs::path again = package.AddPackage("again");
+    const RestartRounds rounds = SetupAcrossRestarts(package, (again / "Setup.exe").string(), 3);
+    EXPECT_LE(rounds.rounds, 3);
+    EXPECT_EQ(rounds.last.status, 0) << rounds.last.out << rounds.last.err;
+    EXPECT_NE(rounds.last.out.find("Installation successful."), std::string::npos) << rounds.last.out;
+    EXPECT_TRUE(winsim::FindKey(kPrinterKey));
+}
+
+// Two printers with the driver: each uninstall removes one, and only the
+// last one takes the driver files, the menu and the package with it.
+TEST(Uninstall, SecondPrinterWithTheDriverKeepsTheWayBack)
+{
+    SetupPackage package;
+    Install(package);
+    SeedPrinter("Second Cutter", kPrinter);
+    const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
+
+    harness::RunResult run = package.RunUninstall("ok\n");
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(ShownLog(run.out), "Starting uninstall...\n  Driver deleted...\n\tDriver still in use: driver files, "
+                                 "Start menu folder and package kept...\nUninstallation finished.\n")
+        << run.out;
+    EXPECT_EQ(winsim::RegistrySubkeyNames(winsim::kPrintersKey), std::vector<std::string>{"Second Cutter"});
+    EXPECT_TRUE(fs::exists(winsim::DriverDirectory() / "3" / "KeltoS.pcd"));
+    EXPECT_TRUE(fs::exists(menu / "Uninstall.lnk"));
+    EXPECT_TRUE(fs::exists(package.Package() / "Setup.exe"));
+
+    run = package.RunUninstall("ok\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
+    EXPECT_TRUE(winsim::RegistrySubkeyNames(winsim::kPrintersKey).empty());
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_FALSE(fs::exists(package.Package() / "Setup.exe"));
+}
+
+// An offset of no language (a damaged or foreign value) reads as English.
+TEST(Uninstall, UnknownLanguageIsEnglish)
+{
+    SetupPackage package;
+    Install(package);
+    winsim::MakeKey(kSettingsKey).SetValue(winsim::DwordValue("KelLanguage", 500));
+    winsim::SaveRegistry();
+    const harness::RunResult run = package.RunUninstall("ok\n");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[Keltoline uninstall]\nIn order to uninstall '" + kPrinter +
+                           "' printer driver, please click 'OK'\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
 }
 
 TEST(Uninstall, LogsInTheStoredLanguage)

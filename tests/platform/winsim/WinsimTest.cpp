@@ -102,6 +102,14 @@ TEST(WinsimRoot, DefaultRootFollowsXdgStateHomeThenHome)
         winsim::UseRoot({});
         EXPECT_EQ(ErrorOf([] { winsim::Root(); }).File(), "WINSIM_ROOT");
     }
+    {
+        // Set but empty is no request for the default.
+        ScopedEnv empty("WINSIM_ROOT", std::string());
+        ScopedEnv state("XDG_STATE_HOME", root.Outside("empty-state").string());
+        winsim::UseRoot({});
+        EXPECT_EQ(ErrorOf([] { winsim::Root(); }).File(), "WINSIM_ROOT");
+        EXPECT_FALSE(fs::exists(root.Outside("empty-state")));
+    }
 }
 
 TEST(WinsimRoot, MalformedStateFileFailsWithItsLineAndStaysUnchanged)
@@ -238,12 +246,14 @@ TEST(WinsimTool, HoldMarksAFileAndRestartClearsTheMachine)
     harness::RunOptions options;
     options.env = root.Env();
     const fs::path file = root.Dir() / "spool/drivers/w32x86/3/KeltoUI.dll";
+    root.Reload();  // the tool waits for the root while this process holds it
     harness::RunResult run = root.Sandbox().RunProgram(harness::ToolPath("winsim"), {"hold", file.string()}, options);
     ASSERT_EQ(run.status, 0) << run.err;
     root.Reload();
     EXPECT_TRUE(winsim::IsHeldOpen(file));
     winsim::SetRestartPending();
 
+    root.Reload();
     run = root.Sandbox().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");  // no Run key yet
@@ -270,6 +280,7 @@ TEST(WinsimTool, RestartPrintsTheProgramsOfTheRunKeyInOrder)
     winsim::RegCloseKey(run);
     harness::RunOptions options;
     options.env = root.Env();
+    root.Reload();
     const harness::RunResult result = root.Sandbox().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "/my pkg/Setup.exe\n/other/Setup.exe\n");
@@ -288,6 +299,7 @@ TEST(WinsimTool, UsageAndLayerErrors)
     }
     winsim::Root();
     WriteBytes(winsim::StateFile(), "[Windows]\nVersion=five\n");
+    root.Reload();
     const harness::RunResult run = root.Sandbox().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, (root.Dir() / "winsim.ini").string() + ":2: bad version \"five\"\n");
