@@ -122,7 +122,7 @@ void Ac3dReader::ReadMaterial()
 void Ac3dReader::ReadObject(const Matrix3x4& parent, int depth)
 {
     if (depth > MAX_OBJECT_DEPTH) {
-        Error("AC3D syntax error!");
+        Error("File nesting is too deep!");
         return;
     }
     ModelObject* object = model.BeginObject();

@@ -31,11 +31,18 @@ bool IsFaceRecord(int vertexFlags)
     return (vertexFlags & 128) != 0 && (vertexFlags & 64) == 0;
 }
 
-// Bit 1 of a polyline's flags; the others (line-type generation, 3D, mesh) leave it as it is.
+// Bit 1 of a polyline's flags; the others (line-type generation, 3D) leave it as it is.
 int PolylineFlags(int dxfFlags)
 {
     return dxfFlags & 1;
 }
+
+// POLYLINE flags: a polyface lists its faces after its vertices; a polygon
+// mesh is M rows of N vertices, closed in M by bit 1 and in N by bit 32.
+constexpr int POLYFACE_MESH = 64;
+constexpr int POLYGON_MESH = 16;
+constexpr int CLOSED_IN_M = 1;
+constexpr int CLOSED_IN_N = 32;
 
 bool SameCorner(const Vec3d& a, const Vec3d& b)
 {
@@ -77,6 +84,7 @@ bool DxfReader::Load(const std::string& path)
         model.binNormals = 1;
         model.FindOrAddMaterial(Material(1.0, 1.0, 1.0));
         model.BeginObject();
+        droppedFaces_ = 0;
         // A stop keeps what was read, closed like a whole drawing; the load then fails.
         try {
             while (ReadSection()) {
@@ -90,6 +98,10 @@ bool DxfReader::Load(const std::string& path)
             Error("Unknown parsing error!");
             stopped = true;
         }
+        // One warning for the whole drawing, however many records were dropped.
+        if (droppedFaces_ > 0)
+            Warning("Polyface face records naming vertices beyond their mesh were dropped: " +
+                    std::to_string(droppedFaces_) + ".");
         // Every load ends here once layers may have been read; the model's
         // last steps then run without them.
         ClearLayers();
@@ -479,15 +491,23 @@ void DxfReader::ReadPolyline()
 {
     DxfEntityAttributes header;
     int flags = 0;
+    int meshM = 0;  // groups 71 and 72 size a polygon mesh; a polyface's are counts we do not need
+    int meshN = 0;
     for (int code; (code = ReadIntValue()) != 0;) {
         if (code == 70)
             flags = ReadIntValue();
+        else if (code == 71)
+            meshM = ReadIntValue();
+        else if (code == 72)
+            meshN = ReadIntValue();
         else if (!ReadCommonAttribute(code, header))
             SkipValue();  // the header's own position among them
     }
+    const bool polyface = (flags & POLYFACE_MESH) != 0;
 
     DynArray<Vec3d> points;
     int count = 0;
+    std::vector<DxfFaceRecord> faces;
     char name[VALUE_SIZE];
     for (;;) {
         if (!ReadUpperValue(name))
@@ -497,24 +517,103 @@ void DxfReader::ReadPolyline()
             DxfEntityAttributes vertex;
             Vec3d position;
             int vertexFlags = 0;
+            DxfFaceRecord corners{};
             for (int code; (code = ReadIntValue()) != 0;) {
                 if (code == 70)
                     vertexFlags = ReadIntValue();
+                else if (code >= 71 && code <= 74)
+                    corners[static_cast<size_t>(code - 71)] = ReadIntValue();
                 else if (!ReadPointGroup(code, &position, 1) && !ReadCommonAttribute(code, vertex))
                     SkipValue();
             }
             if (!IsFaceRecord(vertexFlags))
                 points.GrowToIndex(count++) = position;
+            else if (polyface)
+                faces.push_back(corners);
         } else if (std::strcmp(name, "SEQEND") == 0) {
             FindCode(0);
-            if (ResolveMaterial(header) >= 0)
-                model.AddPolylinePoints(FirstPoints(points, count), header.material, header.thickness,
-                                        PolylineFlags(flags));
+            if (ResolveMaterial(header) < 0)
+                return;
+            const std::span<const Vec3d> held = FirstPoints(points, count);
+            if (polyface)
+                AddPolyface(held, faces, header.material);
+            else if (flags & POLYGON_MESH)
+                AddPolygonMesh(held, meshM, meshN, flags, header.material);
+            else
+                model.AddPolylinePoints(held, header.material, header.thickness, PolylineFlags(flags));
             return;
         } else if (!FindCode(0)) {
             StopWith("No end of vertex sequence in polyline!");
         }
     }
+}
+
+std::vector<int> DxfReader::AddMeshVertices(std::span<const Vec3d> points)
+{
+    std::vector<int> numbers;
+    numbers.reserve(points.size());
+    for (const Vec3d& p : points)
+        numbers.push_back(model.AddVertexFrom(p));
+    return numbers;
+}
+
+void DxfReader::AddPolyface(std::span<const Vec3d> points, const std::vector<DxfFaceRecord>& faces, int material)
+{
+    const std::vector<int> numbers = AddMeshVertices(points);
+    const int64_t held = static_cast<int64_t>(numbers.size());
+    for (const DxfFaceRecord& face : faces) {
+        int corners[4];
+        int n = 0;
+        bool beyond = false;
+        for (const int index : face) {
+            if (index == 0)
+                break;
+            // A negative number only hides the edge that starts there.
+            const int64_t at = index < 0 ? -static_cast<int64_t>(index) : index;
+            if (at > held) {
+                beyond = true;
+                break;
+            }
+            corners[n++] = numbers[static_cast<size_t>(at - 1)];
+        }
+        if (beyond)
+            ++droppedFaces_;
+        else if (n >= 3)
+            model.AddPolygon(std::span<const int>(corners, static_cast<size_t>(n)), {}, material, {});
+    }
+}
+
+void DxfReader::AddPolygonMesh(std::span<const Vec3d> points, int m, int n, int flags, int material)
+{
+    const std::vector<int> numbers = AddMeshVertices(points);
+    const int64_t held = static_cast<int64_t>(numbers.size());
+    int64_t rows = m;
+    const int64_t columns = n;
+    bool closedM = (flags & CLOSED_IN_M) != 0;
+    const bool closedN = (flags & CLOSED_IN_N) != 0;
+    if (rows < 2 || columns < 2) {
+        Warning("A polygon mesh of " + std::to_string(m) + " x " + std::to_string(n) + " vertices has no faces.");
+        return;
+    }
+    if (rows * columns != held) {
+        Warning("A polygon mesh of " + std::to_string(m) + " x " + std::to_string(n) + " vertices holds " +
+                std::to_string(held) + "; the whole rows are drawn.");
+        // Only rows that are all there make faces; one cut short cannot close the mesh.
+        if (held < rows * columns) {
+            rows = held / columns;
+            closedM = false;
+        }
+    }
+    const int64_t quadRows = closedM ? rows : rows - 1;
+    const int64_t quadColumns = closedN ? columns : columns - 1;
+    auto at = [&](int64_t row, int64_t column) {
+        return numbers[static_cast<size_t>(row % rows * columns + column % columns)];
+    };
+    for (int64_t i = 0; i < quadRows; ++i)
+        for (int64_t j = 0; j < quadColumns; ++j) {
+            const int quad[4] = {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j)};
+            model.AddPolygon(quad, {}, material, {});
+        }
 }
 
 void DxfReader::ReadPoint()

@@ -2,9 +2,13 @@
 
 #include "model/ModelReader.h"
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // One entry of the LAYER table; its name (at most 255 bytes, compared as
 // written) is the key it is filed under.
@@ -21,8 +25,9 @@ struct DxfEntityAttributes {
 };
 
 // ASCII DXF drawings: the layer colours of the TABLES section and the faces,
-// solids, lines, polylines, arcs, circles, ellipses and points of the
-// ENTITIES section become one welded object; every other section, table and
+// solids, lines, polylines (polyface and polygon meshes as faces), arcs,
+// circles, ellipses and points of the ENTITIES section become one welded
+// object; every other section, table and
 // entity kind (INSERT among them, so no block is drawn) is skipped. Every
 // error carries a line of the file text around the cursor. Scanner errors
 // never end the load; a malformed value of a converted entity or a layer
@@ -96,6 +101,15 @@ private:
     void ReadLine();
     void ReadLwPolyline();
     void ReadPolyline();
+    // A polyface's corner numbers from 1, negative before an invisible edge; 0 ends the face.
+    using DxfFaceRecord = std::array<int, 4>;
+    // Every point as a vertex, with its number.
+    std::vector<int> AddMeshVertices(std::span<const Vec3d> points);
+    // The faces of 3 or 4 corners; a record naming a vertex the mesh lacks
+    // is dropped and counted, for one warning at the end of the load.
+    void AddPolyface(std::span<const Vec3d> points, const std::vector<DxfFaceRecord>& faces, int material);
+    // M rows of N vertices become the quads between them, closed as the flags say.
+    void AddPolygonMesh(std::span<const Vec3d> points, int m, int n, int flags, int material);
     void ReadPoint();
     void ReadArc();
     void ReadCircle();
@@ -107,4 +121,6 @@ private:
     };
     // The first record of each name: one node a layer, no second copy of the name.
     std::unordered_map<std::string, DxfLayer, NameHash, std::equal_to<>> layers;
+    // Polyface face records of this load that named a vertex their mesh lacks.
+    int64_t droppedFaces_ = 0;
 };

@@ -44,6 +44,26 @@ int AppendUntextured(VrmlReader& reader, int index)
     return reader.AddMaterial(copy);
 }
 
+// Whether the material at index already wears this texture so.
+bool HasTexture(const PolygonData& model, int index, const std::shared_ptr<RasterImage>& texture, bool repeatS,
+                bool repeatT)
+{
+    if (index < 0 || index >= model.materialCount)
+        return false;
+    const Material& material = model.materials[index];
+    return material.texture == texture && material.repeatS == (repeatS ? 1 : 0) &&
+           material.repeatT == (repeatT ? 1 : 0);
+}
+
+// A copy of a material with the texture, appended; its index. Earlier
+// geometry keeps the material it has.
+int AppendTextured(VrmlReader& reader, int index, std::shared_ptr<RasterImage> texture, bool repeatS, bool repeatT)
+{
+    const int copy = AppendUntextured(reader, index);
+    SetTexture(reader.model, copy, std::move(texture), repeatS, repeatT);
+    return copy;
+}
+
 // Gives every position of a Material the texture, or none: a position
 // geometry used first moves to an untextured copy, so that geometry keeps
 // its look. Each step counts as an application, so many uses of a long
@@ -221,9 +241,14 @@ void VrmlImageTexture::Apply()
 {
     if (url.empty() || reader.Measuring())
         return;
-    // A failed load is tried again at the next application.
-    if (!loadedImage)
-        loadedImage = LoadTexture(reader, reader.fileName, url.front());
+    // Each url in turn until one loads; a list that failed is tried again at
+    // the next application. Every further url counts as an application, so
+    // long lists used often stay within the limit.
+    for (size_t i = 0; !loadedImage && i < url.size(); ++i) {
+        if (i > 0)
+            reader.SpendApplication();
+        loadedImage = LoadTexture(reader, reader.fileName, url[i]);
+    }
     if (!loadedImage)
         return;
     SetTexture(reader.model, reader.traversal.currentMaterial, ModelCopy(*loadedImage, modelCopy), repeatS, repeatT);
@@ -261,18 +286,32 @@ void VrmlTexture2::Apply()
     // Its walks over the current Material's positions are counted as the build makes them.
     if (reader.Measuring())
         return;
-    VrmlMaterial* material = reader.traversal.materialNode;
+    // Without a Material node's positions, shapes take the current material,
+    // the default one included: that is what the texture applies to.
+    VrmlMaterial* material = reader.MaterialPositionsCurrent() ? reader.traversal.materialNode : nullptr;
+    int& current = reader.traversal.currentMaterial;
     if (filename && filename->empty()) {
         // Texturing off: materials geometry used keep their texture for it.
-        if (reader.traversal.textureNode && material)
-            Retexture(reader, *material, nullptr, true, true);
+        if (reader.traversal.textureNode) {
+            if (material)
+                Retexture(reader, *material, nullptr, true, true);
+            else if (reader.MaterialHasTexture(current))
+                current = AppendUntextured(reader, current);
+        }
         reader.traversal.textureNode = nullptr;
         return;
     }
     if (filename && !image)
         image = LoadTexture(reader, reader.fileName, *filename);
-    if (material && image)
-        Retexture(reader, *material, ModelCopy(*image, modelCopy), wrapS == VRML_REPEAT, wrapT == VRML_REPEAT);
+    if (image) {
+        const bool repeatS = wrapS == VRML_REPEAT;
+        const bool repeatT = wrapT == VRML_REPEAT;
+        const std::shared_ptr<RasterImage> copy = ModelCopy(*image, modelCopy);
+        if (material)
+            Retexture(reader, *material, copy, repeatS, repeatT);
+        else if (!HasTexture(reader.model, current, copy, repeatS, repeatT))
+            current = AppendTextured(reader, current, copy, repeatS, repeatT);
+    }
     reader.traversal.textureNode = this;
 }
 

@@ -73,7 +73,7 @@ public:
     explicit VrmlImageTexture(VrmlReader& reader) : VrmlNode(reader, VrmlNodeType::ImageTexture) {}
 
     void ReadFields() override;
-    // Textures the current material with the file the first url names.
+    // Textures the current material with the first url's file that loads.
     void Apply() override;
 
     VrmlStringList url;
@@ -103,8 +103,9 @@ public:
 
     void ReadFields() override;
     // Becomes the current texture. The current Material's positions get it
-    // through new materials where geometry used them already; an empty file
-    // name switches texturing off the same way.
+    // through new materials where geometry used them already; without a
+    // Material node, a textured copy of the current material becomes
+    // current. An empty file name switches texturing off the same way.
     void Apply() override;
 
     VrmlString filename;

@@ -148,7 +148,7 @@ public:
     DepthGuard(VrmlReader& reader, int& depth) : depth_(depth)
     {
         if (depth_ >= reader.limits.nesting)
-            reader.LimitError();
+            reader.NestingError();
         ++depth_;
     }
     ~DepthGuard() { --depth_; }
@@ -212,6 +212,12 @@ void VrmlReader::LimitError()
     Error("Not enough memory for parsing!");
     // Only a reader set not to throw gets here; the load must still end.
     throw ParserException("Not enough memory for parsing!");
+}
+
+void VrmlReader::NestingError()
+{
+    Error("File nesting is too deep!");
+    throw ParserException("File nesting is too deep!");
 }
 
 void VrmlReader::Charge(int64_t& spent, int64_t n, int64_t limit)

@@ -6,7 +6,7 @@
 // files end within bounded work: parse and apply nesting, node
 // applications, objects and the items handed to the builder all have
 // limits (tests may lower them), past which the load fails with
-// "Not enough memory for parsing!". Build first measures what the roots
+// "File nesting is too deep!" or "Not enough memory for parsing!". Build first measures what the roots
 // would hand the builder without building anything, measuring a node
 // reached again in the same context only once, so that a file whose
 // shared nodes expand past the limits fails at once and never takes the
@@ -171,6 +171,8 @@ public:
     void SpendApplications(int64_t n);
     void SpendApplication() { SpendApplications(1); }
     [[noreturn]] void LimitError();
+    // Past the nesting limit, which is no matter of memory.
+    [[noreturn]] void NestingError();
 
     // Scanning at the cursor. The end of data is any 0xFF byte, as for the
     // shared scanners.

@@ -160,7 +160,8 @@ TEST_F(ModelImport, Ac3dInputsThatFailGiveOneMessageAndNoOutput)
                             {{"v2.ac", "o.stl,stlb"}, version, 1},
                             {{"v3.ac,ac3d", "o.stl,stlb"}, "File is not a valid AC3D file!\n", 1},
                             {{"empty.ac,ac3d", "o.stl,stlb"}, "No drawing to export.\n", 1},
-                            {{"deep.ac", "o.stl,stlb"}, "AC3D syntax error!\n", 1},
+                            // The limit's own message: the file's syntax is sound.
+                            {{"deep.ac", "o.stl,stlb"}, "File nesting is too deep!\n", 1},
                             {{"refs.ac", "o.stl,stlb"}, "Can not read integer value!\n", 1},
                             {{"kids.ac", "o.stl,stlb"}, "No drawing to export.\n", 1},
                             {{"nosuch.ac,ac3d", "o.stl,stlb"}, "Error opening file nosuch.ac\n", 1},

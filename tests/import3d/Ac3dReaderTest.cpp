@@ -278,7 +278,8 @@ TEST_F(Ac3dReaderTest, NestingDeeperThanAThousandLevelsFails)
     EXPECT_EQ(Objects()[0]->triangleCount, 1);
 
     EXPECT_FALSE(Load(Nested(1001)));
-    EXPECT_EQ(Shown(), "AC3D syntax error!\n");
+    // The limit's own message: the file's syntax is sound.
+    EXPECT_EQ(Shown(), "File nesting is too deep!\n");
     EXPECT_TRUE(Objects().empty());
 }
 

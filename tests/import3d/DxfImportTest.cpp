@@ -1,7 +1,9 @@
 // The DXF reader through the built program and modeldump: ezdxf's red cube
 // and admesh's ball judged by assimp and admesh, one ezdxf drawing for each
-// entity kind, hand-written drawings of the layer rules, broken drawings
-// with the messages they give, and vast ones that must end in time.
+// entity kind, ezdxf's polyface and polygon meshes judged by assimp and
+// ezdxf, hand-written drawings of the layer rules and of face records and
+// mesh sizes that do not fit, broken drawings with the messages they give,
+// and vast ones that must end in time.
 #include "import3d/ModelImportSuite.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +189,8 @@ TEST_F(ModelImport, DxfEntityKindsOfEzdxf)
     } lines[] = {
         {"line.dxf", 2, 0, false},     {"circle.dxf", 37, 0, true}, {"arc.dxf", 10, 0, false},
         {"arcback.dxf", 28, 0, false}, {"ellipse.dxf", 37, 0, true}, {"lwclosed.dxf", 3, 1, false},
-        {"lw129.dxf", 3, 1, false},    {"poly3d.dxf", 3, 1, false},  {"polyface.dxf", 8, 0, false},
+        {"lw129.dxf", 3, 1, false},    {"poly3d.dxf", 3, 1, false},
+        // polyface.dxf left this table: its faces are faces now, not one line through its corners.
     };
     for (const auto& c : lines) {
         SCOPED_TRACE(c.file);
@@ -226,9 +229,12 @@ TEST_F(ModelImport, DxfEntityKindsOfEzdxf)
     EXPECT_NEAR(xMax, 2, 1e-9);
     EXPECT_NEAR(yMax, 1, 1e-9);
 
-    // The polyface cube: its 8 corners, none of its face records at the origin.
+    // The polyface cube: its 8 corners, none of its face records at the origin,
+    // and its six faces, once drawn as a line through the corners.
     const Dump polyface = Parse(harness::RunModelDump(*box_, "polyface.dxf"));
     EXPECT_EQ(polyface.vertices.size(), 8u) << polyface.text;
+    EXPECT_EQ(polyface.triangles.size(), 12u) << polyface.text;
+    EXPECT_TRUE(polyface.lines.empty()) << polyface.text;
     for (const Point& p : polyface.vertices)
         EXPECT_EQ(std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]), 1.5) << polyface.text;
 
@@ -387,4 +393,180 @@ TEST_F(ModelImport, DxfLayerTablesTakeASmallMultipleOfTheFile)
             EXPECT_EQ(Display(d, StyleMaterial(d, d.lines[0].style)), "display 1 0 0");
         }
     }
+}
+
+namespace {
+
+// ezdxf's meshes: the polyface cube on a red layer, on a layer that is off
+// and in its own green; a 3 x 4 polygon mesh, not flat, open and closed in M,
+// N and both. Then ezdxf's own count of the open mesh's faces.
+const char* const EZDXF_MESHES = R"PY(
+import ezdxf
+from ezdxf.render import forms, MeshBuilder
+def save(name, draw):
+    doc = ezdxf.new("R2000")
+    doc.layers.add("RED", color=1)
+    doc.layers.add("OFF", color=2).off()
+    draw(doc.modelspace())
+    doc.saveas(name)
+save("pfred.dxf", lambda m: forms.cube().render_polyface(m, dxfattribs={"layer": "RED"}))
+save("pfoff.dxf", lambda m: forms.cube().render_polyface(m, dxfattribs={"layer": "OFF"}))
+save("pfgreen.dxf", lambda m: forms.cube().render_polyface(m, dxfattribs={"layer": "RED", "color": 3}))
+def grid(m, close_m, close_n):
+    mesh = m.add_polymesh(size=(3, 4))
+    for i in range(3):
+        for j in range(4):
+            mesh.set_mesh_vertex((i, j), (i, j, (i + j) % 2 * 0.5))
+    mesh.close(close_m, close_n)
+for name, close_m, close_n in (("pm", 0, 0), ("pmm", 1, 0), ("pmn", 0, 1), ("pmmn", 1, 1)):
+    save(name + ".dxf", lambda m: grid(m, close_m, close_n))
+mesh = ezdxf.readfile("pm.dxf").modelspace().query("POLYLINE")[0]
+print(len(MeshBuilder.from_polyface(mesh).faces))
+)PY";
+
+// A POLYLINE of the given flags and header groups, its VERTEX records and SEQEND.
+std::string Polyline(int flags, const std::string& header, const std::string& vertices)
+{
+    return "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n70\n" + std::to_string(flags) + "\n" + header + vertices +
+           "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+}
+
+std::string MeshVertex(int flags, double x, double y)
+{
+    std::ostringstream out;
+    out << "0\nVERTEX\n70\n" << flags << "\n10\n" << x << "\n20\n" << y << "\n30\n0\n";
+    return out.str();
+}
+
+std::string FaceRecord(int a, int b, int c, int d)
+{
+    std::ostringstream out;
+    out << "0\nVERTEX\n70\n128\n71\n" << a << "\n72\n" << b << "\n73\n" << c << "\n74\n" << d << "\n";
+    return out.str();
+}
+
+// The unit square's corners as polyface vertices, numbered 1 to 4.
+std::string SquareCorners()
+{
+    return MeshVertex(192, 0, 0) + MeshVertex(192, 1, 0) + MeshVertex(192, 1, 1) + MeshVertex(192, 0, 1);
+}
+
+const char* const DROPPED = "Polyface face records naming vertices beyond their mesh were dropped: ";
+
+}  // namespace
+
+TEST_F(ModelImport, DxfMeshesOfEzdxfHaveTheFacesAssimpAndEzdxfFind)
+{
+    box_->Write("meshes.py", EZDXF_MESHES);
+    int status = 0;
+    const std::string ezdxfFaces = box_->ShellOutput("/usr/bin/python3 meshes.py", &status);
+    ASSERT_EQ(status, 0) << ezdxfFaces;
+    ASSERT_EQ(std::stoi(ezdxfFaces), 6) << "ezdxf's faces of the open 3 x 4 mesh";
+
+    // The polyface cube: six quads of a closed box, as assimp reads them.
+    const std::string assimp = box_->ShellOutput("assimp info pfred.dxf 2>&1");
+    const Dump red = Parse(harness::RunModelDump(*box_, "pfred.dxf"));
+    EXPECT_EQ(static_cast<double>(red.vertices.size()), NumberAfter(assimp, "Vertices")) << assimp;
+    EXPECT_EQ(static_cast<double>(red.triangles.size()), NumberAfter(assimp, "Faces")) << assimp;
+    EXPECT_EQ(red.triangles.size(), 12u) << red.text;
+    EXPECT_TRUE(red.lines.empty()) << red.text;
+    const harness::RunResult written = harness::RunModelDumpArgs(*box_, {"pfred.dxf", "o.stl,stlb"});
+    ASSERT_EQ(written.status, 0) << written.out;
+    const AdmeshReport stl = Admesh(*box_, "o.stl");
+    EXPECT_EQ(stl.facets, 12) << stl.text;
+    EXPECT_EQ(stl.volume, 1.0) << stl.text;
+
+    // Colours as a 3DFACE takes them: the layer's, the entity's own, none on a layer that is off.
+    const struct {
+        const char* file;
+        const char* display;  // of the object's material; null: nothing drawn
+    } colours[] = {{"pfred.dxf", "display 1 0 0"}, {"pfgreen.dxf", "display 0 1 0"}, {"pfoff.dxf", nullptr}};
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.file);
+        const Dump d = Parse(harness::RunModelDump(*box_, c.file));
+        if (!c.display) {
+            EXPECT_EQ(d.objects, 0) << d.text;
+            continue;
+        }
+        ASSERT_EQ(d.objects, 1) << d.text;
+        EXPECT_EQ(Display(d, std::atoi(d.objectLine.c_str() + std::string("object 0: material ").size())),
+                  c.display)
+            << d.text;
+    }
+
+    // The polygon mesh: (M - 1) x (N - 1) quads, one row or column more for each closed direction.
+    const struct {
+        const char* file;
+        size_t quads;
+    } meshes[] = {{"pm.dxf", 6}, {"pmm.dxf", 9}, {"pmn.dxf", 8}, {"pmmn.dxf", 12}};
+    for (const auto& c : meshes) {
+        SCOPED_TRACE(c.file);
+        const Dump d = Parse(harness::RunModelDump(*box_, c.file));
+        EXPECT_EQ(d.vertices.size(), 12u) << d.text;
+        EXPECT_EQ(d.triangles.size(), 2 * c.quads) << d.text;
+        EXPECT_TRUE(d.lines.empty()) << d.text;
+    }
+}
+
+TEST_F(ModelImport, DxfFaceRecordsAndMeshSizesThatDoNotFit)
+{
+    const std::string corners = SquareCorners();
+    const std::string shortMesh = "71\n3\n72\n4\n";
+    std::string tenVertices;
+    for (int i = 0; i < 10; ++i)
+        tenVertices += MeshVertex(64, i % 4, i / 4);
+    const struct {
+        const char* file;
+        std::string text;
+        size_t triangles;
+        std::string warning;  // the info line, empty for none
+    } cases[] = {
+        // A negative number hides an edge and is still a corner; 0 ends the face early.
+        {"hidden.dxf", Polyline(64, "", corners + FaceRecord(1, -2, 3, 0) + FaceRecord(-1, 2, -3, 4)), 3, ""},
+        {"short.dxf", Polyline(64, "", corners + FaceRecord(1, 2, 0, 4)), 0, ""},
+        {"beyond.dxf",
+         Polyline(64, "", corners + FaceRecord(1, 2, 3, 0) + FaceRecord(1, 3, 9, 0) + FaceRecord(-9, 1, 2, 0)), 1,
+         std::string(DROPPED) + "2."},
+        // Faces before their vertices still find them.
+        {"before.dxf", Polyline(64, "", FaceRecord(1, 2, 3, 4) + corners), 2, ""},
+        // Ten vertices of a 3 x 4 mesh: its two whole rows.
+        {"rows.dxf", Polyline(17, shortMesh, tenVertices), 6,
+         "A polygon mesh of 3 x 4 vertices holds 10; the whole rows are drawn."},
+        {"vast.dxf", Polyline(16, "71\n2147483647\n72\n2147483647\n", tenVertices), 0,
+         "A polygon mesh of 2147483647 x 2147483647 vertices holds 10; the whole rows are drawn."},
+        {"nosize.dxf", Polyline(16, "", tenVertices), 0, "A polygon mesh of 0 x 0 vertices has no faces."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        box_->Write(c.file, c.text);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.substr(0, r.out.find("model: ")), "") << r.out;
+        const Dump d = Parse(r);
+        EXPECT_EQ(d.triangles.size(), c.triangles) << r.out;
+        EXPECT_TRUE(d.lines.empty()) << r.out;
+        if (!c.warning.empty()) {
+            EXPECT_TRUE(HasLine(Lines(r.out), c.warning + "\\r\\n")) << r.out;
+        } else {
+            EXPECT_EQ(r.out.find("polygon mesh"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find(DROPPED), std::string::npos) << r.out;
+        }
+    }
+
+    // 10^6 records naming a vertex the mesh lacks, across two polyfaces: one
+    // warning that counts them all, and the run ends in time.
+    const std::string bad = FaceRecord(1, 2, 5, 0);
+    std::string many = Polyline(64, "", corners + FaceRecord(1, 2, 3, 0) + harness::Repeat(bad, 500000));
+    many = many.substr(0, many.find("0\nENDSEC\n")) + "0\nPOLYLINE\n70\n64\n" + corners +
+           harness::Repeat(bad, 500000) + "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+    box_->Write("many.dxf", many);
+    const harness::RunResult r = harness::RunModelDumpArgs(*box_, {"many.dxf"}, harness::GuardedRunOptions());
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    const std::vector<std::string> lines = Lines(r.out);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("Polyface face records") != std::string::npos; }),
+              1)
+        << r.out.substr(0, 2000);
+    EXPECT_TRUE(HasLine(lines, std::string(DROPPED) + "1000000.\\r\\n")) << r.out.substr(0, 2000);
+    EXPECT_EQ(Parse(r).triangles.size(), 1u);
 }

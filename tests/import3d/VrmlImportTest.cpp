@@ -205,6 +205,7 @@ TEST_F(ModelImport, VrmlInputsThatFailGiveOneMessageAndNoOutput)
     // 10^10 pixels claimed at the end of the data: refused before any is read.
     box_->Write("image.wrl", before + "PixelTexture { image 100000 100000 3");
     box_->Write("deep.wrl", V2 + harness::Repeat("Group { children [ ", 100000) + TriangleShape());
+    box_->Write("deep1.wrl", "#VRML V1.0 ascii\n" + harness::Repeat("Separator { ", 100000) + "Cube { }\n");
     // 2^60 applications of one triangle, of an empty group and of a line.
     auto doubled = [](const std::string& leaf) {
         std::string text = V2 + "DEF L0 " + leaf;
@@ -224,6 +225,7 @@ TEST_F(ModelImport, VrmlInputsThatFailGiveOneMessageAndNoOutput)
     box_->Write("chained.wrl", chained);
 
     const std::string notVrml = "It is not VRML file!\n";
+    const std::string tooDeep = "File nesting is too deep!\n";
     harness::ExpectRuns(*box_,
                         {
                             {{"empty.wrl,vrml", "o.stl,stlb"}, notVrml, 1},
@@ -234,7 +236,9 @@ TEST_F(ModelImport, VrmlInputsThatFailGiveOneMessageAndNoOutput)
                             {{"solid.wrl", "o.stl,stlb"}, "Can not read boolean value!\n", 1},
                             {{"pixel.wrl", "o.stl,stlb"}, "Can not read hexadecimal value!\n", 1},
                             {{"image.wrl", "o.stl,stlb"}, "Can not read hexadecimal value!\n", 1},
-                            {{"deep.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
+                            // Nesting past its limit says so, not that memory ran out.
+                            {{"deep.wrl", "o.stl,stlb"}, tooDeep, 1},
+                            {{"deep1.wrl", "o.stl,stlb"}, tooDeep, 1},
                             {{"doubled.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
                             {{"doubledGroups.wrl", "o.stl,stlb"}, NO_MEMORY, 1},
                             {{"doubledLines.wrl", "o.dxf,dxf"}, NO_MEMORY, 1},

@@ -1,9 +1,11 @@
 // VRML materials and textures through the built program: a textured Box
 // with an empty Material, as Coin writes it and by hand, against the values
 // Coin itself reads; textures shared by many materials within a small
-// address space; textures that cannot be had.
+// address space; textures that cannot be had; textures of VRML 1.0 before
+// any Material and of url lists, seen in the rendered pixels.
 #include "harness/ExpectedRun.h"
 #include "harness/Harness.h"
+#include "harness/RasterPixels.h"
 #include "import3d/ModelImportSuite.h"
 #include "import3d/VrmlTestTexts.h"
 
@@ -143,5 +145,55 @@ TEST_F(ModelImport, VrmlTexturesThatCannotBeHadLeaveTheShapeUntextured)
         EXPECT_EQ(LinesStarting(lines, "object ").size(), 1u) << r.out;
         for (const std::string& m : LinesStarting(lines, "material "))
             EXPECT_NE(m.find(" texture no "), std::string::npos) << m;
+    }
+}
+
+TEST_F(ModelImport, VrmlTexturesReachTheShapesThatFollow)
+{
+    // tex.png is red; rendered alone, the untextured cube is grey.
+    const std::string cube1 = "#VRML V1.0 ascii\n";
+    const std::string box2 = "#VRML V2.0 utf8\nShape { appearance Appearance { texture ImageTexture { url ";
+    const struct {
+        const char* file;
+        std::string text;
+        bool red;                             // the centre pixel of the rendering
+        std::vector<std::string> textureInfo;  // the "Texture: " lines, in order
+    } cases[] = {
+        // A Texture2 before any Material textures the default one, once applying to nothing.
+        {"bare1.wrl", cube1 + "Texture2 { filename \"tex.png\" }\nCube { }\n", true, {"Texture: tex.png\\r\\n"}},
+        {"inside1.wrl", cube1 + "Separator { Texture2 { filename \"tex.png\" } Cube { } }\n", true,
+         {"Texture: tex.png\\r\\n"}},
+        {"plain1.wrl", cube1 + "Cube { }\n", false, {}},
+        // Each url in turn, once only the first was tried: the info names the one that loaded.
+        {"second2.wrl", box2 + "[ \"nosuch.png\" \"tex.png\" ] } } geometry Box { } }\n", true,
+         {"Texture: nosuch.png (can not find file)\\r\\n", "Texture: tex.png\\r\\n"}},
+        {"first2.wrl", box2 + "[ \"tex.png\" \"nosuch.png\" ] } } geometry Box { } }\n", true,
+         {"Texture: tex.png\\r\\n"}},
+        {"none2.wrl", box2 + "[ \"a.png\" \"b.png\" ] } } geometry Box { } }\n", false,
+         {"Texture: a.png (can not find file)\\r\\n", "Texture: b.png (can not find file)\\r\\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        box_->Write(c.file, c.text);
+        const harness::RunResult r = harness::RunModelDump(*box_, c.file);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(LinesStarting(Lines(r.out), "Texture: "), c.textureInfo) << r.out;
+
+        harness::ExpectCleanConversion(*box_, {c.file, "o.png,png,100,100"});
+        const std::string rgb = harness::DecodeRgb(*box_, "o.png");
+        ASSERT_EQ(rgb.size(), 100u * 100u * 3u);
+        const size_t centre = (50 * 100 + 50) * 3;
+        const int red = static_cast<unsigned char>(rgb[centre]);
+        const int green = static_cast<unsigned char>(rgb[centre + 1]);
+        const int blue = static_cast<unsigned char>(rgb[centre + 2]);
+        if (c.red) {
+            EXPECT_GT(red, 150) << red << " " << green << " " << blue;
+            EXPECT_LT(green, 40) << red << " " << green << " " << blue;
+            EXPECT_LT(blue, 40) << red << " " << green << " " << blue;
+        } else {
+            EXPECT_GT(green, 40) << red << " " << green << " " << blue;
+            EXPECT_NEAR(red, green, 8) << red << " " << green << " " << blue;
+        }
+        box_->Shell("rm -f o.png");
     }
 }

@@ -198,6 +198,42 @@ TEST_F(VrmlMaterialTest, Texture2TexturesOnlyLaterShapesThroughNewMaterials)
     EXPECT_EQ(MaterialAt(Objects()[0]->material).repeatS, 1);
 }
 
+TEST_F(VrmlMaterialTest, Texture2WithoutAMaterialTexturesTheCurrentOne)
+{
+    struct Case {
+        std::string text;
+        std::vector<bool> textured;  // of each object's material, in order
+    };
+    const std::string texture = "Texture2 { filename \"tex.png\" }\n";
+    const Case cases[] = {
+        // The default material: the shape before keeps it bare.
+        {V1 + COORDS1 + FACE1 + texture + FACE1, {false, true}},
+        // The texture stays inside its Separator; an empty name switches it off.
+        {V1 + COORDS1 + "Separator { " + texture + FACE1 + "}\n" + FACE1, {true, false}},
+        {V1 + COORDS1 + texture + FACE1 + "Texture2 { filename \"\" }\n" + FACE1, {true, false}},
+        // A Material of no values leaves the current material to the texture.
+        {V1 + COORDS1 + "Material { }\n" + texture + FACE1, {true}},
+        // Used again, the node textures what it textured before: no new material.
+        {V1 + COORDS1 + "DEF T " + texture + FACE1 + "USE T\n" + FACE1, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(Load(c.text));
+        EXPECT_EQ(Shown(), "");
+        const std::vector<int> materials = ObjectMaterials();
+        ASSERT_EQ(materials.size(), c.textured.size());
+        for (size_t i = 0; i < materials.size(); ++i) {
+            const Material& m = MaterialAt(materials[i]);
+            EXPECT_EQ(static_cast<bool>(m.texture), c.textured[i]) << "object " << i;
+            // The default grey underneath, textured or not.
+            ExpectColor(m.diffuse, {0.5, 0.5, 0.5}, "diffuse");
+        }
+    }
+    ASSERT_TRUE(Load(V1 + COORDS1 + "DEF T " + texture + FACE1 + "USE T\n" + FACE1));
+    EXPECT_EQ(ObjectMaterials()[0], ObjectMaterials()[1]);
+    EXPECT_EQ(reader.model.materialCount, 2);
+}
+
 TEST_F(VrmlMaterialTest, EmptyTexture2FilenameSwitchesTexturingOff)
 {
     // Two positions: the shape uses the first, the second stays untouched.
@@ -306,6 +342,21 @@ TEST_F(VrmlMaterialTest, TexturePositionWalksCountAgainstTheLimit)
     EXPECT_EQ(Shown(), NO_MEMORY);
 }
 
+TEST_F(VrmlMaterialTest, UrlsTriedAgainCountAgainstTheLimit)
+{
+    // A list of 1000 missing files is tried again at each of the uses.
+    std::string urls;
+    for (int i = 0; i < 1000; ++i)
+        urls += "\"no" + std::to_string(i) + ".png\" ";
+    const std::string head = V2 + TriangleWith("texture DEF I ImageTexture { url [ " + urls + "] }");
+    reader.limits.applications = 20000;
+    ASSERT_TRUE(Load(head + harness::Repeat(TriangleWith("texture USE I"), 10)));
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(Objects().size(), 11u);
+    Load(head + harness::Repeat(TriangleWith("texture USE I"), 30));
+    EXPECT_EQ(Shown(), NO_MEMORY);
+}
+
 TEST_F(VrmlMaterialTest, TexturesThatCannotBeHadLeaveTheShapeUntextured)
 {
     ASSERT_EQ(box.Shell("mkdir folder; echo 'plain words' > notes.txt"), 0);
@@ -346,9 +397,11 @@ TEST_F(VrmlMaterialTest, AppearanceTextureForms)
     const Case cases[] = {
         {"texture ImageTexture { url \"tex.png\" }", true, 4, 1, 1},
         {"texture ImageTexture { url [ \"tex.png\" ] repeatS FALSE }", true, 4, 0, 1},
-        // The first string names the file.
+        // The first string that loads names the file; later ones are not tried.
         {"material Material { } texture ImageTexture { url [ \"tex.png\", \"nosuch.png\" ] }", false, 4, 1, 1},
-        {"material Material { } texture ImageTexture { url [ \"nosuch.png\" \"tex.png\" ] }", false, 0, 1, 1},
+        // A missing first file no longer leaves the shape untextured: the next one is tried.
+        {"material Material { } texture ImageTexture { url [ \"nosuch.png\" \"tex.png\" ] }", false, 4, 1, 2},
+        {"material Material { } texture ImageTexture { url [ \"a.png\" \"b.png\" ] }", false, 0, 1, 2},
         {"texture ImageTexture { url [ ] }", true, 0, 1, 0},
         {"texture PixelTexture { image 2 1 3 0xFF0000 0x00FF00 repeatT FALSE }", true, 2, 1, 0},
         {"texture PixelTexture { image 1 1 5 0 }", true, 0, 1, 0},

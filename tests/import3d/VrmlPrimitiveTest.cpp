@@ -406,8 +406,8 @@ TEST_F(VrmlPrimitiveTest, TexturingFollowsEachShapesOwnTest)
     const Case cases[] = {
         {V2 + "Shape { " + TEXTURED + "geometry Box { } }", true},
         {V2 + "Shape { geometry Box { } }", false},
-        // A Texture2 alone does not texture a box, nor a textured material a cube.
-        {V1 + texture1 + "Box { }", false},
+        // A Texture2 alone textures the current material, which a box sees too.
+        {V1 + texture1 + "Box { }", true},
         {V1 + texture1 + "Cube { }", true},
         {V1 + "Cube { }", false},
         {V1 + "Material { diffuseColor 1 0 0 } " + texture1 + "Box { }", true},

@@ -506,25 +506,29 @@ TEST_F(VrmlReaderTest, LimitsFailTheLoadWithOneMessage)
             text += "DEF L" + std::to_string(i) + " Group { children USE L" + std::to_string(i - 1) + " }\n";
         return text;
     };
+    // Nesting past its limit says so; it no longer claims memory ran out.
+    const std::string deep = "File nesting is too deep!\n";
     struct Case {
         std::string text;
-        bool fails;
+        std::string shown;  // empty: the load keeps its objects
     };
     const Case cases[] = {
         // The triangle's Shape, face set and coordinates are three levels.
-        {V2 + nested(997) + TRIANGLE, false},
-        {V2 + nested(998) + TRIANGLE, true},
-        {V2 + nested(100000) + TRIANGLE, true},
-        {V2 + chain(997), false},
-        {V2 + chain(998), true},
-        {V2 + chain(100000), true},
-        {V2 + Doubled(TRIANGLE, 60), true},
+        {V2 + nested(997) + TRIANGLE, ""},
+        {V2 + nested(998) + TRIANGLE, deep},
+        {V2 + nested(100000) + TRIANGLE, deep},
+        {V1 + harness::Repeat("Separator { ", 100000) + "Cube { }", deep},
+        {V2 + chain(997), ""},
+        {V2 + chain(998), deep},
+        // Its 5 * 10^9 applications are counted before it nests that deep.
+        {V2 + chain(100000), "Not enough memory for parsing!\n"},
+        {V2 + Doubled(TRIANGLE, 60), "Not enough memory for parsing!\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));
         EXPECT_TRUE(Load(c.text));
-        EXPECT_EQ(Shown(), c.fails ? "Not enough memory for parsing!\n" : "");
-        EXPECT_EQ(reader.model.Objects().IsEmpty(), c.fails);
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(reader.model.Objects().IsEmpty(), !c.shown.empty());
     }
 }
 
