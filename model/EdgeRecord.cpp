@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/CellKeys.h"
 #include "model/WorkCounter.h"
 
 namespace {
@@ -238,15 +239,9 @@ int HiddenIntervals::NewNode(const ParameterRange& run)
 {
     // Priorities hashed from a serial number: independent of the order in
     // which intervals arrive, and the same on every run.
-    uint32_t x = serial++ * 0x9E3779B9u;
-    x ^= x >> 16;
-    x *= 0x85EBCA6Bu;
-    x ^= x >> 13;
-    x *= 0xC2B2AE35u;
-    x ^= x >> 16;
     Node node;
     node.run = run;
-    node.priority = x;
+    node.priority = static_cast<uint32_t>(MixHash(serial++) >> 32);
     if (!freed.empty()) {
         const int index = freed.back();
         freed.pop_back();
