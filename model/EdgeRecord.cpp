@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/CellKeys.h"
 #include "model/WorkCounter.h"
 
 namespace {
@@ -127,71 +128,241 @@ bool ClipSegmentByTriangle(EdgeRecord& edge, const ProjectedObject& object, cons
 
 bool HiddenIntervals::Add(double lo, double hi)
 {
-    if (count == 0) {
-        intervals.GrowToIndex(0) = ParameterRange{lo, hi};
-        count = 1;
+    const bool first = !started;
+    started = true;
+    if (!(lo <= hi))
+        return !first && visibleGaps == 0;  // NaN or reversed: hides nothing
+    const ParameterRange added{lo, hi};
+    if (first) {
+        Replace(-1, -1, -1, added);
         return false;
     }
-    bool merged = false;
-    ParameterRange* stored = intervals.Data();
-    for (int i = 0; i < count; ++i, ++stored) {
-        CountWork();
-        if (stored->lo <= lo && lo <= stored->hi + 1e-6) {
-            if (hi <= stored->hi + 1e-6)
-                return false;
-            stored->hi = hi;
-            merged = true;
-            break;
-        }
-        if (lo < stored->lo && stored->lo - 1e-6 <= hi && hi <= stored->hi) {
-            if (lo >= stored->lo - 1e-6)
-                return false;
-            stored->lo = lo;
-            merged = true;
-            break;
-        }
+
+    // The runs are disjoint and in order, so both their starts and their
+    // ends increase: the first run that ends near or after lo is the only one
+    // that lo can extend.
+    const int extended = FirstWhere([lo](const ParameterRange& run) { return lo <= run.hi + 1e-6; });
+    if (extended >= 0 && nodes[extended].run.lo <= lo) {
+        const ParameterRange run = nodes[extended].run;
+        if (hi <= run.hi + 1e-6)
+            return false;
+        // A run that starts within 1e-6 after hi joins too, as it would
+        // have taken the new interval in front of it.
+        const int next = FirstWhere([hi](const ParameterRange& r) { return r.lo > hi; });
+        const double last = next >= 0 && nodes[next].run.lo - 1e-6 <= hi ? nodes[next].run.lo : hi;
+        const Halves before = SplitBefore(root, run.lo, false);
+        const Halves within = SplitBefore(before.right, last, true);
+        const double end = nodes[Rightmost(within.left)].run.hi;
+        Replace(before.left, within.left, within.right, ParameterRange{run.lo, end > hi ? end : hi});
+        return visibleGaps == 0;
     }
-    if (!merged) {
-        intervals.GrowToIndex(count) = ParameterRange{lo, hi};
-        ++count;
+    // Else the first run that ends at or after hi, when hi reaches its start.
+    const int prefixed = FirstWhere([hi](const ParameterRange& run) { return hi <= run.hi; });
+    if (prefixed >= 0 && lo < nodes[prefixed].run.lo && nodes[prefixed].run.lo - 1e-6 <= hi) {
+        const ParameterRange run = nodes[prefixed].run;
+        if (lo >= run.lo - 1e-6)
+            return false;
+        const Halves before = SplitBefore(root, lo, true);
+        const Halves within = SplitBefore(before.right, run.lo, true);
+        Replace(before.left, within.left, within.right, ParameterRange{lo, run.hi});
+        return visibleGaps == 0;
     }
-    ParameterRange piece;
-    return !NextVisible(piece);
+    // A run of its own, taking in the runs it contains.
+    const Halves before = SplitBefore(root, lo, true);
+    const Halves within = SplitBefore(before.right, hi, true);
+    Replace(before.left, within.left, within.right, added);
+    return visibleGaps == 0;
 }
 
 bool HiddenIntervals::NextVisible(ParameterRange& piece) const
 {
-    const ParameterRange* const first = intervals.Data();
-    const ParameterRange* const last = first + count;
+    // Every step moves past one run at least, so a walk over all pieces
+    // visits each run once.
     for (;;) {
         if (piece.hi >= 1.0 || std::isnan(piece.hi))
             return false;
         double lo = piece.hi;
+        // Past the run that covers lo (half-open at its end); the next run
+        // starts after its end, so one move is enough.
+        const int covering = LastStartingBy(lo);
+        if (covering >= 0 && lo < nodes[covering].run.hi)
+            lo = nodes[covering].run.hi;
         double hi = 1.0;
-        // Past every interval that covers lo (half-open at its end); each
-        // interval moves lo at most once, so the passes end. The pass that
-        // moves nothing also finds the next start above lo.
-        for (;;) {
-            bool moved = false;
-            hi = 1.0;
-            CountWork(count);
-            for (const ParameterRange* stored = first; stored != last; ++stored) {
-                if (stored->lo <= lo && lo < stored->hi) {
-                    lo = stored->hi;
-                    moved = true;
-                } else if (lo < stored->lo && stored->lo < hi) {
-                    hi = stored->lo;
-                }
-            }
-            if (!moved)
-                break;
-        }
+        const int next = FirstWhere([lo](const ParameterRange& run) { return run.lo > lo; });
+        if (next >= 0 && nodes[next].run.lo < hi)
+            hi = nodes[next].run.lo;
         if (lo > 1.0 - 1e-6)
             return false;
         piece = ParameterRange{lo, hi};
         if (hi - lo >= 1e-6)
             return true;
     }
+}
+
+void HiddenIntervals::Clear()
+{
+    nodes.clear();
+    freed.clear();
+    root = -1;
+    count = 0;
+    visibleGaps = VisibleGap(0.0, 1.0);
+    started = false;
+    serial = 0;
+}
+
+void HiddenIntervals::Reserve(int capacity)
+{
+    if (capacity > 0)
+        nodes.reserve(static_cast<size_t>(capacity));
+}
+
+std::vector<ParameterRange> HiddenIntervals::Runs() const
+{
+    std::vector<ParameterRange> runs;
+    runs.reserve(static_cast<size_t>(count));
+    std::vector<int> path;
+    for (int n = root; n >= 0 || !path.empty();) {
+        if (n >= 0) {
+            path.push_back(n);
+            n = nodes[n].left;
+            continue;
+        }
+        n = path.back();
+        path.pop_back();
+        runs.push_back(nodes[n].run);
+        n = nodes[n].right;
+    }
+    return runs;
+}
+
+int HiddenIntervals::NewNode(const ParameterRange& run)
+{
+    // Priorities hashed from a serial number: independent of the order in
+    // which intervals arrive, and the same on every run.
+    Node node;
+    node.run = run;
+    node.priority = static_cast<uint32_t>(MixHash(serial++) >> 32);
+    if (!freed.empty()) {
+        const int index = freed.back();
+        freed.pop_back();
+        nodes[static_cast<size_t>(index)] = node;
+        return index;
+    }
+    nodes.push_back(node);
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+HiddenIntervals::Halves HiddenIntervals::SplitBefore(int tree, double key, bool keepEqualLeft)
+{
+    if (tree < 0)
+        return Halves{};
+    CountWork();
+    const double start = nodes[tree].run.lo;
+    if (keepEqualLeft ? start <= key : start < key) {
+        const Halves rest = SplitBefore(nodes[tree].right, key, keepEqualLeft);
+        nodes[tree].right = rest.left;
+        return Halves{tree, rest.right};
+    }
+    const Halves rest = SplitBefore(nodes[tree].left, key, keepEqualLeft);
+    nodes[tree].left = rest.right;
+    return Halves{rest.left, tree};
+}
+
+int HiddenIntervals::Join(int left, int right)
+{
+    if (left < 0)
+        return right;
+    if (right < 0)
+        return left;
+    CountWork();
+    if (nodes[left].priority > nodes[right].priority) {
+        const int joined = Join(nodes[left].right, right);
+        nodes[left].right = joined;
+        return left;
+    }
+    const int joined = Join(left, nodes[right].left);
+    nodes[right].left = joined;
+    return right;
+}
+
+int HiddenIntervals::Leftmost(int tree) const
+{
+    for (; tree >= 0 && nodes[tree].left >= 0; tree = nodes[tree].left)
+        CountWork();
+    return tree;
+}
+
+int HiddenIntervals::Rightmost(int tree) const
+{
+    for (; tree >= 0 && nodes[tree].right >= 0; tree = nodes[tree].right)
+        CountWork();
+    return tree;
+}
+
+int HiddenIntervals::LastStartingBy(double t) const
+{
+    int found = -1;
+    for (int n = root; n >= 0;) {
+        CountWork();
+        if (nodes[n].run.lo <= t) {
+            found = n;
+            n = nodes[n].right;
+        } else {
+            n = nodes[n].left;
+        }
+    }
+    return found;
+}
+
+template <class Keep>
+int HiddenIntervals::FirstWhere(Keep keep) const
+{
+    int found = -1;
+    for (int n = root; n >= 0;) {
+        CountWork();
+        if (keep(nodes[n].run)) {
+            found = n;
+            n = nodes[n].left;
+        } else {
+            n = nodes[n].right;
+        }
+    }
+    return found;
+}
+
+void HiddenIntervals::Replace(int left, int middle, int right, const ParameterRange& run)
+{
+    const int last = Rightmost(left);
+    const int next = Leftmost(right);
+    const double before = last >= 0 ? nodes[last].run.hi : 0.0;
+    const double after = next >= 0 ? nodes[next].run.lo : 1.0;
+    double end = before;
+    ReleaseTree(middle, end);
+    visibleGaps += VisibleGap(before, run.lo) + VisibleGap(run.hi, after) - VisibleGap(end, after);
+    root = Join(Join(left, NewNode(run)), right);
+    ++count;
+}
+
+int HiddenIntervals::VisibleGap(double end, double start)
+{
+    // The walk's rules for one piece: it starts at the earlier run's end (or
+    // at 0) and stops at the next start (or at 1).
+    const double lo = end > 0.0 ? end : 0.0;
+    const double hi = start < 1.0 ? start : 1.0;
+    return lo <= 1.0 - 1e-6 && hi - lo >= 1e-6 ? 1 : 0;
+}
+
+void HiddenIntervals::ReleaseTree(int tree, double& before)
+{
+    if (tree < 0)
+        return;
+    CountWork();
+    ReleaseTree(nodes[tree].left, before);
+    visibleGaps -= VisibleGap(before, nodes[tree].run.lo);
+    before = nodes[tree].run.hi;
+    freed.push_back(tree);
+    --count;
+    ReleaseTree(nodes[tree].right, before);
 }
 
 void EdgeRecord::Set(int newA, int newB, const TriangleLink* firstLink, const TriangleLink* secondLink,

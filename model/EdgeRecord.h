@@ -5,6 +5,9 @@
 // to 1 at vertex b (P(a) + t (P(b) - P(a))), and the clipping of such an edge
 // against one projected triangle.
 
+#include <cstdint>
+#include <vector>
+
 #include "model/Geometry.h"
 #include "model/ProjectedObject.h"
 #include "shell/DynArray.h"
@@ -15,27 +18,68 @@ struct ParameterRange {
     double hi = 0.0;
 };
 
-// The hidden parts of one edge, merged with a tolerance of 1e-6.
+// The hidden parts of one edge, merged with a tolerance of 1e-6: a new
+// interval that starts within 1e-6 after a run's end, or ends within 1e-6
+// before a run's start, joins that run. The runs are kept disjoint and in
+// order in a treap, so that an edge hidden by many triangles costs
+// O(log n) an interval instead of a scan of every interval before it.
 class HiddenIntervals {
 public:
     // Records [lo, hi] as hidden; true when the edge is now hidden entirely.
-    // The first interval is stored as it is and gives false.
+    // The first interval is stored as it is and gives false; one that
+    // changes nothing gives false too. An empty or NaN range hides nothing.
     bool Add(double lo, double hi);
     // The next visible piece after piece (start with {0, 0}): true with the
     // piece, at least 1e-6 long, in increasing t; false when none is left.
     bool NextVisible(ParameterRange& piece) const;
 
-    void Clear() { count = 0; }
-    // Room for capacity intervals, so a record reused for every edge does
-    // not grow while it works.
-    void Reserve(int capacity)
-    {
-        if (intervals.Count() < capacity)
-            intervals.Resize(capacity);
-    }
+    void Clear();
+    // Room for capacity runs, so a record reused for every edge does not
+    // grow while it works.
+    void Reserve(int capacity);
 
-    DynArray<ParameterRange> intervals;
+    // The runs in increasing order.
+    int Count() const { return count; }
+    std::vector<ParameterRange> Runs() const;
+
+private:
+    struct Node {
+        ParameterRange run;
+        uint32_t priority = 0;
+        int left = -1;
+        int right = -1;
+    };
+    struct Halves {
+        int left = -1;
+        int right = -1;
+    };
+
+    int NewNode(const ParameterRange& run);
+    Halves SplitBefore(int tree, double key, bool keepEqualLeft);
+    int Join(int left, int right);
+    int Leftmost(int tree) const;
+    int Rightmost(int tree) const;
+    // The last run whose start is at most t, -1 none.
+    int LastStartingBy(double t) const;
+    // The first run with keep(run) true; keep must hold for a run and all
+    // runs after it.
+    template <class Keep>
+    int FirstWhere(Keep keep) const;
+    // The runs starting in the middle of the split are replaced by run.
+    void Replace(int left, int middle, int right, const ParameterRange& run);
+    // 1 when the walk from {0, 0} would report the gap between two
+    // neighbouring runs (their ends, 0 and 1 at the edge's ends) as a piece.
+    static int VisibleGap(double end, double start);
+    void ReleaseTree(int tree, double& before);
+
+    std::vector<Node> nodes;
+    std::vector<int> freed;
+    int root = -1;
     int count = 0;
+    // Gaps that the walk reports; the edge is hidden entirely when none.
+    int visibleGaps = 1;
+    bool started = false;
+    uint32_t serial = 0;
 };
 
 struct EdgeRecord {

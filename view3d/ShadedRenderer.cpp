@@ -5,6 +5,7 @@
 #include "model/EdgeRecord.h"
 #include "model/Interpolant.h"
 #include "model/WorkCounter.h"
+#include "shell/BufferedCanvas.h"
 #include "shell/ColorTables.h"
 #include "shell/GlobalSettings.h"
 #include "shell/Numeric.h"
@@ -23,6 +24,9 @@ namespace {
 constexpr double FAR_DEPTH = -1e38;
 constexpr int NOTHING_DRAWN = -1;
 constexpr int DRAWN_UNPACKED = 1;
+// The lightest shade on a white background: a white surface lit face-on
+// reaches 255, which is the paper itself and would print no ink at all.
+constexpr int LIGHTEST_ON_WHITE = 230;
 
 struct DepthPixel {
     double depth = FAR_DEPTH;
@@ -156,6 +160,9 @@ public:
     {
         if (width_ < 0)
             width_ = 0;
+        const RgbColor background = PaletteColor(view.canvas ? view.canvas->colorIndex : ZAF_CLR_DARKGRAY);
+        if (background.red == 255 && background.green == 255 && background.blue == 255)
+            lightest_ = LIGHTEST_ON_WHITE;
         DepthPixel blank;
         templateRow_.assign(static_cast<size_t>(width_), blank);
         row_ = templateRow_;
@@ -185,6 +192,7 @@ private:
     const PolygonData& model_;
     Box2i rect_;
     int width_;
+    int lightest_ = 255;  // the highest lowest channel a shade may have
     std::vector<DepthPixel> templateRow_;
     std::vector<DepthPixel> row_;
 
@@ -432,7 +440,17 @@ void ShadedPass::PaintRow(int row, RenderTarget& target)
             continue;
         if (grey)
             p.r = p.g = p.b = UnitLuminance(p.r, p.g, p.b);
-        p.packed = static_cast<int>(RGB(UnitToByte(p.r), UnitToByte(p.g), UnitToByte(p.b)));
+        int r = UnitToByte(p.r), g = UnitToByte(p.g), b = UnitToByte(p.b);
+        // A shade near white comes down by one amount in every channel: white
+        // becomes a light grey, a pale tint keeps its tint and a saturated
+        // colour, which shows on white already, stays as it is.
+        const int excess = std::min({r, g, b}) - lightest_;
+        if (excess > 0) {
+            r -= excess;
+            g -= excess;
+            b -= excess;
+        }
+        p.packed = static_cast<int>(RGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
     }
     // Runs of one colour, found from the right end leftwards.
     int end = width_ - 1;

@@ -54,14 +54,20 @@ TEST(EdgeRecordHiddenIntervals, AddMergesAndNextVisibleWalksTheGaps)
          {{0.0, 0.3}, {0.7, 1.0}}},
         {"an end within 1e-6 of a start merges", {{0.3, 0.5}, {0.2, 0.29999995}}, {false, false}, {{0.2, 0.5}},
          {{0.0, 0.2}, {0.5, 1.0}}},
-        {"a containing interval is appended", {{0.4, 0.5}, {0.3, 0.6}}, {false, false}, {{0.4, 0.5}, {0.3, 0.6}},
+        {"a containing interval takes in the run it holds", {{0.4, 0.5}, {0.3, 0.6}}, {false, false}, {{0.3, 0.6}},
          {{0.0, 0.3}, {0.6, 1.0}}},
         {"inside a stored one changes nothing", {{0.2, 0.8}, {0.3, 0.5}}, {false, false}, {{0.2, 0.8}},
          {{0.0, 0.2}, {0.8, 1.0}}},
         {"the first interval gives false even when whole", {{0.0, 1.0}}, {false}, {{0.0, 1.0}}, {}},
-        {"the whole edge after the first", {{0.2, 0.3}, {0.0, 1.0}}, {false, true}, {{0.2, 0.3}, {0.0, 1.0}}, {}},
-        {"the first matching interval takes the new one", {{0.5, 1.0}, {0.0, 0.3}, {0.25, 0.55}},
-         {false, false, true}, {{0.25, 1.0}, {0.0, 0.3}}, {}},
+        {"the whole edge after the first", {{0.2, 0.3}, {0.0, 1.0}}, {false, true}, {{0.0, 1.0}}, {}},
+        {"an interval over a gap joins its two runs", {{0.5, 1.0}, {0.0, 0.3}, {0.25, 0.55}},
+         {false, false, true}, {{0.0, 1.0}}, {}},
+        {"runs stay in order whatever the order added", {{0.7, 0.8}, {0.1, 0.2}, {0.4, 0.5}}, {false, false, false},
+         {{0.1, 0.2}, {0.4, 0.5}, {0.7, 0.8}}, {{0.0, 0.1}, {0.2, 0.4}, {0.5, 0.7}, {0.8, 1.0}}},
+        {"an end within 1e-6 of the next run takes it in too", {{0.2, 0.4}, {0.6, 0.8}, {0.3, 0.5999992}},
+         {false, false, false}, {{0.2, 0.8}}, {{0.0, 0.2}, {0.8, 1.0}}},
+        {"touching runs join", {{0.5, 0.7}, {0.3, 0.5}, {0.7, 0.9}}, {false, false, false}, {{0.3, 0.9}},
+         {{0.0, 0.3}, {0.9, 1.0}}},
         {"a sliver below 1e-6 at the end is not a piece", {{0.0, 0.9999995}, {0.2, 0.3}}, {false, false},
          {{0.0, 0.9999995}}, {}},
     };
@@ -69,10 +75,12 @@ TEST(EdgeRecordHiddenIntervals, AddMergesAndNextVisibleWalksTheGaps)
         HiddenIntervals hidden;
         for (size_t i = 0; i < c.added.size(); ++i)
             EXPECT_EQ(hidden.Add(c.added[i].lo, c.added[i].hi), c.results[i]) << c.what << " add " << i;
-        ASSERT_EQ(hidden.count, static_cast<int>(c.stored.size())) << c.what;
-        for (int i = 0; i < hidden.count; ++i) {
-            EXPECT_EQ(hidden.intervals[i].lo, c.stored[static_cast<size_t>(i)].lo) << c.what;
-            EXPECT_EQ(hidden.intervals[i].hi, c.stored[static_cast<size_t>(i)].hi) << c.what;
+        const std::vector<ParameterRange> runs = hidden.Runs();
+        ASSERT_EQ(hidden.Count(), static_cast<int>(c.stored.size())) << c.what;
+        ASSERT_EQ(runs.size(), c.stored.size()) << c.what;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].lo, c.stored[i].lo) << c.what;
+            EXPECT_EQ(runs[i].hi, c.stored[i].hi) << c.what;
         }
         SCOPED_TRACE(c.what);
         ExpectPieces(VisiblePieces(hidden), c.visible);
@@ -115,56 +123,262 @@ TEST(EdgeRecordHiddenIntervals, BadIntervalsHideNothing)
     EXPECT_FALSE(none.NextVisible(piece));
 }
 
-TEST(EdgeRecordHiddenIntervals, TenThousandIntervals)
+// The plain list the runs replace: every Add scans the stored intervals in
+// the order they came and changes the first that the new one touches.
+class ScannedIntervals {
+public:
+    bool Add(double lo, double hi)
+    {
+        if (stored.empty()) {
+            stored.push_back({lo, hi});
+            return false;
+        }
+        bool merged = false;
+        for (ParameterRange& r : stored) {
+            if (r.lo <= lo && lo <= r.hi + 1e-6) {
+                if (hi <= r.hi + 1e-6)
+                    return false;
+                r.hi = hi;
+                merged = true;
+                break;
+            }
+            if (lo < r.lo && r.lo - 1e-6 <= hi && hi <= r.hi) {
+                if (lo >= r.lo - 1e-6)
+                    return false;
+                r.lo = lo;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged)
+            stored.push_back({lo, hi});
+        ParameterRange piece;
+        return !NextVisible(piece);
+    }
+
+    bool NextVisible(ParameterRange& piece) const
+    {
+        for (;;) {
+            if (piece.hi >= 1.0)
+                return false;
+            double lo = piece.hi, hi = 1.0;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const ParameterRange& r : stored)
+                    if (r.lo <= lo && lo < r.hi) {
+                        lo = r.hi;
+                        moved = true;
+                    }
+            }
+            for (const ParameterRange& r : stored)
+                if (lo < r.lo && r.lo < hi)
+                    hi = r.lo;
+            if (lo > 1.0 - 1e-6)
+                return false;
+            piece = {lo, hi};
+            if (hi - lo >= 1e-6)
+                return true;
+        }
+    }
+
+    std::vector<ParameterRange> stored;
+};
+
+std::vector<ParameterRange> VisiblePieces(const ScannedIntervals& scanned)
 {
-    // Intervals on a grid of 1e-4, so their union is exact: the pieces are its complement.
+    std::vector<ParameterRange> pieces;
+    ParameterRange piece;
+    while (scanned.NextVisible(piece))
+        pieces.push_back(piece);
+    return pieces;
+}
+
+// Families of interval sequences, each some hundred long, with the values a
+// clipped edge gives: ends a little outside 0..1, ends that meet exactly, and
+// gaps on both sides of the 1e-6 tolerance.
+std::vector<ParameterRange> IntervalSequence(int family, std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> size(1, 120);
+    const int n = size(random);
+    std::vector<ParameterRange> out;
+    const auto shuffled = [&random](std::vector<ParameterRange> v) {
+        std::shuffle(v.begin(), v.end(), random);
+        return v;
+    };
+    switch (family) {
+    case 0:  // random, some short, some reaching past the ends
+        for (int i = 0; i < n; ++i) {
+            const double lo = unit(random) * 1.2 - 0.1;
+            const double length = i % 3 == 0 ? unit(random) * 0.4 : unit(random) * 0.01;
+            out.push_back({lo, lo + length});
+        }
+        return out;
+    case 1:  // sorted and reversed, overlapping their neighbours or not
+    case 2: {
+        double lo = -1e-6;
+        for (int i = 0; i < n; ++i) {
+            const double length = unit(random) * 2.0 / n;
+            out.push_back({lo, lo + length});
+            lo += unit(random) * 2.0 / n;
+        }
+        if (family == 2)
+            std::reverse(out.begin(), out.end());
+        return out;
+    }
+    case 3: {  // nested around a few centres, growing, shrinking or shuffled
+        const double centre[3] = {unit(random), unit(random), unit(random)};
+        for (int i = 0; i < n; ++i) {
+            const double r = 0.3 * (i + 1) / n;
+            out.push_back({centre[i % 3] - r, centre[i % 3] + r});
+        }
+        const int order = n % 3;
+        if (order == 1)
+            std::reverse(out.begin(), out.end());
+        return order == 2 ? shuffled(out) : out;
+    }
+    case 4: {  // on a grid: exact touching ends, and zero lengths
+        const int cells = 1 + n / 2;
+        std::uniform_int_distribution<int> cell(0, cells), span(0, 3);
+        for (int i = 0; i < n; ++i) {
+            const int a = cell(random);
+            out.push_back({static_cast<double>(a) / cells, static_cast<double>(a + span(random)) / cells});
+        }
+        return out;
+    }
+    default: {  // ends 3e-7 and 3e-6 beside grid points, on either side
+        const double offsets[] = {0.0, 3e-7, 3e-6, -3e-7, -3e-6};
+        std::uniform_int_distribution<int> cell(0, 9), offset(0, 4), span(1, 2);
+        for (int i = 0; i < n; ++i) {
+            const int a = cell(random);
+            const double lo = a / 10.0 + offsets[offset(random)];
+            const double hi = (a + span(random)) / 10.0 + offsets[offset(random)];
+            out.push_back({lo, hi});
+        }
+        return out;
+    }
+    }
+}
+
+void ExpectSamePieces(const std::vector<ParameterRange>& actual, const std::vector<ParameterRange>& expected,
+                      double tolerance)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t k = 0; k < actual.size(); ++k) {
+        EXPECT_NEAR(actual[k].lo, expected[k].lo, tolerance) << k;
+        EXPECT_NEAR(actual[k].hi, expected[k].hi, tolerance) << k;
+    }
+}
+
+std::vector<ParameterRange> WithoutSlivers(std::vector<ParameterRange> pieces)
+{
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [](const ParameterRange& p) { return p.hi - p.lo < 1e-5; }),
+                 pieces.end());
+    return pieces;
+}
+
+TEST(EdgeRecordHiddenIntervals, SameAnswersAsTheScannedList)
+{
+    const char* const families[] = {"random", "sorted", "reversed", "nested", "grid", "near the tolerance"};
+    std::mt19937 random(77);
+    for (int family = 0; family < 6; ++family) {
+        // Where ends lie within 1e-6 of each other the list's answer hangs
+        // on which of its overlapping intervals came first: there the runs
+        // may differ by the tolerance, in slivers and piece ends.
+        const bool exact = family != 5;
+        for (int run = 0; run < 400; ++run) {
+            const std::vector<ParameterRange> sequence = IntervalSequence(family, random);
+            HiddenIntervals hidden;
+            ScannedIntervals scanned;
+            bool shown = true;
+            for (size_t i = 0; i < sequence.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << families[family] << " run " << run << " add " << i);
+                const ParameterRange& r = sequence[i];
+                const bool wholly = hidden.Add(r.lo, r.hi);
+                const bool expectedWholly = scanned.Add(r.lo, r.hi);
+                // Once the edge is hidden the list answers by whichever of its
+                // intervals comes first; callers stop before that.
+                if (shown && exact)
+                    ASSERT_EQ(wholly, expectedWholly);
+                const std::vector<ParameterRange> expected = VisiblePieces(scanned);
+                if (exact)
+                    ExpectSamePieces(VisiblePieces(hidden), expected, 0.0);
+                else
+                    ExpectSamePieces(WithoutSlivers(VisiblePieces(hidden)), WithoutSlivers(expected), 2e-6);
+                if (HasFailure())
+                    return;
+                shown = !expected.empty();
+            }
+        }
+    }
+}
+
+TEST(EdgeRecordHiddenIntervals, HundredThousandIntervalsCostLinearLogarithmicWork)
+{
+    // Intervals on a grid of 1e-5, so their union is exact: the pieces are its complement.
+    constexpr int n = 100000;
+    // A balanced tree takes some tens of steps an interval per log2 n; the
+    // scanned list took about n^2 / 3.
+    const int64_t bound = int64_t{40} * n * 17;
+    const char* const orders[] = {"shuffled", "sorted", "reversed"};
     std::mt19937 random(2024);
-    std::uniform_int_distribution<int> start(0, 9999), length(1, 3);
+    std::uniform_int_distribution<int> start(0, n - 1), length(1, 3);
     for (int order = 0; order < 3; ++order) {
         std::vector<ParameterRange> intervals;
-        std::vector<char> covered(10000, 0);
-        for (int i = 0; i < 10000; ++i) {
-            int a = order == 0 ? start(random) : order == 1 ? i / 4 * 4 : 9999 - i / 4 * 4;
-            int b = std::min(a + length(random), 10000);
+        std::vector<char> covered(n, 0);
+        for (int i = 0; i < n; ++i) {
+            int a = order == 0 ? start(random) : order == 1 ? i / 4 * 4 : n - 1 - i / 4 * 4;
+            int b = std::min(a + length(random), n);
             if (order == 0 && i % 3 == 0) {
                 a = start(random) / 2 * 2 + 1;  // leaves gaps
-                b = std::min(a + 1, 10000);
+                b = std::min(a + 1, n);
             }
-            intervals.push_back({a * 1e-4, b * 1e-4});
+            intervals.push_back({a * 1e-5, b * 1e-5});
             for (int k = a; k < b; ++k)
                 covered[static_cast<size_t>(k)] = 1;
         }
         const modeltest::WorkScope work;
         HiddenIntervals hidden;
-        hidden.Reserve(100);
         bool wholly = false;
         for (const ParameterRange& r : intervals)
             wholly = hidden.Add(r.lo, r.hi);
         const std::vector<ParameterRange> pieces = VisiblePieces(hidden);
-        // The intervals are a plain list that every Add scans, and it grows
-        // with those added: about n^2 / 3 steps here. Scanning it again per
-        // kept interval or per visible piece would go far past n^2.
-        EXPECT_LE(work.Steps(), int64_t{10000} * 10000) << order;
+        EXPECT_LE(work.Steps(), bound) << orders[order];
 
         std::vector<ParameterRange> expected;
-        for (int k = 0; k < 10000;) {
+        for (int k = 0; k < n;) {
             if (covered[static_cast<size_t>(k)]) {
                 ++k;
                 continue;
             }
             int end = k;
-            while (end < 10000 && !covered[static_cast<size_t>(end)])
+            while (end < n && !covered[static_cast<size_t>(end)])
                 ++end;
-            expected.push_back({k * 1e-4, end * 1e-4});
+            expected.push_back({k * 1e-5, end * 1e-5});
             k = end;
         }
-        EXPECT_EQ(wholly, expected.empty()) << order;
-        ASSERT_EQ(pieces.size(), expected.size()) << order;
+        EXPECT_EQ(wholly, expected.empty()) << orders[order];
+        ASSERT_EQ(pieces.size(), expected.size()) << orders[order];
         for (size_t i = 0; i < pieces.size(); ++i) {
-            EXPECT_NEAR(pieces[i].lo, expected[i].lo, 1e-9) << order;
-            EXPECT_NEAR(pieces[i].hi, expected[i].hi, 1e-9) << order;
+            EXPECT_NEAR(pieces[i].lo, expected[i].lo, 1e-9) << orders[order];
+            EXPECT_NEAR(pieces[i].hi, expected[i].hi, 1e-9) << orders[order];
         }
     }
+
+    // Runs that end just short of the next, each gap below 1e-6: the walk
+    // from 0 passes them all, and asking it after every Add would be n^2.
+    const modeltest::WorkScope work;
+    HiddenIntervals hidden;
+    constexpr double cell = 2.0 / n;
+    for (int k = 0; k < n / 2; ++k)
+        hidden.Add(k * cell, k * cell + cell / 2);
+    bool wholly = false;
+    for (int k = 0; k < n / 2; ++k)
+        wholly = hidden.Add(k * cell + cell / 4, (k + 1) * cell - 5e-7);
+    EXPECT_TRUE(wholly);
+    EXPECT_TRUE(VisiblePieces(hidden).empty());
+    EXPECT_LE(work.Steps(), bound);
 }
 
 // ---- Segment intersection ----
@@ -269,10 +483,7 @@ struct ClipFixture {
 
 std::vector<ParameterRange> Stored(const EdgeRecord& edge)
 {
-    std::vector<ParameterRange> stored;
-    for (int i = 0; i < edge.hidden.count; ++i)
-        stored.push_back(edge.hidden.intervals[i]);
-    return stored;
+    return edge.hidden.Runs();
 }
 
 // An edge from a to b clipped by the fixture's triangle: whether it is then
@@ -343,7 +554,7 @@ TEST(EdgeRecordClipping, OwnTrianglesNeverHide)
     edge.first = nullptr;
     edge.second = &f.Link();
     EXPECT_FALSE(ClipEdgeByTriangleDepth(edge, f.object, f.Link(), f.box));
-    EXPECT_EQ(edge.hidden.count, 0);
+    EXPECT_EQ(edge.hidden.Count(), 0);
     edge.second = nullptr;
     EXPECT_TRUE(ClipEdgeByTriangleDepth(edge, f.object, f.Link(), f.box));
 }
@@ -358,9 +569,9 @@ TEST(EdgeRecordClipping, SharedCornersOnlyWithinOneVertexArray)
     EdgeRecord& own = f.edge;
     own.Set(1, 3, nullptr, nullptr, f.object.vertices);
     EXPECT_FALSE(ClipEdgeByTriangleDepth(own, f.object, f.Link(), f.box));
-    ASSERT_EQ(own.hidden.count, 1);
-    EXPECT_NEAR(own.hidden.intervals[0].lo, 0.0, 1e-12);
-    EXPECT_NEAR(own.hidden.intervals[0].hi, 2.0 / 3, 1e-12);
+    ASSERT_EQ(own.hidden.Count(), 1);
+    EXPECT_NEAR(own.hidden.Runs()[0].lo, 0.0, 1e-12);
+    EXPECT_NEAR(own.hidden.Runs()[0].hi, 2.0 / 3, 1e-12);
 
     // Index 0 of another object's vertices is not the triangle's corner v0:
     // the edge is clipped on both sides, not from its start.
@@ -368,9 +579,9 @@ TEST(EdgeRecordClipping, SharedCornersOnlyWithinOneVertexArray)
     EdgeRecord& other = g.Edge(Vec3d(-5, 2, -1), Vec3d(15, 2, -1));
     ASSERT_EQ(other.a, g.Link().triangle.v0);
     EXPECT_FALSE(ClipEdgeByTriangleDepth(other, g.object, g.Link(), g.box));
-    ASSERT_EQ(other.hidden.count, 1);
-    EXPECT_NEAR(other.hidden.intervals[0].lo, 0.25, 1e-12);
-    EXPECT_NEAR(other.hidden.intervals[0].hi, 0.65, 1e-12);
+    ASSERT_EQ(other.hidden.Count(), 1);
+    EXPECT_NEAR(other.hidden.Runs()[0].lo, 0.25, 1e-12);
+    EXPECT_NEAR(other.hidden.Runs()[0].hi, 0.65, 1e-12);
 }
 
 TEST(EdgeRecordClipping, AccumulatesUntilHidden)
@@ -434,7 +645,7 @@ TEST(EdgeRecordClipping, DegenerateTrianglesAndEdges)
             edge.Set(0, 1, nullptr, nullptr, vertices);
             ClipEdgeByTriangle(edge, object, link, box);
             ClipEdgeByTriangleDepth(edge, object, link, box);
-            EXPECT_LE(edge.hidden.count, 2) << c.what;
+            EXPECT_LE(edge.hidden.Count(), 2) << c.what;
         }
     }
 }
@@ -455,7 +666,7 @@ TEST(EdgeRecordSet, FillsTheRecordAndReadsInRange)
     EXPECT_EQ(edge.b, 1);
     EXPECT_EQ(edge.first, &first);
     EXPECT_EQ(edge.second, &second);
-    EXPECT_EQ(edge.hidden.count, 0);
+    EXPECT_EQ(edge.hidden.Count(), 0);
     EXPECT_EQ(edge.box.xmin, -1.0f);
     EXPECT_EQ(edge.box.xmax, 4.0f);
     EXPECT_EQ(edge.box.ymin, 4.0f);

@@ -345,6 +345,22 @@ echo 'cube(1);' > cube.scad && openscad -q -o cube.stl cube.scad 2> /dev/null
 printf 'solid x\n' > e.stl
 # Binary, since the text scanner refuses "nan": a facet of non-finite corners and a plain one.
 /usr/bin/python3 -c 'import struct, sys; n, i = float("nan"), float("inf"); f = [(n, 0, 0, i, 1, 0, -i, 0, 1), (0, 0, 0, 1, 0, 0, 0, 1, 0)]; sys.stdout.buffer.write(b"n".ljust(80) + struct.pack("<I", len(f)) + b"".join(struct.pack("<12fH", 0, 0, 0, *c, 0) for c in f))' > nan.stl
+# A LightWave square of a white surface (diffuse 1), flat in x and z: seen
+# from the top it faces the light, which shades it fully white.
+/usr/bin/python3 -c '
+import struct, sys
+def chunk(name, body):
+    body += b"\0" * (len(body) % 2)
+    return name + struct.pack(">I", len(body)) + body
+def sub(name, body):
+    return name + struct.pack(">H", len(body)) + body
+corners = [(0, 0, 0), (1, 0, 0), (1, 0, 1), (0, 0, 1)]
+surface = b"white\0" + b"\0\0" + sub(b"COLR", struct.pack(">3fH", 1, 1, 1, 0)) + sub(b"DIFF", struct.pack(">fH", 1, 0))
+form = (b"LWO2" + chunk(b"TAGS", b"white\0") + chunk(b"LAYR", struct.pack(">HH3f", 0, 0, 0, 0, 0) + b"\0\0")
+        + chunk(b"PNTS", b"".join(struct.pack(">3f", *c) for c in corners))
+        + chunk(b"POLS", b"FACE" + struct.pack(">5H", 4, 0, 1, 2, 3)) + chunk(b"PTAG", b"SURF" + struct.pack(">HH", 0, 0))
+        + chunk(b"SURF", surface))
+sys.stdout.buffer.write(chunk(b"FORM", form))' > white.lwo
 {
     if print_job "-p cube.stl" -p cube.stl && job_page "-p cube.stl" 1; then
         [ "$(pages_of)" = 1 ] || fail "-p cube.stl: $(pages_of) pages"
@@ -373,6 +389,18 @@ printf 'solid x\n' > e.stl
     [ "$status" = 0 ] && [ -z "$out" ] || fail "-p nan.stl: status $status: $out"
     wait_idle
     checked "-p nan.stl"
+    # On the page's white the brightest shade is a light grey, so the white
+    # square shows as the ink of a square.
+    if print_job "-p white.lwo,lwo,top" -p white.lwo,lwo,top && job_page "-p white.lwo,lwo,top" 1; then
+        [ "$(ink_colours "$T/page.ppm")" = "230 230 230" ] ||
+            fail "-p white.lwo,lwo,top: colours $(ink_colours "$T/page.ppm")"
+        read -r l r t b <<< "$(ink_box "$T/page.ppm")"
+        w=$((r - l + 1)) h=$((b - t + 1))
+        [ "$w" -ge 860 ] && [ "$w" -le 890 ] && [ $((w - h)) -ge -2 ] && [ $((w - h)) -le 2 ] &&
+            [ $((l + r - 1239)) -ge -2 ] && [ $((l + r - 1239)) -le 2 ] ||
+            fail "-p white.lwo,lwo,top: square $l..$r x $t..$b"
+    fi
+    checked "-p white.lwo,lwo,top"
     out=$(CUPS_SERVER="$T/none.sock" timeout "$(limit 20)" "$VANTORIC" -p cube.stl 2>&1)
     status=$?
     [ "$status" = 1 ] && [ "$out" = "No default printer!" ] || fail "-p cube.stl without the service: $status: $out"

@@ -11,6 +11,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/DrawingSurface.h"
 #include "shell/BufferedCanvas.h"
+#include "shell/ColorTables.h"
 #include "shell/GlobalSettings.h"
 #include "shell/RasterImage.h"
 #include "view3d/ModelDocument.h"
@@ -203,6 +204,63 @@ TEST(ShadedRenderer, DeviceContextGetsTheImageBytes)
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+}
+
+// A raster output's way: the canvas's background over the image, then the model.
+std::vector<RgbColor> ColoursOnBackground(Scene& scene, int colorIndex, const RgbColor& background)
+{
+    ModelView view(true);
+    view.modelReader = &scene.reader;
+    view.viewBox = scene.view.viewBox;
+    EXPECT_NE(view.canvas, nullptr);
+    if (!view.canvas)
+        return {};
+    view.canvas->colorIndex = colorIndex;
+    RasterImage image;
+    rendertest::FillImage(image, 101, 101, RgbColor{1, 2, 3});
+    view.RenderOnBackground(image, true);
+    std::vector<RgbColor> drawn;
+    size_t backgroundPixels = 0;
+    for (size_t i = 0; i < image.PixelCount(); ++i) {
+        if (image.pixels[i] == background)
+            ++backgroundPixels;
+        else
+            drawn.push_back(image.pixels[i]);
+    }
+    EXPECT_GT(backgroundPixels, 4000u);
+    return drawn;
+}
+
+// On a white background no shade is white: the lightest is a light grey,
+// and only shades whose every channel is above it come down. On the grey
+// background of images nothing changes.
+TEST(ShadedRenderer, ShadesStayBelowAWhiteBackground)
+{
+    SettingsKept kept;
+    globalSettings.drawMode = DRAW_MODE_SHADED;
+    const RgbColor white{255, 255, 255};
+    const RgbColor grey = PaletteColor(ZAF_CLR_DARKGRAY);
+    struct Row {
+        const char* what;
+        Vec3d diffuse;
+        ColorMode mode;
+        RgbColor onGrey, onWhite;
+    } rows[] = {
+        {"white", {1, 1, 1}, COLOR_MODE_COLOR, {255, 255, 255}, {230, 230, 230}},
+        {"white in grey mode", {1, 1, 1}, COLOR_MODE_GREY, {254, 254, 254}, {230, 230, 230}},
+        {"a tint with a channel below the grey", {1, 0.8, 0.75}, COLOR_MODE_COLOR, {255, 239, 226}, {255, 239, 226}},
+        {"a tint above the grey comes down", {0.86, 0.83, 0.8}, COLOR_MODE_COLOR, {255, 247, 239}, {246, 238, 230}},
+        {"red stays red", {0.8, 0, 0}, COLOR_MODE_COLOR, {239, 35, 35}, {239, 35, 35}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        globalSettings.colorMode = row.mode;
+        Scene scene;
+        scene.AddObject(Facing(), scene.AddMaterial(AMBIENT, row.diffuse));
+        scene.model().EndLoad();
+        ExpectAll(ColoursOnBackground(scene, ZAF_CLR_DARKGRAY, grey), row.onGrey);
+        ExpectAll(ColoursOnBackground(scene, ZAF_CLR_WHITE, white), row.onWhite);
+    }
 }
 
 // The object scale (2, 1, 1) turns the normals by the inverse transpose:
