@@ -225,6 +225,29 @@ TEST_F(FileTypeDetectorTest, BinaryStlCountThatDisagreesWithTheSize)
         EXPECT_EQ(Detect(c.bytes), c.type) << c.name;
 }
 
+TEST_F(FileTypeDetectorTest, ByteOrderMarkIsSkipped)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"VRML", mark + "#VRML V2.0 utf8\n", 39},
+        {"DXF", mark + "0\nSECTION\n2\nENTITIES\n", 37},
+        {"AC3D", mark + "AC3Db\n", 27},
+        {"GiD", mark + "MESH dimension 3 ElemType Triangle Nnode 3\n", 30},
+        {"PLS", mark + "1 3 0 0 0 0\n1 0 0 0\n2 1.5 0 0\n3 0 1 0\n", 35},
+        {"text STL", mark + "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                            "endloop\nendfacet\n", 34},
+        {"OBJ", mark + "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", 32},
+        {"text", mark + "hello\n", 6},
+        {"the mark alone", mark, 1},
+        // The data after the mark decide, so a binary STL behind it is one.
+        {"binary STL", mark + std::string(80, ' ') + LittleEndian32(2) + StlRecords(2), 33},
+        {"the mark later", "hello" + mark, 1},
+        {"half a mark", "\xEF\xBB" "hello\n", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Detect(c.bytes), c.type) << c.name;
+}
+
 TEST_F(FileTypeDetectorTest, TextOrBinary)
 {
     const Case cases[] = {
