@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <sys/types.h>
 
@@ -518,4 +519,10 @@ bool CanOpenFile(const std::string& path)
     FileReader probe;
     probe.quiet = 1;
     return probe.OpenBuffer(path, 16);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code failed;
+    return std::filesystem::equivalent(a, b, failed) && !failed;
 }

@@ -112,3 +112,5 @@ private:
 std::string DirectoryOf(const std::string& path);
 // The file opens as a reader opens it; nothing is reported.
 bool CanOpenFile(const std::string& path);
+// Both paths reach one existing file (through links and folder names too).
+bool IsSameFile(const std::string& a, const std::string& b);

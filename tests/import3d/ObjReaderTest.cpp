@@ -236,7 +236,8 @@ TEST_F(ObjReaders, UsemtlTakesTheEntryThenTheColourNameThenGrey)
     m = ObjectMaterial(Load(face + "usemtl red\nusemtl red\nf 1 2 3\n"));
     ASSERT_NE(m, nullptr);
     EXPECT_DOUBLE_EQ(m->diffuse.x, 1.0);
-    EXPECT_EQ(Shown(), "Error opening file " + box.Path("m.mtl").string() + "\n");
+    // The library beside the file is only a guess: its absence is no longer an error.
+    EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(ObjReaders, LibraryPathsOnLinux)
