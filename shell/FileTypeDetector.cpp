@@ -278,9 +278,11 @@ bool IsIges(FileReader& r)
 
 bool IsTextStl(FileReader& r);
 
-// The whole records of a file cut short look like facets: finite numbers, a
-// normal of length 0 or 1, and not every corner at the origin. Random binary
-// data and runs of zeros fail, so they stay binary documents.
+// The whole records look like facets: finite numbers, a normal of length 0
+// or 1, and not every corner at the origin. Only a count that agrees with the
+// size vouches for a file by itself; without it, text (whose size is 84 plus
+// whole records one time in 50), random binary data and runs of zeros fail
+// here and stay what they are.
 bool RecordsLookLikeFacets(const FileReader& r, int64_t records)
 {
     const int64_t loaded = (r.length - STL_RECORDS_START) / STL_RECORD_SIZE;
@@ -312,7 +314,7 @@ bool IsBinaryStl(FileReader& r)
     const StlLayout layout = MeasureStl(count, r.fileSize);
     if (layout.fit == StlLayout::Fit::TooLong)
         return false;
-    if (layout.fit == StlLayout::Fit::Cut && !RecordsLookLikeFacets(r, layout.records))
+    if (layout.fit != StlLayout::Fit::Exact && !RecordsLookLikeFacets(r, layout.records))
         return false;
     // A text STL may have any size; its first word and facets tell it apart.
     if (std::memcmp(header, "solid", 5) == 0) {

@@ -219,6 +219,10 @@ TEST_F(FileTypeDetectorTest, BinaryStlCountThatDisagreesWithTheSize)
         {"cut inside the attribute bytes", (header + LittleEndian32(3) + StlRecords(3)).substr(0, 84 + 149), 33},
         {"cut, normals of no length 0 or 1", (header + LittleEndian32(9) + StlRecords(8, 3.0f)).substr(0, 84 + 399), 1},
         {"cut before the first whole record", header + LittleEndian32(9) + StlRecords(1).substr(0, 49), 1},
+        // Text whose size is 84 plus whole records: its "count" is text, far
+        // above the records, which do not look like facets.
+        {"HP-GL of such a size", "IN;SP1;PA0,0;PD100,0;PU;" + std::string(110, ';'), 15},
+        {"count 0, records of zeros", header + LittleEndian32(0) + Zeros(100), 1},
     };
     ASSERT_EQ((text.size() - 84) % 50, 0u);
     for (const Case& c : cases)
