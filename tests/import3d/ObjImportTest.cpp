@@ -113,13 +113,8 @@ TEST(ObjExporterSyntax, LibrariesTexturesAndMarksAsExportersWriteThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         // Converted, nothing shown, status 0: a library's trouble is only a warning.
-        for (const char* output : {"o.png,png,64,48", "o.stl,stlb"}) {
-            const std::vector<std::string> args = {c.input, output};
-            const harness::RunResult r = box.Run(args, harness::GuardedRunOptions());
-            harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
-            EXPECT_EQ(r.status, 0) << r.out;
-            EXPECT_EQ(r.out, "");
-        }
+        for (const char* output : {"o.png,png,64,48", "o.stl,stlb"})
+            harness::ExpectCleanConversion(box, {c.input, output});
         EXPECT_EQ(NumberAfter(box.ShellOutput("assimp info o.stl 2>&1"), "\nFaces"), 2);
         if (!c.pixel.empty()) {
             EXPECT_EQ(MiddlePixel(box, "o.png"), c.pixel);

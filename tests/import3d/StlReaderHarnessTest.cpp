@@ -67,13 +67,8 @@ TEST(StlBinaryCounts, TheRecordsHeldDecideAsAdmeshReadsThem)
             EXPECT_EQ(NumberAfter(admesh, "Number of facets"), 100) << admesh;
         }
         // Detected from the content, as no keyword names the type.
-        for (const char* output : {"o.stl,stlb", "o.obj,obj"}) {
-            const std::vector<std::string> args = {c.file, output};
-            const harness::RunResult r = box.Run(args, harness::GuardedRunOptions());
-            harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
-            EXPECT_EQ(r.status, 0) << r.out;
-            EXPECT_EQ(r.out, "");
-        }
+        for (const char* output : {"o.stl,stlb", "o.obj,obj"})
+            harness::ExpectCleanConversion(box, {c.file, output});
         EXPECT_EQ(NumberAfter(box.ShellOutput("admesh o.stl 2>&1"), "Number of facets"), 100);
         EXPECT_EQ(NumberAfter(box.ShellOutput("assimp info o.obj 2>&1"), "\nFaces"), 100);
         box.Shell("rm -f o.stl o.obj");
