@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +73,12 @@ private:
     void ReadFace();
     void ReadPolyline();
     void ReadLibrary();
+    // The library's path from the OBJ file's folder.
+    std::string LibraryPath(const std::string& name) const;
+    // Reads the library the name gives, or says why not.
+    void ReadNamedLibrary(const std::string& name);
+    // Reads the library unless it was read already; false for the model file itself.
+    bool ReadLibraryOnce(const std::string& libraryPath);
     void SelectMaterial();
     // Whether one more dropped statement or unknown material is to be reported.
     bool CountError();
@@ -93,6 +101,7 @@ private:
     int material_ = 0;
     int errors_ = 0;
     bool besideTried_ = false;
+    std::set<std::string> readLibraries_;
     std::vector<int> vertices_;
     std::vector<int> texCoords_;
     std::vector<int> normals_;
@@ -226,31 +235,76 @@ void ObjParse::ReadPolyline()
 
 void ObjParse::ReadLibrary()
 {
-    char name[TOKEN_SIZE];
-    reader_.ReadToken(name, sizeof name, nullptr);
+    // The rest of the line: one name with blanks in it, or several names.
+    while (*reader_.cursor == ' ' || *reader_.cursor == '\t')
+        ++reader_.cursor;
+    char line[TOKEN_SIZE];
+    reader_.ReadLine(line, sizeof line);
+    std::string names = line;
+    names.erase(names.find_last_not_of(" \t") + 1);
+    if (names.empty())
+        return;
+    if (CanOpenFile(LibraryPath(names))) {
+        ReadNamedLibrary(names);
+        return;
+    }
+    for (size_t at = 0; (at = names.find_first_not_of(" \t", at)) != std::string::npos;) {
+        const size_t end = std::min(names.find_first_of(" \t", at), names.size());
+        ReadNamedLibrary(names.substr(at, end - at));
+        at = end;
+    }
+}
+
+std::string ObjParse::LibraryPath(const std::string& name) const
+{
     const std::string folder = DirectoryOf(path_);
-    std::string libraryPath = folder + name;
     // Names written on Windows hold backslashes.
-    if (std::strchr(name, '\\') && !CanOpenFile(libraryPath)) {
+    if (name.find('\\') != std::string::npos && !CanOpenFile(folder + name)) {
         std::string slashed = name;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
         if (CanOpenFile(folder + slashed))
-            libraryPath = folder + slashed;
+            return folder + slashed;
     }
-    library_.quiet = reader_.quiet;
-    // The library's log holds this load only, so no earlier one is repeated.
-    library_.ClearInfo();
-    library_.Load(libraryPath);
+    return folder + name;
+}
+
+void ObjParse::ReadNamedLibrary(const std::string& name)
+{
+    const std::string libraryPath = LibraryPath(name);
+    if (!CanOpenFile(libraryPath)) {
+        reader_.Warning("Can't open material library " + name + ": default materials are used");
+        return;
+    }
+    if (!ReadLibraryOnce(libraryPath)) {
+        reader_.Warning("Material library " + name + " is the model file itself: not read");
+        return;
+    }
     if (library_.InfoText())
         reader_.AppendInfo(library_.InfoText());
 }
 
+bool ObjParse::ReadLibraryOnce(const std::string& libraryPath)
+{
+    // The model read as its own library would take its statements for materials.
+    if (IsSameFile(libraryPath, path_))
+        return false;
+    library_.ClearInfo();
+    // A library named again adds nothing: the first entry of a name wins.
+    if (!readLibraries_.insert(libraryPath).second)
+        return true;
+    library_.quiet = reader_.quiet;
+    library_.Load(libraryPath);
+    return true;
+}
+
 void ObjParse::SelectMaterial()
 {
+    // The library beside the file is only a guess: when it is not there, nothing is said.
     if (library_.entries.IsEmpty() && !besideTried_) {
         besideTried_ = true;
-        library_.quiet = reader_.quiet;
-        library_.Load(LibraryBeside(path_));
+        const std::string beside = LibraryBeside(path_);
+        if (CanOpenFile(beside))
+            ReadLibraryOnce(beside);
     }
     char name[TOKEN_SIZE];
     reader_.ReadToken(name, sizeof name, nullptr);

@@ -1,44 +1,45 @@
 #include "import3d/StlBinaryReader.h"
 
+#include "shell/StlLayout.h"
+
 #include <cstdint>
-
-namespace {
-
-constexpr int HEADER_SIZE = 80;
-constexpr int64_t FACET_SIZE = 50;
-
-}  // namespace
 
 bool StlBinaryReader::Load(const std::string& path)
 {
     return LoadModel(path, LoadPlan{}, [this] {
-        char header[HEADER_SIZE + 1] = {};
-        if (ReadBytes(header, HEADER_SIZE) != HEADER_SIZE)
+        char header[STL_HEADER_SIZE + 1] = {};
+        if (ReadBytes(header, STL_HEADER_SIZE) != STL_HEADER_SIZE)
             return Error("Uncorrect file size!");
         uint32_t count = 0;
         if (!Read32LE(count))
             return false;
-        // 64 bits and unsigned: a count near 2^31 must not wrap into a match.
-        if (length != HEADER_SIZE + 4 + FACET_SIZE * int64_t{count})
+        const StlLayout layout = MeasureStl(count, length);
+        if (layout.fit == StlLayout::Fit::TooLong)
             return Error("Uncorrect file size!");
 
         AppendInfo(std::string("Format: STL binary\r\nComments: ") + header +
-                   "\r\nNumber of facets in file: " + std::to_string(count) + "\r\n");
+                   "\r\nNumber of facets in file: " + std::to_string(layout.records) + "\r\n");
+        if (layout.fit != StlLayout::Fit::Exact)
+            Warning("The header counts " + std::to_string(count) + " facets, the file holds " +
+                    std::to_string(layout.records));
 
         model.BeginLoad();
         model.weldVertices = 1;
         model.binNormals = 1;
         model.BeginObject()->material = 0;
 
-        for (uint32_t i = 0; i < count; ++i) {
+        // A record cut short is read too, so that its end is the reader's error.
+        const int64_t records = layout.records + (layout.fit == StlLayout::Fit::Cut ? 1 : 0);
+        for (int64_t i = 0; i < records; ++i) {
             float values[12];
             for (float& value : values)
                 Read32LE(value);
             int corners[3];
             for (int k = 0; k < 3; ++k)
                 corners[k] = model.AddVertex(values[3 + 3 * k], values[4 + 3 * k], values[5 + 3 * k], -1);
+            uint16_t attributes;  // nothing uses it; read, so that a cut inside it is found
+            ReadU16LE(attributes);
             model.AddTriangle(corners[0], corners[1], corners[2]);
-            cursor += 2;  // the attribute byte count, which nothing uses
             ReportReadProgress();
         }
         return true;

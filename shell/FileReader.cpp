@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <sys/types.h>
 
@@ -17,6 +18,18 @@ constexpr uint8_t END_BYTE = 0xFF;
 
 // Where the cursor rests while no buffer is held.
 const uint8_t NO_DATA[1] = {END_BYTE};
+
+// The UTF-8 byte-order mark that editors on Windows put before text.
+constexpr uint8_t BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+constexpr int64_t BYTE_ORDER_MARK_SIZE = sizeof BYTE_ORDER_MARK;
+
+// The number of bytes of a byte-order mark at the start of the data, 0 when none.
+int64_t ByteOrderMarkSize(const uint8_t* data, int64_t n)
+{
+    if (n < BYTE_ORDER_MARK_SIZE || std::memcmp(data, BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) != 0)
+        return 0;
+    return BYTE_ORDER_MARK_SIZE;
+}
 
 bool IsDelimiter(uint8_t c, const char* delimiters)
 {
@@ -103,6 +116,14 @@ bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
     file.reset();
     if (got != static_cast<size_t>(toLoad))
         return Error("Error reading file " + path);
+    // Every format starts where a mark would end: the readers and detection
+    // never see it, whatever text it would have broken.
+    const int64_t mark = ByteOrderMarkSize(block.get(), toLoad);
+    if (mark > 0) {
+        std::memmove(block.get(), block.get() + mark, static_cast<size_t>(toLoad - mark));
+        toLoad -= mark;
+        fileSize -= mark;
+    }
     block[toLoad] = END_BYTE;
     buffer = std::move(block);
     length = toLoad;
@@ -112,6 +133,9 @@ bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
 
 void FileReader::CopyBuffer(const uint8_t* data, int64_t n)
 {
+    const int64_t mark = ByteOrderMarkSize(data, n);
+    data += mark;
+    n -= mark;
     auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(n) + 1);
     std::memcpy(block.get(), data, static_cast<size_t>(n));
     block[n] = END_BYTE;
@@ -495,4 +519,10 @@ bool CanOpenFile(const std::string& path)
     FileReader probe;
     probe.quiet = 1;
     return probe.OpenBuffer(path, 16);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code failed;
+    return std::filesystem::equivalent(a, b, failed) && !failed;
 }

@@ -24,9 +24,12 @@ public:
 
     // Loads the file, all of it when maxBytes is 0, else at most maxBytes
     // bytes; fileSize is the whole size either way. Only regular files open.
+    // A UTF-8 byte-order mark (EF BB BF) at the start is dropped: the data,
+    // length and fileSize begin after it.
     bool OpenBuffer(const std::string& path, int64_t maxBytes);
     // Holds a copy of n bytes as the whole loaded data, the end byte after
-    // them and the cursor on the first. Throws std::bad_alloc.
+    // them and the cursor on the first; a byte-order mark is dropped as
+    // OpenBuffer drops it. Throws std::bad_alloc.
     void CopyBuffer(const uint8_t* data, int64_t n);
     void FreeBuffer();
 
@@ -92,7 +95,7 @@ public:
     int lastPercent = 0;
     std::unique_ptr<uint8_t[]> buffer;  // length bytes and the 0xFF end byte
     int64_t length = 0;                 // bytes loaded
-    int64_t fileSize = 0;               // size of the whole file
+    int64_t fileSize = 0;               // size of the whole file, less a byte-order mark
     const uint8_t* cursor;              // inside buffer, at most at the end byte
 
 private:
@@ -109,3 +112,5 @@ private:
 std::string DirectoryOf(const std::string& path);
 // The file opens as a reader opens it; nothing is reported.
 bool CanOpenFile(const std::string& path);
+// Both paths reach one existing file (through links and folder names too).
+bool IsSameFile(const std::string& a, const std::string& b);

@@ -1,7 +1,10 @@
 #include "shell/FileTypeDetector.h"
 
 #include "shell/FileReader.h"
+#include "shell/StlLayout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -273,14 +276,53 @@ bool IsIges(FileReader& r)
     return true;
 }
 
+bool IsTextStl(FileReader& r);
+
+// The whole records look like facets: finite numbers, a normal of length 0
+// or 1, and not every corner at the origin. Only a count that agrees with the
+// size vouches for a file by itself; without it, text (whose size is 84 plus
+// whole records one time in 50), random binary data and runs of zeros fail
+// here and stay what they are.
+bool RecordsLookLikeFacets(const FileReader& r, int64_t records)
+{
+    const int64_t loaded = (r.length - STL_RECORDS_START) / STL_RECORD_SIZE;
+    if (records < 1 || loaded < 1)
+        return false;
+    bool someCorner = false;
+    for (int64_t i = 0; i < std::min(records, loaded); ++i) {
+        float values[12];
+        std::memcpy(values, r.buffer.get() + STL_RECORDS_START + i * STL_RECORD_SIZE, sizeof values);
+        for (float value : values)
+            if (!std::isfinite(value))
+                return false;
+        const double length2 = double{values[0]} * values[0] + double{values[1]} * values[1] +
+                               double{values[2]} * values[2];
+        if (length2 != 0.0 && std::fabs(length2 - 1.0) > 0.01)
+            return false;
+        for (int k = 3; k < 12; ++k)
+            someCorner = someCorner || values[k] != 0.0f;
+    }
+    return someCorner;
+}
+
 bool IsBinaryStl(FileReader& r)
 {
-    uint8_t header[80];
+    uint8_t header[STL_HEADER_SIZE];
     uint32_t count = 0;
     if (r.ReadBytes(header, sizeof header) != sizeof header || !r.Read32LE(count))
         return false;
-    // In 64 bits, so no count can wrap onto the size.
-    return r.fileSize == 84 + 50 * int64_t{count};
+    const StlLayout layout = MeasureStl(count, r.fileSize);
+    if (layout.fit == StlLayout::Fit::TooLong)
+        return false;
+    if (layout.fit != StlLayout::Fit::Exact && !RecordsLookLikeFacets(r, layout.records))
+        return false;
+    // A text STL may have any size; its first word and facets tell it apart.
+    if (std::memcmp(header, "solid", 5) == 0) {
+        Rewind(r);
+        if (IsTextStl(r))
+            return false;
+    }
+    return true;
 }
 
 bool IsTextStl(FileReader& r)

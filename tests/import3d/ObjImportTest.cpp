@@ -56,6 +56,94 @@ std::vector<std::string> Dump(const harness::Sandbox& box, const std::string& in
     return Lines(r.out);
 }
 
+
+// OBJ and MTL files as exporters write them, by hand: library names with
+// blanks, several libraries on a line, texture options before the name, a
+// byte-order mark, a library that is missing and one that is the model.
+const char* const EXPORTER_FIXTURES =
+    "set -e\n"
+    "mkdir tex; convert -size 4x4 xc:lime 'tex/my wood.png'; convert -size 4x4 xc:red tex/wood.png\n"
+    "Q='v 0 0 0\\nv 1 0 0\\nv 1 1 0\\nv 0 1 0\\nvt 0 0\\nvt 1 0\\nvt 1 1\\nvt 0 1\\n'\n"
+    "F='usemtl skin\\nf 1/1 2/2 3/3 4/4\\n'\n"
+    "printf \"mtllib my lib.mtl\\n$Q$F\" > blank.obj\n"
+    "printf 'newmtl skin\\nKd 1 1 1\\nmap_Kd tex/my wood.png\\n' > 'my lib.mtl'\n"
+    "printf \"mtllib a.mtl b.mtl\\n${Q}usemtl one\\nf 1/1 2/2 3/3\\nusemtl two\\nf 1/1 3/3 4/4\\n\" > two.obj\n"
+    "printf 'newmtl one\\nKd 1 0 0\\n' > a.mtl; printf 'newmtl two\\nKd 0 0 1\\n' > b.mtl\n"
+    "printf \"mtllib opt.mtl\\n$Q$F\" > opt.obj\n"
+    "printf 'newmtl skin\\nKd 1 1 1\\nmap_Kd -s 1 1 1 -bm 0.5 tex/wood.png\\n' > opt.mtl\n"
+    // Every option; maps other than the diffuse one, whose names look like statements.
+    "printf \"mtllib all.mtl\\n$Q$F\" > all.obj\n"
+    "printf 'newmtl skin\\nKd 1 1 1\\nmap_Ka Kd.png\\nmap_Kd -blendu on -blendv off -boost 2 -cc off -clamp on"
+    " -imfchan m -mm 0 1 -o 0.5 -s 2 2 -t 0 -texres 512 tex/my wood.png\\nbump -bm 1 Kd.png\\nmap_d d.png\\n"
+    "disp Ns.png\\nrefl -type sphere Ks.png\\nd 1\\n' > all.mtl\n"
+    "printf \"\\357\\273\\277mtllib my lib.mtl\\n$Q$F\" > bom.obj\n"
+    "printf \"mtllib gone.mtl\\n$Q$F\" > gone.obj\n"
+    "printf \"mtllib self.obj ./self.obj\\n$Q$F\" > self.obj\n";
+
+// The pixel at the middle of the default view, as ImageMagick reads it.
+std::string MiddlePixel(const harness::Sandbox& box, const std::string& png)
+{
+    return box.ShellOutput("convert " + png + " -format '%[pixel:p{32,24}]' info:");
+}
+
+TEST(ObjExporterSyntax, LibrariesTexturesAndMarksAsExportersWriteThem)
+{
+    harness::Sandbox box;
+    ASSERT_EQ(box.Shell(EXPORTER_FIXTURES), 0);
+    const std::string lime = "srgb(0,255,0)";
+    const struct {
+        const char* input;
+        std::vector<std::string> info;  // lines of the info text, as modeldump writes them
+        const char* texture;           // of the material named skin, when one was found
+        std::string pixel;              // in the middle of the picture
+    } cases[] = {
+        {"blank.obj", {"File: my lib.mtl\\r\\n", "Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
+        {"two.obj", {"File: a.mtl\\r\\n", "File: b.mtl\\r\\n"}, "", ""},
+        {"opt.obj", {"Texture: tex/wood.png\\r\\n"}, "4x4", "srgb(255,0,0)"},
+        {"all.obj", {"Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
+        {"bom.obj", {"File: my lib.mtl\\r\\n", "Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
+        {"gone.obj",
+         {"Can't open material library gone.mtl: default materials are used\\r\\n", "Can't find material skin\\r\\n"},
+         "", ""},
+        {"self.obj",
+         {"Material library self.obj is the model file itself: not read\\r\\n",
+          "Material library ./self.obj is the model file itself: not read\\r\\n"},
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        // Converted, nothing shown, status 0: a library's trouble is only a warning.
+        for (const char* output : {"o.png,png,64,48", "o.stl,stlb"})
+            harness::ExpectCleanConversion(box, {c.input, output});
+        EXPECT_EQ(NumberAfter(box.ShellOutput("assimp info o.stl 2>&1"), "\nFaces"), 2);
+        if (!c.pixel.empty()) {
+            EXPECT_EQ(MiddlePixel(box, "o.png"), c.pixel);
+        }
+        box.Shell("rm -f o.png o.stl");
+
+        const harness::RunResult dump = harness::RunModelDump(box, c.input);
+        EXPECT_EQ(dump.status, 0) << dump.out;
+        const std::vector<std::string> lines = Lines(dump.out);
+        for (const std::string& line : c.info)
+            EXPECT_TRUE(HasLine(lines, line)) << line << "\n" << dump.out;
+        // One texture loaded at most: the maps that are not drawn are not read.
+        EXPECT_LE(harness::LinesStarting(lines, "Texture: ").size(), 1u) << dump.out;
+        if (*c.texture) {
+            EXPECT_NE(LineStarting(lines, "material 1: ").find(std::string(" texture ") + c.texture + " "),
+                      std::string::npos)
+                << dump.out;
+        }
+    }
+
+    // Both libraries of one line: each material with its colour.
+    const std::vector<std::string> two = Lines(harness::RunModelDump(box, "two.obj").out);
+    EXPECT_NE(LineStarting(two, "material 1: ").find(" diffuse 1 0 0 "), std::string::npos);
+    EXPECT_NE(LineStarting(two, "material 2: ").find(" diffuse 0 0 1 "), std::string::npos);
+    // The statements after the maps still count: d 1 is opaque.
+    const std::vector<std::string> all = Lines(harness::RunModelDump(box, "all.obj").out);
+    EXPECT_NE(LineStarting(all, "material 1: ").find(" transparency 0 "), std::string::npos);
+}
+
 }  // namespace
 
 TEST_F(ModelImport, ObjModelsOfAssimpConvertToSoundStl)
@@ -181,9 +269,9 @@ TEST_F(ModelImport, ObjBadStatementsAndLibrariesStillConvert)
         {"manymtl.obj", "", 0},
         {"texdev.obj", "", 0},
         {"textxt.obj", "", 0},
-        // A library that cannot be read: its message once, the model kept.
-        {"libdir.obj", "Error opening file qs\n", 1},
-        {"libgone.obj", "Error opening file nosuch.mtl\n", 1},
+        // A library that cannot be read is only a warning now: the model keeps default materials.
+        {"libdir.obj", "", 0},
+        {"libgone.obj", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

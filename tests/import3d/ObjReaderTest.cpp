@@ -236,7 +236,8 @@ TEST_F(ObjReaders, UsemtlTakesTheEntryThenTheColourNameThenGrey)
     m = ObjectMaterial(Load(face + "usemtl red\nusemtl red\nf 1 2 3\n"));
     ASSERT_NE(m, nullptr);
     EXPECT_DOUBLE_EQ(m->diffuse.x, 1.0);
-    EXPECT_EQ(Shown(), "Error opening file " + box.Path("m.mtl").string() + "\n");
+    // The library beside the file is only a guess: its absence is no longer an error.
+    EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(ObjReaders, LibraryPathsOnLinux)
@@ -322,6 +323,40 @@ protected:
     std::unique_ptr<MtlReader> library;
     std::string libraryInfo;
 };
+
+TEST_F(MtlReaders, TextureOptionsComeOffTheName)
+{
+    const struct {
+        const char* line;  // after map_Kd
+        const char* name;  // the texture looked for
+    } cases[] = {
+        {"-s 1 1 1 -bm 0.5 tex/wood.jpg", "tex/wood.jpg"},
+        // -o, -s and -t take one to three numbers: what follows a number is the name.
+        {"-s 2 wood.jpg", "wood.jpg"},
+        {"-o 1 2 3 4.jpg", "4.jpg"},
+        {"-t 0.5 0.5 1e-1 my wood.jpg", "my wood.jpg"},
+        {"-mm 0 1 -imfchan l -clamp on -texres 256 -boost 1.5 -cc off -blendu on -blendv off a b.jpg", "a b.jpg"},
+        {"\t-clamp on\twood.jpg", "wood.jpg"},
+        // Not an option of the format: part of the name.
+        {"-x 1 wood.jpg", "-x 1 wood.jpg"},
+        {"-clamp", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        LoadLibrary(std::string("newmtl a\nmap_Kd ") + c.line + "\nKd 1 0 0\n");
+        EXPECT_NE(libraryInfo.find(std::string("Texture: ") + c.name + " (can not find file)"), std::string::npos)
+            << libraryInfo;
+        // The line is the statement's: the colour after it is read.
+        ASSERT_NE(library->entries.First(), nullptr);
+        EXPECT_DOUBLE_EQ(library->entries.First()->material.diffuse.x, 1.0);
+    }
+    // Maps that are not drawn take their whole line, however it reads.
+    LoadLibrary("newmtl a\nmap_Ks Kd.png\nmap_d d 0.5\nbump -bm 2 Ns.png\ndisp Ka.png\ndecal d.png\nrefl -type sphere K.png\n");
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(libraryInfo.find("Texture: "), std::string::npos) << libraryInfo;
+    EXPECT_DOUBLE_EQ(library->entries.First()->material.transparency, 0.0);
+    EXPECT_DOUBLE_EQ(library->entries.First()->material.shininess, 0.1);
+}
 
 TEST_F(MtlReaders, ValuesOfAnEntry)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +21,82 @@ using harness::HasLine;
 using harness::Lines;
 using harness::LinesStarting;
 
+// The first number after the label in a tool's report, -1 when absent.
+long long NumberAfter(const std::string& text, const std::string& label)
+{
+    std::smatch match;
+    return std::regex_search(text, match, std::regex(label + R"([ \t]*:?[ \t]*(-?[0-9]+))")) ? std::stoll(match[1])
+                                                                                           : -1;
+}
+
+// Binary STL files of 100 facets whose header counts 0 or 120 (as streaming
+// exporters leave it), exact, cut inside a record or its attribute bytes,
+// behind a byte-order mark; and a mark alone.
+const char* const COUNT_FIXTURES = R"PY(/usr/bin/python3 - <<'EOF'
+import struct
+body = b"".join(struct.pack("<12fH", 0, 0, 1, i, 0, 0, i + 1, 0, 0, i, 1, 0, 0) for i in range(100))
+def stl(count, data=body):
+    return b"made by hand".ljust(80) + struct.pack("<I", count) + data
+for name, data in (("c0", stl(0)), ("c120", stl(120)), ("c100", stl(100)),
+                   ("cut", stl(100)[:84 + 50 * 60 + 17]), ("cuta", stl(100)[:84 + 50 * 60 + 49]),
+                   ("bom", b"\xef\xbb\xbf" + stl(100)), ("bomonly", b"\xef\xbb\xbf")):
+    open(name + ".stl", "wb").write(data)
+EOF
+)PY";
+
 }  // namespace
+
+TEST(StlBinaryCounts, TheRecordsHeldDecideAsAdmeshReadsThem)
+{
+    harness::Sandbox box;
+    ASSERT_EQ(box.Shell(COUNT_FIXTURES), 0);
+    const struct {
+        const char* file;
+        const char* warning;  // in the info text, empty for none
+    } loads[] = {
+        {"c0.stl", "The header counts 0 facets, the file holds 100\\r\\n"},
+        {"c120.stl", "The header counts 120 facets, the file holds 100\\r\\n"},
+        {"c100.stl", ""},
+        // The mark is dropped, and a whole binary STL follows it.
+        {"bom.stl", ""},
+    };
+    for (const auto& c : loads) {
+        SCOPED_TRACE(c.file);
+        if (std::string(c.file) != "bom.stl") {
+            const std::string admesh = box.ShellOutput(std::string("admesh ") + c.file + " 2>&1");
+            EXPECT_EQ(NumberAfter(admesh, "Number of facets"), 100) << admesh;
+        }
+        // Detected from the content, as no keyword names the type.
+        for (const char* output : {"o.stl,stlb", "o.obj,obj"})
+            harness::ExpectCleanConversion(box, {c.file, output});
+        EXPECT_EQ(NumberAfter(box.ShellOutput("admesh o.stl 2>&1"), "Number of facets"), 100);
+        EXPECT_EQ(NumberAfter(box.ShellOutput("assimp info o.obj 2>&1"), "\nFaces"), 100);
+        box.Shell("rm -f o.stl o.obj");
+
+        const std::vector<std::string> lines = Lines(harness::RunModelDump(box, c.file).out);
+        EXPECT_TRUE(HasLine(lines, "Number of facets in file: 100\\r\\n"));
+        EXPECT_EQ(LinesStarting(lines, "The header counts").size(), *c.warning ? 1u : 0u);
+        if (*c.warning) {
+            EXPECT_TRUE(HasLine(lines, c.warning));
+        }
+    }
+
+    // Cut files: the reader's own message, never the conversion table's;
+    // admesh refuses them too.
+    EXPECT_NE(box.ShellOutput("admesh cut.stl 2>&1").find("wrong size"), std::string::npos);
+    const std::string refused = "Selected output format is unavailable for this file type.\n" + harness::UsageText();
+    harness::ExpectRuns(box,
+                        {
+                            {{"cut.stl", "o.stl,stlb"}, "Unexpected end of file!\n", 1},
+                            {{"cuta.stl", "o.stl,stlb"}, "Unexpected end of file!\n", 1},
+                            {{"cut.stl,stlb", "o.obj,obj"}, "Unexpected end of file!\n", 1},
+                            // Nothing after the mark: an empty file, however named.
+                            {{"bomonly.stl", "o.stl,stlb"}, refused, 1},
+                            {{"bomonly.stl,stlb", "o.stl,stlb"}, "Uncorrect file size!\n", 1},
+                            {{"bomonly.stl,stlt", "o.stl,stlb"}, "No drawing to export.\n", 1},
+                        },
+                        harness::GuardedRunOptions());
+}
 
 TEST_F(ModelConversion, StlModelsOfOutsideProducersReachTheView)
 {
@@ -75,11 +151,12 @@ TEST_F(ModelConversion, StlInputsThatFailGiveOneMessageAndNoOutput)
     harness::ExpectRuns(*box_,
                         {
                             {{"short79.stl,stlb", "o.stl,stlb"}, size, 1},
-                            {{"minus1.stl,stlb", "o.stl,stlb"}, size, 1},
+                            // Cut inside its last record: the read runs into the end.
+                            {{"minus1.stl,stlb", "o.stl,stlb"}, "Unexpected end of file!\n", 1},
                             {{"plus1.stl,stlb", "o.stl,stlb"}, size, 1},
                             {{"short83.stl,stlb", "o.stl,stlb"}, "Unexpected end of file!\n", 1},
-                            {{"claim.stl,stlb", "o.stl,stlb"}, size, 1},
-                            {{"claim.stl,stlb", "o.obj,obj"}, size, 1},
+                            // A count of 2^31 + 1 over one record is no longer refused: the records
+                            // held decide (StlBinaryCounts).
                             {{"badnum.stl,stlt", "o.stl,stlt"}, "Can not read floating point value!\n", 1},
                             {{"nosuch.stl,stlt", "o.stl,stlt"}, "Error opening file nosuch.stl\n", 1},
                             {{"nosuch.stl,stlb", "o.dxf,dxf"}, "Error opening file nosuch.stl\n", 1},

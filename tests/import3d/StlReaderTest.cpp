@@ -1,7 +1,8 @@
 // The two STL readers on small hand-made files: what reaches the model (one
 // welded object of material 0, corners in file order, the file's normals
 // ignored), the keyword test of the text form, the header text of the
-// binary form, and the facets that the model drops or keeps.
+// binary form, its count against the records held, and the facets that the
+// model drops or keeps.
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
 
@@ -97,16 +98,46 @@ TEST_F(StlReaders, BinaryHeaderIsShownUpToItsFirstNul)
     }
 }
 
-TEST_F(StlReaders, BinaryCountAboveTwoToThe31IsASizeMismatch)
+TEST_F(StlReaders, BinaryCountAgainstTheRecordsHeld)
 {
-    // 0x80000001 facets claimed in a file of one: refused before any allocation.
-    std::string bytes = BinaryStl("big", {{0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0}});
-    bytes.replace(80, 4, Le32(0x80000001u));
-    StlBinaryReader reader;
-    EXPECT_FALSE(reader.Load(WriteFile("claim.stl", bytes)));
-    EXPECT_EQ(Shown(), "Uncorrect file size!\n");
-    EXPECT_TRUE(reader.model.Objects().IsEmpty());
-    EXPECT_EQ(reader.buffer, nullptr);
+    const Facet a = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const Facet b = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    const std::string two = BinaryStl("two", {a, b});
+    const auto counting = [&](uint32_t count) { return std::string(two).replace(80, 4, Le32(count)); };
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool loads;
+        size_t triangles;
+        std::string shown;
+        std::string warning;
+    } cases[] = {
+        {"count 0", counting(0), true, 2, "", "The header counts 0 facets, the file holds 2"},
+        // Far above what the file holds: no allocation follows the count.
+        {"count 0x80000001", counting(0x80000001u), true, 2, "",
+         "The header counts 2147483649 facets, the file holds 2"},
+        {"count below the records", counting(1), false, 0, "Uncorrect file size!\n", ""},
+        {"cut inside a record", two.substr(0, two.size() - 20), false, 0, "Unexpected end of file!\n", ""},
+        {"cut inside the attribute bytes", two.substr(0, two.size() - 1), false, 0, "Unexpected end of file!\n", ""},
+        {"count 0, cut", counting(0).substr(0, two.size() - 1), false, 0, "Unexpected end of file!\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StlBinaryReader reader;
+        EXPECT_EQ(reader.Load(WriteFile("c.stl", c.bytes)), c.loads);
+        EXPECT_EQ(Shown(), c.shown);
+        const std::string info = reader.InfoText() ? reader.InfoText() : "";
+        if (!c.loads) {
+            EXPECT_TRUE(reader.model.Objects().IsEmpty());
+            EXPECT_EQ(reader.buffer, nullptr);
+            continue;
+        }
+        const ModelObject* object = OnlyObject(reader.model);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(TriangleCorners(*object).size(), c.triangles);
+        EXPECT_NE(info.find("Number of facets in file: 2\r\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("\r\n" + c.warning + "\r\n"), std::string::npos) << info;
+    }
 }
 
 TEST_F(StlReaders, TextKeywordsAreTheirFirstSixCharacters)

@@ -102,6 +102,39 @@ TEST_F(FileReaderTest, MaxBytesLimitsTheLoadButNotTheFileSize)
     EXPECT_EQ(reader.buffer, nullptr);
 }
 
+TEST_F(FileReaderTest, ByteOrderMarkAtTheStartIsDropped)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    FileReader reader;
+    Load(reader, mark + "solid x\n");
+    EXPECT_EQ(Rest(reader), "solid x\n");
+    EXPECT_EQ(reader.length, 8);
+    EXPECT_EQ(reader.fileSize, 8);
+    EXPECT_EQ(reader.Offset(), 0);
+    EXPECT_EQ(reader.buffer[8], 0xFF);
+
+    // Within a limit, the mark is among the bytes loaded.
+    Load(reader, mark + "hello", 5);
+    EXPECT_EQ(Rest(reader), "he");
+    EXPECT_EQ(reader.fileSize, 5);
+
+    Load(reader, mark);
+    EXPECT_EQ(reader.length, 0);
+    EXPECT_EQ(reader.buffer[0], 0xFF);
+    EXPECT_EQ(reader.ReadLine(nullptr, 0), nullptr);
+
+    // Only at the start, and only whole.
+    for (const std::string& kept : {"a" + mark, std::string("\xEF\xBB"), mark.substr(1) + "x"}) {
+        Load(reader, kept);
+        EXPECT_EQ(Rest(reader), kept);
+    }
+
+    const std::string copied = mark + "v 1 2 3\n";
+    reader.CopyBuffer(reinterpret_cast<const uint8_t*>(copied.data()), static_cast<int64_t>(copied.size()));
+    EXPECT_EQ(Rest(reader), "v 1 2 3\n");
+    EXPECT_EQ(reader.fileSize, 8);
+}
+
 TEST_F(FileReaderTest, OpenFailures)
 {
     ASSERT_EQ(sandbox.Shell("mkdir d && mkfifo p && truncate -s 3G sparse"), 0);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,9 +173,80 @@ TEST_F(FileTypeDetectorTest, Limits)
         {"HP-GL just inside", std::string(1000, 'x') + "SP1;PA0;PD0;", 15},
         {"HP-GL two commands only", "PA 10,20;PD 30,40;PU;", 6},
         {"binary STL one byte long", stl + "x", 1},
+        // Cut short, but records of zeros do not look like facets.
         {"binary STL one byte short", stl.substr(0, stl.size() - 1), 1},
         {"binary STL exact", stl, 33},
         {"text STL outer too late", "solid\n" + std::string(1030, 'a') + " outer loop", 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Detect(c.bytes), c.type) << c.name;
+}
+
+// n binary STL records: a triangle along x with a unit normal, the attribute bytes 0.
+std::string StlRecords(int n, float normalZ = 1.0f)
+{
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+        const float values[12] = {0, 0, normalZ, float(i), 0, 0, float(i) + 1, 0, 0, float(i), 1, 0};
+        for (float value : values) {
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            bytes += LittleEndian32(bits);
+        }
+        bytes += Zeros(2);
+    }
+    return bytes;
+}
+
+TEST_F(FileTypeDetectorTest, BinaryStlCountThatDisagreesWithTheSize)
+{
+    const std::string header = std::string(80, ' ');
+    const std::string solid = std::string("solid made by hand").append(62, ' ');
+    // A text STL padded so that its size is 84 plus whole records: its count
+    // (bytes 80 to 83, text) is far above what the file holds.
+    std::string text = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                       "endloop\nendfacet\nendsolid t\n";
+    text.append((50 - (text.size() - 84) % 50) % 50 + 50, ' ');
+    const Case cases[] = {
+        {"count 0", header + LittleEndian32(0) + StlRecords(100), 33},
+        {"count above the records", header + LittleEndian32(120) + StlRecords(100), 33},
+        {"count far above the records", header + LittleEndian32(0xFFFFFFFF) + StlRecords(3), 33},
+        {"count below the records", header + LittleEndian32(50) + StlRecords(100), 1},
+        {"header that starts solid", solid + LittleEndian32(0) + StlRecords(2), 33},
+        {"text STL of such a size", text, 34},
+        // Cut inside a record: recognised when the whole records look like facets.
+        {"cut inside a record", (header + LittleEndian32(100) + StlRecords(61)).substr(0, 84 + 50 * 60 + 17), 33},
+        {"cut inside the attribute bytes", (header + LittleEndian32(3) + StlRecords(3)).substr(0, 84 + 149), 33},
+        {"cut, normals of no length 0 or 1", (header + LittleEndian32(9) + StlRecords(8, 3.0f)).substr(0, 84 + 399), 1},
+        {"cut before the first whole record", header + LittleEndian32(9) + StlRecords(1).substr(0, 49), 1},
+        // Text whose size is 84 plus whole records: its "count" is text, far
+        // above the records, which do not look like facets.
+        {"HP-GL of such a size", "IN;SP1;PA0,0;PD100,0;PU;" + std::string(110, ';'), 15},
+        {"count 0, records of zeros", header + LittleEndian32(0) + Zeros(100), 1},
+    };
+    ASSERT_EQ((text.size() - 84) % 50, 0u);
+    for (const Case& c : cases)
+        EXPECT_EQ(Detect(c.bytes), c.type) << c.name;
+}
+
+TEST_F(FileTypeDetectorTest, ByteOrderMarkIsSkipped)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"VRML", mark + "#VRML V2.0 utf8\n", 39},
+        {"DXF", mark + "0\nSECTION\n2\nENTITIES\n", 37},
+        {"AC3D", mark + "AC3Db\n", 27},
+        {"GiD", mark + "MESH dimension 3 ElemType Triangle Nnode 3\n", 30},
+        {"PLS", mark + "1 3 0 0 0 0\n1 0 0 0\n2 1.5 0 0\n3 0 1 0\n", 35},
+        {"text STL", mark + "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                            "endloop\nendfacet\n", 34},
+        {"OBJ", mark + "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", 32},
+        {"text", mark + "hello\n", 6},
+        {"the mark alone", mark, 1},
+        // The data after the mark decide, so a binary STL behind it is one.
+        {"binary STL", mark + std::string(80, ' ') + LittleEndian32(2) + StlRecords(2), 33},
+        {"the mark later", "hello" + mark, 1},
+        {"half a mark", "\xEF\xBB" "hello\n", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Detect(c.bytes), c.type) << c.name;

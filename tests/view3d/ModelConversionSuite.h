@@ -26,8 +26,6 @@ inline const char* const MODEL_FIXTURES =
     // (reader fixtures)
     "head -c 79 cubeb.stl > short79.stl; head -c 83 cubeb.stl > short83.stl\n"
     "head -c 683 cubeb.stl > minus1.stl; cp cubeb.stl plus1.stl; printf x >> plus1.stl\n"
-    "/usr/bin/python3 -c 'import struct,sys; sys.stdout.buffer.write(b\"c\" * 80 + struct.pack(\"<I\", 0x80000001)"
-    " + bytes(50))' > claim.stl\n"
     "/usr/bin/python3 -c 'import struct,sys; sys.stdout.buffer.write(b\"zero\".ljust(80) + bytes(4))' > zero.stl\n"
     // NaN and infinite corners among ordinary facets.
     "/usr/bin/python3 -c 'import struct,sys; n = float(\"nan\"); i = float(\"inf\");"
