@@ -370,7 +370,9 @@ printf 'solid x\n' > e.stl
     print_refused "Error opening file nosuch.stl" -p nosuch.stl,stl
     out=$(timeout "$(limit 60)" "$VANTORIC" -p nan.stl 2>&1)
     status=$?
-    [ "$status" = 0 ] && [ -z "$out" ] || fail "-p nan.stl: status $status: $out"
+    # The non-finite facet's three corners are skipped; the plain facet prints.
+    [ "$status" = 0 ] && [ "$out" = "3 points with invalid coordinates were skipped." ] ||
+        fail "-p nan.stl: status $status: $out"
     wait_idle
     checked "-p nan.stl"
     out=$(CUPS_SERVER="$T/none.sock" timeout "$(limit 20)" "$VANTORIC" -p cube.stl 2>&1)
