@@ -720,6 +720,7 @@ bool VrmlReader::Build()
     model.BeginLoad();
     ApplyRoots();
     model.EndLoad();
+    WarnOfSkippedVertices();
     ReportProgress("Calculating extents...", true);
     ComputeView();
     ReportProgress("", true);

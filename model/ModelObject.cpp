@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -77,4 +78,70 @@ bool TriangleLink::IsReversed(int edge) const
 {
     const TriangleLink* m = neighbour[edge];
     return m && m->triangle.Vertex(neighbourEdge[edge]) != triangle.Vertex(NextCorner(edge));
+}
+
+int ModelObject::RemoveVertices(const std::vector<uint8_t>& removed)
+{
+    const int count = std::min(UsableVertexCount(), static_cast<int>(removed.size()));
+    std::vector<int> moved(static_cast<size_t>(count), -1);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (removed[static_cast<size_t>(i)])
+            continue;
+        moved[static_cast<size_t>(i)] = kept;
+        vertices[kept] = vertices[i];
+        if (i < vertexMaterials.Count())
+            vertexMaterials[kept] = vertexMaterials[i];
+        ++kept;
+    }
+    const int gone = count - kept;
+    if (gone == 0)
+        return 0;
+    const auto movedVertex = [&moved](int v) {
+        return v >= 0 && v < static_cast<int>(moved.size()) ? moved[static_cast<size_t>(v)] : -1;
+    };
+    vertexCount = kept;
+    vertices.Resize(kept);
+    if (!vertexMaterials.IsEmpty())
+        vertexMaterials.Resize(kept);
+
+    int triangle = 0;
+    for (int i = 0; i < UsableTriangleCount(); ++i) {
+        Triangle t = triangles[i];
+        t.v0 = movedVertex(t.v0);
+        t.v1 = movedVertex(t.v1);
+        t.v2 = movedVertex(t.v2);
+        if (t.v0 < 0 || t.v1 < 0 || t.v2 < 0)
+            continue;
+        triangles[triangle] = t;
+        if (i < triangleMaterials.Count())
+            triangleMaterials[triangle] = triangleMaterials[i];
+        if (i < triangleTexCoords.Count())
+            triangleTexCoords[triangle] = triangleTexCoords[i];
+        ++triangle;
+    }
+    triangleCount = triangle;
+    triangles.Resize(triangle);
+    if (!triangleMaterials.IsEmpty())
+        triangleMaterials.Resize(triangle);
+    if (!triangleTexCoords.IsEmpty())
+        triangleTexCoords.Resize(triangle);
+
+    int line = 0;
+    for (int i = 0; i < UsableLineCount(); ++i) {
+        PolyLine& from = lines[i];
+        bool whole = true;
+        for (int k = 0; k < std::min(from.pointCount, from.points.Count()) && whole; ++k) {
+            from.points[k] = movedVertex(from.points[k]);
+            whole = from.points[k] >= 0;
+        }
+        if (!whole)
+            continue;
+        if (line != i)
+            lines[line] = std::move(from);
+        ++line;
+    }
+    lineCount = line;
+    lines.Resize(line);
+    return gone;
 }

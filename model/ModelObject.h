@@ -165,6 +165,11 @@ public:
     // Append without welding; return the new index.
     int AddNormalRaw(double x, double y, double z);
     int AddTexCoordRaw(float u, float v);
+
+    // Removes the vertices flagged (one flag per vertex), the triangles and
+    // polylines that use them, and their material entries, keeping the rest
+    // in order; returns how many vertices went. For a closed object.
+    int RemoveVertices(const std::vector<uint8_t>& removed);
 };
 
 // Edge e of a triangle runs from corner e to corner (e + 1) mod 3.

@@ -1,7 +1,10 @@
 #include "model/ModelReader.h"
 
 #include "model/ModelStatistics.h"
+#include "shell/ErrorReport.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <exception>
 
 void ModelReader::Release()
@@ -12,6 +15,21 @@ void ModelReader::Release()
 bool ModelReader::Build()
 {
     return false;
+}
+
+void ModelReader::WarnOfSkippedVertices()
+{
+    const int64_t count = model.skippedVertexCount;
+    if (count <= 0)
+        return;
+    char text[96];
+    if (count == 1)
+        std::snprintf(text, sizeof text, "1 point with invalid coordinates was skipped.");
+    else
+        std::snprintf(text, sizeof text, "%" PRId64 " points with invalid coordinates were skipped.", count);
+    Warning(text);
+    if (!quiet)
+        ShowWarning(text);
 }
 
 void ModelReader::ComputeDefaultView(const LoadPlan& plan)
@@ -69,6 +87,7 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
         FreeBuffer();
         model.EndObject();
         model.EndLoad();
+        WarnOfSkippedVertices();
         ReportProgress("Calculating extents...", true);
         ComputeDefaultView(plan);
         AppendInfo(plan.statisticsLead + FormatStatistics(model));

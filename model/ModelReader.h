@@ -70,6 +70,9 @@ protected:
     // options and feeds the builder. A parse that returns false fails the
     // load as a reader error would.
     bool LoadModel(const std::string& path, const LoadPlan& plan, const std::function<bool()>& parse);
+    // After EndLoad: one warning, shown as well, for the points the builder
+    // refused for their coordinates.
+    void WarnOfSkippedVertices();
 
 private:
     // The bounding cube becomes the home box, and home becomes the default

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -18,6 +19,15 @@ namespace {
 
 constexpr int INDEX_MAP_CAPACITY = 10000;
 constexpr double SHORTEST_NORMAL = 1e-6;
+// Beyond a float's range a coordinate turns into inf in the float writers,
+// and its squares overflow in the bounding cube and the normals.
+constexpr double LARGEST_COORDINATE = std::numeric_limits<float>::max();
+
+// False for NaN as well.
+bool UsableCoordinate(double value)
+{
+    return std::fabs(value) <= LARGEST_COORDINATE;
+}
 
 // Per-vertex and per-triangle material entries that the builder has not
 // written are -1 (no material), also those a growth or resize adds.
@@ -112,6 +122,7 @@ void PolygonData::Clear()
     viewTransform.SetIdentity();
     homeBox = Box3d{};
     viewBox = Box3d{};
+    skippedVertexCount = 0;
 }
 
 void PolygonData::ResetObjectState()
@@ -152,6 +163,7 @@ void PolygonData::BeginLoad()
     currentObject.reset();
     ResetObjectState();
     readerMaterial = -1;
+    skippedVertexCount = 0;
     vertexMap.Allocate(INDEX_MAP_CAPACITY);
     normalMap.Allocate(INDEX_MAP_CAPACITY);
     texCoordMap.Allocate(INDEX_MAP_CAPACITY);
@@ -163,6 +175,7 @@ void PolygonData::BeginLoad()
 void PolygonData::EndLoad()
 {
     EndObject();
+    RemoveVerticesPlacedOutOfRange();
     vertexMap.Free();
     normalMap.Free();
     texCoordMap.Free();
@@ -170,6 +183,37 @@ void PolygonData::EndLoad()
     usedBins.clear();
     materials.Resize(materialCount);
     lineStyles.Resize(lineStyleCount);
+}
+
+// The object transforms are settled once the objects are closed: a vertex
+// that its transform carries out of range goes, as AddVertex refuses one.
+void PolygonData::RemoveVerticesPlacedOutOfRange()
+{
+    std::vector<uint8_t> removed;
+    ModelObject* object = Objects().First();
+    while (object) {
+        ModelObject* next = Objects().After(object);
+        if (!(object->transform == Matrix3x4())) {
+            const int count = object->UsableVertexCount();
+            removed.assign(static_cast<size_t>(count), 0);
+            bool any = false;
+            for (int i = 0; i < count; ++i) {
+                Vec3d placed;
+                object->transform.Apply(placed, object->vertices[i]);
+                const bool out = !UsableCoordinate(placed.x) || !UsableCoordinate(placed.y) ||
+                                 !UsableCoordinate(placed.z);
+                removed[static_cast<size_t>(i)] = out;
+                any = any || out;
+            }
+            CountWork(count);
+            if (any) {
+                skippedVertexCount += object->RemoveVertices(removed);
+                if (object->vertexCount <= 0)
+                    delete object;  // unlinks itself
+            }
+        }
+        object = next;
+    }
 }
 
 // ---- Materials and line styles ----
@@ -223,6 +267,10 @@ int PolygonData::AddVertex(double x, double y, double z, int material)
 {
     if (!currentObject)
         return -1;
+    if (!UsableCoordinate(x) || !UsableCoordinate(y) || !UsableCoordinate(z)) {
+        ++skippedVertexCount;
+        return vertexMap.Add(-1);
+    }
     ModelObject& object = *currentObject;
     if (weldVertices) {
         const int found = vertexWeld.Find(x, y, z);
@@ -284,12 +332,10 @@ void PolygonData::AddTriangle(int v0, int v1, int v2, int n0, int n1, int n2, in
 {
     if (!currentObject)
         return;
-    if (!vertexMap.Contains(v0) || !vertexMap.Contains(v1) || !vertexMap.Contains(v2))
-        return;
-    const int a = vertexMap[v0];
-    const int b = vertexMap[v1];
-    const int c = vertexMap[v2];
-    if (a == b || b == c || a == c)
+    const int a = vertexMap.Find(v0);
+    const int b = vertexMap.Find(v1);
+    const int c = vertexMap.Find(v2);
+    if (a < 0 || b < 0 || c < 0 || a == b || b == c || a == c)
         return;
 
     ModelObject& object = *currentObject;
@@ -332,9 +378,9 @@ void PolygonData::AddPolygon(std::span<const int> vertices, std::span<const int>
     int lastObjectVertex = -1;
     for (size_t i = 0; i < vertices.size(); ++i) {
         const int number = vertices[i];
-        if (!vertexMap.Contains(number))
+        const int objectVertex = vertexMap.Find(number);
+        if (objectVertex < 0)
             return;  // the whole polygon is dropped
-        const int objectVertex = vertexMap[number];
         if (!ring.IsEmpty() && objectVertex == lastObjectVertex)
             continue;  // welded onto the previous corner
         auto node = std::make_unique<LoopNode>();
@@ -374,7 +420,7 @@ void PolygonData::AddPolyline(std::span<const int> vertices, int material, doubl
     // handed out; a loop keeps them for BuildFaceLoops to check.
     if (!currentLoop) {
         for (int number : vertices)
-            if (!vertexMap.Contains(number))
+            if (vertexMap.Find(number) < 0)
                 return;
     }
     const int style = FindOrAddLineStyle(material, width);
@@ -544,9 +590,24 @@ void PolygonData::BuildFaceLoops(DynArray<PolygonLoop>& rings) const
     }
 }
 
+bool PolygonData::FaceNamesSkippedVertex() const
+{
+    const int count = std::min(loopCount, faceLoops.Count());
+    for (int i = 0; i < count; ++i) {
+        const LineGroup& loop = faceLoops[i];
+        for (int l = 0; l < std::min(loop.lineCount, loop.lines.Count()); ++l) {
+            const PolyLine& line = loop.lines[l];
+            for (int j = 0; j < std::min(line.pointCount, line.points.Count()); ++j)
+                if (vertexMap.Contains(line.points[j]) && vertexMap[line.points[j]] < 0)
+                    return true;
+        }
+    }
+    return false;
+}
+
 void PolygonData::TriangulateFace(int material)
 {
-    if (!currentObject || loopCount <= 0)
+    if (!currentObject || loopCount <= 0 || FaceNamesSkippedVertex())
         return;
     DynArray<PolygonLoop> rings;
     BuildFaceLoops(rings);

@@ -53,6 +53,8 @@ struct IndexMap {
     bool Contains(int number) const { return number >= 0 && number < count; }
     // Only for numbers that Contains accepts.
     int operator[](int number) const { return entries[number]; }
+    // The index of a number handed out and mapped to an element, else -1.
+    int Find(int number) const { return Contains(number) ? entries[number] : -1; }
 };
 
 // The number of direction bins of normal sharing: 180 polar by 360 azimuth degrees.
@@ -93,12 +95,15 @@ public:
     // an abandoned load, the next BeginLoad and the destructor free it.
     std::unique_ptr<ModelObject> currentObject;
     int readerMaterial = -1;  // kept by a reader while it converts nested entities
-    IndexMap vertexMap;
+    IndexMap vertexMap;    // -1 entries for skipped vertices
     IndexMap normalMap;    // -1 entries for degenerate normals
     IndexMap texCoordMap;
     DynArray<LineGroup> faceLoops;  // one per loop of the face being collected
     LineGroup* currentLoop = nullptr;  // receives polylines; null: they go to the open object
     int loopCount = 0;
+    // Vertices AddVertex refused since BeginLoad for their coordinates; the
+    // reader warns of them once the load is done.
+    int64_t skippedVertexCount = 0;
 
     // Deletes every listed object, empties the material table (releasing its
     // textures) and the line-style table, resets both transforms and sets
@@ -112,6 +117,9 @@ public:
     int FindOrAddMaterial(const Material& material);
     int AppendMaterial(const Material& material);
     ModelObject* BeginObject();
+    // A point with a coordinate that is not finite, or beyond a float's
+    // range, is not stored: its number maps to -1, and every triangle,
+    // polygon, polyline and face that names it is dropped.
     int AddVertex(double x, double y, double z, int material = -1);
     int AddVertexFrom(const Vec3d& point, int material = -1) { return AddVertex(point.x, point.y, point.z, material); }
     int AddNormal(double x, double y, double z);
@@ -141,6 +149,9 @@ public:
 
 private:
     void ResetObjectState();
+    // A loop of the collected face names a vertex AddVertex refused.
+    bool FaceNamesSkippedVertex() const;
+    void RemoveVerticesPlacedOutOfRange();
     void EnsureNormalBins();
     int FindOrAddLineStyle(int material, double width);
     // Ear-clips the ring into triangles of the open object.

@@ -31,12 +31,12 @@ RunResult RunModelDumpArgs(const Sandbox& sandbox, const std::vector<std::string
     return r;
 }
 
-void ExpectCleanConversion(const Sandbox& sandbox, const std::vector<std::string>& args)
+void ExpectCleanConversion(const Sandbox& sandbox, const std::vector<std::string>& args, const std::string& shown)
 {
     const RunResult r = sandbox.Run(args, GuardedRunOptions());
     ExpectCleanEnd(r, DescribeArgs(args));
     EXPECT_EQ(r.status, 0) << DescribeArgs(args) << r.out;
-    EXPECT_EQ(r.out, "") << DescribeArgs(args);
+    EXPECT_EQ(r.out, shown) << DescribeArgs(args);
 }
 
 RunOptions GuardedRunOptions()

@@ -34,8 +34,10 @@ RunResult RunModelDump(const Sandbox& sandbox, const std::string& input);
 RunResult RunModelDumpArgs(const Sandbox& sandbox, const std::vector<std::string>& args,
                            const RunOptions& options = GuardedRunOptions());
 
-// A run of vantoric that must end cleanly, with status 0 and nothing shown.
-void ExpectCleanConversion(const Sandbox& sandbox, const std::vector<std::string>& args);
+// A run of vantoric that must end cleanly, with status 0 and nothing shown
+// but the warnings given.
+void ExpectCleanConversion(const Sandbox& sandbox, const std::vector<std::string>& args,
+                           const std::string& shown = "");
 
 // One run of vantoric and what it must give.
 struct ExpectedRun {

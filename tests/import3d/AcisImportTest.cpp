@@ -173,6 +173,36 @@ TEST_F(ModelImport, SatCylinderAndSphereAreClosedTessellations)
     EXPECT_EQ(stl.backwards, 0) << stl.text;
 }
 
+TEST_F(ModelImport, SatFaceWithoutFinitePointsLeavesTheGoodFaces)
+{
+    // A sphere face beside a cone face whose cosine is 0, or a sphere whose
+    // radius overflows: the sphere alone is built, the other face adds
+    // nothing, and one warning counts its points.
+    const struct {
+        const char* file;
+        const char* warning;
+    } cases[] = {
+        {"spherecone.sat", "72 points with invalid coordinates were skipped."},
+        {"spherehuge.sat", "326 points with invalid coordinates were skipped."},
+    };
+    const SatDump sphere = DumpOf(*box_, "sphere.sat");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const SatDump d = DumpOf(*box_, c.file);
+        const std::vector<std::string> lines = harness::Lines(d.text);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.warning);
+        const std::string model = d.text.substr(0, d.text.find("\ninfo\n"));
+        EXPECT_EQ(model.find("nan"), std::string::npos) << model;
+        EXPECT_EQ(model.find("inf"), std::string::npos) << model;
+        EXPECT_EQ(d.triangles.size(), 648u);
+        EXPECT_EQ(d.home, sphere.home);
+        const Admesh stl = AdmeshOfStl(*box_, c.file);
+        EXPECT_EQ(stl.facets, 648) << stl.text;
+        EXPECT_NEAR(stl.volume, 4.11279, 1e-5) << stl.text;
+    }
+}
+
 TEST_F(ModelImport, SatHolesWiresToriAndIntcurveEdges)
 {
     const SatDump holed = DumpOf(*box_, "holed.sat");

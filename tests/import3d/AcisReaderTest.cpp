@@ -692,22 +692,27 @@ TEST_F(AcisReaders, ASoundFileStaysFarBelowTheStepBudget)
 
 TEST_F(AcisReaders, DegenerateGeometryEndsInAModel)
 {
-    // The object is made in every case; zero sizes drop their degenerate triangles.
+    // Zero sizes drop their degenerate triangles; a surface whose points are
+    // not finite (a cosine of 0, axes of 1e38 multiplied) adds none, with a
+    // warning, and leaves no object (-1).
     const struct {
         const char* surface;
         int triangles;
+        const char* shown;
     } rows[] = {
-        {"sphere-surface $-1 0 0 0 0 1 0 0 0 0 1 forward I I I I #", 0},
-        {"cone-surface $-1 0 0 0 0 0 1 1 0 0 1 I I 1 0 forward I I I I #", 72},
-        {"cone-surface $-1 0 0 0 0 0 1 0 0 0 1 I I 0 1 forward I I I I #", 0},
-        {"sphere-surface $-1 1e38 -1e38 1e38 1e38 1 0 0 0 0 1 forward I I I I #", 648},
-        {"cone-surface $-1 1e38 1e38 -1e38 0 0 1e38 1e38 0 0 1e38 I I 0 1 forward I I I I #", 72},
+        {"sphere-surface $-1 0 0 0 0 1 0 0 0 0 1 forward I I I I #", 0, ""},
+        {"cone-surface $-1 0 0 0 0 0 1 1 0 0 1 I I 1 0 forward I I I I #", -1,
+         "72 points with invalid coordinates were skipped.\n"},
+        {"cone-surface $-1 0 0 0 0 0 1 0 0 0 1 I I 0 1 forward I I I I #", 0, ""},
+        {"sphere-surface $-1 1e38 -1e38 1e38 1e38 1 0 0 0 0 1 forward I I I I #", 648, ""},
+        {"cone-surface $-1 1e38 1e38 -1e38 0 0 1e38 1e38 0 0 1e38 I I 0 1 forward I I I I #", -1,
+         "72 points with invalid coordinates were skipped.\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.surface);
         EXPECT_TRUE(Load(SurfaceFace("forward", row.surface)));
         EXPECT_EQ(Triangles(), row.triangles);
-        EXPECT_EQ(Shown(), "");
+        EXPECT_EQ(Shown(), row.shown);
     }
     // A circle edge of major axis 0 and a straight edge from a vertex to itself.
     std::vector<std::string> records = SquareFace();

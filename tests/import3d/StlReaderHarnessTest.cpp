@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -148,6 +150,7 @@ TEST_F(ModelConversion, StlInputsThatFailGiveOneMessageAndNoOutput)
 {
     const std::string size = "Uncorrect file size!\n";
     const std::string nothing = "No drawing to export.\n";
+    const std::string allNan = "9 points with invalid coordinates were skipped.\n" + nothing;
     harness::ExpectRuns(*box_,
                         {
                             {{"short79.stl,stlb", "o.stl,stlb"}, size, 1},
@@ -163,26 +166,54 @@ TEST_F(ModelConversion, StlInputsThatFailGiveOneMessageAndNoOutput)
                             // Loaded, but with nothing in them.
                             {{"zero.stl,stlb", "o.stl,stlb"}, nothing, 1},
                             {{"onlysolid.stl,stlt", "o.stl,stlt"}, nothing, 1},
+                            // Every corner NaN: all skipped, nothing left.
+                            {{"allnanb.stl,stlb", "o.stl,stlb"}, allNan, 1},
+                            {{"allnanb.stl", "o.png,png"}, allNan, 1},
                         },
                         harness::GuardedRunOptions());
 }
 
 TEST_F(ModelConversion, StlWithNanAndInfiniteCornersConvertsCleanly)
 {
+    // Status 0 and silence once passed with NaN in every file written: the numbers read back are what count.
+    // The facets with a NaN or infinite corner go with one warning; those of 1e38 stay.
+    const std::string skipped = "5 points with invalid coordinates were skipped.\n";
+    const std::regex notFinite("(^|[^a-z])-?(nan|inf)", std::regex::icase);
     for (const char* output : {"o.stl,stlb", "o.stl,stlt", "o.obj,obj", "o.dxf,dxf", "o.msh,gid"}) {
-        const std::vector<std::string> args = {"nanb.stl,stlb", output};
+        const std::vector<std::string> args = {"wildb.stl,stlb", output};
         const harness::RunResult r = box_->Run(args, harness::GuardedRunOptions());
         harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
         EXPECT_EQ(r.status, 0) << harness::DescribeArgs(args) << r.out;
-        EXPECT_EQ(r.out, "") << harness::DescribeArgs(args);
+        EXPECT_EQ(r.out, skipped) << harness::DescribeArgs(args);
+        const std::string name = std::string(output).substr(0, std::string(output).find(','));
+        const std::string written = box_->Read(name);
+        if (std::string(output) == "o.stl,stlb") {
+            // Every float of the facets, normals included.
+            ASSERT_EQ(written.size(), 84u + 50u * 5u);
+            for (size_t at = 84; at + 50 <= written.size(); at += 50)
+                for (size_t k = 0; k < 12; ++k) {
+                    float value = 0;
+                    std::memcpy(&value, written.data() + at + 4 * k, 4);
+                    EXPECT_TRUE(std::isfinite(value)) << "facet " << (at - 84) / 50 << " float " << k;
+                }
+            const std::string report = box_->ShellOutput("admesh o.stl 2>&1");
+            EXPECT_NE(report.find("Number of facets                 :     5"), std::string::npos) << report;
+            EXPECT_NE(report.find("Max X =  99999996802856924650656260769173209088.000000"), std::string::npos)
+                << report;
+        } else {
+            EXPECT_FALSE(std::regex_search(written, notFinite)) << output << "\n" << written;
+        }
         box_->Shell("rm -f o.stl o.obj o.dxf o.msh");
     }
-    // The facets with a non-finite corner stay; only their normals are none.
-    const harness::RunResult dump = harness::RunModelDump(*box_, "nanb.stl,stlb");
+    // The facets left, and a home box of finite numbers.
+    const harness::RunResult dump = harness::RunModelDump(*box_, "wildb.stl,stlb");
     EXPECT_EQ(dump.status, 0);
-    EXPECT_TRUE(harness::HasLine(harness::Lines(dump.out),
-                                 "object 0: material 0 flags 0 vertices 14 normals 1 texcoords 0 triangles 5 lines 0"))
+    const std::vector<std::string> lines = harness::Lines(dump.out);
+    EXPECT_TRUE(HasLine(lines, "object 0: material 0 flags 0 vertices 15 normals 2 texcoords 0 triangles 5 lines 0"))
         << dump.out;
+    const std::vector<std::string> home = LinesStarting(lines, "home: ");
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_FALSE(std::regex_search(home[0], notFinite)) << home[0];
 }
 
 TEST_F(ModelConversion, StlTextVerticesMakeTrianglesInThrees)

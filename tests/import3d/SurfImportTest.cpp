@@ -156,13 +156,14 @@ TEST_F(ModelImport, SurfInputsThatEndInAMessage)
                             {{"bits8.sur,surf", "o.stl,stlb"}, "Unsupported number of bits of points!\n", 1},
                         },
                         harness::GuardedRunOptions());
-    // A NaN spacing makes NaN vertices, which still convert.
+    // A NaN spacing makes NaN points past the first column: they are
+    // skipped with their triangles, and what is left still converts.
     for (const char* output : {"o.stl,stlb", "o.stl,stlt"}) {
         const std::vector<std::string> args = {"nan.sur", output};
         const harness::RunResult r = box_->Run(args, harness::GuardedRunOptions());
         harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
         EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, "180 points with invalid coordinates were skipped.\n");
         EXPECT_TRUE(box_->Exists("o.stl"));
         box_->Shell("rm -f o.stl");
     }

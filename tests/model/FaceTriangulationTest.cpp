@@ -468,32 +468,26 @@ TEST(FaceTriangulationBadInput, HundredHoles)
 
 TEST(FaceTriangulationBadInput, NonFinitePoints)
 {
-    // No triangle takes a corner at NaN or infinity, and the finite corners
-    // around them are still cut, counter-clockwise.
-    const auto finite = [](const ModelObject& object, const Triangle& t) {
-        for (int corner = 0; corner < 3; ++corner) {
-            const Vec3d& p = object.vertices[t.Vertex(corner)];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                return false;
-        }
-        return true;
-    };
+    // A face whose outer loop or hole names a point at NaN or infinity is
+    // dropped whole: the builder stored no such point to cut around.
     const double nan = std::nan("");
-    Face face({{{0, 0}, {nan, 0}, {4, 4}, {0, 4}}, {{1, 1}, {1, INFINITY}, {3, 3}, {3, 1}}});
-    face.model.TriangulateFace(0);
-    const ModelObject& cut = face.Object();
-    ASSERT_EQ(cut.triangleCount, 2);
-    for (int i = 0; i < cut.triangleCount; ++i) {
-        EXPECT_TRUE(finite(cut, cut.triangles[i])) << i;
-        EXPECT_GT(modeltest::SignedAreaXY(cut, cut.triangles[i]), 0.0) << i;
+    const std::vector<Loop> broken[] = {
+        {{{0, 0}, {nan, 0}, {4, 4}, {0, 4}}, HOLE_CW},
+        {OUTER, {{1, 1}, {1, INFINITY}, {3, 3}, {3, 1}}},
+        {{{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}, {-1e308, 1e308}}, HOLE_CW},
+    };
+    for (const auto& loops : broken) {
+        Face face(loops);
+        face.model.TriangulateFace(0);
+        const ModelObject& cut = face.Object();
+        EXPECT_EQ(cut.triangleCount, 0);
+        for (int i = 0; i < cut.vertexCount; ++i)
+            EXPECT_TRUE(std::isfinite(cut.vertices[i].x) && std::isfinite(cut.vertices[i].y)) << i;
     }
-    EXPECT_DOUBLE_EQ(SignedAreaSum(cut), 3.0);  // (0,4) (0,0) (1,1) and (3,1) (1,1) (0,0)
-
-    // Corners near the largest double overflow the working plane: nothing can
-    // be cut, and nothing non-finite comes out either.
-    Face huge({{{-1e308, -1e308}, {1e308, -1e308}, {1e308, 1e308}, {-1e308, 1e308}}, HOLE_CW});
-    huge.model.TriangulateFace(0);
-    EXPECT_EQ(huge.Object().triangleCount, 0);
+    // The same face with finite corners is cut.
+    Face sound({OUTER, HOLE_CW});
+    sound.model.TriangulateFace(0);
+    EXPECT_DOUBLE_EQ(SignedAreaSum(sound.Object()), 12.0);
 }
 
 // ---- Against the bridging as it was ----

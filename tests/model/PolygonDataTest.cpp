@@ -467,47 +467,110 @@ TEST(PolygonDataVertices, WeldingInTheBuilder)
     EXPECT_EQ(object.vertexMaterials[2], -1);
 }
 
-TEST(PolygonDataVertices, NonFiniteValuesWithAndWithoutWelding)
+TEST(PolygonDataVertices, PointsOutOfRangeGoWithWhatNamesThem)
 {
-    const double inf = INFINITY;
-    const double values[] = {NOT_A_NUMBER, inf, -inf, 1e308, -1e308};
-    for (int weld = 0; weld < 2; ++weld) {
-        PolygonData model;
-        model.BeginLoad();
-        model.weldVertices = static_cast<uint8_t>(weld);
-        model.weldTexCoords = static_cast<uint8_t>(weld);
-        model.binNormals = static_cast<uint8_t>(weld);
-        model.BeginObject();
-        for (double a : values)
-            for (double b : values) {
-                model.AddVertex(a, b, 0);
-                model.AddVertex(0, a, b);
-                model.AddNormal(a, b, 1);
-                model.AddTexCoord(static_cast<float>(a), static_cast<float>(b));
+    // A coordinate that is not finite, or past a float's range, keeps its
+    // point out of the object: every element naming it is dropped, the rest
+    // is built, and each refusal is counted once.
+    const double largest = std::numeric_limits<float>::max();
+    const double values[] = {NOT_A_NUMBER, INFINITY, -INFINITY, 1e39, -1e308};
+    for (int weld = 0; weld < 2; ++weld)
+        for (int axis = 0; axis < 3; ++axis)
+            for (const double bad : values) {
+                SCOPED_TRACE(testing::Message() << "weld " << weld << " axis " << axis << " value " << bad);
+                const auto point = [&](double x, double y, double z) {
+                    double p[3] = {x, y, z};
+                    p[axis] = bad;
+                    return Vec3d(p[0], p[1], p[2]);
+                };
+                PolygonData model;
+                model.BeginLoad();
+                model.weldVertices = static_cast<uint8_t>(weld);
+                model.BeginObject();
+                const int a = model.AddVertex(0, 0, 0);
+                const int b = model.AddVertex(1, 0, 0);
+                const int c = model.AddVertex(1, 1, 0);
+                const int d = model.AddVertex(0, 1, 0);
+                const int x = model.AddVertexFrom(point(2, 2, 0));
+                EXPECT_EQ(model.vertexMap.Find(x), -1);
+                model.AddTriangle(a, b, c);
+                model.AddTriangle(a, b, x);
+                model.AddPolygon(std::vector<int>{a, b, c, d}, {}, -1, {});
+                model.AddPolygon(std::vector<int>{a, b, x, c, d}, {}, -1, {});
+                model.AddPolyline(std::vector<int>{a, b, c}, 0, 0.0, 0);
+                model.AddPolyline(std::vector<int>{a, x}, 0, 0.0, 0);
+                model.AddPolylinePoints(std::vector<Vec3d>{Vec3d(5, 5, 5), point(6, 6, 6)}, 0, 0.0, 0);
+                for (const bool broken : {false, true}) {
+                    model.BeginFace();
+                    model.BeginLoop();
+                    model.AddPolyline(std::vector<int>{a, b, broken ? x : c, d, a}, 0, 0.0, 0);
+                    model.EndLoop();
+                    model.TriangulateFace(0);
+                }
+                model.BeginFace();  // a pending face would keep the mesh out
+                MeshArrays mesh;
+                mesh.vertices.SetSize(4);
+                mesh.vertices[0].Set(0, 0, 3);
+                mesh.vertices[1].Set(1, 0, 3);
+                mesh.vertices[2].Set(0, 1, 3);
+                mesh.vertices[3] = point(1, 1, 3);
+                mesh.triangles.SetSize(2);
+                mesh.triangles[0] = Triangle{0, 1, 2};
+                mesh.triangles[1] = Triangle{1, 3, 2};
+                model.AddMesh(mesh, -1);
+                // The largest float is still a coordinate.
+                const int edge = model.AddVertex(largest, -largest, 0);
+                model.AddTriangle(a, b, edge);
+                model.EndLoad();
+
+                const ModelObject& object = modeltest::TheOnlyObject(model);
+                EXPECT_EQ(model.skippedVertexCount, 3);
+                // One triangle, two of each square and of the face, one of the mesh, one at the edge.
+                EXPECT_EQ(object.triangleCount, 7);
+                EXPECT_EQ(object.lineCount, 1);
+                for (int i = 0; i < object.vertexCount; ++i) {
+                    const Vec3d& v = object.vertices[i];
+                    EXPECT_TRUE(std::fabs(v.x) <= largest && std::fabs(v.y) <= largest && std::fabs(v.z) <= largest)
+                        << i;
+                }
             }
-        const int n = model.vertexMap.count;
-        for (int i = 0; i + 2 < n; ++i)
-            model.AddTriangle(i, i + 1, i + 2, i, i + 1, i + 2, -1, i, i + 1, i + 2);
-        std::vector<int> all;
-        for (int i = 0; i < n; ++i)
-            all.push_back(i);
-        model.AddPolygon(all, all, 1, all);
-        model.AddPolyline(all, 1, NOT_A_NUMBER, 0);
-        model.EndLoad();
-        ASSERT_EQ(model.Objects().Count(), 1);
-        const ModelObject& object = *model.Objects().First();
-        // Nothing welds: a non-finite point never matches, and the finite
-        // ones lie 1e308 or more apart. Every strip triangle has three
-        // distinct vertices; the polygon's plane starts at its NaN first corner and
-        // gives none.
-        EXPECT_EQ(object.vertexCount, 50);
-        EXPECT_EQ(object.texCoordCount, 25);
-        EXPECT_EQ(object.triangleCount, 48);
-        EXPECT_EQ(object.lineCount, 1);
-        // Non-finite and overflowing normals are degenerate, and so is every
-        // face normal of these triangles: none is kept.
-        EXPECT_EQ(object.normalCount, 0);
-    }
+}
+
+TEST(PolygonDataVertices, TransformsThatCarryPointsOutOfRangeDropThem)
+{
+    // Object transforms are applied to the vertices by the views and the
+    // writers: a point they carry past a float's range goes at EndLoad, with
+    // its triangles and polylines; an object left without vertices goes too.
+    PolygonData model;
+    model.BeginLoad();
+    ModelObject* stretched = model.BeginObject();
+    const int a = model.AddVertex(0, 0, 0);
+    const int b = model.AddVertex(1, 0, 0);
+    const int c = model.AddVertex(0, 1, 0);
+    const int far = model.AddVertex(1e10, 1, 1);
+    model.AddTriangle(a, b, c, -1, -1, -1, 1);
+    model.AddTriangle(b, far, c, -1, -1, -1, 2);
+    model.AddPolyline(std::vector<int>{a, far}, 0, 0.0, 0);
+    model.AddPolyline(std::vector<int>{b, c}, 0, 0.0, 0);
+    stretched->transform.X.x = 1e30;
+    model.EndObject();
+    ModelObject* lost = model.BeginObject();
+    model.AddVertex(1, 1, 1);
+    lost->transform.t.x = 1e39;
+    model.EndObject();
+    model.EndLoad();
+
+    ASSERT_EQ(model.Objects().Count(), 1);
+    const ModelObject& kept = *model.Objects().First();
+    EXPECT_EQ(model.skippedVertexCount, 2);
+    EXPECT_EQ(kept.vertexCount, 3);
+    EXPECT_EQ(modeltest::TriangleCorners(kept), (std::vector<modeltest::Corners>{{0, 1, 2}}));
+    // The triangles' materials stay with their triangles.
+    ASSERT_EQ(kept.triangleMaterials.Count(), 1);
+    EXPECT_EQ(kept.triangleMaterials[0], 1);
+    ASSERT_EQ(kept.lineCount, 1);
+    EXPECT_EQ(kept.lines[0].points[0], 1);
+    EXPECT_EQ(kept.lines[0].points[1], 2);
 }
 
 // ---- Triangles ----

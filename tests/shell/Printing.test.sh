@@ -386,7 +386,9 @@ sys.stdout.buffer.write(chunk(b"FORM", form))' > white.lwo
     print_refused "Error opening file nosuch.stl" -p nosuch.stl,stl
     out=$(timeout "$(limit 60)" "$VANTORIC" -p nan.stl 2>&1)
     status=$?
-    [ "$status" = 0 ] && [ -z "$out" ] || fail "-p nan.stl: status $status: $out"
+    # The non-finite facet's three corners are skipped; the plain facet prints.
+    [ "$status" = 0 ] && [ "$out" = "3 points with invalid coordinates were skipped." ] ||
+        fail "-p nan.stl: status $status: $out"
     wait_idle
     checked "-p nan.stl"
     # On the page's white the brightest shade is a light grey, so the white

@@ -163,13 +163,13 @@ TEST_F(ModelConversion, GlSourceOfOnePointModelCompilesAndDrawsNothing)
     EXPECT_EQ(DrawnPart(p).count, 0);
 }
 
-// Corners of NaN and infinity are written as the C library prints them.
+// Corners of NaN and infinity never reach the source: the facets left are written.
 TEST_F(ModelConversion, GlSourceOfNanCornersIsWritten)
 {
     ASSERT_TRUE(WriteSource(*box_, "nanb.stl"));
     const std::string c = box_->Read("o.c");
-    EXPECT_NE(c.find("\tnan, 0, 0,\r\n"), std::string::npos);
-    EXPECT_NE(c.find("\t-inf, -inf, -inf,\r\n"), std::string::npos);
+    EXPECT_EQ(c.find("nan"), std::string::npos);
+    EXPECT_EQ(c.find("inf"), std::string::npos);
     EXPECT_TRUE(c.ends_with("\tglDisableClientState(GL_VERTEX_ARRAY);\r\n}\r\n"));
 }
 

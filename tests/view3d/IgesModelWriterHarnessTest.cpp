@@ -170,12 +170,13 @@ TEST_F(ModelConversion, IgesNamedWithALineFeedStillReads)
 
 TEST_F(ModelConversion, IgesOfOddModelsAndFailingOutputs)
 {
-    // NaN and infinite corners (binary: the text reader refuses "nan") are
-    // written as they print; the file keeps its layout.
-    harness::ExpectCleanConversion(*box_, {"nanb.stl", "n.igs,iges"});
+    // Facets with NaN and infinite corners (binary: the text reader refuses
+    // "nan") are skipped; the two left are written in a sound file.
+    harness::ExpectCleanConversion(*box_, {"nanb.stl", "n.igs,iges"}, modeltest::NANB_SKIPPED);
     const std::string bytes = box_->Read("n.igs");
-    EXPECT_NE(bytes.find("nan"), std::string::npos);
-    EXPECT_EQ(CheckIgesStructure(bytes, "n.igs").Count(108), 5);
+    EXPECT_EQ(bytes.find("nan"), std::string::npos);
+    EXPECT_EQ(bytes.find("inf"), std::string::npos);
+    EXPECT_EQ(CheckIgesStructure(bytes, "n.igs").Count(108), 2);
     // A big sphere (90000 triangles) ends within the test's time limit.
     harness::ExpectCleanConversion(*box_, {"big.stl", "big.igs,iges"});
     const IgesFile big = Checked(*box_, "big.igs");

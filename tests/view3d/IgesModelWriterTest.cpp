@@ -329,8 +329,9 @@ TEST_F(IgesModelWriterTest, FileNamesOfAnyLengthAndWithLineBreaks)
 
 TEST_F(IgesModelWriterTest, ValuesNoLineCanHoldKeepTheLayout)
 {
-    // A colour far outside 0..1 prints hundreds of digits; NaN and infinite
-    // corners print as words (an infinity times a transform's 0 is NaN).
+    // A colour far outside 0..1 prints hundreds of digits; corners near a
+    // float's range print long too. NaN and infinite corners never reach
+    // the model, so their object is not written at all.
     const double nan = std::nan("");
     const double inf = HUGE_VAL;
     Build([&](PolygonData& model) {
@@ -341,20 +342,20 @@ TEST_F(IgesModelWriterTest, ValuesNoLineCanHoldKeepTheLayout)
         AddObject(model, {{nan, 0, 0}, {inf, 1, 0}, {-inf, 0, 1}}, {{0, 1, 2}}, 1);
         model.EndObject();
         AddObject(model,
-                  {{-1.234567e300, -2.5e-300, -9.87654e299},
-                   {-1.1e300, -2.2e-300, -3.3e299},
-                   {-4.4e300, -5.5e-300, -6.6e299}},
+                  {{-1.234567e38, -2.5e-300, -9.87654e37},
+                   {-1.1e38, -2.2e-300, -3.3e37},
+                   {-3.4e38, -5.5e-300, -6.6e37}},
                   {{0, 1, 2}}, 1);
         model.EndObject();
     });
     const std::string bytes = Written();
-    EXPECT_NE(bytes.find("nan"), std::string::npos);
+    EXPECT_EQ(bytes.find("nan"), std::string::npos);
+    EXPECT_EQ(bytes.find("inf"), std::string::npos);
     ASSERT_EQ(OfType(314).size(), 2u);
     EXPECT_GT(OfType(314)[1]->parameterLines, 4);
     EXPECT_TRUE(OfType(314)[1]->parameters.starts_with("314,-1000000000000"));
-    // Coordinates of 13 characters: three lines of the curve, none split.
-    const IgesEntity& curve = file.entities[4];
-    ASSERT_EQ(curve.type, 106);
+    ASSERT_EQ(OfType(106).size(), 1u);
+    const IgesEntity& curve = *OfType(106)[0];
     EXPECT_EQ(curve.parameterLines, 3);
     EXPECT_EQ(Numbers(curve.parameters).size(), 15u);
 }

@@ -162,12 +162,12 @@ TEST_F(ModelConversion, LwoHasASurfaceAModelMaterial)
 
 TEST_F(ModelConversion, LwoOfAwkwardModels)
 {
-    // NaN and infinite corners are written as they are, in a sound frame.
-    harness::ExpectCleanConversion(*box_, {"nanb.stl", "n.lwo,lwo"});
+    // Facets with NaN and infinite corners are skipped; the rest is written in a sound frame.
+    harness::ExpectCleanConversion(*box_, {"nanb.stl", "n.lwo,lwo"}, modeltest::NANB_SKIPPED);
     const std::vector<std::string> listing = harness::Lines(Chunks(*box_, "n.lwo"));
     ASSERT_EQ(listing.size(), 7u);
-    EXPECT_EQ(listing[0], "FORM 410 LWO2 length-8");
-    EXPECT_EQ(listing[4], "POLS 44 FACE 5");
+    EXPECT_EQ(listing[0], "FORM 278 LWO2 length-8");
+    EXPECT_EQ(listing[4], "POLS 20 FACE 2");
 
     // The text STL with "nan" in it does not read: no file, one message.
     const harness::RunResult r = box_->Run({"nan.stl,stl", "t.lwo,lwo"}, harness::GuardedRunOptions());

@@ -13,6 +13,9 @@
 
 namespace modeltest {
 
+// What a run on nanb.stl shows: its facets with a NaN or infinite corner go.
+inline const char* const NANB_SKIPPED = "8 points with invalid coordinates were skipped.\n";
+
 inline const char* const MODEL_FIXTURES =
     "set -e\n"
     // Models of outside producers.
@@ -33,6 +36,16 @@ inline const char* const MODEL_FIXTURES =
     " (0,0,1, 1,0,1, 0,1,1)];"
     " sys.stdout.buffer.write(b\"odd\".ljust(80) + struct.pack(\"<I\", len(f))"
     " + b\"\".join(struct.pack(\"<12fH\", n, i, 0, *c, 0) for c in f))' > nanb.stl\n"
+    // Every coordinate NaN.
+    "/usr/bin/python3 -c 'import struct,sys; n = float(\"nan\");"
+    " sys.stdout.buffer.write(b\"nan\".ljust(80) + struct.pack(\"<I\", 3) + struct.pack(\"<12fH\", *[n] * 12, 0) * 3)'"
+    " > allnanb.stl\n"
+    // Corners of 1e38 (squares and cross products past a float's range) among NaN and infinite ones.
+    "/usr/bin/python3 -c 'import struct,sys; n = float(\"nan\"); i = float(\"inf\"); h = 1e38;"
+    " f = [(0,0,0, 1,0,0, 0,1,0), (h,0,0, 0,h,0, 0,0,h), (n,0,0, 0,0,0, 1,n,0), (-h,-h,-h, h,-h,-h, -h,h,-h),"
+    " (i,0,0, -i,1,0, 0,0,i), (0,0,1, 1,0,1, 0,1,1), (h,h,h, -h,h,h, h,-h,h)];"
+    " sys.stdout.buffer.write(b\"big\".ljust(80) + struct.pack(\"<I\", len(f))"
+    " + b\"\".join(struct.pack(\"<12fH\", n, i, 0, *c, 0) for c in f))' > wildb.stl\n"
     "printf 'solid x\\nfacet normal 0 0 1\\n outer loop\\n  vertex 1 2 x\\n endloop\\nendfacet\\n' > badnum.stl\n"
     "printf 'solid x' > onlysolid.stl\n"
     // A facet of four vertices shifts the rest; one, then two vertices left over.

@@ -30,14 +30,15 @@ harness::RunOptions MovieRunOptions()
     return options;
 }
 
-// A run that must end cleanly, sanitizers included, with status 0 and nothing shown.
-void ConvertQuietly(const harness::Sandbox& box, const Args& args)
+// A run that must end cleanly, sanitizers included, with status 0 and
+// nothing shown but the warnings given.
+void ConvertQuietly(const harness::Sandbox& box, const Args& args, const std::string& shown = "")
 {
     box.Shell("rm -f o.swf");
     const harness::RunResult r = box.Run(args, MovieRunOptions());
     harness::ExpectCleanEnd(r, harness::DescribeArgs(args));
     EXPECT_EQ(r.status, 0) << harness::DescribeArgs(args);
-    EXPECT_EQ(r.out, "") << harness::DescribeArgs(args);
+    EXPECT_EQ(r.out, shown) << harness::DescribeArgs(args);
 }
 
 // What ffprobe counts in the movie: "codec,width,height,rate,frames".
@@ -150,10 +151,10 @@ TEST_F(ModelConversion, SwfMovieFailuresWriteNoFile)
                         harness::GuardedRunOptions());
 }
 
-// Corners that are not numbers still give a movie that decodes.
+// Corners that are not numbers are skipped; the rest gives a movie that decodes.
 TEST_F(ModelConversion, SwfMovieOfNonNumberCorners)
 {
-    ConvertQuietly(*box_, {"nanb.stl", "o.swf,swf,64,48"});
+    ConvertQuietly(*box_, {"nanb.stl", "o.swf,swf,64,48"}, modeltest::NANB_SKIPPED);
     EXPECT_EQ(Probe(*box_, "o.swf"), "rawvideo,64,48,10/1,100");
     EXPECT_EQ(box_->Shell("timeout 120 ffmpeg -v error -i o.swf -f null -"), 0);
 }

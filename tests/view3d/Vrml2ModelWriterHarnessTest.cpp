@@ -166,10 +166,10 @@ TEST_F(ModelConversion, Vrml2TextureGoesWithEveryShapeOfItsMaterial)
 
 TEST_F(ModelConversion, Vrml2OfBrokenInputsAndFailingOutputs)
 {
-    // NaN and infinite corners are written as they come out ("nan" is no
-    // VRML number, so no reader takes such a file).
-    harness::ExpectCleanConversion(*box_, {"nanb.stl", "n.wrl,vrml2"});
-    EXPECT_NE(box_->Read("n.wrl").find("nan"), std::string::npos);
+    // Facets with NaN and infinite corners are skipped, so the file holds
+    // only VRML numbers.
+    harness::ExpectCleanConversion(*box_, {"nanb.stl", "n.wrl,vrml2"}, modeltest::NANB_SKIPPED);
+    EXPECT_EQ(box_->Read("n.wrl").find("nan"), std::string::npos);
     harness::ExpectRuns(*box_,
                         {
                             {{"e.stl,stlt", "e.wrl,vrml2"}, "No drawing to export.\n", 1},
