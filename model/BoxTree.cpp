@@ -59,6 +59,16 @@ bool PassesBounds(const float* bound, const Box3f& box)
              bound[4] < box.xmax || bound[5] >= box.xmax || bound[6] < box.ymax || bound[7] >= box.ymax);
 }
 
+// Element i, the array doubled when it is too short: a small tree's
+// scratch stays small.
+template <class T>
+T& GrowTo(DynArray<T>& array, int i)
+{
+    if (i >= array.Count())
+        array.Resize(std::max(i + 1, 2 * array.Count()));
+    return array[i];
+}
+
 uint32_t BitsOf(float value)
 {
     uint32_t bits;
@@ -75,6 +85,8 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     nodes = std::move(other.nodes);
     stack = std::move(other.stack);
     path = std::move(other.path);
+    trails = std::move(other.trails);
+    shortcuts = std::exchange(other.shortcuts, false);
     current = std::exchange(other.current, nullptr);
     queryBox = other.queryBox;
     resultBox = std::exchange(other.resultBox, nullptr);
@@ -128,9 +140,27 @@ void BoxTree::Clear(int capacity)
     indexed = false;
     hits.clear();
     hitAt = 0;
-    lastWithBox.Reset(capacity);
-    lastWithX.Reset(capacity);
-    lastWithY.Reset(capacity);
+    shortcuts = capacity > WALKED_TREE;
+    const int tables = shortcuts ? capacity : 0;
+    if (!shortcuts)
+        trails.Free();
+    else if (trails.Count() != capacity)
+        trails.SetSize(capacity);
+    lastWithBox.Reset(tables);
+    lastWithX.Reset(tables);
+    lastWithY.Reset(tables);
+    lastInserted = nullptr;
+}
+
+void BoxTree::ReleaseInsertScratch()
+{
+    path.Free();
+    trails.Free();
+    pathLength = 0;
+    pathFirstNaN = INT_MAX;
+    lastWithBox.Reset(0);
+    lastWithX.Reset(0);
+    lastWithY.Reset(0);
     lastInserted = nullptr;
 }
 
@@ -153,20 +183,34 @@ void BoxTree::Insert(const Box3f& box, void* item)
         ResetQuery();
     if (count >= nodes.Count())
         return;
+    InsertNode(box, item);
+    // Full: no box can follow, so the descent's shortcuts go.
+    if (count == nodes.Count())
+        ReleaseInsertScratch();
+}
+
+void BoxTree::InsertNode(const Box3f& box, void* item)
+{
     indexed = false;
     BoxTreeNode& node = nodes[count++];
     node = BoxTreeNode{};
     node.box = box;
     node.item = item;
+    if (!shortcuts) {
+        InsertByPlainDescent(node);
+        return;
+    }
     const bool finite = !HasNaNInXY(box);
+    BoxTreeTrail& trail = TrailOf(&node);
+    trail = BoxTreeTrail{};
     if (!root) {
         root = &node;
         pathFirstNaN = INT_MAX;
         SetPathStep(0, &node, 0);
         pathLength = 1;
-        std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), node.entry);
-        node.entryKnown = true;
-        node.jump = &node;
+        std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), trail.entry);
+        trail.entryKnown = true;
+        trail.jump = &node;
         Remember(node, finite);
         return;
     }
@@ -188,15 +232,15 @@ void BoxTree::Insert(const Box3f& box, void* item)
                                             lastWithX.Find(x, base), lastWithY.Find(y, base)};
         for (const BoxTreeNode* c : candidates) {
             const BoxTreeNode* reached = DeepestReached(c, box);
-            if (reached && reached->depth > p->depth) {
+            if (reached && TrailOf(reached).depth > TrailOf(p).depth) {
                 p = const_cast<BoxTreeNode*>(reached);
                 onPath = false;
             }
         }
     }
     float bound[8];
-    std::copy(std::begin(p->entry), std::end(p->entry), bound);
-    bool known = p->entryKnown;
+    std::copy(std::begin(TrailOf(p).entry), std::end(TrailOf(p).entry), bound);
+    bool known = TrailOf(p).entryKnown;
     for (;;) {
         CountWork();
         const int code = BoxChildCode(box, p->box);
@@ -215,13 +259,15 @@ void BoxTree::Insert(const Box3f& box, void* item)
         p->slots |= 0x80008000u >> code;
         node.next = *link;
         *link = &node;
-        node.depth = p->depth + 1;
-        node.parent = p;
+        const BoxTreeTrail& above = TrailOf(p);
+        trail.depth = above.depth + 1;
+        trail.parent = p;
         // Jumps of 1, 1, 3, 1, 1, 3, 7, ...: a skew-binary ladder up the tree.
-        BoxTreeNode* up = p->jump;
-        node.jump = p->depth - up->depth == up->depth - up->jump->depth ? up->jump : p;
-        std::copy(std::begin(bound), std::end(bound), node.entry);
-        node.entryKnown = known;
+        BoxTreeNode* up = above.jump;
+        const BoxTreeTrail& upTrail = TrailOf(up);
+        trail.jump = above.depth - upTrail.depth == upTrail.depth - TrailOf(upTrail.jump).depth ? upTrail.jump : p;
+        std::copy(std::begin(bound), std::end(bound), trail.entry);
+        trail.entryKnown = known;
         if (onPath) {
             SetPathStep(k, &node, 0);
             pathLength = k + 1;
@@ -246,27 +292,54 @@ void BoxTree::Remember(BoxTreeNode& node, bool finite)
     lastWithY.Set(YRange(node), &node, base);
 }
 
-const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box)
+const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box) const
 {
     // Reaching a node is monotone along its way up: every ancestor of a
     // reached node is reached.
-    const auto reaches = [&box](const BoxTreeNode* n) {
+    const auto reaches = [this, &box](const BoxTreeNode* n) {
         CountWork();
-        return n->entryKnown && PassesBounds(n->entry, box);
+        const BoxTreeTrail& t = TrailOf(n);
+        return t.entryKnown && PassesBounds(t.entry, box);
     };
     if (!node)
         return nullptr;
     while (!reaches(node)) {
-        if (!node->parent)
+        const BoxTreeTrail& t = TrailOf(node);
+        if (!t.parent)
             return nullptr;
-        node = reaches(node->jump) ? node->parent : node->jump;
+        node = reaches(t.jump) ? t.parent : t.jump;
     }
     return node;
 }
 
+void BoxTree::InsertByPlainDescent(BoxTreeNode& node)
+{
+    if (!root) {
+        root = &node;
+        return;
+    }
+    BoxTreeNode* p = root;
+    for (;;) {
+        CountWork();
+        const int code = BoxChildCode(node.box, p->box);
+        BoxTreeNode** link = &p->firstChild;
+        for (int c = 0; c < code; ++c)
+            if (p->slots & BoxChildBit(c))
+                link = &(*link)->next;
+        if (p->slots & BoxChildBit(code)) {
+            p = *link;
+            continue;
+        }
+        p->slots |= 0x80008000u >> code;
+        node.next = *link;
+        *link = &node;
+        return;
+    }
+}
+
 void BoxTree::SetPathStep(int index, BoxTreeNode* node, int code)
 {
-    BoxTreePathStep& step = path.GrowToIndex(index);
+    BoxTreePathStep& step = GrowTo(path, index);
     step.node = node;
     step.code = code;
     float bound[8];
@@ -326,7 +399,7 @@ void* BoxTree::BeginQuery3d(const Box3d& box, bool withDepth)
 
 void BoxTree::Push(BoxTreeNode* node, uint32_t remaining)
 {
-    stack.GrowToIndex(depth) = BoxTreeStackEntry{node, remaining};
+    GrowTo(stack, depth) = BoxTreeStackEntry{node, remaining};
     ++depth;
 }
 
@@ -611,6 +684,9 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
 {
     if (QueryOpen())
         ResetQuery();
+    // A tree this small is walked faster than an index is made.
+    if (count <= WALKED_TREE)
+        return BeginWalk(box, withDepth);
     walking = false;
     queryBox = box;
     useDepth = withDepth ? 1 : 0;

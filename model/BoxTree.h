@@ -36,6 +36,12 @@ struct BoxTreeNode {
     // set while that child is still to be visited by the running query.
     // Outside queries both halves are equal.
     uint32_t slots = 0;
+};
+
+// What the insertion of a large tree keeps per node to find where a new box
+// joins its descent; freed once the tree is full, so a finished tree keeps
+// only its nodes.
+struct BoxTreeTrail {
     // The tests the boxes above it took on the way down, as running limits
     // (as BoxTreePathStep::bound): a box that passes them reaches this node.
     float entry[8] = {};
@@ -97,6 +103,10 @@ public:
 
     int Capacity() const { return nodes.Count(); }
 
+    // Trees of at most this many boxes are queried by their walk and keep
+    // no index or insertion tables: many small trees cost what they hold.
+    static constexpr int WALKED_TREE = 16;
+
     BoxTreeNode* current = nullptr;  // what the next Next examines; null when the query is over
     Box3f queryBox;
     const Box3f* resultBox = nullptr;  // box of the item last returned; null after a query's end
@@ -116,6 +126,9 @@ private:
         uint8_t depthOverlap = 1;
     };
 
+    void InsertNode(const Box3f& box, void* item);
+    // Frees what only insertion uses: the path and the last-node tables.
+    void ReleaseInsertScratch();
     bool QueryOpen() const { return current != nullptr || depth > 0 || hitAt < hits.size(); }
     // Numbers the nodes in pre-order and sorts them into the grid.
     void BuildIndex();
@@ -129,13 +142,22 @@ private:
     int SharedPathLength(const Box3f& box) const;
     void Remember(BoxTreeNode& node, bool finite);
     // The deepest ancestor of node (itself included) whose entry tests the box passes.
-    static const BoxTreeNode* DeepestReached(const BoxTreeNode* node, const Box3f& box);
+    const BoxTreeNode* DeepestReached(const BoxTreeNode* node, const Box3f& box) const;
+    BoxTreeTrail& TrailOf(const BoxTreeNode* node) { return trails[static_cast<int>(node - nodes.Data())]; }
+    const BoxTreeTrail& TrailOf(const BoxTreeNode* node) const
+    {
+        return trails[static_cast<int>(node - nodes.Data())];
+    }
+    // The descent from the root alone, for small trees.
+    void InsertByPlainDescent(BoxTreeNode& node);
     void SetPathStep(int index, BoxTreeNode* node, int code);
 
     // The path of the last insertion, so that a box following its
     // predecessor (sorted input makes deep chains) skips the shared part of
     // the descent; the tree is the same as with a plain descent from the root.
     DynArray<BoxTreePathStep> path;
+    DynArray<BoxTreeTrail> trails;  // per node while inserting with shortcuts
+    bool shortcuts = false;         // capacity above WALKED_TREE
     int pathLength = 0;    // nodes on the path; the last is the last inserted
     int pathFirstNaN = INT_MAX;  // first path node whose box has a NaN in x or y (INT_MAX: none)
 
