@@ -58,6 +58,7 @@ void ModelView::BuildProjectedObjects()
         keptLinks.resize(count);
         keptCreaseAngle = globalSettings.creaseAngle;
     }
+    TriangleLinkScratch scratch;
     size_t i = 0;
     for (const ModelObject& object : model.Objects()) {
         KeptLinks& kept = keptLinks[i];
@@ -75,7 +76,7 @@ void ModelView::BuildProjectedObjects()
                 link.angle[0] = link.angle[1] = link.angle[2] = 0.0;
             }
         } else {
-            BuildTriangleLinks(object, record.links);
+            BuildTriangleLinks(object, record.links, scratch);
             ComputeCreaseEdges(object, record.links, globalSettings.creaseAngle);
             kept.object = &object;
             kept.triangles = object.triangles.Data();
