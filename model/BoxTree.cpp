@@ -83,9 +83,9 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     if (this == &other)
         return *this;
     nodes = std::move(other.nodes);
+    insert_ = std::move(other.insert_);
+    index_ = std::move(other.index_);
     stack = std::move(other.stack);
-    path = std::move(other.path);
-    trails = std::move(other.trails);
     shortcuts = std::exchange(other.shortcuts, false);
     current = std::exchange(other.current, nullptr);
     queryBox = other.queryBox;
@@ -95,32 +95,10 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     depth = std::exchange(other.depth, 0);
     useDepth = other.useDepth;
     depthOverlap = other.depthOverlap;
-    pathLength = std::exchange(other.pathLength, 0);
-    pathFirstNaN = std::exchange(other.pathFirstNaN, INT_MAX);
     walking = std::exchange(other.walking, false);
     indexed = std::exchange(other.indexed, false);
-    preorder = std::move(other.preorder);
-    inPreorder = std::move(other.inPreorder);
-    gridX = other.gridX;
-    gridY = other.gridY;
-    cellsPerX = other.cellsPerX;
-    cellsPerY = other.cellsPerY;
-    cellsX = std::exchange(other.cellsX, 1);
-    cellsY = std::exchange(other.cellsY, 1);
-    cellStart = std::move(other.cellStart);
-    cellNodes = std::move(other.cellNodes);
-    wideNodes = std::move(other.wideNodes);
     hits = std::move(other.hits);
     hitAt = std::exchange(other.hitAt, 0);
-    lastWithBox = std::exchange(other.lastWithBox, {});
-    lastWithX = std::exchange(other.lastWithX, {});
-    lastWithY = std::exchange(other.lastWithY, {});
-    lastInserted = std::exchange(other.lastInserted, nullptr);
-    other.preorder.clear();
-    other.inPreorder.clear();
-    other.cellStart.clear();
-    other.cellNodes.clear();
-    other.wideNodes.clear();
     other.hits.clear();
     return *this;
 }
@@ -134,34 +112,26 @@ void BoxTree::Clear(int capacity)
     current = nullptr;
     resultBox = nullptr;
     depth = 0;
-    pathLength = 0;
-    pathFirstNaN = INT_MAX;
     walking = false;
     indexed = false;
     hits.clear();
     hitAt = 0;
     shortcuts = capacity > WALKED_TREE;
-    const int tables = shortcuts ? capacity : 0;
-    if (!shortcuts)
-        trails.Free();
-    else if (trails.Count() != capacity)
-        trails.SetSize(capacity);
-    lastWithBox.Reset(tables);
-    lastWithX.Reset(tables);
-    lastWithY.Reset(tables);
-    lastInserted = nullptr;
-}
-
-void BoxTree::ReleaseInsertScratch()
-{
-    path.Free();
-    trails.Free();
-    pathLength = 0;
-    pathFirstNaN = INT_MAX;
-    lastWithBox.Reset(0);
-    lastWithX.Reset(0);
-    lastWithY.Reset(0);
-    lastInserted = nullptr;
+    if (!shortcuts) {
+        insert_.reset();
+        index_.reset();
+        return;
+    }
+    if (!insert_)
+        insert_ = std::make_unique<InsertScratch>();
+    insert_->pathLength = 0;
+    insert_->pathFirstNaN = INT_MAX;
+    if (insert_->trails.Count() != capacity)
+        insert_->trails.SetSize(capacity);
+    insert_->lastWithBox.Reset(capacity);
+    insert_->lastWithX.Reset(capacity);
+    insert_->lastWithY.Reset(capacity);
+    insert_->lastInserted = nullptr;
 }
 
 size_t BoxTree::BoxKeyHash::operator()(const BoxKey& key) const
@@ -186,7 +156,7 @@ void BoxTree::Insert(const Box3f& box, void* item)
     InsertNode(box, item);
     // Full: no box can follow, so the descent's shortcuts go.
     if (count == nodes.Count())
-        ReleaseInsertScratch();
+        insert_.reset();
 }
 
 void BoxTree::InsertNode(const Box3f& box, void* item)
@@ -205,9 +175,9 @@ void BoxTree::InsertNode(const Box3f& box, void* item)
     trail = BoxTreeTrail{};
     if (!root) {
         root = &node;
-        pathFirstNaN = INT_MAX;
+        insert_->pathFirstNaN = INT_MAX;
         SetPathStep(0, &node, 0);
-        pathLength = 1;
+        insert_->pathLength = 1;
         std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), trail.entry);
         trail.entryKnown = true;
         trail.jump = &node;
@@ -220,16 +190,16 @@ void BoxTree::InsertNode(const Box3f& box, void* item)
     // entry tests the box passes. Links never change once made, so the tree
     // comes out as with a plain descent from the root.
     int k = SharedPathLength(box);
-    if (pathFirstNaN >= k)
-        pathFirstNaN = INT_MAX;
-    BoxTreeNode* p = path[k].node;
+    if (insert_->pathFirstNaN >= k)
+        insert_->pathFirstNaN = INT_MAX;
+    BoxTreeNode* p = insert_->path[k].node;
     bool onPath = true;
     if (finite) {
         const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
         const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
         const BoxTreeNode* base = nodes.Data();
-        const BoxTreeNode* candidates[4] = {lastInserted, lastWithBox.Find(BoxKey{x, y}, base),
-                                            lastWithX.Find(x, base), lastWithY.Find(y, base)};
+        const BoxTreeNode* candidates[4] = {insert_->lastInserted, insert_->lastWithBox.Find(BoxKey{x, y}, base),
+                                            insert_->lastWithX.Find(x, base), insert_->lastWithY.Find(y, base)};
         for (const BoxTreeNode* c : candidates) {
             const BoxTreeNode* reached = DeepestReached(c, box);
             if (reached && TrailOf(reached).depth > TrailOf(p).depth) {
@@ -270,11 +240,11 @@ void BoxTree::InsertNode(const Box3f& box, void* item)
         trail.entryKnown = known;
         if (onPath) {
             SetPathStep(k, &node, 0);
-            pathLength = k + 1;
+            insert_->pathLength = k + 1;
         } else {
             // The path to the node is not kept: the next box may start at the root.
-            pathLength = 0;
-            pathFirstNaN = INT_MAX;
+            insert_->pathLength = 0;
+            insert_->pathFirstNaN = INT_MAX;
         }
         Remember(node, finite);
         return;
@@ -283,13 +253,13 @@ void BoxTree::InsertNode(const Box3f& box, void* item)
 
 void BoxTree::Remember(BoxTreeNode& node, bool finite)
 {
-    lastInserted = &node;
+    insert_->lastInserted = &node;
     if (!finite)
         return;
     const BoxTreeNode* base = nodes.Data();
-    lastWithBox.Set(XYRange(node), &node, base);
-    lastWithX.Set(XRange(node), &node, base);
-    lastWithY.Set(YRange(node), &node, base);
+    insert_->lastWithBox.Set(XYRange(node), &node, base);
+    insert_->lastWithX.Set(XRange(node), &node, base);
+    insert_->lastWithY.Set(YRange(node), &node, base);
 }
 
 const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box) const
@@ -339,29 +309,29 @@ void BoxTree::InsertByPlainDescent(BoxTreeNode& node)
 
 void BoxTree::SetPathStep(int index, BoxTreeNode* node, int code)
 {
-    BoxTreePathStep& step = GrowTo(path, index);
+    BoxTreePathStep& step = GrowTo(insert_->path, index);
     step.node = node;
     step.code = code;
     float bound[8];
     std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), bound);
     if (index > 0)
-        std::copy(std::begin(path[index - 1].bound), std::end(path[index - 1].bound), bound);
+        std::copy(std::begin(insert_->path[index - 1].bound), std::end(insert_->path[index - 1].bound), bound);
     const Box3f& b = node->box;
     Tighten(bound, b, code);
     std::copy(std::begin(bound), std::end(bound), step.bound);
-    if (HasNaNInXY(b) && index < pathFirstNaN)
-        pathFirstNaN = index;
+    if (HasNaNInXY(b) && index < insert_->pathFirstNaN)
+        insert_->pathFirstNaN = index;
 }
 
 int BoxTree::SharedPathLength(const Box3f& box) const
 {
-    if (pathLength <= 1 || HasNaNInXY(box))
+    if (insert_->pathLength <= 1 || HasNaNInXY(box))
         return 0;
     // Whether the box's code differs from the path's somewhere at nodes 0 .. i;
     // once true it stays true for every later i.
-    const auto leaves = [this, &box](int i) { return !PassesBounds(path[i].bound, box); };
+    const auto leaves = [this, &box](int i) { return !PassesBounds(insert_->path[i].bound, box); };
     int lo = 0;
-    int hi = std::min(pathLength - 1, pathFirstNaN);
+    int hi = std::min(insert_->pathLength - 1, insert_->pathFirstNaN);
     while (lo < hi) {
         CountWork();
         const int mid = lo + (hi - lo) / 2;
@@ -547,20 +517,22 @@ void QueryCells(float lo, float hi, double origin, double perUnit, int cells, in
 
 int BoxTree::CellX(double x) const
 {
-    return Cell(x, gridX, cellsPerX, cellsX, 0);
+    return Cell(x, index_->gridX, index_->cellsPerX, index_->cellsX, 0);
 }
 
 int BoxTree::CellY(double y) const
 {
-    return Cell(y, gridY, cellsPerY, cellsY, 0);
+    return Cell(y, index_->gridY, index_->cellsPerY, index_->cellsY, 0);
 }
 
 void BoxTree::BuildIndex()
 {
     // Pre-order numbers: a node, then its children's subtrees in code order.
     // The stack holds per level the next sibling to number.
-    preorder.assign(static_cast<size_t>(count), 0);
-    inPreorder.assign(static_cast<size_t>(count), 0);
+    if (!index_)
+        index_ = std::make_unique<QueryIndex>();
+    index_->preorder.assign(static_cast<size_t>(count), 0);
+    index_->inPreorder.assign(static_cast<size_t>(count), 0);
     int number = 0;
     depth = 0;
     if (root)
@@ -573,8 +545,8 @@ void BoxTree::BuildIndex()
             continue;
         }
         stack[depth - 1].node = p->next;
-        preorder[static_cast<size_t>(p - &nodes[0])] = number;
-        inPreorder[static_cast<size_t>(number++)] = static_cast<int>(p - &nodes[0]);
+        index_->preorder[static_cast<size_t>(p - &nodes[0])] = number;
+        index_->inPreorder[static_cast<size_t>(number++)] = static_cast<int>(p - &nodes[0]);
         if (p->firstChild)
             Push(p->firstChild, 0);
     }
@@ -595,8 +567,8 @@ void BoxTree::BuildIndex()
         heights.push_back(b.ymax - b.ymin);
     }
     const int finite = static_cast<int>(widths.size());
-    gridX = finite ? x0 : 0.0;
-    gridY = finite ? y0 : 0.0;
+    index_->gridX = finite ? x0 : 0.0;
+    index_->gridY = finite ? y0 : 0.0;
     const double w = finite ? x1 - x0 : 0.0;
     const double h = finite ? y1 - y0 : 0.0;
     const auto median = [](std::vector<float>& v) {
@@ -614,14 +586,14 @@ void BoxTree::BuildIndex()
         across = std::max(1.0, across * shrink);
         down = std::max(1.0, down * shrink);
     }
-    Divide(w, static_cast<int>(std::ceil(across)), cellsX, cellsPerX);
-    Divide(h, static_cast<int>(std::ceil(down)), cellsY, cellsPerY);
+    Divide(w, static_cast<int>(std::ceil(across)), index_->cellsX, index_->cellsPerX);
+    Divide(h, static_cast<int>(std::ceil(down)), index_->cellsY, index_->cellsPerY);
 
     // Counting sort of the boxes into their cells; an inverted box spans
     // its bounds' range the other way round.
-    const size_t cells = static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY);
-    cellStart.assign(cells + 1, 0);
-    wideNodes.clear();
+    const size_t cells = static_cast<size_t>(index_->cellsX) * static_cast<size_t>(index_->cellsY);
+    index_->cellStart.assign(cells + 1, 0);
+    index_->wideNodes.clear();
     const auto spread = [this](const Box3f& b, int (&range)[4]) {
         range[0] = CellX(std::min(b.xmin, b.xmax));
         range[1] = CellX(std::max(b.xmin, b.xmax));
@@ -636,17 +608,17 @@ void BoxTree::BuildIndex()
         int range[4];
         if (!FiniteInXY(b) || spread(b, range) > MOST_CELLS_OF_A_BOX) {
             wide[static_cast<size_t>(i)] = 1;
-            wideNodes.push_back(i);
+            index_->wideNodes.push_back(i);
             continue;
         }
         for (int y = range[2]; y <= range[3]; ++y)
             for (int x = range[0]; x <= range[1]; ++x)
-                ++cellStart[static_cast<size_t>(y) * cellsX + x + 1];
+                ++index_->cellStart[static_cast<size_t>(y) * index_->cellsX + x + 1];
     }
     for (size_t c = 0; c < cells; ++c)
-        cellStart[c + 1] += cellStart[c];
-    cellNodes.assign(static_cast<size_t>(cellStart[cells]), 0);
-    std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
+        index_->cellStart[c + 1] += index_->cellStart[c];
+    index_->cellNodes.assign(static_cast<size_t>(index_->cellStart[cells]), 0);
+    std::vector<int> fill(index_->cellStart.begin(), index_->cellStart.end() - 1);
     for (int i = 0; i < count; ++i) {
         if (wide[static_cast<size_t>(i)])
             continue;
@@ -654,7 +626,7 @@ void BoxTree::BuildIndex()
         spread(nodes[i].box, range);
         for (int y = range[2]; y <= range[3]; ++y)
             for (int x = range[0]; x <= range[1]; ++x)
-                cellNodes[static_cast<size_t>(fill[static_cast<size_t>(y) * cellsX + x]++)] = i;
+                index_->cellNodes[static_cast<size_t>(fill[static_cast<size_t>(y) * index_->cellsX + x]++)] = i;
     }
     indexed = true;
 }
@@ -676,7 +648,7 @@ bool BoxTree::Passes(int node, Hit& hit) const
             return false;  // wholly at or behind the query's zmin
     }
     hit.node = node;
-    hit.order = preorder[static_cast<size_t>(node)];
+    hit.order = index_->preorder[static_cast<size_t>(node)];
     return true;
 }
 
@@ -698,26 +670,26 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
     // the query's bounds, so the cells of that range serve either way. A NaN
     // bound leaves the query open on that side, as in the walk's test.
     int qx0, qx1, qy0, qy1;
-    QueryCells(box.xmin, box.xmax, gridX, cellsPerX, cellsX, qx0, qx1);
-    QueryCells(box.ymin, box.ymax, gridY, cellsPerY, cellsY, qy0, qy1);
+    QueryCells(box.xmin, box.xmax, index_->gridX, index_->cellsPerX, index_->cellsX, qx0, qx1);
+    QueryCells(box.ymin, box.ymax, index_->gridY, index_->cellsPerY, index_->cellsY, qy0, qy1);
     Hit hit;
-    if (qx0 == 0 && qy0 == 0 && qx1 == cellsX - 1 && qy1 == cellsY - 1) {
+    if (qx0 == 0 && qy0 == 0 && qx1 == index_->cellsX - 1 && qy1 == index_->cellsY - 1) {
         // Every cell: every node is a candidate, and taking them in pre-order
         // spares the sort.
-        for (int node : inPreorder)
+        for (int node : index_->inPreorder)
             if (Passes(node, hit))
                 hits.push_back(hit);
         return Next();
     }
-    for (int node : wideNodes)
+    for (int node : index_->wideNodes)
         if (Passes(node, hit))
             hits.push_back(hit);
     for (int y = qy0; y <= qy1; ++y) {
         for (int x = qx0; x <= qx1; ++x) {
             CountWork();
-            const size_t cell = static_cast<size_t>(y) * cellsX + x;
-            for (int e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
-                const int node = cellNodes[static_cast<size_t>(e)];
+            const size_t cell = static_cast<size_t>(y) * index_->cellsX + x;
+            for (int e = index_->cellStart[cell]; e < index_->cellStart[cell + 1]; ++e) {
+                const int node = index_->cellNodes[static_cast<size_t>(e)];
                 const Box3f& b = nodes[node].box;
                 // A box spread over several cells counts in the first the query shares.
                 if (std::max(CellX(std::min(b.xmin, b.xmax)), qx0) != x ||
