@@ -56,6 +56,7 @@ void ModelView::BuildProjectedObjects()
     if (keptLinks.size() != count || keptCreaseAngle != globalSettings.creaseAngle) {
         keptLinks.clear();
         keptLinks.resize(count);
+        keptFlags.clear();
         keptCreaseAngle = globalSettings.creaseAngle;
     }
     TriangleLinkScratch scratch;
@@ -66,13 +67,13 @@ void ModelView::BuildProjectedObjects()
         const bool same = kept.object == &object && kept.triangles == object.triangles.Data() &&
                           kept.triangleCount == object.triangleCount && kept.vertices == object.vertices.Data() &&
                           kept.vertexCount == object.vertexCount &&
-                          kept.flags.size() == static_cast<size_t>(kept.links.Count());
+                          kept.flagCount == kept.links.Count();
         if (same) {
             // The renderers leave decided bits and depth planes in the links.
             record.links = std::move(kept.links);
             for (int t = 0; t < record.links.Count(); ++t) {
                 TriangleLink& link = record.links[t];
-                link.flags = kept.flags[static_cast<size_t>(t)];
+                link.flags = keptFlags[kept.flagsAt + static_cast<size_t>(t)];
                 link.angle[0] = link.angle[1] = link.angle[2] = 0.0;
             }
         } else {
@@ -83,9 +84,14 @@ void ModelView::BuildProjectedObjects()
             kept.triangleCount = object.triangleCount;
             kept.vertices = object.vertices.Data();
             kept.vertexCount = object.vertexCount;
-            kept.flags.resize(static_cast<size_t>(record.links.Count()));
+            // A new count takes a new stretch of the block; the old one lies idle.
+            if (kept.flagCount != record.links.Count()) {
+                kept.flagsAt = keptFlags.size();
+                kept.flagCount = record.links.Count();
+                keptFlags.resize(keptFlags.size() + static_cast<size_t>(kept.flagCount));
+            }
             for (int t = 0; t < record.links.Count(); ++t)
-                kept.flags[static_cast<size_t>(t)] = record.links[t].flags;
+                keptFlags[kept.flagsAt + static_cast<size_t>(t)] = record.links[t].flags;
         }
         kept.links = TriangleLinkArray{};
         record.object = &object;

@@ -255,9 +255,11 @@ public:
         const Vec3d* vertices = nullptr;
         int vertexCount = 0;
         TriangleLinkArray links;  // empty while a projected object holds them
-        std::vector<int> flags;   // each link's flags as built
+        size_t flagsAt = 0;       // each link's flags as built, in keptFlags from here
+        int flagCount = -1;       // -1: none kept
     };
     std::vector<KeptLinks> keptLinks;
+    std::vector<int> keptFlags;  // one block for every object: a part costs no array of its own
     double keptCreaseAngle = 0.0;
     BoxTree objectTree;
     bool rebuildCaches = true;
