@@ -97,9 +97,6 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     depthOverlap = other.depthOverlap;
     walking = std::exchange(other.walking, false);
     indexed = std::exchange(other.indexed, false);
-    hits = std::move(other.hits);
-    hitAt = std::exchange(other.hitAt, 0);
-    other.hits.clear();
     return *this;
 }
 
@@ -114,8 +111,10 @@ void BoxTree::Clear(int capacity)
     depth = 0;
     walking = false;
     indexed = false;
-    hits.clear();
-    hitAt = 0;
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
     shortcuts = capacity > WALKED_TREE;
     if (!shortcuts) {
         insert_.reset();
@@ -457,8 +456,10 @@ void BoxTree::ResetQuery()
     walking = false;
     current = nullptr;
     resultBox = nullptr;
-    hits.clear();
-    hitAt = 0;
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
 }
 
 // ---- The index of the queries ----
@@ -664,8 +665,10 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
     useDepth = withDepth ? 1 : 0;
     if (!indexed)
         BuildIndex();
-    hits.clear();
-    hitAt = 0;
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
     // A box passes an inverted query only when it holds the range between
     // the query's bounds, so the cells of that range serve either way. A NaN
     // bound leaves the query open on that side, as in the walk's test.
@@ -678,12 +681,12 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
         // spares the sort.
         for (int node : index_->inPreorder)
             if (Passes(node, hit))
-                hits.push_back(hit);
+                index_->hits.push_back(hit);
         return Next();
     }
     for (int node : index_->wideNodes)
         if (Passes(node, hit))
-            hits.push_back(hit);
+            index_->hits.push_back(hit);
     for (int y = qy0; y <= qy1; ++y) {
         for (int x = qx0; x <= qx1; ++x) {
             CountWork();
@@ -696,11 +699,11 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
                     std::max(CellY(std::min(b.ymin, b.ymax)), qy0) != y)
                     continue;
                 if (Passes(node, hit))
-                    hits.push_back(hit);
+                    index_->hits.push_back(hit);
             }
         }
     }
-    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.order < b.order; });
+    std::sort(index_->hits.begin(), index_->hits.end(), [](const Hit& a, const Hit& b) { return a.order < b.order; });
     return Next();
 }
 
@@ -708,13 +711,15 @@ void* BoxTree::Next()
 {
     if (walking)
         return NextWalk();
-    if (hitAt >= hits.size()) {
-        hits.clear();
-        hitAt = 0;
+    if (!index_ || index_->hitAt >= index_->hits.size()) {
+        if (index_) {
+            index_->hits.clear();
+            index_->hitAt = 0;
+        }
         resultBox = nullptr;
         return nullptr;
     }
-    const Hit& hit = hits[hitAt++];
+    const Hit& hit = index_->hits[index_->hitAt++];
     if (useDepth)
         depthOverlap = hit.depthOverlap;
     resultBox = &nodes[hit.node].box;

@@ -128,7 +128,10 @@ private:
     };
 
     void InsertNode(const Box3f& box, void* item);
-    bool QueryOpen() const { return current != nullptr || depth > 0 || hitAt < hits.size(); }
+    bool QueryOpen() const
+    {
+        return current != nullptr || depth > 0 || (index_ && index_->hitAt < index_->hits.size());
+    }
     // Numbers the nodes in pre-order and sorts them into the grid.
     void BuildIndex();
     int CellX(double x) const;
@@ -264,10 +267,10 @@ private:
         std::vector<int> cellStart;  // per cell its first entry in cellNodes; one more at the end
         std::vector<int> cellNodes;
         std::vector<int> wideNodes;  // boxes of many cells or with non-finite bounds: every query tries them
+        std::vector<Hit> hits;       // the running query's results, in pre-order
+        size_t hitAt = 0;
     };
     std::unique_ptr<QueryIndex> index_;
     bool walking = false;  // Next continues a walk, not an indexed query
     bool indexed = false;  // the index holds every node
-    std::vector<Hit> hits;  // the running query's results, in pre-order
-    size_t hitAt = 0;
 };
