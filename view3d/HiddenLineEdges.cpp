@@ -46,10 +46,16 @@ bool EdgeRuleSelects(TriangleLink& link, int edge)
     return std::fabs(b) >= EDGE_ON;
 }
 
-void ModelView::BuildProjectedObjects()
+void ModelView::BuildProjectedObjects(bool withEdges)
 {
-    if (!projectedObjects.empty() || !modelReader)
+    if (!modelReader)
         return;
+    if (!projectedObjects.empty()) {
+        if (projectedWithEdges || !withEdges)
+            return;
+        DropProjectionCaches();
+    }
+    projectedWithEdges = withEdges;
     const PolygonData& model = Model();
     const size_t count = static_cast<size_t>(model.Objects().Count());
     projectedObjects.resize(count);
@@ -67,7 +73,7 @@ void ModelView::BuildProjectedObjects()
         const bool same = kept.object == &object && kept.triangles == object.triangles.Data() &&
                           kept.triangleCount == object.triangleCount && kept.vertices == object.vertices.Data() &&
                           kept.vertexCount == object.vertexCount &&
-                          kept.flagCount == kept.links.Count();
+                          kept.flagCount == kept.links.Count() && (kept.withEdges || !withEdges);
         if (same) {
             // The renderers leave decided bits and depth planes in the links.
             record.links = std::move(kept.links);
@@ -77,8 +83,17 @@ void ModelView::BuildProjectedObjects()
                 link.angle[0] = link.angle[1] = link.angle[2] = 0.0;
             }
         } else {
-            BuildTriangleLinks(object, record.links, scratch);
+            if (withEdges) {
+                BuildTriangleLinks(object, record.links, scratch);
+            } else {
+                // Shading alone asks nothing of the neighbours.
+                const int triangles = object.UsableTriangleCount();
+                record.links.SetSize(triangles);
+                for (int t = 0; t < triangles; ++t)
+                    record.links[t].triangle = object.triangles[t];
+            }
             ComputeCreaseEdges(object, record.links, globalSettings.creaseAngle);
+            kept.withEdges = withEdges;
             kept.object = &object;
             kept.triangles = object.triangles.Data();
             kept.triangleCount = object.triangleCount;

@@ -454,7 +454,8 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
     if (!modelReader)
         return true;
     ReportWriteProgress(0, true);
-    BuildProjectedObjects();
+    // Hidden lines follow only in the mode that draws them over the shading.
+    BuildProjectedObjects(globalSettings.drawMode != DRAW_MODE_SHADED);
     ProjectObjects();
     FitToOutput(rect);
 
