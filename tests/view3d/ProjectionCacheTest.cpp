@@ -80,12 +80,7 @@ TEST(ProjectionCache, ShadingAloneLeavesNothingTheEdgesTrust)
         RenderTarget target(scene.view, nullptr);
         scene.view.RenderHiddenLine(Box2i{0, 199, 0, 199}, target);
     }
-    std::vector<Segment> drawn;
-    for (const std::string& call : dc->calls) {
-        IntPoint a, b;
-        if (std::sscanf(call.c_str(), "Polyline(%d,%d %d,%d)", &a.x, &a.y, &b.x, &b.y) == 4)
-            drawn.push_back(Unordered(a, b));
-    }
+    const std::vector<Segment> drawn = Scene::SegmentsIn(dc->calls);
     scene.view.canvas->deviceContext = nullptr;
     DeleteDC(dc);
     EXPECT_EQ(Sorted(drawn), fresh);
