@@ -367,6 +367,11 @@ void ShadedPass::Collect(int64_t rows)
         return lo;
     };
     const Box3d picture{view_.visibleBox.xmin, view_.visibleBox.xmax, RowY(0), RowY(rows - 1), FAR_DEPTH, FAR_DEPTH};
+    // At most every triangle: room for them once, not the doubling's copies.
+    size_t most = 0;
+    for (const ProjectedObject& record : view_.projectedObjects)
+        most += static_cast<size_t>(record.links.Count());
+    triangles_.reserve(most);
     for (void* item = view_.objectTree.BeginQuery3d(picture, false); item; item = view_.objectTree.Next()) {
         ProjectedObject& record = *static_cast<ProjectedObject*>(item);
         if (!record.object || (record.object->flags & OBJECT_HIDDEN))
