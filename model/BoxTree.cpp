@@ -59,6 +59,16 @@ bool PassesBounds(const float* bound, const Box3f& box)
              bound[4] < box.xmax || bound[5] >= box.xmax || bound[6] < box.ymax || bound[7] >= box.ymax);
 }
 
+// Element i, the array doubled when it is too short: a small tree's
+// scratch stays small.
+template <class T>
+T& GrowTo(DynArray<T>& array, int i)
+{
+    if (i >= array.Count())
+        array.Resize(std::max(i + 1, 2 * array.Count()));
+    return array[i];
+}
+
 uint32_t BitsOf(float value)
 {
     uint32_t bits;
@@ -73,8 +83,10 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     if (this == &other)
         return *this;
     nodes = std::move(other.nodes);
+    insert_ = std::move(other.insert_);
+    index_ = std::move(other.index_);
     stack = std::move(other.stack);
-    path = std::move(other.path);
+    shortcuts = std::exchange(other.shortcuts, false);
     current = std::exchange(other.current, nullptr);
     queryBox = other.queryBox;
     resultBox = std::exchange(other.resultBox, nullptr);
@@ -83,33 +95,8 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     depth = std::exchange(other.depth, 0);
     useDepth = other.useDepth;
     depthOverlap = other.depthOverlap;
-    pathLength = std::exchange(other.pathLength, 0);
-    pathFirstNaN = std::exchange(other.pathFirstNaN, INT_MAX);
     walking = std::exchange(other.walking, false);
     indexed = std::exchange(other.indexed, false);
-    preorder = std::move(other.preorder);
-    inPreorder = std::move(other.inPreorder);
-    gridX = other.gridX;
-    gridY = other.gridY;
-    cellsPerX = other.cellsPerX;
-    cellsPerY = other.cellsPerY;
-    cellsX = std::exchange(other.cellsX, 1);
-    cellsY = std::exchange(other.cellsY, 1);
-    cellStart = std::move(other.cellStart);
-    cellNodes = std::move(other.cellNodes);
-    wideNodes = std::move(other.wideNodes);
-    hits = std::move(other.hits);
-    hitAt = std::exchange(other.hitAt, 0);
-    lastWithBox = std::exchange(other.lastWithBox, {});
-    lastWithX = std::exchange(other.lastWithX, {});
-    lastWithY = std::exchange(other.lastWithY, {});
-    lastInserted = std::exchange(other.lastInserted, nullptr);
-    other.preorder.clear();
-    other.inPreorder.clear();
-    other.cellStart.clear();
-    other.cellNodes.clear();
-    other.wideNodes.clear();
-    other.hits.clear();
     return *this;
 }
 
@@ -122,16 +109,28 @@ void BoxTree::Clear(int capacity)
     current = nullptr;
     resultBox = nullptr;
     depth = 0;
-    pathLength = 0;
-    pathFirstNaN = INT_MAX;
     walking = false;
     indexed = false;
-    hits.clear();
-    hitAt = 0;
-    lastWithBox.Reset(capacity);
-    lastWithX.Reset(capacity);
-    lastWithY.Reset(capacity);
-    lastInserted = nullptr;
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
+    shortcuts = capacity > WALKED_TREE;
+    if (!shortcuts) {
+        insert_.reset();
+        index_.reset();
+        return;
+    }
+    if (!insert_)
+        insert_ = std::make_unique<InsertScratch>();
+    insert_->pathLength = 0;
+    insert_->pathFirstNaN = INT_MAX;
+    if (insert_->trails.Count() != capacity)
+        insert_->trails.SetSize(capacity);
+    insert_->lastWithBox.Reset(capacity);
+    insert_->lastWithX.Reset(capacity);
+    insert_->lastWithY.Reset(capacity);
+    insert_->lastInserted = nullptr;
 }
 
 size_t BoxTree::BoxKeyHash::operator()(const BoxKey& key) const
@@ -153,20 +152,34 @@ void BoxTree::Insert(const Box3f& box, void* item)
         ResetQuery();
     if (count >= nodes.Count())
         return;
+    InsertNode(box, item);
+    // Full: no box can follow, so the descent's shortcuts go.
+    if (count == nodes.Count())
+        insert_.reset();
+}
+
+void BoxTree::InsertNode(const Box3f& box, void* item)
+{
     indexed = false;
     BoxTreeNode& node = nodes[count++];
     node = BoxTreeNode{};
     node.box = box;
     node.item = item;
+    if (!shortcuts) {
+        InsertByPlainDescent(node);
+        return;
+    }
     const bool finite = !HasNaNInXY(box);
+    BoxTreeTrail& trail = TrailOf(&node);
+    trail = BoxTreeTrail{};
     if (!root) {
         root = &node;
-        pathFirstNaN = INT_MAX;
+        insert_->pathFirstNaN = INT_MAX;
         SetPathStep(0, &node, 0);
-        pathLength = 1;
-        std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), node.entry);
-        node.entryKnown = true;
-        node.jump = &node;
+        insert_->pathLength = 1;
+        std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), trail.entry);
+        trail.entryKnown = true;
+        trail.jump = &node;
         Remember(node, finite);
         return;
     }
@@ -176,27 +189,27 @@ void BoxTree::Insert(const Box3f& box, void* item)
     // entry tests the box passes. Links never change once made, so the tree
     // comes out as with a plain descent from the root.
     int k = SharedPathLength(box);
-    if (pathFirstNaN >= k)
-        pathFirstNaN = INT_MAX;
-    BoxTreeNode* p = path[k].node;
+    if (insert_->pathFirstNaN >= k)
+        insert_->pathFirstNaN = INT_MAX;
+    BoxTreeNode* p = insert_->path[k].node;
     bool onPath = true;
     if (finite) {
         const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
         const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
         const BoxTreeNode* base = nodes.Data();
-        const BoxTreeNode* candidates[4] = {lastInserted, lastWithBox.Find(BoxKey{x, y}, base),
-                                            lastWithX.Find(x, base), lastWithY.Find(y, base)};
+        const BoxTreeNode* candidates[4] = {insert_->lastInserted, insert_->lastWithBox.Find(BoxKey{x, y}, base),
+                                            insert_->lastWithX.Find(x, base), insert_->lastWithY.Find(y, base)};
         for (const BoxTreeNode* c : candidates) {
             const BoxTreeNode* reached = DeepestReached(c, box);
-            if (reached && reached->depth > p->depth) {
+            if (reached && TrailOf(reached).depth > TrailOf(p).depth) {
                 p = const_cast<BoxTreeNode*>(reached);
                 onPath = false;
             }
         }
     }
     float bound[8];
-    std::copy(std::begin(p->entry), std::end(p->entry), bound);
-    bool known = p->entryKnown;
+    std::copy(std::begin(TrailOf(p).entry), std::end(TrailOf(p).entry), bound);
+    bool known = TrailOf(p).entryKnown;
     for (;;) {
         CountWork();
         const int code = BoxChildCode(box, p->box);
@@ -215,20 +228,22 @@ void BoxTree::Insert(const Box3f& box, void* item)
         p->slots |= 0x80008000u >> code;
         node.next = *link;
         *link = &node;
-        node.depth = p->depth + 1;
-        node.parent = p;
+        const BoxTreeTrail& above = TrailOf(p);
+        trail.depth = above.depth + 1;
+        trail.parent = p;
         // Jumps of 1, 1, 3, 1, 1, 3, 7, ...: a skew-binary ladder up the tree.
-        BoxTreeNode* up = p->jump;
-        node.jump = p->depth - up->depth == up->depth - up->jump->depth ? up->jump : p;
-        std::copy(std::begin(bound), std::end(bound), node.entry);
-        node.entryKnown = known;
+        BoxTreeNode* up = above.jump;
+        const BoxTreeTrail& upTrail = TrailOf(up);
+        trail.jump = above.depth - upTrail.depth == upTrail.depth - TrailOf(upTrail.jump).depth ? upTrail.jump : p;
+        std::copy(std::begin(bound), std::end(bound), trail.entry);
+        trail.entryKnown = known;
         if (onPath) {
             SetPathStep(k, &node, 0);
-            pathLength = k + 1;
+            insert_->pathLength = k + 1;
         } else {
             // The path to the node is not kept: the next box may start at the root.
-            pathLength = 0;
-            pathFirstNaN = INT_MAX;
+            insert_->pathLength = 0;
+            insert_->pathFirstNaN = INT_MAX;
         }
         Remember(node, finite);
         return;
@@ -237,58 +252,85 @@ void BoxTree::Insert(const Box3f& box, void* item)
 
 void BoxTree::Remember(BoxTreeNode& node, bool finite)
 {
-    lastInserted = &node;
+    insert_->lastInserted = &node;
     if (!finite)
         return;
     const BoxTreeNode* base = nodes.Data();
-    lastWithBox.Set(XYRange(node), &node, base);
-    lastWithX.Set(XRange(node), &node, base);
-    lastWithY.Set(YRange(node), &node, base);
+    insert_->lastWithBox.Set(XYRange(node), &node, base);
+    insert_->lastWithX.Set(XRange(node), &node, base);
+    insert_->lastWithY.Set(YRange(node), &node, base);
 }
 
-const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box)
+const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box) const
 {
     // Reaching a node is monotone along its way up: every ancestor of a
     // reached node is reached.
-    const auto reaches = [&box](const BoxTreeNode* n) {
+    const auto reaches = [this, &box](const BoxTreeNode* n) {
         CountWork();
-        return n->entryKnown && PassesBounds(n->entry, box);
+        const BoxTreeTrail& t = TrailOf(n);
+        return t.entryKnown && PassesBounds(t.entry, box);
     };
     if (!node)
         return nullptr;
     while (!reaches(node)) {
-        if (!node->parent)
+        const BoxTreeTrail& t = TrailOf(node);
+        if (!t.parent)
             return nullptr;
-        node = reaches(node->jump) ? node->parent : node->jump;
+        node = reaches(t.jump) ? t.parent : t.jump;
     }
     return node;
 }
 
+void BoxTree::InsertByPlainDescent(BoxTreeNode& node)
+{
+    if (!root) {
+        root = &node;
+        return;
+    }
+    BoxTreeNode* p = root;
+    for (;;) {
+        CountWork();
+        const int code = BoxChildCode(node.box, p->box);
+        BoxTreeNode** link = &p->firstChild;
+        for (int c = 0; c < code; ++c)
+            if (p->slots & BoxChildBit(c))
+                link = &(*link)->next;
+        if (p->slots & BoxChildBit(code)) {
+            p = *link;
+            continue;
+        }
+        p->slots |= 0x80008000u >> code;
+        node.next = *link;
+        *link = &node;
+        return;
+    }
+}
+
 void BoxTree::SetPathStep(int index, BoxTreeNode* node, int code)
 {
-    BoxTreePathStep& step = path.GrowToIndex(index);
+    BoxTreePathStep& step = GrowTo(insert_->path, index);
     step.node = node;
     step.code = code;
     float bound[8];
     std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), bound);
     if (index > 0)
-        std::copy(std::begin(path[index - 1].bound), std::end(path[index - 1].bound), bound);
+        std::copy(std::begin(insert_->path[index - 1].bound), std::end(insert_->path[index - 1].bound), bound);
     const Box3f& b = node->box;
     Tighten(bound, b, code);
     std::copy(std::begin(bound), std::end(bound), step.bound);
-    if (HasNaNInXY(b) && index < pathFirstNaN)
-        pathFirstNaN = index;
+    if (HasNaNInXY(b) && index < insert_->pathFirstNaN)
+        insert_->pathFirstNaN = index;
 }
 
 int BoxTree::SharedPathLength(const Box3f& box) const
 {
-    if (pathLength <= 1 || HasNaNInXY(box))
+    if (insert_->pathLength <= 1 || HasNaNInXY(box))
         return 0;
     // Whether the box's code differs from the path's somewhere at nodes 0 .. i;
     // once true it stays true for every later i.
-    const auto leaves = [this, &box](int i) { return !PassesBounds(path[i].bound, box); };
+    const auto leaves = [this, &box](int i) { return !PassesBounds(insert_->path[i].bound, box); };
     int lo = 0;
-    int hi = std::min(pathLength - 1, pathFirstNaN);
+    int hi = std::min(insert_->pathLength - 1, insert_->pathFirstNaN);
     while (lo < hi) {
         CountWork();
         const int mid = lo + (hi - lo) / 2;
@@ -326,7 +368,7 @@ void* BoxTree::BeginQuery3d(const Box3d& box, bool withDepth)
 
 void BoxTree::Push(BoxTreeNode* node, uint32_t remaining)
 {
-    stack.GrowToIndex(depth) = BoxTreeStackEntry{node, remaining};
+    GrowTo(stack, depth) = BoxTreeStackEntry{node, remaining};
     ++depth;
 }
 
@@ -414,8 +456,10 @@ void BoxTree::ResetQuery()
     walking = false;
     current = nullptr;
     resultBox = nullptr;
-    hits.clear();
-    hitAt = 0;
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
 }
 
 // ---- The index of the queries ----
@@ -474,20 +518,22 @@ void QueryCells(float lo, float hi, double origin, double perUnit, int cells, in
 
 int BoxTree::CellX(double x) const
 {
-    return Cell(x, gridX, cellsPerX, cellsX, 0);
+    return Cell(x, index_->gridX, index_->cellsPerX, index_->cellsX, 0);
 }
 
 int BoxTree::CellY(double y) const
 {
-    return Cell(y, gridY, cellsPerY, cellsY, 0);
+    return Cell(y, index_->gridY, index_->cellsPerY, index_->cellsY, 0);
 }
 
 void BoxTree::BuildIndex()
 {
     // Pre-order numbers: a node, then its children's subtrees in code order.
     // The stack holds per level the next sibling to number.
-    preorder.assign(static_cast<size_t>(count), 0);
-    inPreorder.assign(static_cast<size_t>(count), 0);
+    if (!index_)
+        index_ = std::make_unique<QueryIndex>();
+    index_->preorder.assign(static_cast<size_t>(count), 0);
+    index_->inPreorder.assign(static_cast<size_t>(count), 0);
     int number = 0;
     depth = 0;
     if (root)
@@ -500,8 +546,8 @@ void BoxTree::BuildIndex()
             continue;
         }
         stack[depth - 1].node = p->next;
-        preorder[static_cast<size_t>(p - &nodes[0])] = number;
-        inPreorder[static_cast<size_t>(number++)] = static_cast<int>(p - &nodes[0]);
+        index_->preorder[static_cast<size_t>(p - &nodes[0])] = number;
+        index_->inPreorder[static_cast<size_t>(number++)] = static_cast<int>(p - &nodes[0]);
         if (p->firstChild)
             Push(p->firstChild, 0);
     }
@@ -522,8 +568,8 @@ void BoxTree::BuildIndex()
         heights.push_back(b.ymax - b.ymin);
     }
     const int finite = static_cast<int>(widths.size());
-    gridX = finite ? x0 : 0.0;
-    gridY = finite ? y0 : 0.0;
+    index_->gridX = finite ? x0 : 0.0;
+    index_->gridY = finite ? y0 : 0.0;
     const double w = finite ? x1 - x0 : 0.0;
     const double h = finite ? y1 - y0 : 0.0;
     const auto median = [](std::vector<float>& v) {
@@ -541,14 +587,14 @@ void BoxTree::BuildIndex()
         across = std::max(1.0, across * shrink);
         down = std::max(1.0, down * shrink);
     }
-    Divide(w, static_cast<int>(std::ceil(across)), cellsX, cellsPerX);
-    Divide(h, static_cast<int>(std::ceil(down)), cellsY, cellsPerY);
+    Divide(w, static_cast<int>(std::ceil(across)), index_->cellsX, index_->cellsPerX);
+    Divide(h, static_cast<int>(std::ceil(down)), index_->cellsY, index_->cellsPerY);
 
     // Counting sort of the boxes into their cells; an inverted box spans
     // its bounds' range the other way round.
-    const size_t cells = static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY);
-    cellStart.assign(cells + 1, 0);
-    wideNodes.clear();
+    const size_t cells = static_cast<size_t>(index_->cellsX) * static_cast<size_t>(index_->cellsY);
+    index_->cellStart.assign(cells + 1, 0);
+    index_->wideNodes.clear();
     const auto spread = [this](const Box3f& b, int (&range)[4]) {
         range[0] = CellX(std::min(b.xmin, b.xmax));
         range[1] = CellX(std::max(b.xmin, b.xmax));
@@ -563,17 +609,17 @@ void BoxTree::BuildIndex()
         int range[4];
         if (!FiniteInXY(b) || spread(b, range) > MOST_CELLS_OF_A_BOX) {
             wide[static_cast<size_t>(i)] = 1;
-            wideNodes.push_back(i);
+            index_->wideNodes.push_back(i);
             continue;
         }
         for (int y = range[2]; y <= range[3]; ++y)
             for (int x = range[0]; x <= range[1]; ++x)
-                ++cellStart[static_cast<size_t>(y) * cellsX + x + 1];
+                ++index_->cellStart[static_cast<size_t>(y) * index_->cellsX + x + 1];
     }
     for (size_t c = 0; c < cells; ++c)
-        cellStart[c + 1] += cellStart[c];
-    cellNodes.assign(static_cast<size_t>(cellStart[cells]), 0);
-    std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
+        index_->cellStart[c + 1] += index_->cellStart[c];
+    index_->cellNodes.assign(static_cast<size_t>(index_->cellStart[cells]), 0);
+    std::vector<int> fill(index_->cellStart.begin(), index_->cellStart.end() - 1);
     for (int i = 0; i < count; ++i) {
         if (wide[static_cast<size_t>(i)])
             continue;
@@ -581,7 +627,7 @@ void BoxTree::BuildIndex()
         spread(nodes[i].box, range);
         for (int y = range[2]; y <= range[3]; ++y)
             for (int x = range[0]; x <= range[1]; ++x)
-                cellNodes[static_cast<size_t>(fill[static_cast<size_t>(y) * cellsX + x]++)] = i;
+                index_->cellNodes[static_cast<size_t>(fill[static_cast<size_t>(y) * index_->cellsX + x]++)] = i;
     }
     indexed = true;
 }
@@ -603,7 +649,7 @@ bool BoxTree::Passes(int node, Hit& hit) const
             return false;  // wholly at or behind the query's zmin
     }
     hit.node = node;
-    hit.order = preorder[static_cast<size_t>(node)];
+    hit.order = index_->preorder[static_cast<size_t>(node)];
     return true;
 }
 
@@ -611,48 +657,53 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
 {
     if (QueryOpen())
         ResetQuery();
+    // A tree this small is walked faster than an index is made.
+    if (count <= WALKED_TREE)
+        return BeginWalk(box, withDepth);
     walking = false;
     queryBox = box;
     useDepth = withDepth ? 1 : 0;
     if (!indexed)
         BuildIndex();
-    hits.clear();
-    hitAt = 0;
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
     // A box passes an inverted query only when it holds the range between
     // the query's bounds, so the cells of that range serve either way. A NaN
     // bound leaves the query open on that side, as in the walk's test.
     int qx0, qx1, qy0, qy1;
-    QueryCells(box.xmin, box.xmax, gridX, cellsPerX, cellsX, qx0, qx1);
-    QueryCells(box.ymin, box.ymax, gridY, cellsPerY, cellsY, qy0, qy1);
+    QueryCells(box.xmin, box.xmax, index_->gridX, index_->cellsPerX, index_->cellsX, qx0, qx1);
+    QueryCells(box.ymin, box.ymax, index_->gridY, index_->cellsPerY, index_->cellsY, qy0, qy1);
     Hit hit;
-    if (qx0 == 0 && qy0 == 0 && qx1 == cellsX - 1 && qy1 == cellsY - 1) {
+    if (qx0 == 0 && qy0 == 0 && qx1 == index_->cellsX - 1 && qy1 == index_->cellsY - 1) {
         // Every cell: every node is a candidate, and taking them in pre-order
         // spares the sort.
-        for (int node : inPreorder)
+        for (int node : index_->inPreorder)
             if (Passes(node, hit))
-                hits.push_back(hit);
+                index_->hits.push_back(hit);
         return Next();
     }
-    for (int node : wideNodes)
+    for (int node : index_->wideNodes)
         if (Passes(node, hit))
-            hits.push_back(hit);
+            index_->hits.push_back(hit);
     for (int y = qy0; y <= qy1; ++y) {
         for (int x = qx0; x <= qx1; ++x) {
             CountWork();
-            const size_t cell = static_cast<size_t>(y) * cellsX + x;
-            for (int e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
-                const int node = cellNodes[static_cast<size_t>(e)];
+            const size_t cell = static_cast<size_t>(y) * index_->cellsX + x;
+            for (int e = index_->cellStart[cell]; e < index_->cellStart[cell + 1]; ++e) {
+                const int node = index_->cellNodes[static_cast<size_t>(e)];
                 const Box3f& b = nodes[node].box;
                 // A box spread over several cells counts in the first the query shares.
                 if (std::max(CellX(std::min(b.xmin, b.xmax)), qx0) != x ||
                     std::max(CellY(std::min(b.ymin, b.ymax)), qy0) != y)
                     continue;
                 if (Passes(node, hit))
-                    hits.push_back(hit);
+                    index_->hits.push_back(hit);
             }
         }
     }
-    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.order < b.order; });
+    std::sort(index_->hits.begin(), index_->hits.end(), [](const Hit& a, const Hit& b) { return a.order < b.order; });
     return Next();
 }
 
@@ -660,13 +711,15 @@ void* BoxTree::Next()
 {
     if (walking)
         return NextWalk();
-    if (hitAt >= hits.size()) {
-        hits.clear();
-        hitAt = 0;
+    if (!index_ || index_->hitAt >= index_->hits.size()) {
+        if (index_) {
+            index_->hits.clear();
+            index_->hitAt = 0;
+        }
         resultBox = nullptr;
         return nullptr;
     }
-    const Hit& hit = hits[hitAt++];
+    const Hit& hit = index_->hits[index_->hitAt++];
     if (useDepth)
         depthOverlap = hit.depthOverlap;
     resultBox = &nodes[hit.node].box;

@@ -21,6 +21,7 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct BoxTreeNode {
     // set while that child is still to be visited by the running query.
     // Outside queries both halves are equal.
     uint32_t slots = 0;
+};
+
+// What the insertion of a large tree keeps per node to find where a new box
+// joins its descent; freed once the tree is full, so a finished tree keeps
+// only its nodes.
+struct BoxTreeTrail {
     // The tests the boxes above it took on the way down, as running limits
     // (as BoxTreePathStep::bound): a box that passes them reaches this node.
     float entry[8] = {};
@@ -97,6 +104,10 @@ public:
 
     int Capacity() const { return nodes.Count(); }
 
+    // Trees of at most this many boxes are queried by their walk and keep
+    // no index or insertion tables: many small trees cost what they hold.
+    static constexpr int WALKED_TREE = 16;
+
     BoxTreeNode* current = nullptr;  // what the next Next examines; null when the query is over
     Box3f queryBox;
     const Box3f* resultBox = nullptr;  // box of the item last returned; null after a query's end
@@ -116,7 +127,11 @@ private:
         uint8_t depthOverlap = 1;
     };
 
-    bool QueryOpen() const { return current != nullptr || depth > 0 || hitAt < hits.size(); }
+    void InsertNode(const Box3f& box, void* item);
+    bool QueryOpen() const
+    {
+        return current != nullptr || depth > 0 || (index_ && index_->hitAt < index_->hits.size());
+    }
     // Numbers the nodes in pre-order and sorts them into the grid.
     void BuildIndex();
     int CellX(double x) const;
@@ -129,15 +144,15 @@ private:
     int SharedPathLength(const Box3f& box) const;
     void Remember(BoxTreeNode& node, bool finite);
     // The deepest ancestor of node (itself included) whose entry tests the box passes.
-    static const BoxTreeNode* DeepestReached(const BoxTreeNode* node, const Box3f& box);
+    const BoxTreeNode* DeepestReached(const BoxTreeNode* node, const Box3f& box) const;
+    BoxTreeTrail& TrailOf(const BoxTreeNode* node) { return insert_->trails[static_cast<int>(node - nodes.Data())]; }
+    const BoxTreeTrail& TrailOf(const BoxTreeNode* node) const
+    {
+        return insert_->trails[static_cast<int>(node - nodes.Data())];
+    }
+    // The descent from the root alone, for small trees.
+    void InsertByPlainDescent(BoxTreeNode& node);
     void SetPathStep(int index, BoxTreeNode* node, int code);
-
-    // The path of the last insertion, so that a box following its
-    // predecessor (sorted input makes deep chains) skips the shared part of
-    // the descent; the tree is the same as with a plain descent from the root.
-    DynArray<BoxTreePathStep> path;
-    int pathLength = 0;    // nodes on the path; the last is the last inserted
-    int pathFirstNaN = INT_MAX;  // first path node whose box has a NaN in x or y (INT_MAX: none)
 
     // The node last inserted with the same box, the same x range and the
     // same y range (as stored). Boxes that come back ring after ring, or row
@@ -224,21 +239,38 @@ private:
         }
         std::vector<Slot> slots;  // a power of two of them, or none
     };
-    LastNodeTable<BoxKey, BoxKeyHash, XYRange> lastWithBox;
-    LastNodeTable<RangeKey, RangeKeyHash, XRange> lastWithX;
-    LastNodeTable<RangeKey, RangeKeyHash, YRange> lastWithY;
-    BoxTreeNode* lastInserted = nullptr;
+    // What only insertion uses, for trees above WALKED_TREE; gone once the
+    // tree is full.
+    struct InsertScratch {
+        // The path of the last insertion, so that a box following its
+        // predecessor (sorted input makes deep chains) skips the shared part of
+        // the descent; the tree is the same as with a plain descent from the root.
+        DynArray<BoxTreePathStep> path;
+        int pathLength = 0;          // nodes on the path; the last is the last inserted
+        int pathFirstNaN = INT_MAX;  // first path node whose box has a NaN in x or y (INT_MAX: none)
+        DynArray<BoxTreeTrail> trails;  // per node
+        LastNodeTable<BoxKey, BoxKeyHash, XYRange> lastWithBox;
+        LastNodeTable<RangeKey, RangeKeyHash, XRange> lastWithX;
+        LastNodeTable<RangeKey, RangeKeyHash, YRange> lastWithY;
+        BoxTreeNode* lastInserted = nullptr;
+    };
+    std::unique_ptr<InsertScratch> insert_;
+    bool shortcuts = false;  // capacity above WALKED_TREE
 
-    bool walking = false;       // Next continues a walk, not an indexed query
-    bool indexed = false;       // the index below holds every node
-    std::vector<int> preorder;  // per node
-    std::vector<int> inPreorder;  // the nodes by pre-order number
-    double gridX = 0.0, gridY = 0.0;        // the grid's lower corner
-    double cellsPerX = 0.0, cellsPerY = 0.0;  // cells per unit along x and y
-    int cellsX = 1, cellsY = 1;
-    std::vector<int> cellStart;  // per cell its first entry in cellNodes; one more at the end
-    std::vector<int> cellNodes;
-    std::vector<int> wideNodes;  // boxes of many cells or with non-finite bounds: every query tries them
-    std::vector<Hit> hits;       // the running query's results, in pre-order
-    size_t hitAt = 0;
+    // The index of the queries of trees above WALKED_TREE.
+    struct QueryIndex {
+        std::vector<int> preorder;    // per node
+        std::vector<int> inPreorder;  // the nodes by pre-order number
+        double gridX = 0.0, gridY = 0.0;          // the grid's lower corner
+        double cellsPerX = 0.0, cellsPerY = 0.0;  // cells per unit along x and y
+        int cellsX = 1, cellsY = 1;
+        std::vector<int> cellStart;  // per cell its first entry in cellNodes; one more at the end
+        std::vector<int> cellNodes;
+        std::vector<int> wideNodes;  // boxes of many cells or with non-finite bounds: every query tries them
+        std::vector<Hit> hits;       // the running query's results, in pre-order
+        size_t hitAt = 0;
+    };
+    std::unique_ptr<QueryIndex> index_;
+    bool walking = false;  // Next continues a walk, not an indexed query
+    bool indexed = false;  // the index holds every node
 };

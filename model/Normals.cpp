@@ -99,6 +99,12 @@ double CreaseCosine(double creaseAngleDegrees)
 
 void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
 {
+    TriangleLinkScratch scratch;
+    BuildTriangleLinks(object, links, scratch);
+}
+
+void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links, TriangleLinkScratch& scratch)
+{
     const int count = object.UsableTriangleCount();
     links.SetSize(count);
     for (int i = 0; i < count; ++i)
@@ -111,15 +117,12 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
     // The uses are grouped by lo with a counting pass, which also leaves
     // where each lo's run starts, and each run is sorted by (hi, triangle):
     // linear for meshes whose vertices have a bounded number of users.
-    struct EdgeUse {
-        int lo, hi, triangle;
-        bool operator<(const EdgeUse& o) const
-        {
-            CountWork();
-            return hi != o.hi ? hi < o.hi : triangle < o.triangle;
-        }
-        bool SamePair(const EdgeUse& o) const { return lo == o.lo && hi == o.hi; }
+    using EdgeUse = TriangleLinkScratch::EdgeUse;
+    const auto byHiThenTriangle = [](const EdgeUse& a, const EdgeUse& o) {
+        CountWork();
+        return a.hi != o.hi ? a.hi < o.hi : a.triangle < o.triangle;
     };
+    const auto samePair = [](const EdgeUse& a, const EdgeUse& o) { return a.lo == o.lo && a.hi == o.hi; };
     const auto forEachUse = [&](auto&& use) {
         for (int i = 0; i < count; ++i)
             for (int e = 0; e < 3; ++e) {
@@ -131,18 +134,21 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
     };
     int highest = -1;
     forEachUse([&](const EdgeUse& use) { highest = std::max(highest, use.hi); });
-    std::vector<size_t> runStart(static_cast<size_t>(highest) + 2);
+    std::vector<size_t>& runStart = scratch.runStart;
+    runStart.assign(static_cast<size_t>(highest) + 2, 0);
     forEachUse([&](const EdgeUse& use) { ++runStart[static_cast<size_t>(use.lo) + 1]; });
     for (size_t v = 1; v < runStart.size(); ++v)
         runStart[v] += runStart[v - 1];
-    std::vector<EdgeUse> uses(runStart.back());
+    std::vector<EdgeUse>& uses = scratch.uses;
+    uses.resize(runStart.back());
     {
-        std::vector<size_t> next(runStart.begin(), runStart.end() - 1);
+        std::vector<size_t>& next = scratch.next;
+        next.assign(runStart.begin(), runStart.end() - 1);
         forEachUse([&](const EdgeUse& use) { uses[next[static_cast<size_t>(use.lo)]++] = use; });
     }
     for (size_t v = 0; v + 1 < runStart.size(); ++v)
         std::sort(uses.begin() + static_cast<std::ptrdiff_t>(runStart[v]),
-                  uses.begin() + static_cast<std::ptrdiff_t>(runStart[v + 1]));
+                  uses.begin() + static_cast<std::ptrdiff_t>(runStart[v + 1]), byHiThenTriangle);
 
     for (int i = 0; i < count; ++i) {
         TriangleLink& l = links[i];
@@ -155,12 +161,13 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links)
                 continue;
             const EdgeUse key{std::min(a, b), std::max(a, b), -1};
             const auto runEnd = uses.begin() + static_cast<std::ptrdiff_t>(runStart[key.lo + 1]);
-            auto it = std::lower_bound(uses.begin() + static_cast<std::ptrdiff_t>(runStart[key.lo]), runEnd, key);
-            while (it != runEnd && it->SamePair(key) && it->triangle == i) {
+            auto it = std::lower_bound(uses.begin() + static_cast<std::ptrdiff_t>(runStart[key.lo]), runEnd, key,
+                                       byHiThenTriangle);
+            while (it != runEnd && samePair(*it, key) && it->triangle == i) {
                 CountWork();
                 ++it;
             }
-            if (it == runEnd || !it->SamePair(key))
+            if (it == runEnd || !samePair(*it, key))
                 continue;
             TriangleLink& m = links[it->triangle];
             const Triangle& mt = m.triangle;

@@ -5,6 +5,7 @@
 // smoothed normals from fans of faces that meet within the crease angle.
 
 #include <functional>
+#include <vector>
 
 #include "model/Geometry.h"
 #include "model/ModelObject.h"
@@ -22,6 +23,21 @@ double CreaseCosine(double creaseAngleDegrees);
 // triangle and the neighbour across every edge (first come, first served;
 // none on a border), flags 0.
 void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links);
+
+// The working arrays of BuildTriangleLinks, kept by a caller that links many
+// objects so that each object costs what it holds, not a fresh allocation.
+class TriangleLinkScratch {
+public:
+    struct EdgeUse {
+        int lo, hi, triangle;
+    };
+
+private:
+    friend void BuildTriangleLinks(const ModelObject&, TriangleLinkArray&, TriangleLinkScratch&);
+    std::vector<size_t> runStart, next;
+    std::vector<EdgeUse> uses;
+};
+void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links, TriangleLinkScratch& scratch);
 
 // Gives every link its unit face normal and, per edge with a neighbour not
 // decided yet, the crease bit (the faces meet beyond the crease angle, in

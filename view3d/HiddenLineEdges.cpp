@@ -46,18 +46,26 @@ bool EdgeRuleSelects(TriangleLink& link, int edge)
     return std::fabs(b) >= EDGE_ON;
 }
 
-void ModelView::BuildProjectedObjects()
+void ModelView::BuildProjectedObjects(bool withEdges)
 {
-    if (!projectedObjects.empty() || !modelReader)
+    if (!modelReader)
         return;
+    if (!projectedObjects.empty()) {
+        if (projectedWithEdges || !withEdges)
+            return;
+        DropProjectionCaches();
+    }
+    projectedWithEdges = withEdges;
     const PolygonData& model = Model();
     const size_t count = static_cast<size_t>(model.Objects().Count());
     projectedObjects.resize(count);
     if (keptLinks.size() != count || keptCreaseAngle != globalSettings.creaseAngle) {
         keptLinks.clear();
         keptLinks.resize(count);
+        keptFlags.clear();
         keptCreaseAngle = globalSettings.creaseAngle;
     }
+    TriangleLinkScratch scratch;
     size_t i = 0;
     for (const ModelObject& object : model.Objects()) {
         KeptLinks& kept = keptLinks[i];
@@ -65,26 +73,40 @@ void ModelView::BuildProjectedObjects()
         const bool same = kept.object == &object && kept.triangles == object.triangles.Data() &&
                           kept.triangleCount == object.triangleCount && kept.vertices == object.vertices.Data() &&
                           kept.vertexCount == object.vertexCount &&
-                          kept.flags.size() == static_cast<size_t>(kept.links.Count());
+                          kept.flagCount == kept.links.Count() && (kept.withEdges || !withEdges);
         if (same) {
             // The renderers leave decided bits and depth planes in the links.
             record.links = std::move(kept.links);
             for (int t = 0; t < record.links.Count(); ++t) {
                 TriangleLink& link = record.links[t];
-                link.flags = kept.flags[static_cast<size_t>(t)];
+                link.flags = keptFlags[kept.flagsAt + static_cast<size_t>(t)];
                 link.angle[0] = link.angle[1] = link.angle[2] = 0.0;
             }
         } else {
-            BuildTriangleLinks(object, record.links);
+            if (withEdges) {
+                BuildTriangleLinks(object, record.links, scratch);
+            } else {
+                // Shading alone asks nothing of the neighbours.
+                const int triangles = object.UsableTriangleCount();
+                record.links.SetSize(triangles);
+                for (int t = 0; t < triangles; ++t)
+                    record.links[t].triangle = object.triangles[t];
+            }
             ComputeCreaseEdges(object, record.links, globalSettings.creaseAngle);
+            kept.withEdges = withEdges;
             kept.object = &object;
             kept.triangles = object.triangles.Data();
             kept.triangleCount = object.triangleCount;
             kept.vertices = object.vertices.Data();
             kept.vertexCount = object.vertexCount;
-            kept.flags.resize(static_cast<size_t>(record.links.Count()));
+            // A new count takes a new stretch of the block; the old one lies idle.
+            if (kept.flagCount != record.links.Count()) {
+                kept.flagsAt = keptFlags.size();
+                kept.flagCount = record.links.Count();
+                keptFlags.resize(keptFlags.size() + static_cast<size_t>(kept.flagCount));
+            }
             for (int t = 0; t < record.links.Count(); ++t)
-                kept.flags[static_cast<size_t>(t)] = record.links[t].flags;
+                keptFlags[kept.flagsAt + static_cast<size_t>(t)] = record.links[t].flags;
         }
         kept.links = TriangleLinkArray{};
         record.object = &object;

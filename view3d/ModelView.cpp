@@ -110,6 +110,7 @@ void ModelView::ResetCaches()
 {
     dirty = false;
     keptLinks.clear();
+    keptFlags.clear();
     if (!modelReader)
         return;
     ReleaseGlObjects();

@@ -178,7 +178,9 @@ public:
     // The per-object cache of projected geometry: made once, projected for
     // the current view while rebuildCaches is set, which projecting clears
     // (so hidden line after shading projects once).
-    void BuildProjectedObjects();
+    // Without edges the links get no neighbours or creases: enough for
+    // shading, and a later call that wants edges builds them.
+    void BuildProjectedObjects(bool withEdges = true);
     void ProjectObjects();
     // Empties the edge and projection caches; the objects' links go back to
     // keptLinks.
@@ -245,6 +247,7 @@ public:
     Matrix3x4 compiledTransform;      // the view transform they were made for
     std::vector<TriangleLinkArray> edgeCache;  // per object, for the edge passes
     std::vector<ProjectedObject> projectedObjects;
+    bool projectedWithEdges = true;  // as BuildProjectedObjects made them
     // Per object its links as built (neighbours, normals, crease bits), which
     // hold no view: kept from one rendering to the next for the same object
     // arrays and crease angle, and dropped by ResetCaches (a new model).
@@ -255,9 +258,12 @@ public:
         const Vec3d* vertices = nullptr;
         int vertexCount = 0;
         TriangleLinkArray links;  // empty while a projected object holds them
-        std::vector<int> flags;   // each link's flags as built
+        size_t flagsAt = 0;       // each link's flags as built, in keptFlags from here
+        int flagCount = -1;       // -1: none kept
+        bool withEdges = false;   // the links have their neighbours and creases
     };
     std::vector<KeptLinks> keptLinks;
+    std::vector<int> keptFlags;  // one block for every object: a part costs no array of its own
     double keptCreaseAngle = 0.0;
     BoxTree objectTree;
     bool rebuildCaches = true;

@@ -375,6 +375,11 @@ void ShadedPass::Collect(int64_t rows)
         return lo;
     };
     const Box3d picture{view_.visibleBox.xmin, view_.visibleBox.xmax, RowY(0), RowY(rows - 1), FAR_DEPTH, FAR_DEPTH};
+    // At most every triangle: room for them once, not the doubling's copies.
+    size_t most = 0;
+    for (const ProjectedObject& record : view_.projectedObjects)
+        most += static_cast<size_t>(record.links.Count());
+    triangles_.reserve(most);
     for (void* item = view_.objectTree.BeginQuery3d(picture, false); item; item = view_.objectTree.Next()) {
         ProjectedObject& record = *static_cast<ProjectedObject*>(item);
         if (!record.object || (record.object->flags & OBJECT_HIDDEN))
@@ -472,7 +477,8 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
     if (!modelReader)
         return true;
     ReportWriteProgress(0, true);
-    BuildProjectedObjects();
+    // Hidden lines follow only in the mode that draws them over the shading.
+    BuildProjectedObjects(globalSettings.drawMode != DRAW_MODE_SHADED);
     ProjectObjects();
     FitToOutput(rect);
 

@@ -239,3 +239,24 @@ TEST_F(ModelConversion, DegenerateModelsGiveSensibleImages)
     const harness::RunResult r = Convert(*box_, {"nan.stl", "out/o.png,png"});
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << ": " << r.out;
 }
+
+// Hundreds of one-triangle parts crossing each other and one part of many
+// triangles, with lines behind and in front: the picture the renderer made
+// before the per-part buffers were shared, pixel for pixel, in two views.
+TEST_F(ModelConversion, ManyPartsDrawTheReferencePicture)
+{
+    const std::string model = harness::SourcePath("tests/data/model/many-parts.msh");
+    for (const auto& [view, reference] : {std::pair<std::string, std::string>{"", "many-parts.png"},
+                                          {",iso", "many-parts-iso.png"}}) {
+        SCOPED_TRACE(reference);
+        const Picture got = Png(*box_, model + ",gid" + view, ",320,240");
+        const Picture expected = Decoded(*box_, harness::SourcePath("tests/data/model/" + reference));
+        ASSERT_EQ(got.width, expected.width);
+        ASSERT_EQ(got.height, expected.height);
+        EXPECT_GT(got.Colours().size(), 10u);  // shaded, not blank
+        size_t differing = 0;
+        for (size_t i = 0; i < got.rgb.size(); ++i)
+            differing += got.rgb[i] != expected.rgb[i];
+        EXPECT_EQ(differing, 0u);
+    }
+}

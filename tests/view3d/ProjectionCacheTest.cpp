@@ -1,6 +1,7 @@
 #include "view3d/RenderTestSupport.h"
 
 #include "shell/CommandLine.h"
+#include "view3d/RenderTarget.h"
 
 namespace {
 
@@ -46,6 +47,43 @@ TEST(ProjectionCache, LinksKeptAcrossRenderingsDrawAsFreshOnes)
     ASSERT_NE(block, nullptr);
     scene.Segments(3);
     EXPECT_EQ(scene.view.keptLinks[0].links.Data(), block);
+}
+
+// Shading alone links the triangles without neighbours; the edges drawn
+// after it, from the kept links or over the same projection, are a fresh
+// view's.
+TEST(ProjectionCache, ShadingAloneLeavesNothingTheEdgesTrust)
+{
+    const SettingsScope settings;
+    Scene scene;
+    ShowCubes(scene, 2);
+    scene.view.viewTransform = ViewMatrixFor(VIEW_ISO);
+    const std::vector<Segment> fresh = FreshSegments(2, scene.view.viewTransform, 3);
+    ASSERT_FALSE(fresh.empty());
+    for (int mode : {3, 5}) {
+        scene.Segments(4);
+        EXPECT_EQ(Sorted(scene.Segments(mode)), FreshSegments(2, scene.view.viewTransform, mode)) << mode;
+    }
+
+    // The shaded procedure in the shading-only mode, then the hidden lines
+    // over its projection without the caches emptied between them.
+    globalSettings.drawMode = DRAW_MODE_SHADED;
+    RasterImage image;
+    FillImage(image, 200, 200, RgbColor{0, 0, 0});
+    {
+        RenderTarget target(scene.view, &image);
+        scene.view.RenderShaded(Box2i{0, 199, 0, 199}, target);
+    }
+    HDC dc = CreateRecordingDC(200, 200);
+    scene.view.canvas->deviceContext = dc;
+    {
+        RenderTarget target(scene.view, nullptr);
+        scene.view.RenderHiddenLine(Box2i{0, 199, 0, 199}, target);
+    }
+    const std::vector<Segment> drawn = Scene::SegmentsIn(dc->calls);
+    scene.view.canvas->deviceContext = nullptr;
+    DeleteDC(dc);
+    EXPECT_EQ(Sorted(drawn), fresh);
 }
 
 // A square folded 46 degrees along its diagonal 0-2, both halves facing the viewer.

@@ -166,8 +166,14 @@ struct Scene {
     // The segments drawn on a recording device context, each once.
     std::vector<Segment> Segments(int mode, int width = 200, int height = 200)
     {
+        return SegmentsIn(Record(mode, width, height));
+    }
+
+    // The segments of a recording device context's calls.
+    static std::vector<Segment> SegmentsIn(const std::vector<std::string>& calls)
+    {
         std::vector<Segment> segments;
-        for (const std::string& call : Record(mode, width, height)) {
+        for (const std::string& call : calls) {
             IntPoint a, b;
             if (std::sscanf(call.c_str(), "Polyline(%d,%d %d,%d)", &a.x, &a.y, &b.x, &b.y) == 4)
                 segments.push_back(Unordered(a, b));
