@@ -204,7 +204,6 @@ void HiddenIntervals::Clear()
     nodes.clear();
     freed.clear();
     root = -1;
-    count = 0;
     visibleGaps = VisibleGap(0.0, 1.0);
     started = false;
     serial = 0;
@@ -219,7 +218,7 @@ void HiddenIntervals::Reserve(int capacity)
 std::vector<ParameterRange> HiddenIntervals::Runs() const
 {
     std::vector<ParameterRange> runs;
-    runs.reserve(static_cast<size_t>(count));
+    runs.reserve(static_cast<size_t>(Count()));
     std::vector<int> path;
     for (int n = root; n >= 0 || !path.empty();) {
         if (n >= 0) {
@@ -340,7 +339,6 @@ void HiddenIntervals::Replace(int left, int middle, int right, const ParameterRa
     ReleaseTree(middle, end);
     visibleGaps += VisibleGap(before, run.lo) + VisibleGap(run.hi, after) - VisibleGap(end, after);
     root = Join(Join(left, NewNode(run)), right);
-    ++count;
 }
 
 int HiddenIntervals::VisibleGap(double end, double start)
@@ -361,7 +359,6 @@ void HiddenIntervals::ReleaseTree(int tree, double& before)
     visibleGaps -= VisibleGap(before, nodes[tree].run.lo);
     before = nodes[tree].run.hi;
     freed.push_back(tree);
-    --count;
     ReleaseTree(nodes[tree].right, before);
 }
 

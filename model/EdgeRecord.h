@@ -39,7 +39,7 @@ public:
     void Reserve(int capacity);
 
     // The runs in increasing order.
-    int Count() const { return count; }
+    int Count() const { return static_cast<int>(nodes.size() - freed.size()); }
     std::vector<ParameterRange> Runs() const;
 
 private:
@@ -75,7 +75,6 @@ private:
     std::vector<Node> nodes;
     std::vector<int> freed;
     int root = -1;
-    int count = 0;
     // Gaps that the walk reports; the edge is hidden entirely when none.
     int visibleGaps = 1;
     bool started = false;

@@ -1,11 +1,9 @@
 #include "model/ModelReader.h"
 
 #include "model/ModelStatistics.h"
-#include "shell/ErrorReport.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <exception>
+#include <string>
 
 void ModelReader::Release()
 {
@@ -22,14 +20,8 @@ void ModelReader::WarnOfSkippedVertices()
     const int64_t count = model.skippedVertexCount;
     if (count <= 0)
         return;
-    char text[96];
-    if (count == 1)
-        std::snprintf(text, sizeof text, "1 point with invalid coordinates was skipped.");
-    else
-        std::snprintf(text, sizeof text, "%" PRId64 " points with invalid coordinates were skipped.", count);
-    Warning(text);
-    if (!quiet)
-        ShowWarning(text);
+    ShownWarning(count == 1 ? std::string("1 point with invalid coordinates was skipped.")
+                            : std::to_string(count) + " points with invalid coordinates were skipped.");
 }
 
 void ModelReader::ComputeDefaultView(const LoadPlan& plan)

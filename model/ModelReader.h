@@ -71,7 +71,7 @@ protected:
     // load as a reader error would.
     bool LoadModel(const std::string& path, const LoadPlan& plan, const std::function<bool()>& parse);
     // After EndLoad: one warning, shown as well, for the points the builder
-    // refused for their coordinates.
+    // refused or dropped for their coordinates, read or transformed.
     void WarnOfSkippedVertices();
 
 private:

@@ -317,6 +317,10 @@ int PolygonData::AddTexCoord(float u, float v)
 {
     if (!currentObject)
         return -1;
+    // A coordinate that is not finite names no place in the texture: the
+    // triangles using it go untextured.
+    if (!std::isfinite(u) || !std::isfinite(v))
+        return texCoordMap.Add(-1);
     if (weldTexCoords) {
         const int found = texCoordWeld.Find(u, v, 0.0);
         if (found >= 0)
@@ -345,12 +349,12 @@ void PolygonData::AddTriangle(int v0, int v1, int v2, int n0, int n1, int n2, in
     triangle.v0 = a;
     triangle.v1 = b;
     triangle.v2 = c;
-    triangle.n0 = normalMap.Contains(n0) ? normalMap[n0] : -1;
-    triangle.n1 = normalMap.Contains(n1) ? normalMap[n1] : -1;
-    triangle.n2 = normalMap.Contains(n2) ? normalMap[n2] : -1;
+    triangle.n0 = normalMap.Find(n0);
+    triangle.n1 = normalMap.Find(n1);
+    triangle.n2 = normalMap.Find(n2);
     if (material >= 0 || !object.triangleMaterials.IsEmpty())
         SetMaterialEntry(object.triangleMaterials, index, material >= 0 ? material : -1);
-    if (texCoordMap.Contains(t0) && texCoordMap.Contains(t1) && texCoordMap.Contains(t2)) {
+    if (texCoordMap.Find(t0) >= 0 && texCoordMap.Find(t1) >= 0 && texCoordMap.Find(t2) >= 0) {
         TriangleTexCoords& slot = object.triangleTexCoords.GrowToIndex(index);
         slot.t0 = texCoordMap[t0];
         slot.t1 = texCoordMap[t1];
@@ -670,7 +674,7 @@ void PolygonData::EndObject()
     // Normals added while closing are shared by bin like the reader's.
     const NormalSink addNormal = [this](double x, double y, double z) {
         const int number = AddNormal(x, y, z);
-        return normalMap.Contains(number) ? normalMap[number] : -1;
+        return normalMap.Find(number);
     };
     if (object.normalCount > 0)
         CompleteGivenNormals(object, addNormal);

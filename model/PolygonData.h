@@ -101,7 +101,8 @@ public:
     DynArray<LineGroup> faceLoops;  // one per loop of the face being collected
     LineGroup* currentLoop = nullptr;  // receives polylines; null: they go to the open object
     int loopCount = 0;
-    // Vertices AddVertex refused since BeginLoad for their coordinates; the
+    // Vertices since BeginLoad that AddVertex refused for their coordinates,
+    // or that their object's transform carried out of range at EndLoad; the
     // reader warns of them once the load is done.
     int64_t skippedVertexCount = 0;
 

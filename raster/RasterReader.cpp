@@ -2,7 +2,6 @@
 
 #include "raster/BmpReader.h"
 #include "raster/MarkupLayer.h"
-#include "shell/ErrorReport.h"
 #include "shell/ValueRestorer.h"
 
 #include <new>
@@ -126,10 +125,7 @@ bool RasterReader::Load(const std::string& path)
     if (failure == RasterFailure::CutShort) {
         // The image read so far stands: the message is shown, but the load
         // and the run succeed.
-        const char* text = FailureText(failure);
-        Warning(text);
-        if (!quiet)
-            ShowWarning(text);
+        ShownWarning(FailureText(failure));
         failure = RasterFailure::None;
     }
     if (failure == RasterFailure::None) {

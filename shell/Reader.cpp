@@ -65,6 +65,13 @@ void Reader::Warning(const std::string& text)
         state = READER_WARNING;
 }
 
+void Reader::ShownWarning(const std::string& text)
+{
+    Warning(text);
+    if (!quiet)
+        ShowWarning(text);
+}
+
 bool Reader::Error(const std::string& text)
 {
     if (!quiet) {

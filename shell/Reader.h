@@ -42,6 +42,8 @@ public:
     virtual bool Load(const std::string& path) = 0;
     // Logs the text on a line of its own; an error state stays.
     virtual void Warning(const std::string& text);
+    // Logs the text as Warning does and, unless quiet, shows it too.
+    void ShownWarning(const std::string& text);
     // Unless quiet, logs and shows the text; sets READER_ERROR; throws
     // ParserException when throwOnError is set, else returns false.
     virtual bool Error(const std::string& text);

@@ -299,8 +299,9 @@ TEST(EdgeRecordHiddenIntervals, SameAnswersAsTheScannedList)
                 const bool expectedWholly = scanned.Add(r.lo, r.hi);
                 // Once the edge is hidden the list answers by whichever of its
                 // intervals comes first; callers stop before that.
-                if (shown && exact)
+                if (shown && exact) {
                     ASSERT_EQ(wholly, expectedWholly);
+                }
                 const std::vector<ParameterRange> expected = VisiblePieces(scanned);
                 if (exact)
                     ExpectSamePieces(VisiblePieces(hidden), expected, 0.0);

@@ -536,20 +536,55 @@ TEST(PolygonDataVertices, PointsOutOfRangeGoWithWhatNamesThem)
             }
 }
 
+TEST(PolygonDataVertices, TextureCornersThatAreNotFinite)
+{
+    // A texture coordinate that is not finite is not stored, and the
+    // triangles using it go untextured.
+    const float values[] = {NAN, INFINITY, -INFINITY};
+    for (int weld = 0; weld < 2; ++weld)
+        for (const float bad : values) {
+            SCOPED_TRACE(testing::Message() << "weld " << weld << " value " << bad);
+            PolygonData model;
+            model.BeginLoad();
+            model.weldTexCoords = static_cast<uint8_t>(weld);
+            model.BeginObject();
+            const int a = model.AddVertex(0, 0, 0);
+            const int b = model.AddVertex(1, 0, 0);
+            const int c = model.AddVertex(0, 1, 0);
+            const int d = model.AddVertex(1, 1, 0);
+            const int t0 = model.AddTexCoord(0.0f, 0.0f);
+            const int t1 = model.AddTexCoord(1.0f, 0.0f);
+            const int t2 = model.AddTexCoord(bad, 0.5f);
+            const int t3 = model.AddTexCoord(0.5f, bad);
+            model.AddTriangle(a, b, c, -1, -1, -1, -1, t0, t1, t2);
+            model.AddTriangle(b, d, c, -1, -1, -1, -1, t0, t3, t1);
+            model.EndLoad();
+            const ModelObject& object = modeltest::TheOnlyObject(model);
+            EXPECT_EQ(object.triangleCount, 2);
+            EXPECT_EQ(object.texCoordCount, 2);
+            for (int i = 0; i < object.triangleTexCoords.Count(); ++i)
+                EXPECT_EQ(object.triangleTexCoords[i].t0, -1) << i;
+        }
+}
+
 TEST(PolygonDataVertices, TransformsThatCarryPointsOutOfRangeDropThem)
 {
     // Object transforms are applied to the vertices by the views and the
     // writers: a point they carry past a float's range goes at EndLoad, with
     // its triangles and polylines; an object left without vertices goes too.
+    // The far point comes first, so every kept index moves down.
     PolygonData model;
     model.BeginLoad();
     ModelObject* stretched = model.BeginObject();
+    const int far = model.AddVertex(1e10, 1, 1, 3);
     const int a = model.AddVertex(0, 0, 0);
-    const int b = model.AddVertex(1, 0, 0);
+    const int b = model.AddVertex(1, 0, 0, 5);
     const int c = model.AddVertex(0, 1, 0);
-    const int far = model.AddVertex(1e10, 1, 1);
-    model.AddTriangle(a, b, c, -1, -1, -1, 1);
-    model.AddTriangle(b, far, c, -1, -1, -1, 2);
+    const int t0 = model.AddTexCoord(0.0f, 0.0f);
+    const int t1 = model.AddTexCoord(1.0f, 0.0f);
+    const int t2 = model.AddTexCoord(0.0f, 1.0f);
+    model.AddTriangle(b, far, c, -1, -1, -1, 2, t0, t1, t2);
+    model.AddTriangle(a, b, c, -1, -1, -1, 1, t2, t1, t0);
     model.AddPolyline(std::vector<int>{a, far}, 0, 0.0, 0);
     model.AddPolyline(std::vector<int>{b, c}, 0, 0.0, 0);
     stretched->transform.X.x = 1e30;
@@ -563,11 +598,22 @@ TEST(PolygonDataVertices, TransformsThatCarryPointsOutOfRangeDropThem)
     ASSERT_EQ(model.Objects().Count(), 1);
     const ModelObject& kept = *model.Objects().First();
     EXPECT_EQ(model.skippedVertexCount, 2);
-    EXPECT_EQ(kept.vertexCount, 3);
+    ASSERT_EQ(kept.vertexCount, 3);
+    EXPECT_EQ(kept.vertices[0].x, 0.0);
+    EXPECT_EQ(kept.vertices[1].x, 1.0);
+    EXPECT_EQ(kept.vertices[2].y, 1.0);
+    // Per-vertex materials move with their vertices.
+    EXPECT_EQ(kept.vertexMaterials.Get(0), -1);
+    EXPECT_EQ(kept.vertexMaterials.Get(1), 5);
+    EXPECT_EQ(kept.vertexMaterials.Get(2), -1);
     EXPECT_EQ(modeltest::TriangleCorners(kept), (std::vector<modeltest::Corners>{{0, 1, 2}}));
-    // The triangles' materials stay with their triangles.
+    // The triangles' materials and texture corners stay with their triangles.
     ASSERT_EQ(kept.triangleMaterials.Count(), 1);
     EXPECT_EQ(kept.triangleMaterials[0], 1);
+    ASSERT_EQ(kept.triangleTexCoords.Count(), 1);
+    EXPECT_EQ(kept.triangleTexCoords[0].t0, 2);
+    EXPECT_EQ(kept.triangleTexCoords[0].t1, 1);
+    EXPECT_EQ(kept.triangleTexCoords[0].t2, 0);
     ASSERT_EQ(kept.lineCount, 1);
     EXPECT_EQ(kept.lines[0].points[0], 1);
     EXPECT_EQ(kept.lines[0].points[1], 2);
