@@ -13,7 +13,9 @@
 // Puts every ring into the working plane of ring 0 (the first collected loop)
 // with its box, moves the outer ring (the first whose box holds all others)
 // to 0, and orients them: a clockwise outer ring mirrors the whole face, and
-// a hole that then runs counter-clockwise is reversed.
+// a hole that then runs counter-clockwise is reversed. Where a node of a hole
+// lies on an edge of the outer ring, or the other way round, the edge gets a
+// copy of it, so that loops that touch meet at nodes.
 void PrepareFaceRings(DynArray<PolygonLoop>& rings);
 
 // Joins every hole (rings 1 and up) it can into ring 0. A bridged hole's nodes
@@ -21,6 +23,12 @@ void PrepareFaceRings(DynArray<PolygonLoop>& rings);
 // the node after p ..., the primed nodes being copies; a hole with no
 // crossing-free bridge stays in its own ring.
 void BridgeHoles(DynArray<PolygonLoop>& rings);
+
+// Takes out of the joined ring what a hole touching the outer ring leaves:
+// runs of nodes at one position (the first kept, around the ring's end too)
+// and spikes, where the ring runs out to a node and straight back to the
+// position before it (over an edge the two loops share).
+void DropSpikes(PolygonLoop& ring);
 
 // Whether segment ab meets segment cd (x as u, y as v), ends included;
 // parallel segments meet when they lie on one line and their ranges overlap.

@@ -554,6 +554,7 @@ void PolygonData::TriangulateFace(int material)
         return;
     PrepareFaceRings(rings);
     BridgeHoles(rings);
+    DropSpikes(rings[0]);
     AddRingTriangles(rings[0], material);
 }
 

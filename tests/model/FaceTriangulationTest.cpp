@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "model/CodedTree.h"
@@ -401,10 +402,11 @@ TEST(FaceTriangulationBadInput, LoopsThatAreEmptyShortOrMisplaced)
         EXPECT_GT(face.Object().triangleCount, 0);
     }
     {
-        // A hole touching the outer loop along an edge.
+        // A hole touching the outer loop along an edge: the area of the
+        // difference, where a bound of 16 let no triangles at all pass.
         Face face({OUTER, {{0, 1}, {0, 3}, {2, 3}, {2, 1}}});
         face.model.TriangulateFace(0);
-        EXPECT_LE(std::fabs(SignedAreaSum(face.Object())), 16.0 + 1e-9);
+        EXPECT_DOUBLE_EQ(SignedAreaSum(face.Object()), 12.0);
     }
     {
         // Triangulating twice adds the triangles twice; the loops stay.
@@ -785,6 +787,61 @@ TEST(FaceTriangulationBridge, CircleRoundAHoleCostsNLogN)
     face.model.TriangulateFace(0);
     EXPECT_EQ(face.Object().triangleCount, corners + 4);
     EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FaceTriangulationTouching, HolesTouchingTheOuterLoopAreCutOut)
+{
+    // The 4 x 4 square minus a hole that meets its boundary: the triangles
+    // cover exactly the difference, all counter-clockwise. A hole on the
+    // corner gave one triangle of area 8, a diamond on a side a flipped one.
+    struct Case {
+        const char* what;
+        Loop hole;
+        double holeArea;
+    };
+    const Case cases[] = {
+        {"corner notch", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 1},
+        {"quarter", {{0, 0}, {0, 2}, {2, 2}, {2, 0}}, 4},
+        {"edge notch", {{0, 1}, {0, 3}, {2, 3}, {2, 1}}, 4},
+        {"notch along the bottom", {{1, 0}, {1, 1}, {3, 1}, {3, 0}}, 2},
+        {"diamond on a side", {{2, 0}, {1, 1}, {2, 2}, {3, 1}}, 2},
+        {"triangle on a corner", {{0, 0}, {1, 2}, {2, 1}}, 1.5},
+        {"corner strip", {{0, 0}, {0, 4}, {1, 4}, {1, 0}}, 4},
+    };
+    for (const Case& c : cases)
+        for (int form = 0; form < 4; ++form) {
+            // Welded or not, the hole clockwise or not, given after or before the outer loop.
+            const bool weld = form & 1;
+            SCOPED_TRACE(std::string(c.what) + " form " + std::to_string(form));
+            Loop hole = c.hole;
+            if (form & 2)
+                std::reverse(hole.begin(), hole.end());
+            PolygonData model;
+            model.BeginLoad();
+            model.weldVertices = weld;
+            model.BeginObject();
+            model.BeginFace();
+            const std::vector<Loop> loops =
+                form == 2 ? std::vector<Loop>{hole, OUTER} : std::vector<Loop>{OUTER, hole};
+            for (const Loop& loop : loops) {
+                std::vector<int> ring;
+                for (const auto& p : loop)
+                    ring.push_back(model.AddVertex(p[0], p[1], 0));
+                ring.push_back(ring.front());
+                model.BeginLoop();
+                model.AddPolyline(ring, 0, 0, 0);
+                model.EndLoop();
+            }
+            model.TriangulateFace(0);
+            const ModelObject& object = *model.currentObject;
+            EXPECT_NEAR(SignedAreaSum(object), 16.0 - c.holeArea, 1e-12);
+            for (int i = 0; i < object.triangleCount; ++i)
+                EXPECT_GT(modeltest::SignedAreaXY(object, object.triangles[i]), 0.0) << i;
+        }
 }
 
 } // namespace
