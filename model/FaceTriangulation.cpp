@@ -20,12 +20,6 @@ Vec2d PlanePoint(const LoopNode& node)
     return Vec2d{node.u, node.v};
 }
 
-// One position for the ear clipper (model/PolygonLoop.h).
-bool SamePoint(const LoopNode& a, const LoopNode& b)
-{
-    return a.point.x == b.point.x && a.point.y == b.point.y && a.point.z == b.point.z;
-}
-
 // ---- Nearest outer node ----
 
 // Ring nodes keyed on (u, v): up to four children by 4 (u greater) + 2 (v
@@ -576,7 +570,8 @@ void FindTouches(const std::vector<PolygonLoop*>& edgeRings, const std::vector<P
 // A hole that touches the outer ring at a point of its edge, or runs along
 // it, shares that point with the outer ring once both have a node there:
 // the bridge then joins them at no length, and the joined ring runs over
-// the shared edges out and back, which DropSpikes takes away.
+// the shared edges out and back, which the ear clipper takes away
+// (RingKind::JoinedFace).
 void AddTouchingNodes(DynArray<PolygonLoop>& rings)
 {
     if (rings.Count() < 2 || rings[0].IsEmpty())
@@ -656,49 +651,6 @@ void BridgeHoles(DynArray<PolygonLoop>& rings)
                 open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
                 bridged = true;
             }
-        }
-    }
-}
-
-void DropSpikes(PolygonLoop& ring)
-{
-    std::vector<LoopNode*> kept;
-    for (LoopNode* node = ring.First(); node;) {
-        LoopNode* next = ring.After(node);
-        kept.push_back(node);
-        for (;;) {
-            CountWork();
-            const size_t n = kept.size();
-            if (n >= 2 && SamePoint(*kept[n - 2], *kept[n - 1])) {
-                delete kept[n - 1];
-                kept.pop_back();
-            } else if (n >= 3 && SamePoint(*kept[n - 3], *kept[n - 1])) {
-                delete kept[n - 1];
-                delete kept[n - 2];
-                kept.resize(n - 2);
-            } else {
-                break;
-            }
-        }
-        node = next;
-    }
-    // Where the ring closes: a run over its last and first nodes, or a spike
-    // at either.
-    size_t first = 0;
-    for (;;) {
-        CountWork();
-        const size_t n = kept.size() - first;
-        if (n < 3)
-            break;
-        LoopNode* head = kept[first];
-        if (SamePoint(*kept.back(), *head) || SamePoint(*kept[kept.size() - 2], *head)) {
-            delete kept.back();
-            kept.pop_back();
-        } else if (SamePoint(*kept.back(), *kept[first + 1])) {
-            delete head;
-            ++first;
-        } else {
-            break;
         }
     }
 }

@@ -24,12 +24,6 @@ void PrepareFaceRings(DynArray<PolygonLoop>& rings);
 // crossing-free bridge stays in its own ring.
 void BridgeHoles(DynArray<PolygonLoop>& rings);
 
-// Takes out of the joined ring what a hole touching the outer ring leaves:
-// runs of nodes at one position (the first kept, around the ring's end too)
-// and spikes, where the ring runs out to a node and straight back to the
-// position before it (over an edge the two loops share).
-void DropSpikes(PolygonLoop& ring);
-
 // Whether segment ab meets segment cd (x as u, y as v), ends included;
 // parallel segments meet when they lie on one line and their ranges overlap.
 bool IntersectSegmentsOverlap(const Vec2d& a, const Vec2d& b, const Vec2d& c, const Vec2d& d);

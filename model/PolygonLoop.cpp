@@ -60,6 +60,49 @@ void MergeRepeatedCorners(PolygonLoop& ring)
     }
 }
 
+// For a joined face, in place of MergeRepeatedCorners: drops runs of nodes at
+// one position (keeping the first) and spikes, a node between two at one
+// position, with the second of those; around the ring's end too.
+void DropRunsAndSpikes(PolygonLoop& ring)
+{
+    std::vector<LoopNode*> kept;
+    for (LoopNode* node = ring.First(); node;) {
+        LoopNode* next = ring.After(node);
+        kept.push_back(node);
+        for (;;) {
+            CountWork();
+            const size_t n = kept.size();
+            if (n >= 2 && SamePosition(*kept[n - 2], *kept[n - 1])) {
+                delete kept[n - 1];
+                kept.pop_back();
+            } else if (n >= 3 && SamePosition(*kept[n - 3], *kept[n - 1])) {
+                delete kept[n - 1];
+                delete kept[n - 2];
+                kept.resize(n - 2);
+            } else {
+                break;
+            }
+        }
+        node = next;
+    }
+    // The inside of kept is clean now; only where the ring closes can a run
+    // or a spike remain, and each removal there can only make another there.
+    size_t first = 0;
+    while (kept.size() - first >= 3) {
+        CountWork();
+        LoopNode* head = kept[first];
+        if (SamePosition(*kept.back(), *head) || SamePosition(*kept[kept.size() - 2], *head)) {
+            delete kept.back();
+            kept.pop_back();
+        } else if (SamePosition(*kept.back(), *kept[first + 1])) {
+            delete head;
+            ++first;
+        } else {
+            break;
+        }
+    }
+}
+
 // The cosine of the turn at c, smallest for the sharpest convex corner; 2 for
 // a corner that is no ear.
 double EarValue(const LoopNode& p, const LoopNode& c, const LoopNode& n)
@@ -405,6 +448,35 @@ void EmitTriangle(std::vector<LoopTriangle>& out, const LoopNode& a, const LoopN
                                {a.texCoord, b.texCoord, c.texCoord}});
 }
 
+// After a cut of a joined face, p and n are neighbours; a spike next to them
+// (a node between two at one position) goes with the second of those,
+// until none is left. p and n stay the neighbours where the ring was cut.
+void DropSpikesAt(PolygonLoop& ring, LoopNode*& p, LoopNode*& n, int& count, EarBlockerIndex& index,
+                  EarQueue& ears)
+{
+    const auto drop = [&](LoopNode* node) {
+        index.Remove(node);
+        ears.Remove(node);
+        delete node;
+        --count;
+    };
+    while (count >= 3) {
+        CountWork();
+        if (LoopNode* before = ring.Pred(p); SamePosition(*before, *n)) {
+            drop(p);
+            drop(n);
+            p = before;
+            n = ring.Succ(before);
+        } else if (LoopNode* after = ring.Succ(n); SamePosition(*p, *after)) {
+            drop(n);
+            drop(after);
+            n = ring.Succ(p);
+        } else {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 LoopNode* LoopNode::Clone() const
@@ -544,9 +616,13 @@ bool PointInTriangle2d(const Vec2d& x, const Vec2d& p, const Vec2d& q, const Vec
     return (first <= x.x && x.x <= second) || (second <= x.x && x.x <= first);
 }
 
-void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
+void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out, RingKind kind)
 {
-    MergeRepeatedCorners(ring);
+    const bool joined = kind == RingKind::JoinedFace;
+    if (joined)
+        DropRunsAndSpikes(ring);
+    else
+        MergeRepeatedCorners(ring);
     int count = ring.Count();
     if (count < 3)
         return;
@@ -581,7 +657,12 @@ void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
             index.Remove(candidate);
             ears.Remove(candidate);
             delete candidate;
-            if (--count == 3) {
+            --count;
+            if (joined)
+                DropSpikesAt(ring, p, n, count, index, ears);
+            if (count < 3)
+                return;
+            if (count == 3) {
                 EmitTriangle(out, *p, *n, *ring.Succ(n));
                 return;
             }

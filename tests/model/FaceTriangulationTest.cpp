@@ -845,3 +845,77 @@ TEST(FaceTriangulationTouching, HolesTouchingTheOuterLoopAreCutOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FaceTriangulationTouching, RandomLatticeHolesOnTheBoundary)
+{
+    // Rectangular and diamond holes at lattice points of a lattice outer
+    // rectangle, pulled onto one of its sides. A diamond near a corner
+    // touches two sides and cuts the corner off as a piece of its own: the
+    // ring is pinched there, and cutting that piece leaves a spike.
+    std::mt19937 random(53);
+    int failures = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::uniform_int_distribution<int> size(3, 9);
+        const int w = size(random), h = size(random);
+        const Loop outer = {{0, 0}, {1.0 * w, 0}, {1.0 * w, 1.0 * h}, {0, 1.0 * h}};
+        std::uniform_int_distribution<int> xs(0, w - 1), ys(0, h - 1);
+        int x0 = xs(random), y0 = ys(random);
+        int x1 = std::min(w - (x0 == 0 ? 1 : 0), x0 + 1 + xs(random) / 2);
+        int y1 = std::min(h - (y0 == 0 ? 1 : 0), y0 + 1 + ys(random) / 2);
+        // On the boundary: pull one side of the hole onto the outer side.
+        switch (round % 4) {
+        case 0:
+            x0 = 0;
+            break;
+        case 1:
+            y0 = 0;
+            break;
+        case 2:
+            x1 = w;
+            break;
+        default:
+            y1 = h;
+            break;
+        }
+        if (x1 - x0 >= w || y1 - y0 >= h || x1 <= x0 || y1 <= y0)
+            continue;
+        Loop hole;
+        if (round % 3 == 0) {
+            // A diamond in the hole's box, touching the outer side at one point.
+            const double mx = (x0 + x1) / 2.0, my = (y0 + y1) / 2.0;
+            hole = {{mx, 1.0 * y0}, {1.0 * x0, my}, {mx, 1.0 * y1}, {1.0 * x1, my}};
+        } else {
+            hole = {{1.0 * x0, 1.0 * y0}, {1.0 * x0, 1.0 * y1}, {1.0 * x1, 1.0 * y1}, {1.0 * x1, 1.0 * y0}};
+        }
+        const double holeArea = std::fabs(modeltest::ShoelaceArea(PointsXY({hole[0], hole[1], hole[2], hole[3]})));
+        const bool weld = round % 2;
+        PolygonData model;
+        model.BeginLoad();
+        model.weldVertices = weld;
+        model.BeginObject();
+        model.BeginFace();
+        for (const Loop& loop : {outer, hole}) {
+            std::vector<int> ring;
+            for (const auto& p : loop)
+                ring.push_back(model.AddVertex(p[0], p[1], 0));
+            ring.push_back(ring.front());
+            model.BeginLoop();
+            model.AddPolyline(ring, 0, 0, 0);
+            model.EndLoop();
+        }
+        model.TriangulateFace(0);
+        const ModelObject& object = *model.currentObject;
+        bool flipped = false;
+        for (int i = 0; i < object.triangleCount; ++i)
+            flipped |= !(modeltest::SignedAreaXY(object, object.triangles[i]) > 0.0);
+        if ((flipped || std::fabs(SignedAreaSum(object) - (w * h - holeArea)) > 1e-9) && ++failures <= 5)
+            ADD_FAILURE() << "round " << round << ": " << w << " x " << h << " minus (" << x0 << ", " << y0
+                          << ")-(" << x1 << ", " << y1 << ")" << (round % 3 == 0 ? " diamond" : "") << ", area "
+                          << SignedAreaSum(object) << (flipped ? ", flipped" : "");
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace
