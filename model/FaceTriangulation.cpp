@@ -335,8 +335,9 @@ private:
 
 // ---- Crossing edges ----
 
-// A ring edge with the x, y box of its end points (model coordinates: for
-// points of one plane the box test never rejects a real crossing).
+// A ring edge with a box of its end points: the x, y box for the crossing
+// search (model coordinates: for points of one plane the box test never
+// rejects a real crossing), the u, v box for the nodes that touch it.
 struct EdgeItem {
     Box2d box;
     LoopNode* a;
@@ -499,19 +500,6 @@ bool RangesOverlap(double a0, double a1, double b0, double b1)
 // must lie to count as touching it.
 constexpr double TOUCHING = 1e-9;
 
-// A ring edge by its (u, v) box, for the nodes of the other loops that lie on it.
-struct PlaneEdgeItem {
-    Box2d box;
-    LoopNode* a;
-    LoopNode* b;
-
-    Box2d Box() const { return box; }
-    static bool Less(const PlaneEdgeItem& p, const PlaneEdgeItem& q, bool byU)
-    {
-        return byU ? p.box.xmin < q.box.xmin : p.box.ymin < q.box.ymin;
-    }
-};
-
 // Where x lies along a-b when it lies on the edge between its ends, within
 // tolerance of the line; else -1.
 double PlaceOnEdge(const LoopNode& x, const LoopNode& a, const LoopNode& b, double tolerance)
@@ -538,32 +526,32 @@ struct EdgeInsert {
 void FindTouches(const std::vector<PolygonLoop*>& edgeRings, const std::vector<PolygonLoop*>& nodeRings,
                  double tolerance, std::vector<EdgeInsert>& inserts)
 {
-    std::vector<PlaneEdgeItem> edges;
+    std::vector<EdgeItem> edges;
     for (PolygonLoop* ring : edgeRings)
         for (LoopNode& node : *ring) {
             LoopNode* pred = ring->Pred(&node);
             Box2d box;
             box.SetFromPoints(PlanePoint(*pred), PlanePoint(node));
             if (!HasNaN(box))
-                edges.push_back(PlaneEdgeItem{box, pred, &node});
+                edges.push_back(EdgeItem{box, pred, &node});
         }
     if (edges.empty())
         return;
-    const StaticTree<PlaneEdgeItem> tree(std::move(edges));
+    const StaticTree<EdgeItem> tree(std::move(edges));
     for (PolygonLoop* ring : nodeRings)
         for (const LoopNode& x : *ring) {
             const auto far = [&x, tolerance](const Box2d& box) {
                 return !(x.u >= box.xmin - tolerance && x.u <= box.xmax + tolerance && x.v >= box.ymin - tolerance &&
                          x.v <= box.ymax + tolerance);
             };
-            const auto visit = [&](const PlaneEdgeItem& edge) {
+            const auto visit = [&](const EdgeItem& edge) {
                 if (far(edge.box))
                     return;
                 const double t = PlaceOnEdge(x, *edge.a, *edge.b, tolerance);
                 if (t > 0.0)
                     inserts.push_back(EdgeInsert{edge.a, t, &x});
             };
-            tree.Search(far, visit, [](const PlaneEdgeItem&, bool) { return true; });
+            tree.Search(far, visit, [](const EdgeItem&, bool) { return true; });
         }
 }
 

@@ -27,9 +27,10 @@ struct Face {
     PolygonData model;
     std::vector<std::vector<int>> numbers;
 
-    explicit Face(const std::vector<Loop>& loops, double z = 0.0)
+    explicit Face(const std::vector<Loop>& loops, double z = 0.0, bool weld = false)
     {
         model.BeginLoad();
+        model.weldVertices = weld;
         model.BeginObject();
         for (const Loop& loop : loops) {
             std::vector<int> ring;
@@ -789,10 +790,6 @@ TEST(FaceTriangulationBridge, CircleRoundAHoleCostsNLogN)
     EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
 }
 
-} // namespace
-
-namespace {
-
 TEST(FaceTriangulationTouching, HolesTouchingTheOuterLoopAreCutOut)
 {
     // The 4 x 4 square minus a hole that meets its boundary: the triangles
@@ -820,33 +817,14 @@ TEST(FaceTriangulationTouching, HolesTouchingTheOuterLoopAreCutOut)
             Loop hole = c.hole;
             if (form & 2)
                 std::reverse(hole.begin(), hole.end());
-            PolygonData model;
-            model.BeginLoad();
-            model.weldVertices = weld;
-            model.BeginObject();
-            model.BeginFace();
-            const std::vector<Loop> loops =
-                form == 2 ? std::vector<Loop>{hole, OUTER} : std::vector<Loop>{OUTER, hole};
-            for (const Loop& loop : loops) {
-                std::vector<int> ring;
-                for (const auto& p : loop)
-                    ring.push_back(model.AddVertex(p[0], p[1], 0));
-                ring.push_back(ring.front());
-                model.BeginLoop();
-                model.AddPolyline(ring, 0, 0, 0);
-                model.EndLoop();
-            }
-            model.TriangulateFace(0);
-            const ModelObject& object = *model.currentObject;
+            Face face(form == 2 ? std::vector<Loop>{hole, OUTER} : std::vector<Loop>{OUTER, hole}, 0.0, weld);
+            face.model.TriangulateFace(0);
+            const ModelObject& object = face.Object();
             EXPECT_NEAR(SignedAreaSum(object), 16.0 - c.holeArea, 1e-12);
             for (int i = 0; i < object.triangleCount; ++i)
                 EXPECT_GT(modeltest::SignedAreaXY(object, object.triangles[i]), 0.0) << i;
         }
 }
-
-} // namespace
-
-namespace {
 
 TEST(FaceTriangulationTouching, RandomLatticeHolesOnTheBoundary)
 {
@@ -891,22 +869,9 @@ TEST(FaceTriangulationTouching, RandomLatticeHolesOnTheBoundary)
         }
         const double holeArea = std::fabs(modeltest::ShoelaceArea(PointsXY({hole[0], hole[1], hole[2], hole[3]})));
         const bool weld = round % 2;
-        PolygonData model;
-        model.BeginLoad();
-        model.weldVertices = weld;
-        model.BeginObject();
-        model.BeginFace();
-        for (const Loop& loop : {outer, hole}) {
-            std::vector<int> ring;
-            for (const auto& p : loop)
-                ring.push_back(model.AddVertex(p[0], p[1], 0));
-            ring.push_back(ring.front());
-            model.BeginLoop();
-            model.AddPolyline(ring, 0, 0, 0);
-            model.EndLoop();
-        }
-        model.TriangulateFace(0);
-        const ModelObject& object = *model.currentObject;
+        Face face({outer, hole}, 0.0, weld);
+        face.model.TriangulateFace(0);
+        const ModelObject& object = face.Object();
         bool flipped = false;
         for (int i = 0; i < object.triangleCount; ++i)
             flipped |= !(modeltest::SignedAreaXY(object, object.triangles[i]) > 0.0);
