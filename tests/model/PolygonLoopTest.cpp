@@ -258,7 +258,8 @@ std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv, const std::vect
     }
 }
 
-std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv, const std::vector<int>& vertices = {})
+std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv, const std::vector<int>& vertices = {},
+                              RingKind kind = RingKind::Polygon)
 {
     PolygonLoop ring;
     for (int i = 0; i < static_cast<int>(uv.size()); ++i) {
@@ -270,7 +271,7 @@ std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv, const std::vector<in
         ring.Append(std::move(node));
     }
     std::vector<LoopTriangle> cut;
-    TriangulatePolygon(ring, cut);
+    TriangulatePolygon(ring, cut, kind);
     std::vector<Corners> corners;
     for (const LoopTriangle& t : cut)
         corners.push_back({t.vertex[0], t.vertex[1], t.vertex[2]});
@@ -586,6 +587,32 @@ TEST(PolygonLoopEarClipping, FaceCyclingOverThreeCornersGrowsLinearly)
                   ReferenceClip(uv, std::vector<int>(cycle.begin(), cycle.begin() + 3000)));
         EXPECT_EQ(open.Object().triangleCount, count / 3);
     }
+}
+
+TEST(PolygonLoopEarClipping, JoinedFaceDropsSpikesWhereverTheRingStarts)
+{
+    // The square with a spike out to its middle from (0,4) and back, and
+    // with its first corner repeated at the end, started at every node: the
+    // spike and the repeat go, so that the square's two triangles remain.
+    const std::vector<std::vector<Vec2d>> rings = {
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {0, 4}},
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}},
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {0, 4}, {0, 0}},
+    };
+    for (const std::vector<Vec2d>& ring : rings)
+        for (size_t start = 0; start < ring.size(); ++start) {
+            SCOPED_TRACE(std::to_string(ring.size()) + " nodes from " + std::to_string(start));
+            std::vector<Vec2d> uv(ring.begin() + start, ring.end());
+            uv.insert(uv.end(), ring.begin(), ring.begin() + start);
+            const std::vector<Corners> cut = ClipRing(uv, {}, RingKind::JoinedFace);
+            ASSERT_EQ(cut.size(), 2u);
+            double area = 0.0;
+            for (const Corners& t : cut) {
+                EXPECT_GT(Cross(uv[t[0]], uv[t[1]], uv[t[2]]), 0.0);
+                area += Cross(uv[t[0]], uv[t[1]], uv[t[2]]) / 2;
+            }
+            EXPECT_DOUBLE_EQ(area, 16.0);
+        }
 }
 
 TEST(PolygonLoopEarClipping, RandomStarIsNoLongerRescanned)
