@@ -232,8 +232,7 @@ public:
             const Spot& spot = spots[mid];
             if (spot.live > 0 && spot.u >= box.xmin && spot.u <= box.xmax && spot.v >= box.ymin &&
                 spot.v <= box.ymax) {
-                const LoopNode& node = *members[spot.first];
-                if (!SamePosition(node, p) && !SamePosition(node, c) && !SamePosition(node, n) &&
+                if (!AtPoint(p, spot.point) && !AtPoint(c, spot.point) && !AtPoint(n, spot.point) &&
                     PointInTriangle2d(Vec2d{spot.u, spot.v}, pp, cp, np) && HoldsOtherVertex(mid, p, c, n))
                     return true;
             }
@@ -244,13 +243,19 @@ public:
     }
 
 private:
-    // The nodes at one position: members[first .. first + live) at the
-    // start; live counts those not yet removed.
+    // The nodes at one point: members[first .. first + live) at the start;
+    // live counts those not yet removed (any of them may be gone).
     struct Spot {
+        Vec3d point;
         double u, v;
         int first;
         int live;
     };
+
+    static bool AtPoint(const LoopNode& node, const Vec3d& point)
+    {
+        return node.point.x == point.x && node.point.y == point.y && node.point.z == point.z;
+    }
 
     static uint64_t VertexKey(int slot, int vertex)
     {
@@ -279,7 +284,7 @@ private:
             if (i >= firstGrouped)
                 while (end < count && key(members[end]) == key(members[i]))
                     ++end;
-            spots.push_back(Spot{members[i]->u, members[i]->v, i, end - i});
+            spots.push_back(Spot{members[i]->point, members[i]->u, members[i]->v, i, end - i});
             i = end;
         }
     }
