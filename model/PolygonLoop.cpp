@@ -176,7 +176,7 @@ public:
         Build(0, n, 0);
         for (int slot = 0; slot < n; ++slot)
             for (int i = spots[slot].first; i < spots[slot].first + spots[slot].live; ++i) {
-                const LoopNode* node = members[i];
+                const LoopNode* node = nodes[i];
                 slotOf.emplace(node, slot);
                 ++liveByVertex[VertexKey(slot, node->vertex)];
             }
@@ -243,8 +243,9 @@ public:
     }
 
 private:
-    // The nodes at one point: members[first .. first + live) at the start;
-    // live counts those not yet removed (any of them may be gone).
+    // The nodes at one point, at first .. first + live of the grouped nodes
+    // while the index is built; live counts those not yet removed (any of
+    // them may be gone).
     struct Spot {
         Vec3d point;
         double u, v;
@@ -262,8 +263,8 @@ private:
         return static_cast<uint64_t>(static_cast<uint32_t>(slot)) << 32 | static_cast<uint32_t>(vertex);
     }
 
-    // Fills members and spots: runs of nodes at one point (and plane
-    // position) become one spot; a node at a NaN point is at no position.
+    // Orders nodes so that runs of them at one point (and plane position)
+    // become one spot each; a node at a NaN point is at no position.
     void GroupByPosition(std::vector<const LoopNode*>& nodes)
     {
         const auto hasNaN = [](const LoopNode* node) {
@@ -276,15 +277,14 @@ private:
         std::stable_sort(split, nodes.end(),
                          [&key](const LoopNode* a, const LoopNode* b) { return key(a) < key(b); });
         CountWork(static_cast<int64_t>(nodes.size()));
-        members = std::move(nodes);
-        const int count = static_cast<int>(members.size());
-        const int firstGrouped = static_cast<int>(split - members.begin());
+        const int count = static_cast<int>(nodes.size());
+        const int firstGrouped = static_cast<int>(split - nodes.begin());
         for (int i = 0; i < count;) {
             int end = i + 1;
             if (i >= firstGrouped)
-                while (end < count && key(members[end]) == key(members[i]))
+                while (end < count && key(nodes[end]) == key(nodes[i]))
                     ++end;
-            spots.push_back(Spot{members[i]->point, members[i]->u, members[i]->v, i, end - i});
+            spots.push_back(Spot{nodes[i]->point, nodes[i]->u, nodes[i]->v, i, end - i});
             i = end;
         }
     }
@@ -382,7 +382,6 @@ private:
         return hull;
     }
 
-    std::vector<const LoopNode*> members;  // grouped by position
     std::vector<Spot> spots;               // in tree order
     std::vector<Box2d> boxes;
     std::vector<int> alive;  // spots with a live node, by range
