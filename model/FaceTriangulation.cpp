@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -335,8 +336,9 @@ private:
 
 // ---- Crossing edges ----
 
-// A ring edge with the x, y box of its end points (model coordinates: for
-// points of one plane the box test never rejects a real crossing).
+// A ring edge with a box of its end points: the x, y box for the crossing
+// search (model coordinates: for points of one plane the box test never
+// rejects a real crossing), the u, v box for the nodes that touch it.
 struct EdgeItem {
     Box2d box;
     LoopNode* a;
@@ -493,6 +495,100 @@ bool RangesOverlap(double a0, double a1, double b0, double b1)
     return std::max(a0, a1) >= std::min(b0, b1) && std::max(b0, b1) >= std::min(a0, a1);
 }
 
+// ---- Touching loops ----
+
+// Relative to the face's size: how near an edge a node of another loop
+// must lie to count as touching it.
+constexpr double TOUCHING = 1e-9;
+
+// Where x lies along a-b when it lies on the edge between its ends, within
+// tolerance of the line; else -1.
+double PlaceOnEdge(const LoopNode& x, const LoopNode& a, const LoopNode& b, double tolerance)
+{
+    const double du = b.u - a.u, dv = b.v - a.v;
+    const double wu = x.u - a.u, wv = x.v - a.v;
+    const double length2 = du * du + dv * dv;
+    if (!(length2 > 0.0) || (x.u == a.u && x.v == a.v) || (x.u == b.u && x.v == b.v))
+        return -1.0;
+    const double t = (wu * du + wv * dv) / length2;
+    const double off = std::fabs(du * wv - dv * wu);
+    if (!(t > 0.0 && t < 1.0) || !(off <= tolerance * std::sqrt(length2)))
+        return -1.0;
+    return t;
+}
+
+struct EdgeInsert {
+    LoopNode* a;  // the edge's first node
+    double t;
+    const LoopNode* node;
+};
+
+// The nodes of the given rings that lie on an edge of the others.
+void FindTouches(const std::vector<PolygonLoop*>& edgeRings, const std::vector<PolygonLoop*>& nodeRings,
+                 double tolerance, std::vector<EdgeInsert>& inserts)
+{
+    std::vector<EdgeItem> edges;
+    for (PolygonLoop* ring : edgeRings)
+        for (LoopNode& node : *ring) {
+            LoopNode* pred = ring->Pred(&node);
+            Box2d box;
+            box.SetFromPoints(PlanePoint(*pred), PlanePoint(node));
+            if (!HasNaN(box))
+                edges.push_back(EdgeItem{box, pred, &node});
+        }
+    if (edges.empty())
+        return;
+    const StaticTree<EdgeItem> tree(std::move(edges));
+    for (PolygonLoop* ring : nodeRings)
+        for (const LoopNode& x : *ring) {
+            const auto far = [&x, tolerance](const Box2d& box) {
+                return !(x.u >= box.xmin - tolerance && x.u <= box.xmax + tolerance && x.v >= box.ymin - tolerance &&
+                         x.v <= box.ymax + tolerance);
+            };
+            const auto visit = [&](const EdgeItem& edge) {
+                if (far(edge.box))
+                    return;
+                const double t = PlaceOnEdge(x, *edge.a, *edge.b, tolerance);
+                if (t > 0.0)
+                    inserts.push_back(EdgeInsert{edge.a, t, &x});
+            };
+            tree.Search(far, visit, [](const EdgeItem&, bool) { return true; });
+        }
+}
+
+// A hole that touches the outer ring at a point of its edge, or runs along
+// it, shares that point with the outer ring once both have a node there:
+// the bridge then joins them at no length, and the joined ring runs over
+// the shared edges out and back, which the ear clipper takes away
+// (RingKind::JoinedFace).
+void AddTouchingNodes(DynArray<PolygonLoop>& rings)
+{
+    if (rings.Count() < 2 || rings[0].IsEmpty())
+        return;
+    const Box2d& box = rings[0].box;
+    const double size = std::max(box.xmax - box.xmin, box.ymax - box.ymin);
+    if (!std::isfinite(size))
+        return;
+    const double tolerance = TOUCHING * size;
+    std::vector<PolygonLoop*> outer = {&rings[0]}, holes;
+    for (int i = 1; i < rings.Count(); ++i)
+        if (!rings[i].IsEmpty())
+            holes.push_back(&rings[i]);
+    std::vector<EdgeInsert> inserts;
+    FindTouches(outer, holes, tolerance, inserts);
+    FindTouches(holes, outer, tolerance, inserts);
+    // Each goes in right after the edge's first node, the farthest first, so
+    // that they end in order along the edge (the edge of the last node into
+    // the first goes on at the end of the list).
+    std::stable_sort(inserts.begin(), inserts.end(), [](const EdgeInsert& x, const EdgeInsert& y) {
+        return x.a != y.a ? std::less<const LoopNode*>()(x.a, y.a) : x.t > y.t;
+    });
+    for (const EdgeInsert& insert : inserts) {
+        CountWork();
+        insert.a->Next()->InsertBefore(insert.node->Clone());
+    }
+}
+
 } // namespace
 
 bool IntersectSegmentsOverlap(const Vec2d& a, const Vec2d& b, const Vec2d& c, const Vec2d& d)
@@ -583,4 +679,5 @@ void PrepareFaceRings(DynArray<PolygonLoop>& rings)
     for (int r = 1; r < count; ++r)
         if (rings[r].Orientation() == 1)
             rings[r].Reverse();
+    AddTouchingNodes(rings);
 }

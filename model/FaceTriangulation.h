@@ -13,7 +13,9 @@
 // Puts every ring into the working plane of ring 0 (the first collected loop)
 // with its box, moves the outer ring (the first whose box holds all others)
 // to 0, and orients them: a clockwise outer ring mirrors the whole face, and
-// a hole that then runs counter-clockwise is reversed.
+// a hole that then runs counter-clockwise is reversed. Where a node of a hole
+// lies on an edge of the outer ring, or the other way round, the edge gets a
+// copy of it, so that loops that touch meet at nodes.
 void PrepareFaceRings(DynArray<PolygonLoop>& rings);
 
 // Joins every hole (rings 1 and up) it can into ring 0. A bridged hole's nodes

@@ -404,13 +404,13 @@ void PolygonData::AddPolygon(std::span<const int> vertices, std::span<const int>
     ring.Project(basis);
     if (ring.Orientation() == -1)
         ring.MirrorV();
-    AddRingTriangles(ring, material);
+    AddRingTriangles(ring, material, RingKind::Polygon);
 }
 
-void PolygonData::AddRingTriangles(PolygonLoop& ring, int material)
+void PolygonData::AddRingTriangles(PolygonLoop& ring, int material, RingKind kind)
 {
     std::vector<LoopTriangle> cut;
-    TriangulatePolygon(ring, cut);
+    TriangulatePolygon(ring, cut, kind);
     for (const LoopTriangle& t : cut)
         AddTriangle(t.vertex[0], t.vertex[1], t.vertex[2], t.normal[0], t.normal[1], t.normal[2], material,
                     t.texCoord[0], t.texCoord[1], t.texCoord[2]);
@@ -619,7 +619,7 @@ void PolygonData::TriangulateFace(int material)
         return;
     PrepareFaceRings(rings);
     BridgeHoles(rings);
-    AddRingTriangles(rings[0], material);
+    AddRingTriangles(rings[0], material, RingKind::JoinedFace);
 }
 
 // ---- Closing ----

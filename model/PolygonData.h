@@ -28,6 +28,7 @@
 
 class Curve;
 class PolygonLoop;
+enum class RingKind;
 
 // Reader-side number -> object index for the open object.
 struct IndexMap {
@@ -156,7 +157,7 @@ private:
     void EnsureNormalBins();
     int FindOrAddLineStyle(int material, double width);
     // Ear-clips the ring into triangles of the open object.
-    void AddRingTriangles(PolygonLoop& ring, int material);
+    void AddRingTriangles(PolygonLoop& ring, int material, RingKind kind);
 
     std::vector<int> usedBins;  // bins the open or last object filled, reset by BeginObject
     MaterialIndex materialIndex;

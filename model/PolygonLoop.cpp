@@ -1,6 +1,8 @@
 #include "model/PolygonLoop.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -58,6 +60,49 @@ void MergeRepeatedCorners(PolygonLoop& ring)
     }
 }
 
+// For a joined face, in place of MergeRepeatedCorners: drops runs of nodes at
+// one position (keeping the first) and spikes, a node between two at one
+// position, with the second of those; around the ring's end too.
+void DropRunsAndSpikes(PolygonLoop& ring)
+{
+    std::vector<LoopNode*> kept;
+    for (LoopNode* node = ring.First(); node;) {
+        LoopNode* next = ring.After(node);
+        kept.push_back(node);
+        for (;;) {
+            CountWork();
+            const size_t n = kept.size();
+            if (n >= 2 && SamePosition(*kept[n - 2], *kept[n - 1])) {
+                delete kept[n - 1];
+                kept.pop_back();
+            } else if (n >= 3 && SamePosition(*kept[n - 3], *kept[n - 1])) {
+                delete kept[n - 1];
+                delete kept[n - 2];
+                kept.resize(n - 2);
+            } else {
+                break;
+            }
+        }
+        node = next;
+    }
+    // The inside of kept is clean now; only where the ring closes can a run
+    // or a spike remain, and each removal there can only make another there.
+    size_t first = 0;
+    while (kept.size() - first >= 3) {
+        CountWork();
+        LoopNode* head = kept[first];
+        if (SamePosition(*kept.back(), *head) || SamePosition(*kept[kept.size() - 2], *head)) {
+            delete kept.back();
+            kept.pop_back();
+        } else if (SamePosition(*kept.back(), *kept[first + 1])) {
+            delete head;
+            ++first;
+        } else {
+            break;
+        }
+    }
+}
+
 // The cosine of the turn at c, smallest for the sharpest convex corner; 2 for
 // a corner that is no ear.
 double EarValue(const LoopNode& p, const LoopNode& c, const LoopNode& n)
@@ -69,23 +114,72 @@ double EarValue(const LoopNode& p, const LoopNode& c, const LoopNode& n)
     return e1.x * e2.x + e1.y * e2.y;
 }
 
-// A static 2D tree over the ring's nodes for the ear test, so that each test
-// looks only at nodes near the ear; clipped nodes are removed. Which blocking
-// node is found does not matter, only whether there is one.
+// Ranges of the ear index keep their convex hull when it has at most this
+// many corners; a larger one (an arc) falls back on the range's box.
+constexpr int HULL_LIMIT = 16;
+// Within these magnitudes the rounding of a hull, and the underflow of its
+// turns, stay far below the pruning margin.
+constexpr double HULL_MAGNITUDE_MIN = 1e-130;
+constexpr double HULL_MAGNITUDE_MAX = 1e150;
+
+double Turn(const Vec2d& o, const Vec2d& a, const Vec2d& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The corners of the convex hull of points (sorted by x, then y), collinear
+// ones left out.
+std::vector<Vec2d> ConvexHull(std::vector<Vec2d>& points)
+{
+    std::sort(points.begin(), points.end(),
+              [](const Vec2d& a, const Vec2d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (points.size() < 3)
+        return points;
+    std::vector<Vec2d> hull(2 * points.size());
+    size_t k = 0;
+    for (const Vec2d& p : points) {  // lower chain
+        while (k >= 2 && Turn(hull[k - 2], hull[k - 1], p) <= 0.0)
+            --k;
+        hull[k++] = p;
+    }
+    const size_t lower = k + 1;
+    for (size_t i = points.size() - 1; i-- > 0;) {  // upper chain
+        while (k >= lower && Turn(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The ear test's index: a static 2D tree over the ring's positions (nodes at
+// one position are one entry, so that a corner repeated many times costs
+// one), each range with its box and, when small, its convex hull. An ear
+// whose long edge runs along a row of nodes just outside it (the fans of a
+// comb or a serrated edge, at any angle) is told apart from the row by the
+// hull, where a box straddles the edge. Clipped nodes are removed; which
+// blocking node is found does not matter, only whether there is one.
 class EarBlockerIndex {
 public:
     explicit EarBlockerIndex(const PolygonLoop& ring)
     {
+        std::vector<const LoopNode*> nodes;
         for (const LoopNode& node : ring)
             if (!std::isnan(node.u) && !std::isnan(node.v))  // NaN lies in no box
-                items.push_back(Item{&node, node.u, node.v});
-        const int n = static_cast<int>(items.size());
-        boxes.resize(items.size());
-        alive.resize(items.size());
-        removed.assign(items.size(), 0);
+                nodes.push_back(&node);
+        GroupByPosition(nodes);
+        const int n = static_cast<int>(spots.size());
+        boxes.resize(spots.size());
+        alive.resize(spots.size());
+        hullStart.assign(spots.size(), 0);
+        hullSize.assign(spots.size(), 0);
         Build(0, n, 0);
-        for (int i = 0; i < n; ++i)
-            slotOf.emplace(items[i].node, i);
+        for (int slot = 0; slot < n; ++slot)
+            for (int i = spots[slot].first; i < spots[slot].first + spots[slot].live; ++i) {
+                const LoopNode* node = nodes[i];
+                slotOf.emplace(node, slot);
+                ++liveByVertex[VertexKey(slot, node->vertex)];
+            }
     }
 
     void Remove(const LoopNode* node)
@@ -95,8 +189,10 @@ public:
             return;
         const int slot = found->second;
         slotOf.erase(found);
-        removed[slot] = 1;
-        int lo = 0, hi = static_cast<int>(items.size());
+        --liveByVertex[VertexKey(slot, node->vertex)];
+        if (--spots[slot].live > 0)
+            return;
+        int lo = 0, hi = static_cast<int>(spots.size());
         while (lo < hi) {
             CountWork();
             const int mid = lo + (hi - lo) / 2;
@@ -116,9 +212,12 @@ public:
     {
         const Vec2d pp = PlanePoint(p), cp = PlanePoint(c), np = PlanePoint(n);
         const Vec2d corners[3] = {pp, cp, np};
+        const double cornerMagnitude =
+            std::max({std::fabs(pp.x), std::fabs(pp.y), std::fabs(cp.x), std::fabs(cp.y), std::fabs(np.x),
+                      std::fabs(np.y)});
         std::vector<std::pair<int, int>>& pending = scratch;
         pending.clear();
-        pending.emplace_back(0, static_cast<int>(items.size()));
+        pending.emplace_back(0, static_cast<int>(spots.size()));
         while (!pending.empty()) {
             const auto [lo, hi] = pending.back();
             pending.pop_back();
@@ -128,15 +227,13 @@ public:
             const int mid = lo + (hi - lo) / 2;
             const Box2d& range = boxes[mid];
             if (alive[mid] == 0 || range.xmax < box.xmin || range.xmin > box.xmax || range.ymax < box.ymin ||
-                range.ymin > box.ymax || OutsideTriangle(range, corners))
+                range.ymin > box.ymax || OutsideTriangle(mid, corners, cornerMagnitude))
                 continue;
-            const Item& item = items[mid];
-            if (!removed[mid] && item.u >= box.xmin && item.u <= box.xmax && item.v >= box.ymin &&
-                item.v <= box.ymax) {
-                const LoopNode& node = *item.node;
-                if (node.vertex != p.vertex && node.vertex != c.vertex && node.vertex != n.vertex &&
-                    !SamePosition(node, p) && !SamePosition(node, c) && !SamePosition(node, n) &&
-                    PointInTriangle2d(Vec2d{item.u, item.v}, pp, cp, np))
+            const Spot& spot = spots[mid];
+            if (spot.live > 0 && spot.u >= box.xmin && spot.u <= box.xmax && spot.v >= box.ymin &&
+                spot.v <= box.ymax) {
+                if (!AtPoint(p, spot.point) && !AtPoint(c, spot.point) && !AtPoint(n, spot.point) &&
+                    PointInTriangle2d(Vec2d{spot.u, spot.v}, pp, cp, np) && HoldsOtherVertex(mid, p, c, n))
                     return true;
             }
             pending.emplace_back(lo, mid);
@@ -146,31 +243,97 @@ public:
     }
 
 private:
-    struct Item {
-        const LoopNode* node;
+    // The nodes at one point, at first .. first + live of the grouped nodes
+    // while the index is built; live counts those not yet removed (any of
+    // them may be gone).
+    struct Spot {
+        Vec3d point;
         double u, v;
+        int first;
+        int live;
     };
 
-    // Whether range lies wholly on the outer side of one edge of the
-    // triangle, by a margin far above the rounding of PointInTriangle2d, so
-    // that no node the exact test would accept is ever skipped.
-    static bool OutsideTriangle(const Box2d& range, const Vec2d (&corners)[3])
+    static bool AtPoint(const LoopNode& node, const Vec3d& point)
     {
-        double magnitude = std::max({std::fabs(range.xmin), std::fabs(range.xmax), std::fabs(range.ymin),
-                                     std::fabs(range.ymax)});
-        for (const Vec2d& corner : corners)
-            magnitude = std::max({magnitude, std::fabs(corner.x), std::fabs(corner.y)});
+        return node.point.x == point.x && node.point.y == point.y && node.point.z == point.z;
+    }
+
+    static uint64_t VertexKey(int slot, int vertex)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(slot)) << 32 | static_cast<uint32_t>(vertex);
+    }
+
+    // Orders nodes so that runs of them at one point (and plane position)
+    // become one spot each; a node at a NaN point is at no position.
+    void GroupByPosition(std::vector<const LoopNode*>& nodes)
+    {
+        const auto hasNaN = [](const LoopNode* node) {
+            return std::isnan(node->point.x) || std::isnan(node->point.y) || std::isnan(node->point.z);
+        };
+        const auto split = std::stable_partition(nodes.begin(), nodes.end(), hasNaN);
+        const auto key = [](const LoopNode* node) {
+            return std::array<double, 5>{node->point.x, node->point.y, node->point.z, node->u, node->v};
+        };
+        std::stable_sort(split, nodes.end(),
+                         [&key](const LoopNode* a, const LoopNode* b) { return key(a) < key(b); });
+        CountWork(static_cast<int64_t>(nodes.size()));
+        const int count = static_cast<int>(nodes.size());
+        const int firstGrouped = static_cast<int>(split - nodes.begin());
+        for (int i = 0; i < count;) {
+            int end = i + 1;
+            if (i >= firstGrouped)
+                while (end < count && key(nodes[end]) == key(nodes[i]))
+                    ++end;
+            spots.push_back(Spot{nodes[i]->point, nodes[i]->u, nodes[i]->v, i, end - i});
+            i = end;
+        }
+    }
+
+    // Whether one of the spot's live nodes has a vertex other than those of
+    // p, c and n.
+    bool HoldsOtherVertex(int slot, const LoopNode& p, const LoopNode& c, const LoopNode& n) const
+    {
+        int others = spots[slot].live;
+        const int vertices[3] = {p.vertex, c.vertex, n.vertex};
+        for (int i = 0; i < 3; ++i) {
+            if ((i > 0 && vertices[i] == vertices[0]) || (i > 1 && vertices[i] == vertices[1]))
+                continue;
+            const auto found = liveByVertex.find(VertexKey(slot, vertices[i]));
+            if (found != liveByVertex.end())
+                others -= found->second;
+        }
+        return others > 0;
+    }
+
+    // Whether the range's points lie wholly on the outer side of one edge of
+    // the triangle, by a margin far above the rounding of PointInTriangle2d,
+    // so that no node the exact test would accept is ever skipped: first by
+    // the corners of its box, then by those of its hull.
+    bool OutsideTriangle(int slot, const Vec2d (&corners)[3], double cornerMagnitude) const
+    {
+        const Box2d& range = boxes[slot];
+        const double magnitude = std::max({cornerMagnitude, std::fabs(range.xmin), std::fabs(range.xmax),
+                                           std::fabs(range.ymin), std::fabs(range.ymax)});
         if (!std::isfinite(magnitude))
             return false;
+        const Vec2d boxCorners[4] = {
+            {range.xmin, range.ymin}, {range.xmax, range.ymin}, {range.xmin, range.ymax}, {range.xmax, range.ymax}};
+        if (BeyondOneEdge(boxCorners, 4, corners, magnitude))
+            return true;
+        return hullSize[slot] > 0 && magnitude <= HULL_MAGNITUDE_MAX &&
+               BeyondOneEdge(&hullPoints[hullStart[slot]], hullSize[slot], corners, magnitude);
+    }
+
+    static bool BeyondOneEdge(const Vec2d* points, int count, const Vec2d (&corners)[3], double magnitude)
+    {
         for (int e = 0; e < 3; ++e) {
             const Vec2d& a = corners[e];
             const Vec2d& b = corners[(e + 1) % 3];
             const double dx = b.x - a.x, dy = b.y - a.y;
             const double margin = SIDE_MARGIN * magnitude * (std::fabs(dx) + std::fabs(dy));
-            double farthest = -INFINITY;  // the largest left-of-edge value over the box corners
-            for (double x : {range.xmin, range.xmax})
-                for (double y : {range.ymin, range.ymax})
-                    farthest = std::max(farthest, dx * (y - a.y) - dy * (x - a.x));
+            double farthest = -INFINITY;  // the largest left-of-edge value over the points
+            for (int i = 0; i < count; ++i)
+                farthest = std::max(farthest, dx * (points[i].y - a.y) - dy * (points[i].x - a.x));
             if (farthest < -margin)
                 return true;
         }
@@ -178,34 +341,54 @@ private:
     }
 
     // Balanced tree in place: the median of [lo, hi) on alternating axes; the
-    // tight box and live count of each range are kept at its median's slot.
-    void Build(int lo, int hi, int depth)
+    // tight box, live count and hull of each range are kept at its median's
+    // slot. Returns the range's hull, or nothing when it is not kept.
+    std::vector<Vec2d> Build(int lo, int hi, int depth)
     {
         if (lo >= hi)
-            return;
+            return {};
         CountWork(hi - lo);
         const int mid = lo + (hi - lo) / 2;
         const bool byU = depth % 2 == 0;
-        std::nth_element(items.begin() + lo, items.begin() + mid, items.begin() + hi,
-                         [byU](const Item& a, const Item& b) { return byU ? a.u < b.u : a.v < b.v; });
-        Box2d range{items[lo].u, items[lo].u, items[lo].v, items[lo].v};
+        std::nth_element(spots.begin() + lo, spots.begin() + mid, spots.begin() + hi,
+                         [byU](const Spot& a, const Spot& b) { return byU ? a.u < b.u : a.v < b.v; });
+        Box2d range{spots[lo].u, spots[lo].u, spots[lo].v, spots[lo].v};
         for (int i = lo + 1; i < hi; ++i) {
-            range.xmin = std::min(range.xmin, items[i].u);
-            range.xmax = std::max(range.xmax, items[i].u);
-            range.ymin = std::min(range.ymin, items[i].v);
-            range.ymax = std::max(range.ymax, items[i].v);
+            range.xmin = std::min(range.xmin, spots[i].u);
+            range.xmax = std::max(range.xmax, spots[i].u);
+            range.ymin = std::min(range.ymin, spots[i].v);
+            range.ymax = std::max(range.ymax, spots[i].v);
         }
         boxes[mid] = range;
         alive[mid] = hi - lo;
-        Build(lo, mid, depth + 1);
-        Build(mid + 1, hi, depth + 1);
+        std::vector<Vec2d> low = Build(lo, mid, depth + 1);
+        std::vector<Vec2d> high = Build(mid + 1, hi, depth + 1);
+
+        // A range takes a hull only when both halves have one.
+        const double magnitude =
+            std::max({std::fabs(range.xmin), std::fabs(range.xmax), std::fabs(range.ymin), std::fabs(range.ymax)});
+        if ((low.empty() && mid > lo) || (high.empty() && hi > mid + 1) || !(magnitude >= HULL_MAGNITUDE_MIN) ||
+            !(magnitude <= HULL_MAGNITUDE_MAX))
+            return {};
+        low.insert(low.end(), high.begin(), high.end());
+        low.push_back(Vec2d{spots[mid].u, spots[mid].v});
+        CountWork(static_cast<int64_t>(low.size()));
+        std::vector<Vec2d> hull = ConvexHull(low);
+        if (static_cast<int>(hull.size()) > HULL_LIMIT)
+            return {};
+        hullStart[mid] = static_cast<int>(hullPoints.size());
+        hullSize[mid] = static_cast<int>(hull.size());
+        hullPoints.insert(hullPoints.end(), hull.begin(), hull.end());
+        return hull;
     }
 
-    std::vector<Item> items;
+    std::vector<Spot> spots;               // in tree order
     std::vector<Box2d> boxes;
-    std::vector<int> alive;
-    std::vector<uint8_t> removed;
+    std::vector<int> alive;  // spots with a live node, by range
+    std::vector<int> hullStart, hullSize;
+    std::vector<Vec2d> hullPoints;
     std::unordered_map<const LoopNode*, int> slotOf;
+    std::unordered_map<uint64_t, int> liveByVertex;  // live nodes by (slot, vertex)
     mutable std::vector<std::pair<int, int>> scratch;
 };
 
@@ -267,6 +450,35 @@ void EmitTriangle(std::vector<LoopTriangle>& out, const LoopNode& a, const LoopN
     out.push_back(LoopTriangle{{a.vertex, b.vertex, c.vertex},
                                {a.normal, b.normal, c.normal},
                                {a.texCoord, b.texCoord, c.texCoord}});
+}
+
+// After a cut of a joined face, p and n are neighbours; a spike next to them
+// (a node between two at one position) goes with the second of those,
+// until none is left. p and n stay the neighbours where the ring was cut.
+void DropSpikesAt(PolygonLoop& ring, LoopNode*& p, LoopNode*& n, int& count, EarBlockerIndex& index,
+                  EarQueue& ears)
+{
+    const auto drop = [&](LoopNode* node) {
+        index.Remove(node);
+        ears.Remove(node);
+        delete node;
+        --count;
+    };
+    while (count >= 3) {
+        CountWork();
+        if (LoopNode* before = ring.Pred(p); SamePosition(*before, *n)) {
+            drop(p);
+            drop(n);
+            p = before;
+            n = ring.Succ(before);
+        } else if (LoopNode* after = ring.Succ(n); SamePosition(*p, *after)) {
+            drop(n);
+            drop(after);
+            n = ring.Succ(p);
+        } else {
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -408,9 +620,13 @@ bool PointInTriangle2d(const Vec2d& x, const Vec2d& p, const Vec2d& q, const Vec
     return (first <= x.x && x.x <= second) || (second <= x.x && x.x <= first);
 }
 
-void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
+void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out, RingKind kind)
 {
-    MergeRepeatedCorners(ring);
+    const bool joined = kind == RingKind::JoinedFace;
+    if (joined)
+        DropRunsAndSpikes(ring);
+    else
+        MergeRepeatedCorners(ring);
     int count = ring.Count();
     if (count < 3)
         return;
@@ -445,7 +661,12 @@ void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out)
             index.Remove(candidate);
             ears.Remove(candidate);
             delete candidate;
-            if (--count == 3) {
+            --count;
+            if (joined)
+                DropSpikesAt(ring, p, n, count, index, ears);
+            if (count < 3)
+                return;
+            if (count == 3) {
                 EmitTriangle(out, *p, *n, *ring.Succ(n));
                 return;
             }

@@ -67,12 +67,20 @@ struct LoopTriangle {
     int texCoord[3];
 };
 
+// A face's outer ring with its holes joined in (model/FaceTriangulation.h)
+// may run out along an edge and straight back, where a hole touches the
+// outer loop; a polygon keeps what its corners give.
+enum class RingKind { Polygon, JoinedFace };
+
 // Cuts the ring into triangles appended to out, always the sharpest free ear
 // first, keeping the ring's winding; consumes its nodes. Nodes at one
 // position count as one corner, as if welded: a run of them keeps its first,
 // and none blocks an ear at its position. A ring that has no cuttable ear
-// left (self-intersecting or degenerate) leaves its rest uncut.
-void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out);
+// left (self-intersecting or degenerate) leaves its rest uncut. A joined
+// face also loses its spikes, a node between two at one position, with the
+// second of those, before cutting and wherever a cut opens one up; and a run
+// over its last and first nodes.
+void TriangulatePolygon(PolygonLoop& ring, std::vector<LoopTriangle>& out, RingKind kind = RingKind::Polygon);
 
 // Whether x lies in the triangle p, q, r by the crossings of the horizontal
 // line through x, bounds included.

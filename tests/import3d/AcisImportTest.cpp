@@ -17,6 +17,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,6 +219,22 @@ TEST_F(ModelImport, SatHolesWiresToriAndIntcurveEdges)
         EXPECT_FALSE(cx > 1 && cx < 3 && cy > 1 && cy < 3) << "a triangle in the hole at " << cx << " " << cy;
     }
     EXPECT_NEAR(area, 12, 1e-9);
+
+    // Holes on the square's boundary, one on its corner vertex: the
+    // triangles cover the difference, none flipped.
+    for (const auto& [file, expected] : {std::pair{"notched.sat", 15.0}, std::pair{"diamondhole.sat", 14.0}}) {
+        const SatDump notched = DumpOf(*box_, file);
+        double signedArea = 0;
+        for (const auto& t : notched.triangles) {
+            const Point& a = notched.vertices.at(static_cast<size_t>(t[0]));
+            const Point& b = notched.vertices.at(static_cast<size_t>(t[1]));
+            const Point& c = notched.vertices.at(static_cast<size_t>(t[2]));
+            const double twice = (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
+            EXPECT_GT(twice, 0.0) << file << notched.text;
+            signedArea += twice / 2;
+        }
+        EXPECT_NEAR(signedArea, expected, 1e-9) << file << notched.text;
+    }
 
     const SatDump wire = DumpOf(*box_, "wire.sat");
     EXPECT_TRUE(wire.triangles.empty());

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "model/CodedTree.h"
@@ -26,9 +27,10 @@ struct Face {
     PolygonData model;
     std::vector<std::vector<int>> numbers;
 
-    explicit Face(const std::vector<Loop>& loops, double z = 0.0)
+    explicit Face(const std::vector<Loop>& loops, double z = 0.0, bool weld = false)
     {
         model.BeginLoad();
+        model.weldVertices = weld;
         model.BeginObject();
         for (const Loop& loop : loops) {
             std::vector<int> ring;
@@ -401,10 +403,11 @@ TEST(FaceTriangulationBadInput, LoopsThatAreEmptyShortOrMisplaced)
         EXPECT_GT(face.Object().triangleCount, 0);
     }
     {
-        // A hole touching the outer loop along an edge.
+        // A hole touching the outer loop along an edge: the area of the
+        // difference, where a bound of 16 let no triangles at all pass.
         Face face({OUTER, {{0, 1}, {0, 3}, {2, 3}, {2, 1}}});
         face.model.TriangulateFace(0);
-        EXPECT_LE(std::fabs(SignedAreaSum(face.Object())), 16.0 + 1e-9);
+        EXPECT_DOUBLE_EQ(SignedAreaSum(face.Object()), 12.0);
     }
     {
         // Triangulating twice adds the triangles twice; the loops stay.
@@ -779,6 +782,99 @@ TEST(FaceTriangulationBridge, CircleRoundAHoleCostsNLogN)
     face.model.TriangulateFace(0);
     EXPECT_EQ(face.Object().triangleCount, corners + 4);
     EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
+}
+
+TEST(FaceTriangulationTouching, HolesTouchingTheOuterLoopAreCutOut)
+{
+    // The 4 x 4 square minus a hole that meets its boundary: the triangles
+    // cover exactly the difference, all counter-clockwise. A hole on the
+    // corner gave one triangle of area 8, a diamond on a side a flipped one.
+    struct Case {
+        const char* what;
+        Loop hole;
+        double holeArea;
+    };
+    const Case cases[] = {
+        {"corner notch", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 1},
+        {"quarter", {{0, 0}, {0, 2}, {2, 2}, {2, 0}}, 4},
+        {"edge notch", {{0, 1}, {0, 3}, {2, 3}, {2, 1}}, 4},
+        {"notch along the bottom", {{1, 0}, {1, 1}, {3, 1}, {3, 0}}, 2},
+        {"diamond on a side", {{2, 0}, {1, 1}, {2, 2}, {3, 1}}, 2},
+        {"triangle on a corner", {{0, 0}, {1, 2}, {2, 1}}, 1.5},
+        {"corner strip", {{0, 0}, {0, 4}, {1, 4}, {1, 0}}, 4},
+    };
+    for (const Case& c : cases)
+        for (int form = 0; form < 4; ++form) {
+            // Welded or not, the hole clockwise or not, given after or before the outer loop.
+            const bool weld = form & 1;
+            SCOPED_TRACE(std::string(c.what) + " form " + std::to_string(form));
+            Loop hole = c.hole;
+            if (form & 2)
+                std::reverse(hole.begin(), hole.end());
+            Face face(form == 2 ? std::vector<Loop>{hole, OUTER} : std::vector<Loop>{OUTER, hole}, 0.0, weld);
+            face.model.TriangulateFace(0);
+            const ModelObject& object = face.Object();
+            EXPECT_NEAR(SignedAreaSum(object), 16.0 - c.holeArea, 1e-12);
+            for (int i = 0; i < object.triangleCount; ++i)
+                EXPECT_GT(modeltest::SignedAreaXY(object, object.triangles[i]), 0.0) << i;
+        }
+}
+
+TEST(FaceTriangulationTouching, RandomLatticeHolesOnTheBoundary)
+{
+    // Rectangular and diamond holes at lattice points of a lattice outer
+    // rectangle, pulled onto one of its sides. A diamond near a corner
+    // touches two sides and cuts the corner off as a piece of its own: the
+    // ring is pinched there, and cutting that piece leaves a spike.
+    std::mt19937 random(53);
+    int failures = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::uniform_int_distribution<int> size(3, 9);
+        const int w = size(random), h = size(random);
+        const Loop outer = {{0, 0}, {1.0 * w, 0}, {1.0 * w, 1.0 * h}, {0, 1.0 * h}};
+        std::uniform_int_distribution<int> xs(0, w - 1), ys(0, h - 1);
+        int x0 = xs(random), y0 = ys(random);
+        int x1 = std::min(w - (x0 == 0 ? 1 : 0), x0 + 1 + xs(random) / 2);
+        int y1 = std::min(h - (y0 == 0 ? 1 : 0), y0 + 1 + ys(random) / 2);
+        // On the boundary: pull one side of the hole onto the outer side.
+        switch (round % 4) {
+        case 0:
+            x0 = 0;
+            break;
+        case 1:
+            y0 = 0;
+            break;
+        case 2:
+            x1 = w;
+            break;
+        default:
+            y1 = h;
+            break;
+        }
+        if (x1 - x0 >= w || y1 - y0 >= h || x1 <= x0 || y1 <= y0)
+            continue;
+        Loop hole;
+        if (round % 3 == 0) {
+            // A diamond in the hole's box, touching the outer side at one point.
+            const double mx = (x0 + x1) / 2.0, my = (y0 + y1) / 2.0;
+            hole = {{mx, 1.0 * y0}, {1.0 * x0, my}, {mx, 1.0 * y1}, {1.0 * x1, my}};
+        } else {
+            hole = {{1.0 * x0, 1.0 * y0}, {1.0 * x0, 1.0 * y1}, {1.0 * x1, 1.0 * y1}, {1.0 * x1, 1.0 * y0}};
+        }
+        const double holeArea = std::fabs(modeltest::ShoelaceArea(PointsXY({hole[0], hole[1], hole[2], hole[3]})));
+        const bool weld = round % 2;
+        Face face({outer, hole}, 0.0, weld);
+        face.model.TriangulateFace(0);
+        const ModelObject& object = face.Object();
+        bool flipped = false;
+        for (int i = 0; i < object.triangleCount; ++i)
+            flipped |= !(modeltest::SignedAreaXY(object, object.triangles[i]) > 0.0);
+        if ((flipped || std::fabs(SignedAreaSum(object) - (w * h - holeArea)) > 1e-9) && ++failures <= 5)
+            ADD_FAILURE() << "round " << round << ": " << w << " x " << h << " minus (" << x0 << ", " << y0
+                          << ")-(" << x1 << ", " << y1 << ")" << (round % 3 == 0 ? " diamond" : "") << ", area "
+                          << SignedAreaSum(object) << (flipped ? ", flipped" : "");
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "model/ModelTestSupport.h"
@@ -189,7 +191,7 @@ TEST(PolygonLoopEarClipping, CircleOfHundredThousandCorners)
 // ring for every fresh start, for comparison with the spatial index and the
 // ordered set of the real one. Corners at one position are one corner: a
 // run of them keeps its first, and none blocks an ear at its position.
-std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
+std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv, const std::vector<int>& vertices = {})
 {
     struct Node {
         int vertex;
@@ -200,7 +202,7 @@ std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
     std::vector<Node> ring;
     for (int i = 0; i < static_cast<int>(uv.size()); ++i)
         if (ring.empty() || !samePosition(ring.back().at, uv[i]))
-            ring.push_back({i, uv[i], 0.0});
+            ring.push_back({vertices.empty() ? i : vertices[i], uv[i], 0.0});
     if (ring.size() < 3)
         return {};
     if (ring.size() == 3)
@@ -256,19 +258,20 @@ std::vector<Corners> ReferenceClip(const std::vector<Vec2d>& uv)
     }
 }
 
-std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv)
+std::vector<Corners> ClipRing(const std::vector<Vec2d>& uv, const std::vector<int>& vertices = {},
+                              RingKind kind = RingKind::Polygon)
 {
     PolygonLoop ring;
     for (int i = 0; i < static_cast<int>(uv.size()); ++i) {
         auto node = std::make_unique<LoopNode>();
-        node->vertex = i;
+        node->vertex = vertices.empty() ? i : vertices[i];
         node->point = Vec3d(uv[i].x, uv[i].y, 0.0);
         node->u = uv[i].x;
         node->v = uv[i].y;
         ring.Append(std::move(node));
     }
     std::vector<LoopTriangle> cut;
-    TriangulatePolygon(ring, cut);
+    TriangulatePolygon(ring, cut, kind);
     std::vector<Corners> corners;
     for (const LoopTriangle& t : cut)
         corners.push_back({t.vertex[0], t.vertex[1], t.vertex[2]});
@@ -419,6 +422,197 @@ TEST(PolygonLoopEarClipping, TenThousandRandomRingsAgreeWithThePlainClipper)
             ADD_FAILURE() << "round " << round << ", " << uv.size() << " corners";
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Shapes whose ears run along rows of other nodes, as (u, v) before turning.
+std::vector<Vec2d> Comb(int teeth, double width, double length)
+{
+    std::vector<Vec2d> uv = {{0, 0}, {static_cast<double>(teeth), 0}};
+    for (int k = teeth - 1; k >= 0; --k)
+        uv.insert(uv.end(), {{k + 1.0, length}, {k + 1.0 - width, length}, {k + 1.0 - width, 1}, {k + 0.0, 1}});
+    return uv;
+}
+
+// A w x 1 rectangle whose top edge zigzags through nodes at the given
+// height and spacing.
+std::vector<Vec2d> SerratedRectangle(int nodes, double width, double height)
+{
+    std::vector<Vec2d> uv = {{0, 0}, {width, 0}};
+    for (int i = nodes; i >= 0; --i)
+        uv.push_back(Vec2d{width * i / nodes, 1 + (i % 2 ? height : 0.0)});
+    return uv;
+}
+
+std::vector<Vec2d> Spikes(int spikes, double height)
+{
+    std::vector<Vec2d> uv = {{0, 0}, {static_cast<double>(spikes), 0}};
+    for (int k = spikes - 1; k >= 0; --k)
+        uv.insert(uv.end(), {{k + 1.0, 1}, {k + 0.5, height}});
+    return uv;
+}
+
+double Cross(const Vec2d& o, const Vec2d& a, const Vec2d& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+void Turn(std::vector<Vec2d>& uv, double angle)
+{
+    for (Vec2d& p : uv)
+        p.Rotate(std::sin(angle), std::cos(angle));
+}
+
+// Combs, serrated edges and spikes of random sizes at random angles, some
+// on a lattice (nodes on other nodes' edges, equal values), and rings that
+// cycle over a few positions under repeated or fresh vertex numbers.
+struct NumberedRing {
+    std::vector<Vec2d> uv;
+    std::vector<int> vertices;  // empty: the corner's index
+};
+
+NumberedRing RandomRowRing(std::mt19937& random, int round)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> count(1, 40);
+    NumberedRing ring;
+    switch (round % 4) {
+    case 0:
+        ring.uv = Comb(count(random), 0.05 + 0.9 * unit(random), 1.5 + 20 * unit(random));
+        break;
+    case 1:
+        ring.uv = SerratedRectangle(2 * count(random), 0.1 + 50 * unit(random), 1e-3 + unit(random) * unit(random));
+        break;
+    case 2:
+        ring.uv = Spikes(count(random), 1.1 + 100 * unit(random));
+        break;
+    default: {
+        const int positions = 3 + round / 4 % 3;
+        std::vector<Vec2d> at;
+        for (int i = 0; i < positions; ++i)
+            at.push_back(Vec2d{unit(random), unit(random)});
+        const int corners = positions * count(random) + round / 12 % positions;
+        const bool fresh = unit(random) < 0.5;
+        for (int i = 0; i < corners; ++i) {
+            ring.uv.push_back(at[i % positions]);
+            ring.vertices.push_back(fresh ? i : i % positions);
+        }
+        break;
+    }
+    }
+    if (round % 4 != 3) {
+        Turn(ring.uv, 6.283185307179586 * unit(random));
+        if (unit(random) < 0.3)
+            for (Vec2d& p : ring.uv)
+                p = Vec2d{std::round(p.x * 16) / 16, std::round(p.y * 16) / 16};
+    }
+    if (unit(random) < 0.5) {
+        std::reverse(ring.uv.begin(), ring.uv.end());
+        std::reverse(ring.vertices.begin(), ring.vertices.end());
+    }
+    return ring;
+}
+
+TEST(PolygonLoopEarClipping, TenThousandRowRingsAgreeWithThePlainClipper)
+{
+    std::mt19937 random(41);
+    int differing = 0;
+    for (int round = 0; round < 10000; ++round) {
+        const NumberedRing ring = RandomRowRing(random, round);
+        if (ClipRing(ring.uv, ring.vertices) != ReferenceClip(ring.uv, ring.vertices) && ++differing <= 5)
+            ADD_FAILURE() << "round " << round << ", " << ring.uv.size() << " corners";
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(PolygonLoopEarClipping, CombsAndSerrationsGrowLinearly)
+{
+    // Cut as fans from one corner, the ears' long edges pass just beside the
+    // rows of teeth; once the working plane turns the rows off its axes, the
+    // boxes of the ear index straddled those edges and every ear test walked
+    // the row. 10^5 corners took tens of seconds.
+    struct Shape {
+        const char* what;
+        std::vector<Vec2d> uv;
+        double angle;
+    };
+    constexpr int size = 100000;
+    Shape shapes[] = {
+        {"comb", Comb(size / 4, 0.5, 10), 0.3},
+        {"spikes", Spikes(size / 2, 100), 0.785},
+        {"serrated edge", SerratedRectangle(size, 1, 1e-3), 1.1},
+        {"coarse serration", SerratedRectangle(size, size, 1), 0.5},
+    };
+    for (Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::vector<Vec2d>& uv = shape.uv;
+        Turn(uv, shape.angle);
+        const int corners = static_cast<int>(uv.size());
+        const modeltest::WorkScope work;
+        const std::vector<Corners> cut = ClipRing(uv);
+        EXPECT_LE(work.Steps(), 16 * corners * std::log2(corners));
+        ASSERT_EQ(static_cast<int>(cut.size()), corners - 2);
+        double area = 0.0, expected = 0.0;
+        for (const Corners& t : cut)
+            area += Cross(uv[t[0]], uv[t[1]], uv[t[2]]) / 2;
+        for (int i = 0; i < corners; ++i)
+            expected += Cross(Vec2d{0, 0}, uv[i], uv[(i + 1) % corners]) / 2;
+        EXPECT_NEAR(area, expected, 1e-9 * expected);
+    }
+}
+
+TEST(PolygonLoopEarClipping, FaceCyclingOverThreeCornersGrowsLinearly)
+{
+    // 0 1 2 0 1 2 ...: every node sits on a corner of every ear, excluded
+    // from it one by one, so each ear test looked at the whole ring.
+    const std::vector<Vec2d> corners = {{0, 0}, {1, 0}, {0, 1}};
+    for (bool weld : {false, true}) {
+        SCOPED_TRACE(weld);
+        OpenModel open(PointsXY({{0, 0}, {1, 0}, {0, 1}}), weld);
+        constexpr int count = 100000;
+        std::vector<int> cycle;
+        for (int i = 0; i < count; ++i)
+            cycle.push_back(i % 3);
+        const modeltest::WorkScope work;
+        open.model.AddPolygon(cycle, {}, -1, {});
+        EXPECT_LE(work.Steps(), 16 * count * std::log2(count));
+
+        // The same cut as the plain clipper's, which is quadratic: on a
+        // shorter cycle.
+        std::vector<Vec2d> uv;
+        for (int i = 0; i < 3000; ++i)
+            uv.push_back(corners[i % 3]);
+        OpenModel shorter(PointsXY({{0, 0}, {1, 0}, {0, 1}}), weld);
+        shorter.model.AddPolygon(std::span(cycle).first(3000), {}, -1, {});
+        EXPECT_EQ(TriangleCorners(shorter.Object()),
+                  ReferenceClip(uv, std::vector<int>(cycle.begin(), cycle.begin() + 3000)));
+        EXPECT_EQ(open.Object().triangleCount, count / 3);
+    }
+}
+
+TEST(PolygonLoopEarClipping, JoinedFaceDropsSpikesWhereverTheRingStarts)
+{
+    // The square with a spike out to its middle from (0,4) and back, and
+    // with its first corner repeated at the end, started at every node: the
+    // spike and the repeat go, so that the square's two triangles remain.
+    const std::vector<std::vector<Vec2d>> rings = {
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {0, 4}},
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}},
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}, {0, 4}, {0, 0}},
+    };
+    for (const std::vector<Vec2d>& ring : rings)
+        for (size_t start = 0; start < ring.size(); ++start) {
+            SCOPED_TRACE(std::to_string(ring.size()) + " nodes from " + std::to_string(start));
+            std::vector<Vec2d> uv(ring.begin() + start, ring.end());
+            uv.insert(uv.end(), ring.begin(), ring.begin() + start);
+            const std::vector<Corners> cut = ClipRing(uv, {}, RingKind::JoinedFace);
+            ASSERT_EQ(cut.size(), 2u);
+            double area = 0.0;
+            for (const Corners& t : cut) {
+                EXPECT_GT(Cross(uv[t[0]], uv[t[1]], uv[t[2]]), 0.0);
+                area += Cross(uv[t[0]], uv[t[1]], uv[t[2]]) / 2;
+            }
+            EXPECT_DOUBLE_EQ(area, 16.0);
+        }
 }
 
 TEST(PolygonLoopEarClipping, RandomStarIsNoLongerRescanned)
