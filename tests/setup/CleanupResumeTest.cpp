@@ -19,20 +19,13 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using setuptest::SetupPackage;
-using setuptest::TreeSnapshot;
-using setuptest::Snapshot;
+using namespace setuptest;
 
 namespace {
 
-const std::string kPrinter = "Keltoline (driver by Ferndrake)";
-const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const std::string kPrinterKey = std::string(winsim::kPrintersKey) + "\\" + kPrinter;
-const std::string kDriverKey = std::string(winsim::kDriversKey) + "\\" + kPrinter;
 const std::string kFullInstall = "ok\nselect COM1:\nok\nclose\n";
 // Up to the restart question, which the end of input answers No.
 const std::string kUpToRestart = "ok\nselect COM1:\nok\n";
-using setuptest::kRestartQuestion;
 
 // A key path of CurrentControlSet moved to ControlSet001.
 std::string InControlSet001(const std::string& key)
@@ -75,16 +68,6 @@ std::string UninstallTarget()
 {
     const auto link = winsim::ReadShellLink(winsim::CommonProgramsFolder() / kPrinter / "Uninstall.lnk");
     return link ? link->target : "";
-}
-
-harness::RunResult RunTool(const SetupPackage& package, const std::vector<std::string>& args)
-{
-    harness::RunOptions options;
-    options.env = {{"WINSIM_ROOT", package.Root().string()}};
-    package.Reload();  // lets go of the root, which the tool waits for
-    harness::RunResult run = package.Box().RunProgram(harness::ToolPath("winsim"), args, options);
-    winsim::UseRoot(package.Root());
-    return run;
 }
 
 // Starts a program as the logon does, from a working directory of its own.
@@ -161,9 +144,9 @@ TEST(CleanupResume, HeldOpenOldDriverAsksAgainAfterTheRestart)
     ASSERT_EQ(ResumeValue(), setup);
 
     // The spooler still holds the old driver after the restart.
-    run = RunTool(package, {"restart"});
+    run = RunWinsimTool(package, {"restart"});
     EXPECT_EQ(run.out, setup + "\n") << run.err;
-    ASSERT_EQ(RunTool(package, {"hold", old.string()}).status, 0);
+    ASSERT_EQ(RunWinsimTool(package, {"hold", old.string()}).status, 0);
     run = RunAtLogon(package, setup, kUpToRestart);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(Asked(run)) << run.out;
@@ -172,7 +155,7 @@ TEST(CleanupResume, HeldOpenOldDriverAsksAgainAfterTheRestart)
     EXPECT_TRUE(fs::exists(old));
 
     // Now it is free: the next logon run installs and consumes the entry.
-    EXPECT_EQ(RunTool(package, {"restart"}).out, setup + "\n");
+    EXPECT_EQ(RunWinsimTool(package, {"restart"}).out, setup + "\n");
     run = RunAtLogon(package, setup, kFullInstall);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_FALSE(Asked(run)) << run.out;
@@ -191,7 +174,7 @@ TEST(CleanupResume, ResumedRunInstallsFromTheStoredFolderWithBlanks)
     const std::string setup = package.InPackage("Setup.exe");
     ASSERT_EQ(ResumeValue(), setup);
 
-    run = RunTool(package, {"restart"});
+    run = RunWinsimTool(package, {"restart"});
     ASSERT_EQ(run.out, setup + "\n") << run.err;
     run = RunAtLogon(package, setup, kFullInstall);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -270,7 +253,7 @@ TEST(CleanupResume, LongOwnEntryIsConsumed)
     SeedKey(kDriverKey);
     const std::string setup = package.InPackage("Setup.exe");
     ASSERT_GT(setup.size(), 260u);
-    const setuptest::RestartRounds rounds = setuptest::SetupAcrossRestarts(package, setup, 3);
+    const RestartRounds rounds = SetupAcrossRestarts(package, setup, 3);
     EXPECT_EQ(rounds.rounds, 2);
     EXPECT_EQ(rounds.last.status, 0) << rounds.last.out << rounds.last.err;
     EXPECT_FALSE(ResumeValue());

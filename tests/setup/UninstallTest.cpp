@@ -22,10 +22,6 @@ using namespace setuptest;
 
 namespace {
 
-// The log of a run in which everything went, in English.
-const std::string kCleanLog = "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n"
-                              "  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\nUninstallation finished.\n";
-
 void MakeReadOnly(const fs::path& file)
 {
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
