@@ -2,7 +2,6 @@
 
 #include "platform/winsim/Kernel.h"
 #include "setup/Installation.h"
-#include "setup/SetupState.h"
 #include "setup/common/ModelInfo.h"
 #include "setup/common/ProgramExit.h"
 
@@ -170,16 +169,16 @@ int ResumeEntry(int mode)
     const int answer = RunValue(kResumeValue, path, mode);
     if (mode != 1 || answer != 0)
         return answer;
-    // Only the running program's own entry says where it was registered
-    // from: a path to anything else (an older package, say) would make setup
-    // install that folder's files and delete them.
+    // Only the running program's own entry makes this run a resume. Its
+    // path only names the program: a hard link to it may sit in another
+    // folder, whose files setup must neither install nor delete, so the
+    // source stays the running program's folder. A bare name is none that
+    // setup wrote: it stores its whole path.
     FILE_ID_INFO stored;
     FILE_ID_INFO running;
-    const std::string folder = FolderOf(path);
-    if (folder.empty() || !GetFileIdInfoA(path.c_str(), &stored) || !GetFileIdInfoA(own.c_str(), &running) ||
+    if (FolderOf(path).empty() || !GetFileIdInfoA(path.c_str(), &stored) || !GetFileIdInfoA(own.c_str(), &running) ||
         stored.VolumeSerialNumber != running.VolumeSerialNumber || stored.FileId != running.FileId)
         return kForeignResumeEntry;
-    State().sourceDirectory = folder + "/";
     return 0;
 }
 

@@ -202,6 +202,29 @@ TEST(CleanupResume, ForeignEntryIsRemovedAndTheOwnFolderUsed)
     EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
 }
 
+// A hard link to this very program in another package is this run's own
+// entry, a resume; but the files still come from the running program's
+// folder, never from the folder the link sits in.
+TEST(CleanupResume, OwnEntryThroughAHardLinkKeepsTheOwnFolder)
+{
+    SetupPackage package;
+    const fs::path linked = package.AddPackage("linked pkg");
+    fs::remove(linked / "Setup.exe");
+    fs::create_hard_link(package.Package() / "Setup.exe", linked / "Setup.exe");
+    const TreeSnapshot linkedFiles = Snapshot(linked);
+    SeedResumeValue(Bytes((linked / "Setup.exe").string() + '\0'));
+    // A resume skips the stale keys: this one stays.
+    SeedKey(kDriverKey + "\\Extra");
+    const harness::RunResult run = package.Run(kFullInstall);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(Asked(run)) << run.out;
+    EXPECT_FALSE(ResumeValue());
+    EXPECT_NE(winsim::FindKey(kDriverKey + "\\Extra"), nullptr);
+    EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
+    EXPECT_EQ(Snapshot(linked), linkedFiles);
+    EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
+}
+
 TEST(CleanupResume, BadResumeValuesKeepTheOwnFolder)
 {
     struct ValueCase {
