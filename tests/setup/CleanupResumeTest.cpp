@@ -289,11 +289,15 @@ TEST(CleanupResume, LongOwnEntryIsConsumed)
 TEST(CleanupResume, StaleKeysEndInAnInstallationOrAReport)
 {
     const std::string stalePrinter = InControlSet001(kPrinterKey);
+    const std::string staleDriverPath =
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\" + kPrinter;
     struct LoopCase {
         const char* name;
         std::function<void()> seed;
         std::map<std::string, std::string> env;
+        std::string gone;      // a seeded key that must not come back
         std::string reported;  // the key named, "" for an installation
+        int error = 0;         // the error number it is named with
     };
     const LoopCase cases[] = {
         {"printer key with an extra subkey",
@@ -301,31 +305,37 @@ TEST(CleanupResume, StaleKeysEndInAnInstallationOrAReport)
              SeedKey(stalePrinter + "\\DsDriver");
              SeedKey(stalePrinter + "\\Extra\\Deeper");
          },
-         {}, ""},
-        {"driver key with a subkey", [] { SeedKey(kDriverKey + "\\Extra"); }, {}, ""},
+         {}, stalePrinter, ""},
+        // The installation makes the driver key again, but not what was below it.
+        {"driver key with a subkey", [] { SeedKey(kDriverKey + "\\Extra"); }, {}, kDriverKey + "\\Extra", ""},
         {"printer key refused",
          [&] { SeedKey(stalePrinter + "\\DsDriver"); },
-         {{"WINSIM_FAIL", "RegDeleteKey=5"}}, "SYSTEM\\ControlSet001\\Control\\Print\\Printers\\" + kPrinter},
-        {"driver key refused", [] { SeedKey(kDriverKey); }, {{"WINSIM_FAIL", "RegDeleteKey=5"}},
-         "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\" +
-             kPrinter},
+         {{"WINSIM_FAIL", "RegDeleteKey=5"}}, "", "SYSTEM\\ControlSet001\\Control\\Print\\Printers\\" + kPrinter, 5},
+        {"driver key refused", [] { SeedKey(kDriverKey); }, {{"WINSIM_FAIL", "RegDeleteKey=5"}}, "", staleDriverPath,
+         5},
+        // The listing's own error, not one of a later step.
+        {"subkeys cannot be listed", [] { SeedKey(kDriverKey + "\\Extra"); }, {{"WINSIM_FAIL", "RegEnumKeyEx=1010"}},
+         "", staleDriverPath, 1010},
     };
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetupPackage package;
         c.seed();
-        const setuptest::RestartRounds rounds =
-            setuptest::SetupAcrossRestarts(package, package.InPackage("Setup.exe"), 3, c.env);
+        const RestartRounds rounds =
+            SetupAcrossRestarts(package, package.InPackage("Setup.exe"), 3, c.env);
         ASSERT_LE(rounds.rounds, 3) << rounds.last.out;
         EXPECT_FALSE(rounds.asksAgain);
         if (c.reported.empty()) {
+            // One restart for the removal, then the installation.
+            EXPECT_EQ(rounds.rounds, 2);
             EXPECT_EQ(rounds.last.status, 0) << rounds.last.out << rounds.last.err;
             EXPECT_NE(winsim::FindKey(kPrinterKey), nullptr);
-            EXPECT_EQ(winsim::FindKey(stalePrinter), nullptr);
+            EXPECT_EQ(winsim::FindKey(c.gone), nullptr);
         } else {
             EXPECT_EQ(rounds.rounds, 1);
             EXPECT_EQ(rounds.last.status, 1) << rounds.last.out << rounds.last.err;
-            EXPECT_NE(rounds.last.out.find(kPrinter + ":: " + c.reported + " error: 5"), std::string::npos)
+            EXPECT_NE(rounds.last.out.find(kPrinter + ":: " + c.reported + " error: " + std::to_string(c.error)),
+                      std::string::npos)
                 << rounds.last.out;
             EXPECT_EQ(winsim::FindKey(kPrinterKey), nullptr);
             EXPECT_FALSE(ResumeValue());
