@@ -314,8 +314,8 @@ void RunInstallation(HWND dialog)
     const int shortcuts = CreateStartMenuShortcuts(CurrentModel().printerName);
     DeleteSourceDriverFiles();
     ShowReadme();
-    // Installed, but without the shortcut the user uninstalls with: the
-    // failure was shown, and the run is no success.
+    // Installed, but a shortcut is missing (perhaps the one the user
+    // uninstalls with): the failure was shown, and the run is no success.
     if (!shortcuts)
         EndProgram(1);
 }
