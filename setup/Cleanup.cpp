@@ -2,7 +2,6 @@
 
 #include "platform/winsim/Kernel.h"
 #include "setup/Installation.h"
-#include "setup/SetupState.h"
 #include "setup/common/ModelInfo.h"
 #include "setup/common/ProgramExit.h"
 
@@ -40,73 +39,59 @@ private:
     HKEY key_ = nullptr;
 };
 
-// The key parent\name, with everything below it, as it is before and after
-// a deletion.
-enum class KeyTree { Absent, Removed, Stays };
-
-// The deletion of a key tree, keeping the error of the step that failed.
-class KeyTreeRemoval {
-public:
-    KeyTree Remove(HKEY parent, const std::string& name)
+// Deletes the key parent\name with everything below it: ERROR_SUCCESS once
+// it is gone, ERROR_FILE_NOT_FOUND when it was not there, else the error of
+// the step that failed.
+LONG DeleteKeyTree(HKEY parent, const std::string& name)
+{
+    HKEY opened = nullptr;
+    if (const LONG result = RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &opened); result != ERROR_SUCCESS)
+        return result;
     {
-        HKEY opened = nullptr;
-        const LONG result = RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &opened);
-        if (result == ERROR_FILE_NOT_FOUND)
-            return KeyTree::Absent;
-        if (result != ERROR_SUCCESS)
-            return Refused(static_cast<DWORD>(result));
-        {
-            const OpenedKey key(opened);
-            // A key that has subkeys cannot be deleted: they go first, the
-            // first one again until there is none.
-            std::string child;
-            for (;;) {
-                const LONG next = RegEnumKeyExA(key.Get(), 0, &child);
-                if (next == ERROR_NO_MORE_ITEMS)
-                    break;
-                if (next != ERROR_SUCCESS)
-                    return Refused(static_cast<DWORD>(next));
-                if (Remove(key.Get(), child) != KeyTree::Removed)
-                    return KeyTree::Stays;
-            }
+        const OpenedKey key(opened);
+        // A key that has subkeys cannot be deleted: they go first. One that
+        // is already gone is passed over, so the listing always moves on; if
+        // it is still there, the deletion below says so.
+        std::string child;
+        DWORD index = 0;
+        for (;;) {
+            LONG result = RegEnumKeyExA(key.Get(), index, &child);
+            if (result == ERROR_NO_MORE_ITEMS)
+                break;
+            if (result == ERROR_SUCCESS)
+                result = DeleteKeyTree(key.Get(), child);
+            if (result == ERROR_FILE_NOT_FOUND)
+                ++index;
+            else if (result != ERROR_SUCCESS)
+                return result;
         }
-        if (const LONG deleted = RegDeleteKeyA(parent, name.c_str()); deleted != ERROR_SUCCESS)
-            return Refused(static_cast<DWORD>(deleted));
-        // Removed only once it is really gone.
-        const LONG again = RegOpenKeyExA(parent, name.c_str(), 0, KEY_QUERY_VALUE, &opened);
-        if (again != ERROR_FILE_NOT_FOUND) {
-            if (again == ERROR_SUCCESS)
-                RegCloseKey(opened);
-            return Refused(ERROR_ACCESS_DENIED);
-        }
-        return KeyTree::Removed;
     }
-
-    DWORD Error() const { return error_; }
-
-private:
-    KeyTree Refused(DWORD error)
-    {
-        error_ = error;
-        return KeyTree::Stays;
-    }
-
-    DWORD error_ = ERROR_SUCCESS;
-};
+    if (const LONG deleted = RegDeleteKeyA(parent, name.c_str()); deleted != ERROR_SUCCESS)
+        return deleted;
+    // Gone only when it cannot be opened any more.
+    const LONG again = RegOpenKeyExA(parent, name.c_str(), 0, KEY_QUERY_VALUE, &opened);
+    if (again == ERROR_FILE_NOT_FOUND)
+        return ERROR_SUCCESS;
+    if (again != ERROR_SUCCESS)
+        return again;
+    RegCloseKey(opened);
+    return ERROR_ACCESS_DENIED;  // still there after a deletion that said yes
+}
 
 // Removes the stale key parent\name (path names it in the report); whether
 // it was there. A key that stays ends setup: every later run would find it
 // again and ask for one restart after another.
 bool RemoveStaleKey(HKEY parent, const std::string& name, const std::string& path)
 {
-    KeyTreeRemoval removal;
-    const KeyTree outcome = removal.Remove(parent, name);
-    if (outcome == KeyTree::Stays) {
-        SetLastError(removal.Error());
+    const LONG result = DeleteKeyTree(parent, name);
+    if (result == ERROR_FILE_NOT_FOUND)
+        return false;
+    if (result != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(result));
         ShowApiError(path);
         EndProgram(1);
     }
-    return outcome == KeyTree::Removed;
+    return true;
 }
 
 }  // namespace
@@ -170,16 +155,16 @@ int ResumeEntry(int mode)
     const int answer = RunValue(kResumeValue, path, mode);
     if (mode != 1 || answer != 0)
         return answer;
-    // Only the running program's own entry says where it was registered
-    // from: a path to anything else (an older package, say) would make setup
-    // install that folder's files and delete them.
+    // Only the running program's own entry makes this run a resume. Its
+    // path only names the program: a hard link to it may sit in another
+    // folder, whose files setup must neither install nor delete, so the
+    // source stays the running program's folder. A bare name is none that
+    // setup wrote: it stores its whole path.
     FILE_ID_INFO stored;
     FILE_ID_INFO running;
-    const std::string folder = FolderOf(path);
-    if (folder.empty() || !GetFileIdInfoA(path.c_str(), &stored) || !GetFileIdInfoA(own.c_str(), &running) ||
+    if (FolderOf(path).empty() || !GetFileIdInfoA(path.c_str(), &stored) || !GetFileIdInfoA(own.c_str(), &running) ||
         stored.VolumeSerialNumber != running.VolumeSerialNumber || stored.FileId != running.FileId)
         return kForeignResumeEntry;
-    State().sourceDirectory = folder + "/";
     return 0;
 }
 

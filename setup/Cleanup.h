@@ -21,10 +21,9 @@ int DeleteOldDriverFiles();
 inline constexpr int kForeignResumeEntry = -1;
 // Mode 0: 1 when the resume entry "KeltoSetup" exists, else 0. Mode 1:
 // registers the running program's own path when there is no entry (1), or
-// consumes the entry. A consumed path that names the running program itself
-// (the same file, by volume and file index) answers 0 and its folder becomes
-// the source folder; any other is only removed (kForeignResumeEntry), and the
-// source stays the program's own folder.
+// consumes the entry: 0 when its path names the running program itself (the
+// same file, by volume and file index), else kForeignResumeEntry. The source
+// folder is never changed: the running program's folder is the package.
 int ResumeEntry(int mode);
 // The registry work of ResumeEntry on the named Run value: mode 1 stores
 // path when the value is absent (1) or moves the stored path, whatever its

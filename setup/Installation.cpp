@@ -29,14 +29,6 @@ std::array<const char*, 5> DriverFiles()
 
 constexpr const char* kPackageFolder = "Keltoline";
 
-// The error number a failed COM call stands for: the system error inside a
-// Win32 result, else the result itself.
-DWORD ErrorNumberOf(HRESULT result)
-{
-    const auto bits = static_cast<DWORD>(result);
-    return (bits & 0xFFFF0000u) == 0x80070000u ? bits & 0xFFFFu : bits;
-}
-
 }  // namespace
 
 std::optional<std::string> DriverDirectoryPath()
@@ -251,7 +243,7 @@ int CreateStartMenuShortcuts(const char* folderName)
     }
     const HRESULT com = CoInitialize(nullptr);
     if (com != S_OK && com != S_FALSE) {
-        SetLastError(ErrorNumberOf(com));
+        SetLastError(Win32ErrorOf(com));
         ShowApiError("CoInitialize");
         return 0;
     }
@@ -260,7 +252,7 @@ int CreateStartMenuShortcuts(const char* folderName)
         const std::string linkPath = JoinPath(folder, link);
         const HRESULT saved = CreateShortcut(package + "/" + target, linkPath, description);
         if (saved != S_OK) {
-            SetLastError(ErrorNumberOf(saved));
+            SetLastError(Win32ErrorOf(saved));
             ShowApiError(linkPath);
         }
         return saved == S_OK;
@@ -322,8 +314,8 @@ void RunInstallation(HWND dialog)
     const int shortcuts = CreateStartMenuShortcuts(CurrentModel().printerName);
     DeleteSourceDriverFiles();
     ShowReadme();
-    // Installed, but without the shortcut the user uninstalls with: the
-    // failure was shown, and the run is no success.
+    // Installed, but a shortcut is missing (perhaps the one the user
+    // uninstalls with): the failure was shown, and the run is no success.
     if (!shortcuts)
         EndProgram(1);
 }

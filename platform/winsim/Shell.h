@@ -36,6 +36,14 @@ inline constexpr HRESULT HRESULT_FROM_WIN32(DWORD code)
 {
     return code == 0 ? S_OK : static_cast<HRESULT>((code & 0xFFFF) | 0x80070000u);
 }
+// Its inverse, for showing a failed call as a system error: the error inside
+// a result HRESULT_FROM_WIN32 made, any other result whole. Not Win32's
+// HRESULT_CODE, whose low word would show E_FAIL as error 5.
+inline constexpr DWORD Win32ErrorOf(HRESULT result)
+{
+    const auto bits = static_cast<DWORD>(result);
+    return (bits & 0xFFFF0000u) == 0x80070000u ? bits & 0xFFFFu : bits;
+}
 
 struct GUID {
     DWORD data1;

@@ -2,6 +2,9 @@
 
 #include "setup/common/SettingsKey.h"
 
+#include <cstddef>
+#include <iterator>
+
 using namespace winsim;
 
 namespace {
@@ -12,7 +15,8 @@ DWORD languageOffset = 0;
 
 void StoreLanguage(int listIndex)
 {
-    const DWORD offset = listIndex >= 1 && listIndex <= 4 ? static_cast<DWORD>(listIndex) * 1000 : 0;
+    const bool known = listIndex >= 1 && static_cast<std::size_t>(listIndex) < std::size(kLanguageNames);
+    const DWORD offset = known ? static_cast<DWORD>(listIndex) * 1000 : 0;
     SettingsKey key(KEY_ALL_ACCESS);
     key.SetDword("KelLanguage", offset);
     key.Flush();
@@ -22,7 +26,7 @@ DWORD ReadLanguageOffset()
 {
     const DWORD offset = SettingsKey(KEY_QUERY_VALUE).Dword("KelLanguage").value_or(0);
     // Any other offset would find no texts at all: empty titles, prompts and log lines.
-    return offset % 1000 == 0 && offset <= 4000 ? offset : 0;
+    return offset % 1000 == 0 && offset / 1000 < std::size(kLanguageNames) ? offset : 0;
 }
 
 void InitLanguage()

@@ -27,22 +27,21 @@ bool UsesModelDriver(const PRINTER_INFO_2A& printer)
 
 int FindPrinterByDriver(const char* driverName, int* modelIndex, std::string* printerName)
 {
+    if (!driverName) {
+        const std::optional<std::vector<std::string>> printers = PrintersUsingModelDriver();
+        if (!printers || printers->empty())
+            return 0;
+        if (modelIndex)
+            *modelIndex = 0;
+        if (printerName)
+            *printerName = printers->front();
+        return 1;
+    }
     // A failed enumeration gives no records.
     const auto printers = LocalPrinters();
-    for (const PRINTER_INFO_2A& printer : printers.Records()) {
-        if (!printer.pDriverName)
-            continue;
-        if (driverName) {
-            if (std::strcmp(printer.pDriverName, driverName) == 0)
-                return 1;
-        } else if (UsesModelDriver(printer)) {
-            if (modelIndex)
-                *modelIndex = 0;
-            if (printerName)
-                *printerName = printer.pPrinterName ? printer.pPrinterName : "";
+    for (const PRINTER_INFO_2A& printer : printers.Records())
+        if (printer.pDriverName && std::strcmp(printer.pDriverName, driverName) == 0)
             return 1;
-        }
-    }
     return 0;
 }
 

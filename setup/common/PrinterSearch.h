@@ -14,6 +14,6 @@
 int FindPrinterByDriver(const char* driverName, int* modelIndex = nullptr, std::string* printerName = nullptr);
 
 // The names of the local printers whose driver is the model's driver, letter
-// case ignored; nullopt when the printers cannot be listed, so a caller never
-// takes a failed enumeration for "none left".
+// case ignored; nullopt with the last error set when the printers cannot be
+// listed, so a caller never takes a failed enumeration for "none left".
 std::optional<std::vector<std::string>> PrintersUsingModelDriver();

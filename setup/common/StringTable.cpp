@@ -37,6 +37,7 @@ constexpr StringResource kStrings[] = {
     {23, "\tDriver uninstall failed..."},
     {24, "Creating the port failed."},
     {25, "\tDriver still in use: driver files, Start menu folder and package kept...\n"},
+    {26, "\tPrinters can not be listed: driver files, Start menu folder and package kept..."},
 
     {1002, "Port wählen:"},
     {1003, "Die Liste der verfügbaren Druckeranschlüsse konnte nicht ermittelt werden. Installation abgebrochen."},
@@ -64,6 +65,8 @@ constexpr StringResource kStrings[] = {
     {1023, "\tDeinstallation des Treibers fehlgeschlagen..."},
     {1024, "Der Anschluss konnte nicht angelegt werden."},
     {1025, "\tTreiber noch in Gebrauch: Treiberdateien, Startmenü-Ordner und Paket bleiben erhalten...\n"},
+    {1026, "\tDrucker können nicht aufgelistet werden: Treiberdateien, Startmenü-Ordner und Paket bleiben "
+           "erhalten..."},
 
     {2002, "Elija el puerto:"},
     {2003, "No se pudo obtener la lista de puertos de impresión disponibles. Instalación cancelada."},
@@ -91,6 +94,8 @@ constexpr StringResource kStrings[] = {
     {2023, "\tFalló la desinstalación del controlador..."},
     {2024, "No se pudo crear el puerto."},
     {2025, "\tControlador aún en uso: se conservan sus archivos, la carpeta del menú Inicio y el paquete...\n"},
+    {2026, "\tNo se pueden listar las impresoras: se conservan archivos del controlador, carpeta del menú "
+           "Inicio y paquete..."},
 
     {3002, "Scegliere la porta:"},
     {3003, "Impossibile ottenere l'elenco delle porte di stampa disponibili. Installazione interrotta."},
@@ -118,6 +123,8 @@ constexpr StringResource kStrings[] = {
     {3023, "\tDisinstallazione del driver non riuscita..."},
     {3024, "Impossibile creare la porta."},
     {3025, "\tDriver ancora in uso: file del driver, cartella del menu Start e pacchetto conservati...\n"},
+    {3026, "\tImpossibile elencare le stampanti: file del driver, cartella del menu Start e pacchetto "
+           "conservati..."},
 
     {4002, "Choisir le port :"},
     {4003, "Impossible d'obtenir la liste des ports d'impression disponibles. Installation annulée."},
@@ -145,6 +152,8 @@ constexpr StringResource kStrings[] = {
     {4023, "\tÉchec de la désinstallation du pilote..."},
     {4024, "Échec de la création du port."},
     {4025, "\tPilote toujours utilisé : fichiers du pilote, dossier du menu Démarrer et paquet conservés...\n"},
+    {4026, "\tImpossible de lister les imprimantes : fichiers du pilote, dossier du menu Démarrer et paquet "
+           "conservés..."},
 };
 
 }  // namespace

@@ -20,8 +20,10 @@ using namespace winsim;
 namespace {
 
 constexpr int kPromptText = 1004;
-// "Driver still in use: ... kept", the log line of an uninstall that stops short.
+// The log lines of an uninstall that stops short: a printer still uses the
+// driver, or the printers cannot be listed to see whether one does.
 constexpr int kDriverKeptText = 25;
+constexpr int kPrintersUnlistedText = 26;
 
 DialogTemplate UninstallTemplate()
 {
@@ -62,13 +64,15 @@ void CUninstallDlg::OnOK()
     // back: the Start-menu folder with its Uninstall shortcut and the package.
     // Printers that cannot be listed may be there.
     const std::optional<std::vector<std::string>> left = PrintersUsingModelDriver();
-    if (left && left->empty()) {
+    if (!left) {
+        LogError(kPrintersUnlistedText, GetLastError());
+    } else if (!left->empty()) {
+        log_ += LoadLocalizedString(kDriverKeptText);
+        failed_ = true;
+    } else {
         DeleteDriverFiles();
         DeletePackageFiles();
         RemoveStartMenuFolder(CurrentModel().printerName);
-    } else {
-        log_ += LoadLocalizedString(kDriverKeptText);
-        failed_ = true;
     }
     log_ += LoadLocalizedString(18);
     MessageBox(log_, LoadLocalizedString(15), MB_OK);

@@ -19,20 +19,13 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using setuptest::SetupPackage;
-using setuptest::TreeSnapshot;
-using setuptest::Snapshot;
+using namespace setuptest;
 
 namespace {
 
-const std::string kPrinter = "Keltoline (driver by Ferndrake)";
-const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const std::string kPrinterKey = std::string(winsim::kPrintersKey) + "\\" + kPrinter;
-const std::string kDriverKey = std::string(winsim::kDriversKey) + "\\" + kPrinter;
 const std::string kFullInstall = "ok\nselect COM1:\nok\nclose\n";
 // Up to the restart question, which the end of input answers No.
 const std::string kUpToRestart = "ok\nselect COM1:\nok\n";
-using setuptest::kRestartQuestion;
 
 // A key path of CurrentControlSet moved to ControlSet001.
 std::string InControlSet001(const std::string& key)
@@ -75,16 +68,6 @@ std::string UninstallTarget()
 {
     const auto link = winsim::ReadShellLink(winsim::CommonProgramsFolder() / kPrinter / "Uninstall.lnk");
     return link ? link->target : "";
-}
-
-harness::RunResult RunTool(const SetupPackage& package, const std::vector<std::string>& args)
-{
-    harness::RunOptions options;
-    options.env = {{"WINSIM_ROOT", package.Root().string()}};
-    package.Reload();  // lets go of the root, which the tool waits for
-    harness::RunResult run = package.Box().RunProgram(harness::ToolPath("winsim"), args, options);
-    winsim::UseRoot(package.Root());
-    return run;
 }
 
 // Starts a program as the logon does, from a working directory of its own.
@@ -161,9 +144,9 @@ TEST(CleanupResume, HeldOpenOldDriverAsksAgainAfterTheRestart)
     ASSERT_EQ(ResumeValue(), setup);
 
     // The spooler still holds the old driver after the restart.
-    run = RunTool(package, {"restart"});
+    run = RunWinsimTool(package, {"restart"});
     EXPECT_EQ(run.out, setup + "\n") << run.err;
-    ASSERT_EQ(RunTool(package, {"hold", old.string()}).status, 0);
+    ASSERT_EQ(RunWinsimTool(package, {"hold", old.string()}).status, 0);
     run = RunAtLogon(package, setup, kUpToRestart);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(Asked(run)) << run.out;
@@ -172,7 +155,7 @@ TEST(CleanupResume, HeldOpenOldDriverAsksAgainAfterTheRestart)
     EXPECT_TRUE(fs::exists(old));
 
     // Now it is free: the next logon run installs and consumes the entry.
-    EXPECT_EQ(RunTool(package, {"restart"}).out, setup + "\n");
+    EXPECT_EQ(RunWinsimTool(package, {"restart"}).out, setup + "\n");
     run = RunAtLogon(package, setup, kFullInstall);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_FALSE(Asked(run)) << run.out;
@@ -191,7 +174,7 @@ TEST(CleanupResume, ResumedRunInstallsFromTheStoredFolderWithBlanks)
     const std::string setup = package.InPackage("Setup.exe");
     ASSERT_EQ(ResumeValue(), setup);
 
-    run = RunTool(package, {"restart"});
+    run = RunWinsimTool(package, {"restart"});
     ASSERT_EQ(run.out, setup + "\n") << run.err;
     run = RunAtLogon(package, setup, kFullInstall);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -216,6 +199,29 @@ TEST(CleanupResume, ForeignEntryIsRemovedAndTheOwnFolderUsed)
     EXPECT_FALSE(ResumeValue());
     EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
     EXPECT_EQ(Snapshot(stored.Package()), storedFiles);
+    EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
+}
+
+// A hard link to this very program in another package is this run's own
+// entry, a resume; but the files still come from the running program's
+// folder, never from the folder the link sits in.
+TEST(CleanupResume, OwnEntryThroughAHardLinkKeepsTheOwnFolder)
+{
+    SetupPackage package;
+    const fs::path linked = package.AddPackage("linked pkg");
+    fs::remove(linked / "Setup.exe");
+    fs::create_hard_link(package.Package() / "Setup.exe", linked / "Setup.exe");
+    const TreeSnapshot linkedFiles = Snapshot(linked);
+    SeedResumeValue(Bytes((linked / "Setup.exe").string() + '\0'));
+    // A resume skips the stale keys: this one stays.
+    SeedKey(kDriverKey + "\\Extra");
+    const harness::RunResult run = package.Run(kFullInstall);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_FALSE(Asked(run)) << run.out;
+    EXPECT_FALSE(ResumeValue());
+    EXPECT_NE(winsim::FindKey(kDriverKey + "\\Extra"), nullptr);
+    EXPECT_EQ(UninstallTarget(), package.InPackage("Keltoline/Uninstal.exe"));
+    EXPECT_EQ(Snapshot(linked), linkedFiles);
     EXPECT_FALSE(fs::exists(package.Package() / "KeltoDI.dll"));
 }
 
@@ -270,7 +276,7 @@ TEST(CleanupResume, LongOwnEntryIsConsumed)
     SeedKey(kDriverKey);
     const std::string setup = package.InPackage("Setup.exe");
     ASSERT_GT(setup.size(), 260u);
-    const setuptest::RestartRounds rounds = setuptest::SetupAcrossRestarts(package, setup, 3);
+    const RestartRounds rounds = SetupAcrossRestarts(package, setup, 3);
     EXPECT_EQ(rounds.rounds, 2);
     EXPECT_EQ(rounds.last.status, 0) << rounds.last.out << rounds.last.err;
     EXPECT_FALSE(ResumeValue());
@@ -283,11 +289,15 @@ TEST(CleanupResume, LongOwnEntryIsConsumed)
 TEST(CleanupResume, StaleKeysEndInAnInstallationOrAReport)
 {
     const std::string stalePrinter = InControlSet001(kPrinterKey);
+    const std::string staleDriverPath =
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\" + kPrinter;
     struct LoopCase {
         const char* name;
         std::function<void()> seed;
         std::map<std::string, std::string> env;
+        std::string gone;      // a seeded key that must not come back
         std::string reported;  // the key named, "" for an installation
+        int error = 0;         // the error number it is named with
     };
     const LoopCase cases[] = {
         {"printer key with an extra subkey",
@@ -295,31 +305,37 @@ TEST(CleanupResume, StaleKeysEndInAnInstallationOrAReport)
              SeedKey(stalePrinter + "\\DsDriver");
              SeedKey(stalePrinter + "\\Extra\\Deeper");
          },
-         {}, ""},
-        {"driver key with a subkey", [] { SeedKey(kDriverKey + "\\Extra"); }, {}, ""},
+         {}, stalePrinter, ""},
+        // The installation makes the driver key again, but not what was below it.
+        {"driver key with a subkey", [] { SeedKey(kDriverKey + "\\Extra"); }, {}, kDriverKey + "\\Extra", ""},
         {"printer key refused",
          [&] { SeedKey(stalePrinter + "\\DsDriver"); },
-         {{"WINSIM_FAIL", "RegDeleteKey=5"}}, "SYSTEM\\ControlSet001\\Control\\Print\\Printers\\" + kPrinter},
-        {"driver key refused", [] { SeedKey(kDriverKey); }, {{"WINSIM_FAIL", "RegDeleteKey=5"}},
-         "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\" +
-             kPrinter},
+         {{"WINSIM_FAIL", "RegDeleteKey=5"}}, "", "SYSTEM\\ControlSet001\\Control\\Print\\Printers\\" + kPrinter, 5},
+        {"driver key refused", [] { SeedKey(kDriverKey); }, {{"WINSIM_FAIL", "RegDeleteKey=5"}}, "", staleDriverPath,
+         5},
+        // The listing's own error, not one of a later step.
+        {"subkeys cannot be listed", [] { SeedKey(kDriverKey + "\\Extra"); }, {{"WINSIM_FAIL", "RegEnumKeyEx=1010"}},
+         "", staleDriverPath, 1010},
     };
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetupPackage package;
         c.seed();
-        const setuptest::RestartRounds rounds =
-            setuptest::SetupAcrossRestarts(package, package.InPackage("Setup.exe"), 3, c.env);
+        const RestartRounds rounds =
+            SetupAcrossRestarts(package, package.InPackage("Setup.exe"), 3, c.env);
         ASSERT_LE(rounds.rounds, 3) << rounds.last.out;
         EXPECT_FALSE(rounds.asksAgain);
         if (c.reported.empty()) {
+            // One restart for the removal, then the installation.
+            EXPECT_EQ(rounds.rounds, 2);
             EXPECT_EQ(rounds.last.status, 0) << rounds.last.out << rounds.last.err;
             EXPECT_NE(winsim::FindKey(kPrinterKey), nullptr);
-            EXPECT_EQ(winsim::FindKey(stalePrinter), nullptr);
+            EXPECT_EQ(winsim::FindKey(c.gone), nullptr);
         } else {
             EXPECT_EQ(rounds.rounds, 1);
             EXPECT_EQ(rounds.last.status, 1) << rounds.last.out << rounds.last.err;
-            EXPECT_NE(rounds.last.out.find(kPrinter + ":: " + c.reported + " error: 5"), std::string::npos)
+            EXPECT_NE(rounds.last.out.find(kPrinter + ":: " + c.reported + " error: " + std::to_string(c.error)),
+                      std::string::npos)
                 << rounds.last.out;
             EXPECT_EQ(winsim::FindKey(kPrinterKey), nullptr);
             EXPECT_FALSE(ResumeValue());

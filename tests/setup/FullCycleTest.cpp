@@ -24,10 +24,6 @@ using namespace setuptest;
 
 namespace {
 
-const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const std::string kCleanLog = "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n"
-                              "  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\nUninstallation finished.\n";
-
 // The sandbox around the root and the packages, without them.
 TreeSnapshot Surroundings(const fs::path& sandbox, const std::vector<fs::path>& own)
 {

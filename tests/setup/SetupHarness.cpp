@@ -98,6 +98,16 @@ void SeedPrinter(const std::string& name, const std::string& driver)
     winsim::SaveRegistry();
 }
 
+harness::RunResult RunWinsimTool(const SetupPackage& package, const std::vector<std::string>& args)
+{
+    harness::RunOptions options;
+    options.env = {{"WINSIM_ROOT", package.Root().string()}};
+    package.Reload();  // the tool waits for the root while this process holds it
+    harness::RunResult run = package.Box().RunProgram(harness::ToolPath("winsim"), args, options);
+    package.Reload();
+    return run;
+}
+
 RestartRounds SetupAcrossRestarts(const SetupPackage& package, const std::string& setupProgram, int maxRounds,
                                   const std::map<std::string, std::string>& env)
 {
@@ -113,11 +123,7 @@ RestartRounds SetupAcrossRestarts(const SetupPackage& package, const std::string
         rounds.asksAgain = rounds.last.out.find(kRestartQuestion) != std::string::npos;
         if (!rounds.asksAgain)
             break;
-        harness::RunOptions options;
-        options.env = {{"WINSIM_ROOT", package.Root().string()}};
-        package.Reload();
-        const harness::RunResult restart = package.Box().RunProgram(harness::ToolPath("winsim"), {"restart"}, options);
-        package.Reload();
+        const harness::RunResult restart = RunWinsimTool(package, {"restart"});
         EXPECT_EQ(restart.status, 0) << restart.err;
         // The one program the Run key starts at logon.
         if (restart.out.empty() || restart.out.find('\n') != restart.out.size() - 1) {

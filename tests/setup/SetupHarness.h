@@ -69,6 +69,16 @@ void Install(const SetupPackage& package, const std::string& script = "ok\nok\nc
 // A printer as the spooler keeps it, made without a driver's files.
 void SeedPrinter(const std::string& name, const std::string& driver);
 
+// The key whose values Windows starts at logon.
+inline const std::string kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The log of an uninstall in which everything went, in English.
+inline const std::string kCleanLog = "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n"
+                                     "  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\nUninstallation finished.\n";
+
+// Runs the winsim tool with these arguments on the package's root; this
+// process lets go of the root while it runs and reads it afresh after.
+harness::RunResult RunWinsimTool(const SetupPackage& package, const std::vector<std::string>& args);
+
 // The question SetupPromptReboot asks.
 inline const std::string kRestartQuestion = "The computer must be restarted to finish the installation. Restart now?";
 

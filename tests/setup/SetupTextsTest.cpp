@@ -91,6 +91,7 @@ TEST(SetupStrings, EnglishTextsAreExact)
         "\tDriver uninstall failed...",
         "Creating the port failed.",
         "\tDriver still in use: driver files, Start menu folder and package kept...\n",
+        "\tPrinters can not be listed: driver files, Start menu folder and package kept...",
     };
     int id = 2;
     for (const char* text : english) {
@@ -115,13 +116,13 @@ TEST(SetupStrings, QuotedRowsAreExact)
 TEST(SetupStrings, EveryLanguageHasEveryTextWithTheEnglishMarks)
 {
     for (int offset : kOffsets)
-        for (int id = 2; id <= 25; ++id) {
+        for (int id = 2; id <= 26; ++id) {
             const std::string text = Text(offset, id);
             EXPECT_FALSE(text.empty()) << offset + id;
             EXPECT_EQ(Skeleton(text), Skeleton(Text(0, id))) << offset + id;
         }
     EXPECT_EQ(Text(0, 1), "");
-    EXPECT_EQ(Text(0, 26), "");
+    EXPECT_EQ(Text(0, 27), "");
     EXPECT_EQ(Text(500, 6), "");  // an offset of no language
 }
 
@@ -131,9 +132,9 @@ TEST(SetupStrings, LongestUninstallLogFitsEveryLanguage)
 {
     for (int offset : kOffsets) {
         auto s = [offset](int id) { return Text(offset, id); };
+        auto shorter = [](const std::string& a, const std::string& b) { return a.size() < b.size(); };
         const std::string printer =
-            std::max({s(10), s(21) + ", err - 1801 \n", s(23) + ", err - 1801 \n"},
-                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+            std::max({s(10), s(21) + ", err - 1801 \n", s(23) + ", err - 1801 \n"}, shorter);
         auto file = [&](const std::string& name) {
             const std::string deleted = "  " + name + s(12);
             const std::string kept = "\t" + name + s(11);
@@ -142,8 +143,9 @@ TEST(SetupStrings, LongestUninstallLogFitsEveryLanguage)
         const std::string quoted = s(20) + s(23) + ", err - 1801 \n" + s(19) + "  KeltoS.pcd" + s(12) +
                                    "  kelcnvrt.exe" + s(12) + s(18);
         const std::string longest = s(20) + printer + s(19) + file("KeltoS.pcd") + file("kelcnvrt.exe") + s(18);
-        // A printer that stays: no file lines, the kept line instead.
-        const std::string stays = s(20) + printer + s(25) + s(18);
+        // A printer that stays, or printers that cannot be listed: no file
+        // lines, the kept line instead.
+        const std::string stays = s(20) + printer + std::max(s(25), s(26) + ", err - 1801 \n", shorter) + s(18);
         EXPECT_LT(quoted.size(), 250u) << offset;
         EXPECT_LT(longest.size(), 250u) << offset;
         EXPECT_LT(stays.size(), 250u) << offset;

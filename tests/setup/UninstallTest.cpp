@@ -22,10 +22,6 @@ using namespace setuptest;
 
 namespace {
 
-// The log of a run in which everything went, in English.
-const std::string kCleanLog = "Starting uninstall...\n  Driver deleted...\nDeleting driver files...\n"
-                              "  KeltoS.pcd deleted...\n  kelcnvrt.exe deleted...\nUninstallation finished.\n";
-
 void MakeReadOnly(const fs::path& file)
 {
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -147,9 +143,13 @@ TEST(Uninstall, FailuresAreLoggedAndEndWithStatusOne)
         // The error is the deletion's, not that of the close after it.
         {"delete and close refused", {{"WINSIM_FAIL", "DeletePrinter=5;ClosePrinter=6"}}, false,
          refused + kept + end, true, true},
-        // Deleted, but the printers cannot be listed again to see that none is left.
+        // Deleted, but the printers cannot be listed again to see that none
+        // is left: the listing's error, and everything else kept.
         {"no second list", {{"WINSIM_FAIL", "EnumPrinters#3=5"}}, false,
-         start + "  Driver deleted...\n" + kept + end, false, true},
+         start + "  Driver deleted...\n\tPrinters can not be listed: driver files, Start menu folder and package "
+                 "kept..., err - 5 \n" + end,
+         false, true},
+
         {"data file missing", {}, true,
          start + "  Driver deleted...\nDeleting driver files...\n\tKeltoS.pcd not deleted...\n"
                  "  kelcnvrt.exe deleted...\n" + end,

@@ -286,6 +286,30 @@ TEST(WinsimKernel, PathsShortNamesAndOwnPath)
     EXPECT_EQ(fs::path(CurrentDirectory()), fs::current_path());
 }
 
+// One file, by whatever name: a hard link or a symbolic link to it has its
+// identity, a copy with the same bytes has another.
+TEST(WinsimKernel, FileIdTellsOneFileFromAnother)
+{
+    Scene scene;
+    fs::create_hard_link(scene.here / "src", scene.here / "hard");
+    fs::create_symlink(scene.here / "src", scene.here / "soft");
+    fs::copy_file(scene.here / "src", scene.here / "copy");
+    auto id = [&](const std::string& name) {
+        FILE_ID_INFO info;
+        EXPECT_TRUE(GetFileIdInfoA(scene.Path(name).c_str(), &info)) << name;
+        return std::pair(info.VolumeSerialNumber, info.FileId);
+    };
+    EXPECT_EQ(id("hard"), id("src"));
+    EXPECT_EQ(id("soft"), id("src"));
+    EXPECT_NE(id("copy"), id("src"));
+
+    FILE_ID_INFO info;
+    EXPECT_FALSE(GetFileIdInfoA(scene.Path("missing").c_str(), &info));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(GetFileIdInfoA(scene.Path("missing/deeper").c_str(), &info));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
 TEST(WinsimKernel, WinspoolIsTheOneLibraryWithAddPortExA)
 {
     WinsimRoot root;

@@ -397,6 +397,37 @@ TEST_F(RegistryFileTest, QueryAndEnumerateTheWin32Way)
     RegCloseKey(key);
 }
 
+// Subkeys in the order they were made; a deleted one moves the later ones
+// up, so deleting index 0 again and again walks them all.
+TEST_F(RegistryFileTest, SubkeysEnumerateInOrderUntilNoMoreItems)
+{
+    HKEY key = Create("Software\\Test");
+    for (const char* name : {"Zeta", "alpha", "Mid"})
+        RegCloseKey(Create((std::string("Software\\Test\\") + name).c_str()));
+    std::vector<std::string> names;
+    std::string name;
+    DWORD index = 0;
+    while (RegEnumKeyExA(key, index, &name) == ERROR_SUCCESS) {
+        names.push_back(name);
+        ++index;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Zeta", "alpha", "Mid"}));
+    EXPECT_EQ(RegEnumKeyExA(key, 3, &name), static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
+
+    ASSERT_EQ(RegDeleteKeyA(key, "zeta"), 0);
+    ASSERT_EQ(RegEnumKeyExA(key, 0, &name), 0);
+    EXPECT_EQ(name, "alpha");
+    EXPECT_EQ(RegEnumKeyExA(key, 2, &name), static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+
+    HKEY empty = Create("Software\\Test\\Mid");
+    EXPECT_EQ(RegEnumKeyExA(empty, 0, &name), static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+    ASSERT_EQ(RegDeleteKeyA(key, "Mid"), 0);
+    EXPECT_EQ(RegEnumKeyExA(empty, 0, &name), static_cast<LONG>(ERROR_KEY_DELETED));
+    RegCloseKey(empty);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryFileTest, RefusalsLeaveTheRegistryAsItWas)
 {
     HKEY writer = Create("Software\\Test\\Child");

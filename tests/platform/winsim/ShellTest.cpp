@@ -188,3 +188,13 @@ TEST(WinsimShell, RestartQuestionSetsTheFlagOnlyOnYes)
                   std::string::npos);
     }
 }
+
+// A failed call shown as a system error: the error HRESULT_FROM_WIN32 put in,
+// and a result of any other kind whole, never its low word.
+TEST(WinsimShell, Win32ErrorOfUndoesHresultFromWin32Only)
+{
+    for (const DWORD code : {0u, 2u, 5u, 1801u, 0xFFFFu})
+        EXPECT_EQ(Win32ErrorOf(HRESULT_FROM_WIN32(code)), code) << code;
+    for (const HRESULT other : {S_FALSE, E_FAIL, E_NOINTERFACE, REGDB_E_CLASSNOTREG})
+        EXPECT_EQ(Win32ErrorOf(other), static_cast<DWORD>(other)) << other;
+}

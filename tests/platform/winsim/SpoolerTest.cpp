@@ -265,6 +265,10 @@ TEST_F(SpoolerTest, PrinterEnumerationFillsEveryFieldFromTheKey)
     second.name = "Second";
     second.port = "file:";  // the port as it is registered
     ClosePrinter(AddTestPrinter(second));
+    // The key is the printer, whatever its "Name" value says: the name
+    // enumerated is the one OpenPrinterA takes.
+    FindKey(kPrintersKey)->Subkey("Second")->SetValue(StringValue("Name", "Other Name"));
+    SaveRegistry();
 
     DWORD returned = 0;
     std::vector<BYTE> buffer = Filled([&](BYTE* b, DWORD s, DWORD* n) {
@@ -299,6 +303,9 @@ TEST_F(SpoolerTest, PrinterEnumerationFillsEveryFieldFromTheKey)
     EXPECT_STREQ(printers[1].pPrinterName, "Second");
     EXPECT_STREQ(printers[1].pPortName, "FILE:");
     EXPECT_NE(printers[1].pDevMode, p.pDevMode);
+    HANDLE opened = nullptr;
+    EXPECT_TRUE(OpenPrinterA(printers[1].pPrinterName, &opened, nullptr));
+    ClosePrinter(opened);
 
     // Only local printers are there.
     DWORD needed = 1;

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using winsimtest::ReadBytes;
@@ -110,6 +114,31 @@ TEST(WinsimRoot, DefaultRootFollowsXdgStateHomeThenHome)
         EXPECT_EQ(ErrorOf([] { winsim::Root(); }).File(), "WINSIM_ROOT");
         EXPECT_FALSE(fs::exists(root.Outside("empty-state")));
     }
+}
+
+// The root is locked from the first look at it until UseRoot lets go: an
+// exclusive flock through another open of the folder is refused meanwhile.
+TEST(WinsimRoot, RootIsLockedUntilUseRootLetsGo)
+{
+    WinsimRoot root;
+    auto lockable = [&] {
+        const int fd = open(root.Dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const int error = errno;
+        close(fd);
+        if (!locked) {
+            EXPECT_EQ(error, EWOULDBLOCK);
+        }
+        return locked;
+    };
+    winsim::Root();
+    EXPECT_FALSE(lockable());
+    root.Reload();
+    EXPECT_TRUE(lockable());
+    // The next call takes it again, seeding or not.
+    winsim::Root();
+    EXPECT_FALSE(lockable());
 }
 
 TEST(WinsimRoot, MalformedStateFileFailsWithItsLineAndStaysUnchanged)
