@@ -179,7 +179,7 @@ void BoxTree::InsertNode(const Box3f& box, void* item)
         insert_->pathLength = 1;
         std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), trail.entry);
         trail.entryKnown = true;
-        trail.jump = &node;
+        trail.jump = NumberOf(&node);
         Remember(node, finite);
         return;
     }
@@ -230,11 +230,12 @@ void BoxTree::InsertNode(const Box3f& box, void* item)
         *link = &node;
         const BoxTreeTrail& above = TrailOf(p);
         trail.depth = above.depth + 1;
-        trail.parent = p;
+        trail.parent = NumberOf(p);
         // Jumps of 1, 1, 3, 1, 1, 3, 7, ...: a skew-binary ladder up the tree.
-        BoxTreeNode* up = above.jump;
-        const BoxTreeTrail& upTrail = TrailOf(up);
-        trail.jump = above.depth - upTrail.depth == upTrail.depth - TrailOf(upTrail.jump).depth ? upTrail.jump : p;
+        const BoxTreeTrail& upTrail = insert_->trails[above.jump];
+        trail.jump = above.depth - upTrail.depth == upTrail.depth - insert_->trails[upTrail.jump].depth
+                         ? upTrail.jump
+                         : trail.parent;
         std::copy(std::begin(bound), std::end(bound), trail.entry);
         trail.entryKnown = known;
         if (onPath) {
@@ -274,9 +275,10 @@ const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f&
         return nullptr;
     while (!reaches(node)) {
         const BoxTreeTrail& t = TrailOf(node);
-        if (!t.parent)
+        if (t.parent < 0)
             return nullptr;
-        node = reaches(t.jump) ? t.parent : t.jump;
+        const BoxTreeNode* jump = nodes.Data() + t.jump;
+        node = reaches(jump) ? nodes.Data() + t.parent : jump;
     }
     return node;
 }
