@@ -642,16 +642,14 @@ bool BoxTree::Passes(int node, Hit& hit) const
     // The walk's own overlap test, NaN comparisons included.
     if (q.xmax < b.xmin || q.xmin > b.xmax || q.ymax < b.ymin || q.ymin > b.ymax)
         return false;
+    uint8_t overlap = 1;
     if (useDepth) {
         if (q.zmax < b.zmin)
-            hit.depthOverlap = 0;
-        else if (q.zmin < b.zmax)
-            hit.depthOverlap = 1;
-        else
+            overlap = 0;
+        else if (!(q.zmin < b.zmax))
             return false;  // wholly at or behind the query's zmin
     }
-    hit.node = node;
-    hit.order = index_->preorder[static_cast<size_t>(node)];
+    hit = MakeHit(index_->preorder[static_cast<size_t>(node)], overlap);
     return true;
 }
 
@@ -677,7 +675,7 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
     int qx0, qx1, qy0, qy1;
     QueryCells(box.xmin, box.xmax, index_->gridX, index_->cellsPerX, index_->cellsX, qx0, qx1);
     QueryCells(box.ymin, box.ymax, index_->gridY, index_->cellsPerY, index_->cellsY, qy0, qy1);
-    Hit hit;
+    Hit hit = 0;
     if (qx0 == 0 && qy0 == 0 && qx1 == index_->cellsX - 1 && qy1 == index_->cellsY - 1) {
         // Every cell: every node is a candidate, and taking them in pre-order
         // spares the sort.
@@ -705,7 +703,7 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
             }
         }
     }
-    std::sort(index_->hits.begin(), index_->hits.end(), [](const Hit& a, const Hit& b) { return a.order < b.order; });
+    std::sort(index_->hits.begin(), index_->hits.end());
     return Next();
 }
 
@@ -721,9 +719,10 @@ void* BoxTree::Next()
         resultBox = nullptr;
         return nullptr;
     }
-    const Hit& hit = index_->hits[index_->hitAt++];
+    const Hit hit = index_->hits[index_->hitAt++];
     if (useDepth)
-        depthOverlap = hit.depthOverlap;
-    resultBox = &nodes[hit.node].box;
-    return nodes[hit.node].item;
+        depthOverlap = hit & 1;
+    const BoxTreeNode& node = nodes[index_->inPreorder[hit >> 1]];
+    resultBox = &node.box;
+    return node.item;
 }

@@ -121,12 +121,10 @@ public:
     uint8_t depthOverlap = 1;
 
 private:
-    // A candidate that passed a query's tests.
-    struct Hit {
-        int order = 0;  // pre-order number of its node
-        int node = 0;
-        uint8_t depthOverlap = 1;
-    };
+    // A candidate that passed a query's tests: its node's pre-order number
+    // and, in bit 0, its depth flag. Sorting them sorts by pre-order.
+    using Hit = uint32_t;
+    static Hit MakeHit(int order, uint8_t overlap) { return static_cast<Hit>(order) << 1 | overlap; }
 
     void InsertNode(const Box3f& box, void* item);
     bool QueryOpen() const
@@ -137,7 +135,7 @@ private:
     void BuildIndex();
     int CellX(double x) const;
     int CellY(double y) const;
-    // Whether the node's box passes the query; its depth flag into hit.
+    // Whether the node's box passes the query; its hit into hit.
     bool Passes(int node, Hit& hit) const;
     void Push(BoxTreeNode* node, uint32_t remaining);
     // Pops past finished nodes to the next child still to visit, or null.
