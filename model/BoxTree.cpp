@@ -179,7 +179,7 @@ void BoxTree::InsertNode(const Box3f& box, void* item)
         insert_->pathLength = 1;
         std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), trail.entry);
         trail.entryKnown = true;
-        trail.jump = &node;
+        trail.jump = NumberOf(&node);
         Remember(node, finite);
         return;
     }
@@ -230,11 +230,12 @@ void BoxTree::InsertNode(const Box3f& box, void* item)
         *link = &node;
         const BoxTreeTrail& above = TrailOf(p);
         trail.depth = above.depth + 1;
-        trail.parent = p;
+        trail.parent = NumberOf(p);
         // Jumps of 1, 1, 3, 1, 1, 3, 7, ...: a skew-binary ladder up the tree.
-        BoxTreeNode* up = above.jump;
-        const BoxTreeTrail& upTrail = TrailOf(up);
-        trail.jump = above.depth - upTrail.depth == upTrail.depth - TrailOf(upTrail.jump).depth ? upTrail.jump : p;
+        const BoxTreeTrail& upTrail = insert_->trails[above.jump];
+        trail.jump = above.depth - upTrail.depth == upTrail.depth - insert_->trails[upTrail.jump].depth
+                         ? upTrail.jump
+                         : trail.parent;
         std::copy(std::begin(bound), std::end(bound), trail.entry);
         trail.entryKnown = known;
         if (onPath) {
@@ -274,9 +275,10 @@ const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f&
         return nullptr;
     while (!reaches(node)) {
         const BoxTreeTrail& t = TrailOf(node);
-        if (!t.parent)
+        if (t.parent < 0)
             return nullptr;
-        node = reaches(t.jump) ? t.parent : t.jump;
+        const BoxTreeNode* jump = nodes.Data() + t.jump;
+        node = reaches(jump) ? nodes.Data() + t.parent : jump;
     }
     return node;
 }
@@ -640,16 +642,14 @@ bool BoxTree::Passes(int node, Hit& hit) const
     // The walk's own overlap test, NaN comparisons included.
     if (q.xmax < b.xmin || q.xmin > b.xmax || q.ymax < b.ymin || q.ymin > b.ymax)
         return false;
+    uint8_t overlap = 1;
     if (useDepth) {
         if (q.zmax < b.zmin)
-            hit.depthOverlap = 0;
-        else if (q.zmin < b.zmax)
-            hit.depthOverlap = 1;
-        else
+            overlap = 0;
+        else if (!(q.zmin < b.zmax))
             return false;  // wholly at or behind the query's zmin
     }
-    hit.node = node;
-    hit.order = index_->preorder[static_cast<size_t>(node)];
+    hit = MakeHit(index_->preorder[static_cast<size_t>(node)], overlap);
     return true;
 }
 
@@ -675,7 +675,7 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
     int qx0, qx1, qy0, qy1;
     QueryCells(box.xmin, box.xmax, index_->gridX, index_->cellsPerX, index_->cellsX, qx0, qx1);
     QueryCells(box.ymin, box.ymax, index_->gridY, index_->cellsPerY, index_->cellsY, qy0, qy1);
-    Hit hit;
+    Hit hit = 0;
     if (qx0 == 0 && qy0 == 0 && qx1 == index_->cellsX - 1 && qy1 == index_->cellsY - 1) {
         // Every cell: every node is a candidate, and taking them in pre-order
         // spares the sort.
@@ -703,7 +703,7 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
             }
         }
     }
-    std::sort(index_->hits.begin(), index_->hits.end(), [](const Hit& a, const Hit& b) { return a.order < b.order; });
+    std::sort(index_->hits.begin(), index_->hits.end());
     return Next();
 }
 
@@ -719,9 +719,10 @@ void* BoxTree::Next()
         resultBox = nullptr;
         return nullptr;
     }
-    const Hit& hit = index_->hits[index_->hitAt++];
+    const Hit hit = index_->hits[index_->hitAt++];
     if (useDepth)
-        depthOverlap = hit.depthOverlap;
-    resultBox = &nodes[hit.node].box;
-    return nodes[hit.node].item;
+        depthOverlap = hit & 1;
+    const BoxTreeNode& node = nodes[index_->inPreorder[hit >> 1]];
+    resultBox = &node.box;
+    return node.item;
 }

@@ -47,11 +47,12 @@ struct BoxTreeTrail {
     // (as BoxTreePathStep::bound): a box that passes them reaches this node.
     float entry[8] = {};
     int depth = 0;
-    bool entryKnown = false;  // false when a NaN lies on the way
-    BoxTreeNode* parent = nullptr;
+    // Node numbers, as a large tree's scratch is kept while its nodes fill.
+    int parent = -1;  // -1 for the root
     // An ancestor further up (the root's is the root), spaced so that the
     // deepest ancestor a box still reaches is found in logarithmic steps.
-    BoxTreeNode* jump = nullptr;
+    int jump = -1;
+    bool entryKnown = false;  // false when a NaN lies on the way
 };
 
 struct BoxTreeStackEntry {
@@ -120,12 +121,10 @@ public:
     uint8_t depthOverlap = 1;
 
 private:
-    // A candidate that passed a query's tests.
-    struct Hit {
-        int order = 0;  // pre-order number of its node
-        int node = 0;
-        uint8_t depthOverlap = 1;
-    };
+    // A candidate that passed a query's tests: its node's pre-order number
+    // and, in bit 0, its depth flag. Sorting them sorts by pre-order.
+    using Hit = uint32_t;
+    static Hit MakeHit(int order, uint8_t overlap) { return static_cast<Hit>(order) << 1 | overlap; }
 
     void InsertNode(const Box3f& box, void* item);
     bool QueryOpen() const
@@ -136,7 +135,7 @@ private:
     void BuildIndex();
     int CellX(double x) const;
     int CellY(double y) const;
-    // Whether the node's box passes the query; its depth flag into hit.
+    // Whether the node's box passes the query; its hit into hit.
     bool Passes(int node, Hit& hit) const;
     void Push(BoxTreeNode* node, uint32_t remaining);
     // Pops past finished nodes to the next child still to visit, or null.
@@ -145,11 +144,9 @@ private:
     void Remember(BoxTreeNode& node, bool finite);
     // The deepest ancestor of node (itself included) whose entry tests the box passes.
     const BoxTreeNode* DeepestReached(const BoxTreeNode* node, const Box3f& box) const;
-    BoxTreeTrail& TrailOf(const BoxTreeNode* node) { return insert_->trails[static_cast<int>(node - nodes.Data())]; }
-    const BoxTreeTrail& TrailOf(const BoxTreeNode* node) const
-    {
-        return insert_->trails[static_cast<int>(node - nodes.Data())];
-    }
+    int NumberOf(const BoxTreeNode* node) const { return static_cast<int>(node - nodes.Data()); }
+    BoxTreeTrail& TrailOf(const BoxTreeNode* node) { return insert_->trails[NumberOf(node)]; }
+    const BoxTreeTrail& TrailOf(const BoxTreeNode* node) const { return insert_->trails[NumberOf(node)]; }
     // The descent from the root alone, for small trees.
     void InsertByPlainDescent(BoxTreeNode& node);
     void SetPathStep(int index, BoxTreeNode* node, int code);
@@ -185,8 +182,8 @@ private:
     // Open addressing, sized once for the tree's capacity (every node is
     // remembered at most once a table), so an insert never rehashes or
     // allocates; a later node with the same key takes the slot over. A slot
-    // holds a node number and half the hash, the key being the node's own,
-    // which keeps the tables small enough to stay in cache far longer.
+    // holds only a node number, the key being the node's own: three tables
+    // of a large tree cost 12 bytes a node or less.
     template <class Key, class Hash, Key (*KeyOf)(const BoxTreeNode&)>
     class LastNodeTable {
     public:
@@ -200,44 +197,36 @@ private:
                     size *= 2;
             }
             if (size != slots.size())
-                slots = std::vector<Slot>(size);
+                slots = std::vector<uint32_t>(size);
             else
-                std::fill(slots.begin(), slots.end(), Slot{});
+                std::fill(slots.begin(), slots.end(), 0u);
         }
         // base: the tree's first node, which node numbers count from.
         void Set(const Key& key, const BoxTreeNode* node, const BoxTreeNode* base)
         {
             if (slots.empty())
                 return;
-            const uint64_t hash = Hash{}(key);
-            Slot& slot = slots[SlotOf(key, hash, base)];
-            slot.check = static_cast<uint32_t>(hash >> 32);
-            slot.node = static_cast<uint32_t>(node - base) + 1;
+            slots[SlotOf(key, base)] = static_cast<uint32_t>(node - base) + 1;
         }
         const BoxTreeNode* Find(const Key& key, const BoxTreeNode* base) const
         {
             if (slots.empty())
                 return nullptr;
-            const Slot& slot = slots[SlotOf(key, Hash{}(key), base)];
-            return slot.node ? base + (slot.node - 1) : nullptr;
+            const uint32_t slot = slots[SlotOf(key, base)];
+            return slot ? base + (slot - 1) : nullptr;
         }
 
     private:
-        struct Slot {
-            uint32_t check = 0;  // the hash's high half
-            uint32_t node = 0;   // node number + 1; 0: free
-        };
         // The key's slot, or the free one where it would go.
-        size_t SlotOf(const Key& key, uint64_t hash, const BoxTreeNode* base) const
+        size_t SlotOf(const Key& key, const BoxTreeNode* base) const
         {
             const size_t mask = slots.size() - 1;
-            const uint32_t check = static_cast<uint32_t>(hash >> 32);
-            size_t i = static_cast<size_t>(hash) & mask;
-            while (slots[i].node && !(slots[i].check == check && KeyOf(base[slots[i].node - 1]) == key))
+            size_t i = static_cast<size_t>(Hash{}(key)) & mask;
+            while (slots[i] && !(KeyOf(base[slots[i] - 1]) == key))
                 i = (i + 1) & mask;
             return i;
         }
-        std::vector<Slot> slots;  // a power of two of them, or none
+        std::vector<uint32_t> slots;  // node number + 1, 0 free; a power of two of them, or none
     };
     // What only insertion uses, for trees above WALKED_TREE; gone once the
     // tree is full.

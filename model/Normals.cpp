@@ -27,6 +27,31 @@ double CornerAngle(double dot)
     return std::acos(std::clamp(dot, -1.0, 1.0));
 }
 
+// The interior angle at a corner of a triangle.
+double CornerAngleAt(const ModelObject& object, const Triangle& t, int corner)
+{
+    const Vec3d& p0 = object.vertices.Get(t.v0);
+    const Vec3d& p1 = object.vertices.Get(t.v1);
+    const Vec3d& p2 = object.vertices.Get(t.v2);
+    if (corner == 0)
+        return CornerAngle(UnitDifference(p0, p2).Dot(UnitDifference(p0, p1)));
+    if (corner == 1)
+        return CornerAngle(-UnitDifference(p0, p1).Dot(UnitDifference(p1, p2)));
+    return CornerAngle(UnitDifference(p1, p2).Dot(UnitDifference(p0, p2)));
+}
+
+// What smoothing keeps per triangle: a fraction of a full link, as a large
+// object's normals are made while it is still being read. The triangle and
+// its corner angles are read from the object when needed.
+struct SmoothLink {
+    Vec3d normal;                       // unit face normal
+    int neighbour[3] = {-1, -1, -1};    // across edge e, -1 none
+    uint8_t neighbourEdges = 0;         // the neighbour's number of edge e, two bits each
+    uint8_t visited = 0;                // bit k: a fan walk reached corner k
+
+    int NeighbourEdge(int e) const { return (neighbourEdges >> (2 * e)) & 3; }
+};
+
 // One corner of a fan around a pivot vertex; reversed is relative to the
 // fan's start triangle.
 struct FanCorner {
@@ -38,54 +63,140 @@ struct FanCorner {
 // Walks from the start triangle across edge, from neighbour to neighbour
 // around the pivot, as long as the faces meet within the crease angle.
 // Returns true when the walk came back to the start triangle.
-bool WalkFan(TriangleLinkArray& links, int start, int startCorner, int edge, double cosCrease,
-             std::vector<FanCorner>& fan, std::vector<uint8_t>& visited, Vec3d& sum)
+bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, int start, int startCorner, int edge,
+             double cosCrease, std::vector<FanCorner>& fan, Vec3d& sum)
 {
-    TriangleLink* base = links.Data();
-    const TriangleLink* startLink = &links[start];
-    const int pivot = startLink->triangle.Vertex(startCorner);
-    const TriangleLink* t = startLink;
+    const int pivot = object.triangles[start].Vertex(startCorner);
+    int t = start;
     int tCorner = startCorner;
     bool reversed = false;
     // Each step enters another triangle; more steps than triangles means a
     // cycle that misses the start.
-    for (int steps = 0; steps < links.Count(); ++steps) {
+    const size_t count = links.size();
+    for (size_t steps = 0; steps < count; ++steps) {
         CountWork();
-        TriangleLink* m = t->neighbour[edge];
-        if (!m)
+        const SmoothLink& tl = links[static_cast<size_t>(t)];
+        const int m = tl.neighbour[edge];
+        if (m < 0)
             return false;
-        if (m == startLink)
+        if (m == start)
             return true;
-        if (t->normal.Dot(m->normal) < cosCrease)
+        SmoothLink& ml = links[static_cast<size_t>(m)];
+        if (tl.normal.Dot(ml.normal) < cosCrease)
             return false;
+        const Triangle& mt = object.triangles[m];
         int j = 2;
-        while (j >= 0 && m->triangle.Vertex(j) != pivot)
+        while (j >= 0 && mt.Vertex(j) != pivot)
             --j;
         if (j < 0)
             return false;
-        const int shared = t->neighbourEdge[edge];
+        const int shared = tl.NeighbourEdge(edge);
         if (shared != j && shared != PrevCorner(j))
             return false;
 
         // A consistent neighbour runs the shared edge the other way: the end
         // of the edge that is not the pivot sits on the other side of j.
         const bool pivotFirst = edge == tCorner;
-        const int otherEnd = t->triangle.Vertex(pivotFirst ? NextCorner(edge) : edge);
+        const int otherEnd = object.triangles[t].Vertex(pivotFirst ? NextCorner(edge) : edge);
         const int expected = pivotFirst ? PrevCorner(j) : NextCorner(j);
-        if (m->triangle.Vertex(expected) != otherEnd)
+        if (mt.Vertex(expected) != otherEnd)
             reversed = !reversed;
 
-        const int index = static_cast<int>(m - base);
-        fan.push_back(FanCorner{index, j, reversed});
-        visited[3 * static_cast<size_t>(index) + j] = 1;
-        sum.Set(sum.x + m->angle[j] * m->normal.x, sum.y + m->angle[j] * m->normal.y,
-                sum.z + m->angle[j] * m->normal.z);
+        fan.push_back(FanCorner{m, j, reversed});
+        ml.visited |= static_cast<uint8_t>(1 << j);
+        const double angle = CornerAngleAt(object, mt, j);
+        sum.Set(sum.x + angle * ml.normal.x, sum.y + angle * ml.normal.y, sum.z + angle * ml.normal.z);
 
         edge = shared == j ? PrevCorner(j) : j;  // M's other edge at the pivot
         t = m;
         tCorner = j;
     }
     return false;
+}
+
+// Pairs the edges of the object's first count triangles: the partner of
+// edge (a, b) is the first other triangle, in triangle order, that holds
+// both a and b and whose own edge there is still free. linked(i, e) tells
+// whether edge e of triangle i has its partner; link(i, e, m, f) pairs it
+// with edge f of triangle m.
+template <class Linked, class Link>
+void PairEdges(const ModelObject& object, int count, TriangleLinkScratch& scratch, const Linked& linked,
+               const Link& link)
+{
+    // Looking the partner up by the vertex pair instead of walking a
+    // vertex's list of users keeps a vertex shared by very many triangles (a
+    // large fan) from going quadratic. The uses are grouped by lo with a
+    // counting pass, which also leaves where each lo's run starts, and each
+    // run is sorted by (hi, triangle): linear for meshes whose vertices have
+    // a bounded number of users.
+    using EdgeUse = TriangleLinkScratch::EdgeUse;
+    const auto byHiThenTriangle = [](const EdgeUse& a, const EdgeUse& o) {
+        CountWork();
+        return a.hi != o.hi ? a.hi < o.hi : a.triangle < o.triangle;
+    };
+    const auto forEachEdge = [&](auto&& use) {
+        for (int i = 0; i < count; ++i) {
+            const Triangle& t = object.triangles[i];
+            for (int e = 0; e < 3; ++e) {
+                const int a = t.Vertex(e);
+                const int b = t.Vertex(NextCorner(e));
+                if (a >= 0 && b >= 0 && a != b)
+                    use(std::min(a, b), std::max(a, b), i);
+            }
+        }
+    };
+    int highest = -1;
+    forEachEdge([&](int, int hi, int) { highest = std::max(highest, hi); });
+    std::vector<size_t>& runStart = scratch.runStart;
+    runStart.assign(static_cast<size_t>(highest) + 2, 0);
+    forEachEdge([&](int lo, int, int) { ++runStart[static_cast<size_t>(lo) + 1]; });
+    for (size_t v = 1; v < runStart.size(); ++v)
+        runStart[v] += runStart[v - 1];
+    std::vector<EdgeUse>& uses = scratch.uses;
+    uses.resize(runStart.back());
+    {
+        std::vector<size_t>& next = scratch.next;
+        next.assign(runStart.begin(), runStart.end() - 1);
+        forEachEdge([&](int lo, int hi, int i) { uses[next[static_cast<size_t>(lo)]++] = EdgeUse{hi, i}; });
+    }
+    for (size_t v = 0; v + 1 < runStart.size(); ++v)
+        std::sort(uses.begin() + static_cast<std::ptrdiff_t>(runStart[v]),
+                  uses.begin() + static_cast<std::ptrdiff_t>(runStart[v + 1]), byHiThenTriangle);
+
+    for (int i = 0; i < count; ++i) {
+        const Triangle& t = object.triangles[i];
+        for (int e = 2; e >= 0; --e) {
+            if (linked(i, e))
+                continue;
+            const int a = t.Vertex(e);
+            const int b = t.Vertex(NextCorner(e));
+            if (a < 0 || b < 0 || a == b)
+                continue;
+            const size_t lo = static_cast<size_t>(std::min(a, b));
+            const EdgeUse key{std::max(a, b), -1};
+            const auto runEnd = uses.begin() + static_cast<std::ptrdiff_t>(runStart[lo + 1]);
+            auto it = std::lower_bound(uses.begin() + static_cast<std::ptrdiff_t>(runStart[lo]), runEnd, key,
+                                       byHiThenTriangle);
+            while (it != runEnd && it->hi == key.hi && it->triangle == i) {
+                CountWork();
+                ++it;
+            }
+            if (it == runEnd || it->hi != key.hi)
+                continue;
+            const int m = it->triangle;
+            const Triangle& mt = object.triangles[m];
+            int f;
+            if (mt.v0 == b)
+                f = mt.v1 == a ? 0 : 2;
+            else if (mt.v1 == b)
+                f = mt.v2 == a ? 1 : 0;
+            else
+                f = mt.v0 == a ? 2 : 1;
+            // Only the first pairing of an edge counts.
+            if (!linked(m, f))
+                link(i, e, m, f);
+        }
+    }
 }
 
 } // namespace
@@ -109,84 +220,14 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links, Tri
     links.SetSize(count);
     for (int i = 0; i < count; ++i)
         links[i].triangle = object.triangles[i];
-
-    // The partner of edge (a, b) is the first other triangle, in triangle
-    // order, that holds both a and b: the first match in a's list of users.
-    // Looking it up by the vertex pair instead of walking that list keeps a
-    // vertex shared by very many triangles (a large fan) from going quadratic.
-    // The uses are grouped by lo with a counting pass, which also leaves
-    // where each lo's run starts, and each run is sorted by (hi, triangle):
-    // linear for meshes whose vertices have a bounded number of users.
-    using EdgeUse = TriangleLinkScratch::EdgeUse;
-    const auto byHiThenTriangle = [](const EdgeUse& a, const EdgeUse& o) {
-        CountWork();
-        return a.hi != o.hi ? a.hi < o.hi : a.triangle < o.triangle;
-    };
-    const auto samePair = [](const EdgeUse& a, const EdgeUse& o) { return a.lo == o.lo && a.hi == o.hi; };
-    const auto forEachUse = [&](auto&& use) {
-        for (int i = 0; i < count; ++i)
-            for (int e = 0; e < 3; ++e) {
-                const int a = links[i].triangle.Vertex(e);
-                const int b = links[i].triangle.Vertex(NextCorner(e));
-                if (a >= 0 && b >= 0 && a != b)
-                    use(EdgeUse{std::min(a, b), std::max(a, b), i});
-            }
-    };
-    int highest = -1;
-    forEachUse([&](const EdgeUse& use) { highest = std::max(highest, use.hi); });
-    std::vector<size_t>& runStart = scratch.runStart;
-    runStart.assign(static_cast<size_t>(highest) + 2, 0);
-    forEachUse([&](const EdgeUse& use) { ++runStart[static_cast<size_t>(use.lo) + 1]; });
-    for (size_t v = 1; v < runStart.size(); ++v)
-        runStart[v] += runStart[v - 1];
-    std::vector<EdgeUse>& uses = scratch.uses;
-    uses.resize(runStart.back());
-    {
-        std::vector<size_t>& next = scratch.next;
-        next.assign(runStart.begin(), runStart.end() - 1);
-        forEachUse([&](const EdgeUse& use) { uses[next[static_cast<size_t>(use.lo)]++] = use; });
-    }
-    for (size_t v = 0; v + 1 < runStart.size(); ++v)
-        std::sort(uses.begin() + static_cast<std::ptrdiff_t>(runStart[v]),
-                  uses.begin() + static_cast<std::ptrdiff_t>(runStart[v + 1]), byHiThenTriangle);
-
-    for (int i = 0; i < count; ++i) {
-        TriangleLink& l = links[i];
-        for (int e = 2; e >= 0; --e) {
-            if (l.neighbour[e])
-                continue;
-            const int a = l.triangle.Vertex(e);
-            const int b = l.triangle.Vertex(NextCorner(e));
-            if (a < 0 || b < 0 || a == b)
-                continue;
-            const EdgeUse key{std::min(a, b), std::max(a, b), -1};
-            const auto runEnd = uses.begin() + static_cast<std::ptrdiff_t>(runStart[key.lo + 1]);
-            auto it = std::lower_bound(uses.begin() + static_cast<std::ptrdiff_t>(runStart[key.lo]), runEnd, key,
-                                       byHiThenTriangle);
-            while (it != runEnd && samePair(*it, key) && it->triangle == i) {
-                CountWork();
-                ++it;
-            }
-            if (it == runEnd || !samePair(*it, key))
-                continue;
-            TriangleLink& m = links[it->triangle];
-            const Triangle& mt = m.triangle;
-            int f;
-            if (mt.v0 == b)
-                f = mt.v1 == a ? 0 : 2;
-            else if (mt.v1 == b)
-                f = mt.v2 == a ? 1 : 0;
-            else
-                f = mt.v0 == a ? 2 : 1;
-            // Only the first pairing of an edge counts.
-            if (!m.neighbour[f]) {
-                l.neighbour[e] = &m;
-                l.neighbourEdge[e] = f;
-                m.neighbour[f] = &l;
-                m.neighbourEdge[f] = e;
-            }
-        }
-    }
+    PairEdges(
+        object, count, scratch, [&](int i, int e) { return links[i].neighbour[e] != nullptr; },
+        [&](int i, int e, int m, int f) {
+            links[i].neighbour[e] = &links[m];
+            links[i].neighbourEdge[e] = f;
+            links[m].neighbour[f] = &links[i];
+            links[m].neighbourEdge[f] = e;
+        });
 }
 
 void ComputeCreaseEdges(const ModelObject& object, TriangleLinkArray& links, double creaseAngleDegrees)
@@ -248,40 +289,46 @@ void CompleteGivenNormals(ModelObject& object, const NormalSink& addNormal)
 
 void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalSink& addNormal)
 {
-    TriangleLinkArray links;
-    BuildTriangleLinks(object, links);
-    const int count = links.Count();
+    const int count = object.UsableTriangleCount();
+    std::vector<SmoothLink> links(static_cast<size_t>(count));
+    {
+        TriangleLinkScratch scratch;
+        PairEdges(
+            object, count, scratch, [&](int i, int e) { return links[static_cast<size_t>(i)].neighbour[e] >= 0; },
+            [&](int i, int e, int m, int f) {
+                SmoothLink& l = links[static_cast<size_t>(i)];
+                SmoothLink& o = links[static_cast<size_t>(m)];
+                l.neighbour[e] = m;
+                l.neighbourEdges = static_cast<uint8_t>(l.neighbourEdges | f << (2 * e));
+                o.neighbour[f] = i;
+                o.neighbourEdges = static_cast<uint8_t>(o.neighbourEdges | e << (2 * f));
+            });
+    }
 
-    for (TriangleLink& l : links) {
-        const Vec3d& p0 = object.vertices.Get(l.triangle.v0);
-        const Vec3d& p1 = object.vertices.Get(l.triangle.v1);
-        const Vec3d& p2 = object.vertices.Get(l.triangle.v2);
-        const Vec3d a = UnitDifference(p0, p1);
-        const Vec3d b = UnitDifference(p0, p2);
-        const Vec3d c = UnitDifference(p1, p2);
-        l.angle[0] = CornerAngle(b.Dot(a));
-        l.angle[1] = CornerAngle(-a.Dot(c));
-        l.angle[2] = CornerAngle(c.Dot(b));
-        l.normal.SetCross(a, b);
-        l.normal.Normalize();
+    for (int i = 0; i < count; ++i) {
+        const Triangle& t = object.triangles[i];
+        const Vec3d& p0 = object.vertices.Get(t.v0);
+        Vec3d& normal = links[static_cast<size_t>(i)].normal;
+        normal.SetCross(UnitDifference(p0, object.vertices.Get(t.v1)), UnitDifference(p0, object.vertices.Get(t.v2)));
+        normal.Normalize();
     }
 
     const double cosCrease = CreaseCosine(creaseAngleDegrees);
     // A corner counts as visited once a walk reaches it, even if it keeps -1.
-    std::vector<uint8_t> visited(3 * static_cast<size_t>(count), 0);
     std::vector<FanCorner> fan;
     for (int i = 0; i < count; ++i) {
         for (int k = 2; k >= 0; --k) {
             CountWork();
-            if (visited[3 * static_cast<size_t>(i) + k])
+            SmoothLink& l = links[static_cast<size_t>(i)];
+            if (l.visited & (1 << k))
                 continue;
-            const TriangleLink& l = links[i];
             fan.clear();
             fan.push_back(FanCorner{i, k, false});
-            visited[3 * static_cast<size_t>(i) + k] = 1;
-            Vec3d sum(l.angle[k] * l.normal.x, l.angle[k] * l.normal.y, l.angle[k] * l.normal.z);
-            if (!WalkFan(links, i, k, k, cosCrease, fan, visited, sum))
-                WalkFan(links, i, k, PrevCorner(k), cosCrease, fan, visited, sum);
+            l.visited |= static_cast<uint8_t>(1 << k);
+            const double angle = CornerAngleAt(object, object.triangles[i], k);
+            Vec3d sum(angle * l.normal.x, angle * l.normal.y, angle * l.normal.z);
+            if (!WalkFan(object, links, i, k, k, cosCrease, fan, sum))
+                WalkFan(object, links, i, k, PrevCorner(k), cosCrease, fan, sum);
 
             // From the last corner back: each orientation adds its normal once.
             int consistent = -2;

@@ -26,14 +26,12 @@ void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links);
 
 // The working arrays of BuildTriangleLinks, kept by a caller that links many
 // objects so that each object costs what it holds, not a fresh allocation.
-class TriangleLinkScratch {
-public:
+struct TriangleLinkScratch {
+    // An edge (lo, hi) of a triangle, kept in lo's run: lo is the run's.
     struct EdgeUse {
-        int lo, hi, triangle;
+        int hi, triangle;
     };
 
-private:
-    friend void BuildTriangleLinks(const ModelObject&, TriangleLinkArray&, TriangleLinkScratch&);
     std::vector<size_t> runStart, next;
     std::vector<EdgeUse> uses;
 };

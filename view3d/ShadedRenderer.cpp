@@ -203,7 +203,9 @@ private:
     struct RowTriangle {
         const ProjectedObject* record;
         const TriangleLink* link;
-        int64_t first, last;  // rows whose y the box touches, as the tree tests it
+        // Rows whose y the box touches, as the tree tests it: 0 <= first <=
+        // last < rows, and rows fits 32 bits unsigned as the rect is of ints.
+        uint32_t first, last;
     };
     std::vector<RowTriangle> triangles_;
     std::vector<int> startOrder_;  // triangles_ entries by first row, then query order
@@ -392,7 +394,8 @@ void ShadedPass::Collect(int64_t rows)
             const int64_t first = firstRow(tree.resultBox->ymin);
             const int64_t last = lastRow(tree.resultBox->ymax);
             if (first <= last)
-                triangles_.push_back(RowTriangle{&record, &link, first, last});
+                triangles_.push_back(
+                    RowTriangle{&record, &link, static_cast<uint32_t>(first), static_cast<uint32_t>(last)});
         }
     }
     startOrder_.resize(triangles_.size());
