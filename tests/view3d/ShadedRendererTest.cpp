@@ -361,7 +361,8 @@ TEST(ShadedRenderer, TextureCoordinatesFarOutOrNotANumber)
     ExpectAll(SampledAt(-huge, true), RgbColor{200, 0, 0});
     ExpectAll(SampledAt(huge, true), RgbColor{200, 0, 0});
     ExpectAll(SampledAt(huge, false), RgbColor{100, 120, 140});
-    ExpectAll(SampledAt(nan, true), RgbColor{0, 0, 0});
+    // A coordinate that is not finite is not kept: the face shades untextured.
+    ExpectAll(SampledAt(nan, true), RgbColor{76, 76, 76});
 }
 
 TEST(ShadedRenderer, TexturedMaterialWithoutCoordinatesOrPixelsShadesUntextured)
