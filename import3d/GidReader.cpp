@@ -2,55 +2,174 @@
 
 #include "shell/FileTypeDetector.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <climits>
+#include <cstdint>
 #include <cstring>
-#include <optional>
 #include <span>
 
 namespace {
 
 // Keywords are compared in the first 511 characters of a line.
 constexpr int LINE_SIZE = 512;
-// The header's words are scanned with "%255s", as detection scans them.
-constexpr int WORD_SIZE = 256;
 constexpr int MAX_NODES_PER_ELEMENT = 6;
 constexpr uint8_t END_BYTE = 0xFF;
 
-// An optional one-word mesh name after MESH, an optional "=" after DIMENSION
-// and NNODE; the element type word is skipped.
-constexpr std::array<const char*, 8> HEADER_FORMS = {
-    "%255s %255s = %d %255s %*s %255s = %d",     "%255s %255s = %d %255s %*s %255s %d",
-    "%255s %255s %d %255s %*s %255s = %d",       "%255s %255s %d %255s %*s %255s %d",
-    "%255s %*s %255s = %d %255s %*s %255s = %d", "%255s %*s %255s = %d %255s %*s %255s %d",
-    "%255s %*s %255s %d %255s %*s %255s = %d",   "%255s %*s %255s %d %255s %*s %255s %d",
+// One step of a header form. Each step first passes any white space.
+enum class HeaderStep : uint8_t {
+    KEYWORD,  // a word of up to 255 characters, compared with the form's keyword
+    SKIP,     // a word of any length: the mesh name, the element type
+    EQUALS,   // one '='
+    NUMBER,   // a decimal int, stored in the form's next value
 };
 
-struct MeshHeader {
-    int dimension = 3;
-    int nodesPerElement = 3;
+constexpr int MAX_HEADER_STEPS = 10;
+
+// An optional one-word mesh name after MESH, an optional "=" after DIMENSION
+// and NNODE; the element type word is skipped. Tried in this order.
+struct HeaderForm {
+    std::array<HeaderStep, MAX_HEADER_STEPS> steps;
+    int count;
 };
+
+constexpr HeaderStep K = HeaderStep::KEYWORD;
+constexpr HeaderStep S = HeaderStep::SKIP;
+constexpr HeaderStep E = HeaderStep::EQUALS;
+constexpr HeaderStep N = HeaderStep::NUMBER;
+
+constexpr std::array<HeaderForm, 8> HEADER_FORMS = {{
+    {{K, K, E, N, K, S, K, E, N}, 9},
+    {{K, K, E, N, K, S, K, N}, 8},
+    {{K, K, N, K, S, K, E, N}, 8},
+    {{K, K, N, K, S, K, N}, 7},
+    {{K, S, K, E, N, K, S, K, E, N}, 10},
+    {{K, S, K, E, N, K, S, K, N}, 9},
+    {{K, S, K, N, K, S, K, E, N}, 9},
+    {{K, S, K, N, K, S, K, N}, 8},
+}};
+
+constexpr std::array<std::string_view, 4> HEADER_KEYWORDS = {"MESH", "DIMENSION", "ELEMTYPE", "NNODE"};
+// Longer keyword words are cut here and the rest read as the next word.
+constexpr size_t KEYWORD_WIDTH = 255;
+
+bool IsHeaderSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads one header form from the line: whether it yields all its values,
+// and in words the keyword positions' words as read.
+class HeaderCursor {
+public:
+    explicit HeaderCursor(std::string_view line) : line_(line) {}
+
+    void PassSpace()
+    {
+        while (at_ < line_.size() && IsHeaderSpace(line_[at_]))
+            ++at_;
+    }
+    bool Word(size_t width, std::string_view& word)
+    {
+        PassSpace();
+        const size_t start = at_;
+        while (at_ < line_.size() && at_ - start < width && !IsHeaderSpace(line_[at_]))
+            ++at_;
+        word = line_.substr(start, at_ - start);
+        return at_ > start;
+    }
+    bool Equals()
+    {
+        PassSpace();
+        if (at_ >= line_.size() || line_[at_] != '=')
+            return false;
+        ++at_;
+        return true;
+    }
+    // A sign and at least one digit; a value beyond an int reads as none.
+    bool Number(int& value)
+    {
+        PassSpace();
+        bool negative = false;
+        if (at_ < line_.size() && (line_[at_] == '+' || line_[at_] == '-'))
+            negative = line_[at_++] == '-';
+        const size_t digits = at_;
+        int64_t magnitude = 0;
+        while (at_ < line_.size() && line_[at_] >= '0' && line_[at_] <= '9') {
+            magnitude = std::min<int64_t>(magnitude * 10 + (line_[at_] - '0'), int64_t{INT_MAX} + 1);
+            ++at_;
+        }
+        if (at_ == digits)
+            return false;
+        const int64_t signedValue = negative ? -magnitude : magnitude;
+        const bool fits = signedValue >= INT_MIN && signedValue <= INT_MAX;
+        value = static_cast<int>(signedValue);
+        return fits;
+    }
+
+private:
+    std::string_view line_;
+    size_t at_ = 0;
+};
+
+struct FormReading {
+    bool complete = false;
+    bool keywordsMatch = true;
+    MeshHeader header;
+};
+
+FormReading ReadHeaderForm(std::string_view upperLine, const HeaderForm& form)
+{
+    FormReading reading;
+    HeaderCursor cursor(upperLine);
+    int keyword = 0;
+    int number = 0;
+    for (int i = 0; i < form.count; ++i) {
+        std::string_view word;
+        switch (form.steps[static_cast<size_t>(i)]) {
+        case HeaderStep::KEYWORD:
+            if (!cursor.Word(KEYWORD_WIDTH, word))
+                return reading;
+            reading.keywordsMatch = reading.keywordsMatch && word == HEADER_KEYWORDS[static_cast<size_t>(keyword)];
+            ++keyword;
+            break;
+        case HeaderStep::SKIP:
+            if (!cursor.Word(std::string_view::npos, word))
+                return reading;
+            break;
+        case HeaderStep::EQUALS:
+            if (!cursor.Equals())
+                return reading;
+            break;
+        case HeaderStep::NUMBER:
+            if (!cursor.Number(number++ == 0 ? reading.header.dimension : reading.header.nodesPerElement))
+                return reading;
+            break;
+        }
+    }
+    reading.complete = true;
+    return reading;
+}
+
+} // namespace
 
 // The first form that yields all six values decides.
-std::optional<MeshHeader> ParseMeshHeader(const char* upperLine)
+std::optional<MeshHeader> ParseMeshHeader(std::string_view upperLine)
 {
-    char words[4][WORD_SIZE];
-    MeshHeader header;
-    for (const char* form : HEADER_FORMS) {
-        if (std::sscanf(upperLine, form, words[0], words[1], &header.dimension, words[2], words[3],
-                        &header.nodesPerElement) != 6)
+    for (const HeaderForm& form : HEADER_FORMS) {
+        const FormReading reading = ReadHeaderForm(upperLine, form);
+        if (!reading.complete)
             continue;
-        if (std::strcmp(words[0], "MESH") != 0 || std::strcmp(words[1], "DIMENSION") != 0 ||
-            std::strcmp(words[2], "ELEMTYPE") != 0 || std::strcmp(words[3], "NNODE") != 0)
-            return std::nullopt;
-        if (header.dimension != 2 && header.dimension != 3)
-            return std::nullopt;
-        if (header.nodesPerElement < 1 || header.nodesPerElement > MAX_NODES_PER_ELEMENT)
+        const MeshHeader& header = reading.header;
+        if (!reading.keywordsMatch || (header.dimension != 2 && header.dimension != 3) ||
+            header.nodesPerElement < 1 || header.nodesPerElement > MAX_NODES_PER_ELEMENT)
             return std::nullopt;
         return header;
     }
     return std::nullopt;
 }
+
+namespace {
 
 bool StartsWith(const char* line, const char* keyword)
 {
@@ -155,7 +274,7 @@ bool ParseMesh(GidReader& reader)
         reader.ReportReadProgress();
         UpperCase(line);
         if (StartsWith(line, "MESH")) {
-            const std::optional<MeshHeader> header = ParseMeshHeader(line);
+            const std::optional<MeshHeader> header = ParseMeshHeader(std::string_view(line));
             if (!header)
                 return false;
             mesh = *header;
