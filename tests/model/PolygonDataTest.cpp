@@ -552,11 +552,11 @@ TEST(PolygonDataVertices, TransformsThatCarryPointsOutOfRangeDropThem)
     model.AddTriangle(b, far, c, -1, -1, -1, 2);
     model.AddPolyline(std::vector<int>{a, far}, 0, 0.0, 0);
     model.AddPolyline(std::vector<int>{b, c}, 0, 0.0, 0);
-    stretched->transform.X.x = 1e30;
+    stretched->transform.Edit().X.x = 1e30;
     model.EndObject();
     ModelObject* lost = model.BeginObject();
     model.AddVertex(1, 1, 1);
-    lost->transform.t.x = 1e39;
+    lost->transform.Edit().t.x = 1e39;
     model.EndObject();
     model.EndLoad();
 
