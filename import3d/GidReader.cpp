@@ -272,7 +272,10 @@ bool ParseMesh(GidReader& reader)
         if (!reader.ReadLine(line, sizeof line))
             return true;
         reader.ReportReadProgress();
-        UpperCase(line);
+        // Only a line that starts with a letter can be a keyword; node and
+        // element lines are read from the buffer, not from this copy.
+        if ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'))
+            UpperCase(line);
         if (StartsWith(line, "MESH")) {
             const std::optional<MeshHeader> header = ParseMeshHeader(std::string_view(line));
             if (!header)
