@@ -16,40 +16,7 @@ constexpr int LINE_SIZE = 512;
 constexpr int MAX_NODES_PER_ELEMENT = 6;
 constexpr uint8_t END_BYTE = 0xFF;
 
-// One step of a header form. Each step first passes any white space.
-enum class HeaderStep : uint8_t {
-    KEYWORD,  // a word of up to 255 characters, compared with the form's keyword
-    SKIP,     // a word of any length: the mesh name, the element type
-    EQUALS,   // one '='
-    NUMBER,   // a decimal int, stored in the form's next value
-};
-
-constexpr int MAX_HEADER_STEPS = 10;
-
-// An optional one-word mesh name after MESH, an optional "=" after DIMENSION
-// and NNODE; the element type word is skipped. Tried in this order.
-struct HeaderForm {
-    std::array<HeaderStep, MAX_HEADER_STEPS> steps;
-    int count;
-};
-
-constexpr HeaderStep K = HeaderStep::KEYWORD;
-constexpr HeaderStep S = HeaderStep::SKIP;
-constexpr HeaderStep E = HeaderStep::EQUALS;
-constexpr HeaderStep N = HeaderStep::NUMBER;
-
-constexpr std::array<HeaderForm, 8> HEADER_FORMS = {{
-    {{K, K, E, N, K, S, K, E, N}, 9},
-    {{K, K, E, N, K, S, K, N}, 8},
-    {{K, K, N, K, S, K, E, N}, 8},
-    {{K, K, N, K, S, K, N}, 7},
-    {{K, S, K, E, N, K, S, K, E, N}, 10},
-    {{K, S, K, E, N, K, S, K, N}, 9},
-    {{K, S, K, N, K, S, K, E, N}, 9},
-    {{K, S, K, N, K, S, K, N}, 8},
-}};
-
-constexpr std::array<std::string_view, 4> HEADER_KEYWORDS = {"MESH", "DIMENSION", "ELEMTYPE", "NNODE"};
+constexpr std::string_view MESH_KEYWORD = "MESH";
 // Longer keyword words are cut here and the rest read as the next word.
 constexpr size_t KEYWORD_WIDTH = 255;
 
@@ -58,17 +25,11 @@ bool IsHeaderSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Reads one header form from the line: whether it yields all its values,
-// and in words the keyword positions' words as read.
+// A place in the header line; each read first passes any white space.
 class HeaderCursor {
 public:
     explicit HeaderCursor(std::string_view line) : line_(line) {}
 
-    void PassSpace()
-    {
-        while (at_ < line_.size() && IsHeaderSpace(line_[at_]))
-            ++at_;
-    }
     bool Word(size_t width, std::string_view& word)
     {
         PassSpace();
@@ -77,6 +38,21 @@ public:
             ++at_;
         word = line_.substr(start, at_ - start);
         return at_ > start;
+    }
+    // A keyword's place: false when no word is there; match turns false
+    // when the word is another.
+    bool Keyword(std::string_view keyword, bool& match)
+    {
+        std::string_view word;
+        if (!Word(KEYWORD_WIDTH, word))
+            return false;
+        match = match && word == keyword;
+        return true;
+    }
+    bool Skip()
+    {
+        std::string_view word;
+        return Word(std::string_view::npos, word);
     }
     bool Equals()
     {
@@ -102,63 +78,71 @@ public:
         if (at_ == digits)
             return false;
         const int64_t signedValue = negative ? -magnitude : magnitude;
-        const bool fits = signedValue >= INT_MIN && signedValue <= INT_MAX;
+        if (signedValue < INT_MIN || signedValue > INT_MAX)
+            return false;
         value = static_cast<int>(signedValue);
-        return fits;
+        return true;
     }
 
 private:
+    void PassSpace()
+    {
+        while (at_ < line_.size() && IsHeaderSpace(line_[at_]))
+            ++at_;
+    }
+
     std::string_view line_;
     size_t at_ = 0;
 };
 
-struct FormReading {
-    bool complete = false;
+struct HeaderReading {
     bool keywordsMatch = true;
     MeshHeader header;
 };
 
-FormReading ReadHeaderForm(std::string_view upperLine, const HeaderForm& form)
+// A value after its keyword, "=" first and then without, as one of the two
+// readings that complete.
+template <class Rest>
+bool ReadValue(const HeaderCursor& at, HeaderReading& reading, int MeshHeader::*value, const Rest& rest)
 {
-    FormReading reading;
-    HeaderCursor cursor(upperLine);
-    int keyword = 0;
-    int number = 0;
-    for (int i = 0; i < form.count; ++i) {
-        std::string_view word;
-        switch (form.steps[static_cast<size_t>(i)]) {
-        case HeaderStep::KEYWORD:
-            if (!cursor.Word(KEYWORD_WIDTH, word))
-                return reading;
-            reading.keywordsMatch = reading.keywordsMatch && word == HEADER_KEYWORDS[static_cast<size_t>(keyword)];
-            ++keyword;
-            break;
-        case HeaderStep::SKIP:
-            if (!cursor.Word(std::string_view::npos, word))
-                return reading;
-            break;
-        case HeaderStep::EQUALS:
-            if (!cursor.Equals())
-                return reading;
-            break;
-        case HeaderStep::NUMBER:
-            if (!cursor.Number(number++ == 0 ? reading.header.dimension : reading.header.nodesPerElement))
-                return reading;
-            break;
+    for (const bool equals : {true, false}) {
+        HeaderCursor cursor = at;
+        HeaderReading tried = reading;
+        if ((!equals || cursor.Equals()) && cursor.Number(tried.header.*value) && rest(cursor, tried)) {
+            reading = tried;
+            return true;
         }
     }
-    reading.complete = true;
-    return reading;
+    return false;
+}
+
+bool ReadAfterDimension(HeaderCursor cursor, HeaderReading& reading)
+{
+    if (!cursor.Keyword("ELEMTYPE", reading.keywordsMatch) || !cursor.Skip() ||
+        !cursor.Keyword("NNODE", reading.keywordsMatch))
+        return false;
+    return ReadValue(cursor, reading, &MeshHeader::nodesPerElement,
+                     [](const HeaderCursor&, const HeaderReading&) { return true; });
 }
 
 } // namespace
 
-// The first form that yields all six values decides.
+// The readings are tried in a fixed order, as scanner forms were: without a
+// mesh name before with one, each value with "=" before without. The first
+// that yields every value decides, so a later one is never looked at once a
+// reading completes with a wrong keyword.
 std::optional<MeshHeader> ParseMeshHeader(std::string_view upperLine)
 {
-    for (const HeaderForm& form : HEADER_FORMS) {
-        const FormReading reading = ReadHeaderForm(upperLine, form);
-        if (!reading.complete)
+    HeaderCursor start(upperLine);
+    HeaderReading first;
+    if (!start.Keyword(MESH_KEYWORD, first.keywordsMatch))
+        return std::nullopt;
+    for (const bool named : {false, true}) {
+        HeaderCursor cursor = start;
+        HeaderReading reading = first;
+        if ((named && !cursor.Skip()) || !cursor.Keyword("DIMENSION", reading.keywordsMatch))
+            continue;
+        if (!ReadValue(cursor, reading, &MeshHeader::dimension, ReadAfterDimension))
             continue;
         const MeshHeader& header = reading.header;
         if (!reading.keywordsMatch || (header.dimension != 2 && header.dimension != 3) ||
