@@ -167,13 +167,14 @@ public:
     DynArray<Vec3d> vertices;                       // object coordinates
     DynArray<Vec3f> normals;                        // unit normals
     DynArray<Vec2f> texCoords;
-    DynArray<int> vertexMaterials;  // per vertex, only while material is -1 (-1 entries: none)
+    DynArray<int> vertexMaterials;    // per vertex, only while material is -1 (-1 entries: none)
+    DynArray<int> triangleMaterials;  // per triangle, only while material is -1
+    DynArray<PolyLine> lines;
+    // The counts sit together so that they pack without gaps.
     int vertexCount = 0;
     int normalCount = 0;
     int texCoordCount = 0;
-    DynArray<int> triangleMaterials;  // per triangle, only while material is -1
     int triangleCount = 0;
-    DynArray<PolyLine> lines;
     int lineCount = 0;
     int material = -1;  // the whole object's; -1 lets the per-vertex and per-triangle arrays decide
     int flags = 0;      // OBJECT_SELECTED, OBJECT_HIDDEN
