@@ -2,55 +2,158 @@
 
 #include "shell/FileTypeDetector.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <climits>
+#include <cstdint>
 #include <cstring>
-#include <optional>
 #include <span>
 
 namespace {
 
 // Keywords are compared in the first 511 characters of a line.
 constexpr int LINE_SIZE = 512;
-// The header's words are scanned with "%255s", as detection scans them.
-constexpr int WORD_SIZE = 256;
 constexpr int MAX_NODES_PER_ELEMENT = 6;
 constexpr uint8_t END_BYTE = 0xFF;
 
-// An optional one-word mesh name after MESH, an optional "=" after DIMENSION
-// and NNODE; the element type word is skipped.
-constexpr std::array<const char*, 8> HEADER_FORMS = {
-    "%255s %255s = %d %255s %*s %255s = %d",     "%255s %255s = %d %255s %*s %255s %d",
-    "%255s %255s %d %255s %*s %255s = %d",       "%255s %255s %d %255s %*s %255s %d",
-    "%255s %*s %255s = %d %255s %*s %255s = %d", "%255s %*s %255s = %d %255s %*s %255s %d",
-    "%255s %*s %255s %d %255s %*s %255s = %d",   "%255s %*s %255s %d %255s %*s %255s %d",
-};
+constexpr std::string_view MESH_KEYWORD = "MESH";
+// Longer keyword words are cut here and the rest read as the next word.
+constexpr size_t KEYWORD_WIDTH = 255;
 
-struct MeshHeader {
-    int dimension = 3;
-    int nodesPerElement = 3;
-};
-
-// The first form that yields all six values decides.
-std::optional<MeshHeader> ParseMeshHeader(const char* upperLine)
+bool IsHeaderSpace(char c)
 {
-    char words[4][WORD_SIZE];
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A place in the header line; each read first passes any white space.
+class HeaderCursor {
+public:
+    explicit HeaderCursor(std::string_view line) : line_(line) {}
+
+    bool Word(size_t width, std::string_view& word)
+    {
+        PassSpace();
+        const size_t start = at_;
+        while (at_ < line_.size() && at_ - start < width && !IsHeaderSpace(line_[at_]))
+            ++at_;
+        word = line_.substr(start, at_ - start);
+        return at_ > start;
+    }
+    // A keyword's place: false when no word is there; match turns false
+    // when the word is another.
+    bool Keyword(std::string_view keyword, bool& match)
+    {
+        std::string_view word;
+        if (!Word(KEYWORD_WIDTH, word))
+            return false;
+        match = match && word == keyword;
+        return true;
+    }
+    bool Skip()
+    {
+        std::string_view word;
+        return Word(std::string_view::npos, word);
+    }
+    bool Equals()
+    {
+        PassSpace();
+        if (at_ >= line_.size() || line_[at_] != '=')
+            return false;
+        ++at_;
+        return true;
+    }
+    // A sign and at least one digit; a value beyond an int reads as none.
+    bool Number(int& value)
+    {
+        PassSpace();
+        bool negative = false;
+        if (at_ < line_.size() && (line_[at_] == '+' || line_[at_] == '-'))
+            negative = line_[at_++] == '-';
+        const size_t digits = at_;
+        int64_t magnitude = 0;
+        while (at_ < line_.size() && line_[at_] >= '0' && line_[at_] <= '9') {
+            magnitude = std::min<int64_t>(magnitude * 10 + (line_[at_] - '0'), int64_t{INT_MAX} + 1);
+            ++at_;
+        }
+        if (at_ == digits)
+            return false;
+        const int64_t signedValue = negative ? -magnitude : magnitude;
+        if (signedValue < INT_MIN || signedValue > INT_MAX)
+            return false;
+        value = static_cast<int>(signedValue);
+        return true;
+    }
+
+private:
+    void PassSpace()
+    {
+        while (at_ < line_.size() && IsHeaderSpace(line_[at_]))
+            ++at_;
+    }
+
+    std::string_view line_;
+    size_t at_ = 0;
+};
+
+struct HeaderReading {
+    bool keywordsMatch = true;
     MeshHeader header;
-    for (const char* form : HEADER_FORMS) {
-        if (std::sscanf(upperLine, form, words[0], words[1], &header.dimension, words[2], words[3],
-                        &header.nodesPerElement) != 6)
+};
+
+// A value after its keyword, "=" first and then without, as one of the two
+// readings that complete.
+template <class Rest>
+bool ReadValue(const HeaderCursor& at, HeaderReading& reading, int MeshHeader::*value, const Rest& rest)
+{
+    for (const bool equals : {true, false}) {
+        HeaderCursor cursor = at;
+        HeaderReading tried = reading;
+        if ((!equals || cursor.Equals()) && cursor.Number(tried.header.*value) && rest(cursor, tried)) {
+            reading = tried;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadAfterDimension(HeaderCursor cursor, HeaderReading& reading)
+{
+    if (!cursor.Keyword("ELEMTYPE", reading.keywordsMatch) || !cursor.Skip() ||
+        !cursor.Keyword("NNODE", reading.keywordsMatch))
+        return false;
+    return ReadValue(cursor, reading, &MeshHeader::nodesPerElement,
+                     [](const HeaderCursor&, const HeaderReading&) { return true; });
+}
+
+} // namespace
+
+// The readings are tried in a fixed order, as scanner forms were: without a
+// mesh name before with one, each value with "=" before without. The first
+// that yields every value decides, so a later one is never looked at once a
+// reading completes with a wrong keyword.
+std::optional<MeshHeader> ParseMeshHeader(std::string_view upperLine)
+{
+    HeaderCursor start(upperLine);
+    HeaderReading first;
+    if (!start.Keyword(MESH_KEYWORD, first.keywordsMatch))
+        return std::nullopt;
+    for (const bool named : {false, true}) {
+        HeaderCursor cursor = start;
+        HeaderReading reading = first;
+        if ((named && !cursor.Skip()) || !cursor.Keyword("DIMENSION", reading.keywordsMatch))
             continue;
-        if (std::strcmp(words[0], "MESH") != 0 || std::strcmp(words[1], "DIMENSION") != 0 ||
-            std::strcmp(words[2], "ELEMTYPE") != 0 || std::strcmp(words[3], "NNODE") != 0)
-            return std::nullopt;
-        if (header.dimension != 2 && header.dimension != 3)
-            return std::nullopt;
-        if (header.nodesPerElement < 1 || header.nodesPerElement > MAX_NODES_PER_ELEMENT)
+        if (!ReadValue(cursor, reading, &MeshHeader::dimension, ReadAfterDimension))
+            continue;
+        const MeshHeader& header = reading.header;
+        if (!reading.keywordsMatch || (header.dimension != 2 && header.dimension != 3) ||
+            header.nodesPerElement < 1 || header.nodesPerElement > MAX_NODES_PER_ELEMENT)
             return std::nullopt;
         return header;
     }
     return std::nullopt;
 }
+
+namespace {
 
 bool StartsWith(const char* line, const char* keyword)
 {
@@ -153,9 +256,12 @@ bool ParseMesh(GidReader& reader)
         if (!reader.ReadLine(line, sizeof line))
             return true;
         reader.ReportReadProgress();
-        UpperCase(line);
+        // Only a line that starts with a letter can be a keyword; node and
+        // element lines are read from the buffer, not from this copy.
+        if ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'))
+            UpperCase(line);
         if (StartsWith(line, "MESH")) {
-            const std::optional<MeshHeader> header = ParseMeshHeader(line);
+            const std::optional<MeshHeader> header = ParseMeshHeader(std::string_view(line));
             if (!header)
                 return false;
             mesh = *header;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "model/ModelReader.h"
 
 // GiD mesh text: every MESH block becomes one welded object, its nodes the
@@ -13,3 +16,14 @@ public:
 
     bool Load(const std::string& path) override;
 };
+
+// What a MESH header line sets for its block.
+struct MeshHeader {
+    int dimension = 3;        // 2 or 3 coordinates a node
+    int nodesPerElement = 3;  // 1 to 6
+};
+
+// The header of an upper-cased line: "MESH [name] DIMENSION [=] d ELEMTYPE
+// type NNODE [=] n", words split by white space. None when it is not that
+// or a value is out of range.
+std::optional<MeshHeader> ParseMeshHeader(std::string_view upperLine);

@@ -113,6 +113,47 @@ struct MeshArrays {
     DynArray<Vec2f> texCoords;
 };
 
+// An object's placement. Most objects are never moved, so the matrix is made
+// only once one is set or edited; until then the placement reads as the
+// identity. Reads as a Matrix3x4 wherever one is wanted.
+class ObjectTransform {
+public:
+    ObjectTransform() = default;
+    ObjectTransform(const ObjectTransform& other) { *this = other; }
+    ObjectTransform(ObjectTransform&&) noexcept = default;
+    ObjectTransform& operator=(const ObjectTransform& other)
+    {
+        if (this != &other)
+            matrix_ = other.matrix_ ? std::make_unique<Matrix3x4>(*other.matrix_) : nullptr;
+        return *this;
+    }
+    ObjectTransform& operator=(ObjectTransform&&) noexcept = default;
+    ObjectTransform& operator=(const Matrix3x4& matrix)
+    {
+        Edit() = matrix;
+        return *this;
+    }
+
+    const Matrix3x4& Get() const { return matrix_ ? *matrix_ : IDENTITY; }
+    operator const Matrix3x4&() const { return Get(); }
+    // The matrix to change in place, made from the identity on first use.
+    Matrix3x4& Edit()
+    {
+        if (!matrix_)
+            matrix_ = std::make_unique<Matrix3x4>();
+        return *matrix_;
+    }
+
+    void Apply(Vec3d& out, const Vec3d& in) const { Get().Apply(out, in); }
+    void ApplyLinear(Vec3d& out, const Vec3d& in) const { Get().ApplyLinear(out, in); }
+    void Compose(const Matrix3x4& other) { Edit().Compose(other); }
+    void Scale(const Vec3d& s) { Edit().Scale(s); }
+
+private:
+    static constexpr Matrix3x4 IDENTITY{};
+    std::unique_ptr<Matrix3x4> matrix_;
+};
+
 constexpr int OBJECT_SELECTED = 1;
 constexpr int OBJECT_HIDDEN = 2;  // writers and renderers skip the object
 
@@ -126,17 +167,18 @@ public:
     DynArray<Vec3d> vertices;                       // object coordinates
     DynArray<Vec3f> normals;                        // unit normals
     DynArray<Vec2f> texCoords;
-    DynArray<int> vertexMaterials;  // per vertex, only while material is -1 (-1 entries: none)
+    DynArray<int> vertexMaterials;    // per vertex, only while material is -1 (-1 entries: none)
+    DynArray<int> triangleMaterials;  // per triangle, only while material is -1
+    DynArray<PolyLine> lines;
+    // The counts sit together so that they pack without gaps.
     int vertexCount = 0;
     int normalCount = 0;
     int texCoordCount = 0;
-    DynArray<int> triangleMaterials;  // per triangle, only while material is -1
     int triangleCount = 0;
-    DynArray<PolyLine> lines;
     int lineCount = 0;
     int material = -1;  // the whole object's; -1 lets the per-vertex and per-triangle arrays decide
     int flags = 0;      // OBJECT_SELECTED, OBJECT_HIDDEN
-    Matrix3x4 transform;  // applied to the vertices before the view transform
+    ObjectTransform transform;  // applied to the vertices before the view transform
 
     // The elements there are: each count within its array, never below 0.
     int UsableVertexCount() const { return std::max(0, std::min(vertexCount, vertices.Count())); }

@@ -193,7 +193,7 @@ void PolygonData::RemoveVerticesPlacedOutOfRange()
     ModelObject* object = Objects().First();
     while (object) {
         ModelObject* next = Objects().After(object);
-        if (!(object->transform == Matrix3x4())) {
+        if (!(object->transform.Get() == Matrix3x4())) {
             const int count = object->UsableVertexCount();
             removed.assign(static_cast<size_t>(count), 0);
             bool any = false;

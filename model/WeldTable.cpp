@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "model/CellKeys.h"
 #include "model/CodedTree.h"
@@ -27,6 +28,8 @@ constexpr double CELL_TOLERANCES = 4.0;
 constexpr int MAX_AXIS_CELLS = 3;
 constexpr int FIRST_BUCKET_COUNT = 16;
 constexpr int NOT_IN_CELLS = -2;
+// Entries an emptied table keeps room for.
+constexpr size_t KEPT_CAPACITY = 1024;
 
 constexpr uint8_t CodeBit(int code)
 {
@@ -304,13 +307,21 @@ int WeldTable::TreeSearch(double x, double y, double z) const
 
 void WeldTable::Clear()
 {
-    std::vector<int>().swap(inserted);
-    std::vector<uint64_t>().swap(cellHashes);
-    std::vector<int>().swap(bucketNext);
-    std::vector<int>().swap(buckets);
+    // A file of many small objects clears the table once per object: small
+    // blocks stay for the next one, large ones go back.
+    const auto empty = [](auto& entries) {
+        if (entries.capacity() > KEPT_CAPACITY)
+            std::remove_reference_t<decltype(entries)>().swap(entries);
+        else
+            entries.clear();
+    };
+    empty(inserted);
+    empty(cellHashes);
+    empty(bucketNext);
+    empty(buckets);
     cellCount = 0;
     treeAlone = false;
-    std::vector<WeldNode>().swap(nodes);
+    empty(nodes);
     treeCount = 0;
     stack.Free();
 }

@@ -226,7 +226,7 @@ TEST_F(Ac3dReaderTest, StatementsThatSkipTheirLineKeepTheObjectWhole)
         ASSERT_EQ(objects.size(), 2u);
         EXPECT_EQ(objects[0]->vertexCount, 3);
         EXPECT_EQ(objects[0]->triangleCount, 1);
-        EXPECT_EQ(Of(objects[0]->transform.t), (Xyz{0, 0, 5}));
+        EXPECT_EQ(Of(objects[0]->transform.Get().t), (Xyz{0, 0, 5}));
         EXPECT_EQ(objects[1]->triangleCount, 1);
     }
 }

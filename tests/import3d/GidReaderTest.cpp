@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +86,107 @@ TEST_F(GidReaders, HeaderFormsTakenAndRefused)
                   std::string::npos)
             << reader.InfoText();
     }
+}
+
+// The header as the scanner forms read it: the first form that yields all
+// six values decides. The reference the direct parse must agree with.
+std::optional<MeshHeader> ScannedMeshHeader(const std::string& upperLine)
+{
+    static constexpr std::array<const char*, 8> forms = {
+        "%255s %255s = %d %255s %*s %255s = %d",     "%255s %255s = %d %255s %*s %255s %d",
+        "%255s %255s %d %255s %*s %255s = %d",       "%255s %255s %d %255s %*s %255s %d",
+        "%255s %*s %255s = %d %255s %*s %255s = %d", "%255s %*s %255s = %d %255s %*s %255s %d",
+        "%255s %*s %255s %d %255s %*s %255s = %d",   "%255s %*s %255s %d %255s %*s %255s %d",
+    };
+    char words[4][256];
+    MeshHeader header;
+    for (const char* form : forms) {
+        if (std::sscanf(upperLine.c_str(), form, words[0], words[1], &header.dimension, words[2], words[3],
+                        &header.nodesPerElement) != 6)
+            continue;
+        if (std::strcmp(words[0], "MESH") != 0 || std::strcmp(words[1], "DIMENSION") != 0 ||
+            std::strcmp(words[2], "ELEMTYPE") != 0 || std::strcmp(words[3], "NNODE") != 0 ||
+            (header.dimension != 2 && header.dimension != 3) || header.nodesPerElement < 1 ||
+            header.nodesPerElement > 6)
+            return std::nullopt;
+        return header;
+    }
+    return std::nullopt;
+}
+
+std::string Describe(const std::optional<MeshHeader>& header)
+{
+    return header ? std::to_string(header->dimension) + "/" + std::to_string(header->nodesPerElement) : "none";
+}
+
+TEST(GidMeshHeader, FormsReadAsTheirValues)
+{
+    const std::string long255(255, 'W');
+    const struct {
+        std::string line;
+        std::optional<MeshHeader> header;
+    } cases[] = {
+        {"MESH DIMENSION 3 ELEMTYPE TRIANGLE NNODE 3", MeshHeader{3, 3}},
+        {"MESH PART1 DIMENSION = 2 ELEMTYPE QUADRILATERAL NNODE = 4", MeshHeader{2, 4}},
+        {"MESH\tDIMENSION =3\tELEMTYPE LINEAR NNODE\t=\t+2\r", MeshHeader{3, 2}},
+        {"MESH DIMENSION 2 ELEMTYPE POINT NNODE 1 TRAILING WORDS", MeshHeader{2, 1}},
+        {"MESH DIMENSION 03 ELEMTYPE T NNODE 6X", MeshHeader{3, 6}},
+        // A keyword glued to its "=" is another word; glued after it, the number still reads.
+        {"MESH DIMENSION= 3 ELEMTYPE TRIANGLE NNODE 3", std::nullopt},
+        {"MESH DIMENSION=3 ELEMTYPE TRIANGLE NNODE 3", std::nullopt},
+        {"MESH DIMENSION 3 ELEMTYPE TRIANGLE NNODE =3", MeshHeader{3, 3}},
+        // A keyword position past 255 characters goes on as the next word.
+        {"MESH DIMENSION" + long255 + " 3 ELEMTYPE T NNODE 3", std::nullopt},
+        {"MESH " + long255 + "NAME DIMENSION 3 ELEMTYPE T NNODE 3", MeshHeader{3, 3}},
+        {"MESH DIMENSION -3 ELEMTYPE T NNODE 3", std::nullopt},
+        {"MESH DIMENSION 3 ELEMTYPE T NNODE 7", std::nullopt},
+        {"MESH DIMENSION 4294967299 ELEMTYPE T NNODE 3", std::nullopt},
+        {"MESH DIMENSION 3 ELEMTYPE NNODE 3", std::nullopt},
+        {"MESH DIMENSION 3 ELEMTYPE T NNODE", std::nullopt},
+        {"MESHES DIMENSION 3 ELEMTYPE T NNODE 3", std::nullopt},
+        {"MESH", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 70));
+        EXPECT_EQ(Describe(ParseMeshHeader(c.line)), Describe(c.header));
+    }
+}
+
+// Headers put together from right and wrong pieces, glued or split by every
+// kind of white space, read as the scanner forms read them.
+TEST(GidMeshHeader, AgreesWithTheScannerFormsOnMixedHeaders)
+{
+    // The usual pieces come up more often, so that many headers are taken.
+    const std::vector<std::vector<std::string>> pieces = {
+        {"MESH", "MESH", "MESH", "MESHX"},
+        {"", "", "", "PART1", "TWO WORDS"},
+        {"DIMENSION", "DIMENSION", "DIMENSION", "DIMENSION=", "DIM", std::string(256, 'D')},
+        {"", "", "=", "=", "=="},
+        {"3", "2", "3", "+3", "-2", "03", "3X", "X", "1", ""},
+        {"ELEMTYPE", "ELEMTYPE", "ELEMTYPE", "ELEMTYPE=", ""},
+        {"TRIANGLE", "TRIANGLE", "TRIANGLE", "=", ""},
+        {"NNODE", "NNODE", "NNODE", "NODES", "NNODE="},
+        {"", "", "=", "="},
+        {"3", "6", "1", "4", "7", "0", "-1", "4 5", "+4", ""},
+        {"", "", "TAIL", "= 3"},
+    };
+    const std::array<std::string, 8> gaps = {" ", " ", " ", " ", "\t", "  ", "\v\f ", ""};
+    std::mt19937 random(50);
+    const auto pick = [&random](size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); };
+    int taken = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        for (const std::vector<std::string>& choices : pieces) {
+            if (!line.empty())
+                line += gaps[pick(gaps.size())];
+            line += choices[pick(choices.size())];
+        }
+        const std::optional<MeshHeader> scanned = ScannedMeshHeader(line);
+        taken += scanned.has_value();
+        ASSERT_EQ(Describe(ParseMeshHeader(line)), Describe(scanned)) << "[" << line << "]";
+    }
+    // The mix holds headers taken as well as refused.
+    EXPECT_GT(taken, 100);
 }
 
 TEST_F(GidReaders, RefusedHeaderInALaterBlockFailsTheLoad)

@@ -448,7 +448,7 @@ TEST_F(VrmlFaceSetTest, PointSetsAddPointsWithinTheirList)
     EXPECT_EQ(VertexColours(), "0 0 1, 1 0 0, 0 1 0");
     ASSERT_TRUE(Load(V2 + "Translation { translation 0 7 0 } Shape { geometry PointSet { coord Coordinate { " + five +
                      " } } }"));
-    EXPECT_EQ(Object().transform.t.y, 7.0);
+    EXPECT_EQ(Object().transform.Get().t.y, 7.0);
 }
 
 TEST_F(VrmlFaceSetTest, IndexValuesAtTheEndsOfTheRangeEndQuietly)

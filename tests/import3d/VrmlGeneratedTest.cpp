@@ -91,7 +91,7 @@ TEST_F(VrmlGeneratedTest, GridPointsAndQuads)
     EXPECT_EQ(PointSetDifference(Vertices(grid), {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {0, 3, 2}, {1, 4, 2}, {2, 5, 2}}), "");
     EXPECT_EQ(grid.triangleCount, 4);
     EXPECT_EQ(grid.material, 0);
-    EXPECT_EQ(grid.transform.t.x, 0.0);
+    EXPECT_EQ(grid.transform.Get().t.x, 0.0);
 
     const struct {
         const char* grid;

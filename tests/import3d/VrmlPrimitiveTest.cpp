@@ -124,7 +124,7 @@ TEST_F(VrmlPrimitiveTest, OnlyCurvedShapesAndCubesTakeTheVersionOneTransform)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
         ASSERT_TRUE(Load(V1 + "Translation { translation 5 0 0 } " + c.shape));
-        EXPECT_EQ(Only().transform.t.x, c.movedX);
+        EXPECT_EQ(Only().transform.Get().t.x, c.movedX);
     }
 }
 

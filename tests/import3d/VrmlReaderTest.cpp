@@ -346,9 +346,9 @@ TEST_F(VrmlReaderTest, InstancesApplyTheirOwnValues)
     for (const ModelObject& object : reader.model.Objects())
         objects.push_back(&object);
     ASSERT_EQ(objects.size(), 3u);
-    EXPECT_EQ(objects[0]->transform.X.x, 1.0);
-    EXPECT_EQ(objects[1]->transform.X.x, 2.0);
-    EXPECT_EQ(objects[2]->transform.X.x, 1.0);
+    EXPECT_EQ(objects[0]->transform.Get().X.x, 1.0);
+    EXPECT_EQ(objects[1]->transform.Get().X.x, 2.0);
+    EXPECT_EQ(objects[2]->transform.Get().X.x, 1.0);
     EXPECT_EQ(objects[2]->vertices[0].z, 5.0);
     EXPECT_EQ(objects[0]->vertices[0].z, 0.0);
 }
@@ -363,7 +363,7 @@ TEST_F(VrmlReaderTest, NestedInstancesOfOneProto)
     ASSERT_TRUE(Load(V2 + joint + "Joint { t 1 0 0 kids [ Joint { t 0 4 0 } ] }"));
     std::vector<Vec3d> moves;
     for (const ModelObject& object : reader.model.Objects())
-        moves.push_back(object.transform.t);
+        moves.push_back(object.transform.Get().t);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0].x, 1.0);
     EXPECT_EQ(moves[0].y, 0.0);

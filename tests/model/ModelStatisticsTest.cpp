@@ -104,7 +104,7 @@ TEST(ModelStatisticsCube, FourCases)
 
     // The object's transform applies; the home transform does not.
     ModelObject& object = *model.Objects().First();
-    object.transform.t.Set(10, 0, 0);
+    object.transform.Edit().t.Set(10, 0, 0);
     model.homeTransform.t.Set(0, 50, 0);
     ComputeBoundingCube(model, cube);
     EXPECT_DOUBLE_EQ(cube.xmin, 10.5 - r);

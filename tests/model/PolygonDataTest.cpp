@@ -587,11 +587,11 @@ TEST(PolygonDataVertices, TransformsThatCarryPointsOutOfRangeDropThem)
     model.AddTriangle(a, b, c, -1, -1, -1, 1, t2, t1, t0);
     model.AddPolyline(std::vector<int>{a, far}, 0, 0.0, 0);
     model.AddPolyline(std::vector<int>{b, c}, 0, 0.0, 0);
-    stretched->transform.X.x = 1e30;
+    stretched->transform.Edit().X.x = 1e30;
     model.EndObject();
     ModelObject* lost = model.BeginObject();
     model.AddVertex(1, 1, 1);
-    lost->transform.t.x = 1e39;
+    lost->transform.Edit().t.x = 1e39;
     model.EndObject();
     model.EndLoad();
 
@@ -1028,6 +1028,28 @@ TEST(PolygonDataMeshes, OffsetsAndOutOfRangeIndices)
     model.AddMesh(mesh, 1);
     EXPECT_EQ(model.currentObject->triangleCount, 4);
     EXPECT_EQ(model.currentObject->vertexCount, 9);
+}
+
+TEST(ObjectTransformTest, ReadsAsIdentityUntilSetAndCopiesApart)
+{
+    ModelObject object;
+    EXPECT_EQ(object.transform.Get(), Matrix3x4());
+    Vec3d moved;
+    object.transform.Apply(moved, Vec3d(1, 2, 3));
+    EXPECT_EQ(moved, Vec3d(1, 2, 3));
+
+    object.transform.Scale({2, 1, 1});
+    object.transform.Compose(Matrix3x4(0, 0, 5, 1, 0, 0, 0, 1, 0, 0, 0, 1));
+    object.transform.Apply(moved, Vec3d(1, 2, 3));
+    EXPECT_EQ(moved, Vec3d(2, 2, 8));
+
+    // A copy owns its own matrix: editing one leaves the other.
+    ObjectTransform copy = object.transform;
+    copy.Edit().t.x = 7;
+    EXPECT_EQ(object.transform.Get().t.x, 0.0);
+    object.transform = ObjectTransform();
+    EXPECT_EQ(object.transform.Get(), Matrix3x4());
+    EXPECT_EQ(copy.Get().t, Vec3d(7, 0, 5));
 }
 
 } // namespace

@@ -82,6 +82,40 @@ TEST(WeldTableFind, EarlierPointOnThePathWinsAndSearchesAreIndependent)
     EXPECT_EQ(t.table.PointCount(), 0);
 }
 
+TEST(WeldTableFind, ClearedTableAnswersAsAFreshOne)
+{
+    // The builder clears one table per object and fills it again: below and
+    // above the room a cleared table keeps, nothing of the last object's
+    // points, cells or tree may show through. Close pairs bring the tree in.
+    for (const int count : {3, 200, 5000}) {
+        SCOPED_TRACE(count);
+        std::mt19937 random(static_cast<unsigned>(count));
+        std::uniform_real_distribution<double> coordinate(0.0, 1e-4);
+        const auto fill = [&](Table3d& t) {
+            for (int i = 0; i < count; ++i) {
+                const double x = coordinate(random), y = coordinate(random), z = coordinate(random);
+                t.Weld(x, y, z);
+                t.Weld(x + 1.5e-6, y, z);
+            }
+        };
+        Table3d reused;
+        fill(reused);
+        reused.table.Clear();
+        reused.object.vertices.Free();
+        reused.object.vertexCount = 0;
+        const std::mt19937 second = random;
+        fill(reused);
+        Table3d fresh;
+        random = second;
+        fill(fresh);
+        ASSERT_EQ(reused.object.vertexCount, fresh.object.vertexCount);
+        for (int q = 0; q < 2000; ++q) {
+            const double x = coordinate(random), y = coordinate(random), z = coordinate(random);
+            ASSERT_EQ(reused.table.Find(x, y, z), fresh.table.Find(x, y, z));
+        }
+    }
+}
+
 TEST(WeldTableFind, LaterPointWithALowerCodeWins)
 {
     // Children are visited by ascending code, whatever their insertion order:

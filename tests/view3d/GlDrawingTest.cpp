@@ -266,7 +266,7 @@ TEST(GlDrawing, MirroredObjectIsLitOnItsOutside)
     globalSettings.drawMode = DRAW_MODE_SHADED;
     GlScene scene;
     AddCube(scene.Model(), Vec3d(0, 0, 0), scene.Model().AppendMaterial(Material(0.5, 0.6, 0.7)));
-    scene.Object(0).transform.X = Vec3d(-1.0, 0.0, 0.0);
+    scene.Object(0).transform.Edit().X = Vec3d(-1.0, 0.0, 0.0);
     scene.Show(TurnedView(), &TURNED_BOX);
     EXPECT_EQ(PaintError(scene.shown), GLenum{GL_NO_ERROR});
     ExpectLikeRenderer(scene.shown, 1, "mirrored");

@@ -402,7 +402,7 @@ TEST_F(ModelConversion, GlSilhouetteOfAStretchedObjectFollowsItsShape)
     ShownFile shown(*box_, "ball.stl", FILE_TYPE_STL_TEXT);
     ModelObject& ball = static_cast<ModelObject&>(*shown.View().Model().Objects().Nth(0));
     ball.transform = Matrix3x4();
-    ball.transform.X = Vec3d(6.0, 0.0, 0.0);
+    ball.transform.Edit().X = Vec3d(6.0, 0.0, 0.0);
     PolygonData& model = shown.View().Model();
     ComputeBoundingCube(model, model.homeBox);
     shown.View().viewBox = model.homeBox;

@@ -192,7 +192,7 @@ TEST(HiddenLineEdges, SilhouetteUnderAStretchFollowsTheFaces)
     AddMesh(scene.Model(), {{0, -1, 0}, {0, 1, 0}, {0.8, 0, 1}, {0.2, 0, -1}}, {{0, 1, 2}, {1, 0, 3}});
     scene.Show();
     ModelObject& object = scene.Object(0);
-    object.transform.X = Vec3d(2, 0, 0);
+    object.transform.Edit().X = Vec3d(2, 0, 0);
     const double s = std::sqrt(0.5);
     Matrix3x4& view = scene.view.viewTransform;
     view.X = Vec3d(s, 0, s);
