@@ -133,9 +133,6 @@ bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
 
 void FileReader::CopyBuffer(const uint8_t* data, int64_t n)
 {
-    const int64_t mark = ByteOrderMarkSize(data, n);
-    data += mark;
-    n -= mark;
     auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(n) + 1);
     std::memcpy(block.get(), data, static_cast<size_t>(n));
     block[n] = END_BYTE;

@@ -28,8 +28,7 @@ public:
     // length and fileSize begin after it.
     bool OpenBuffer(const std::string& path, int64_t maxBytes);
     // Holds a copy of n bytes as the whole loaded data, the end byte after
-    // them and the cursor on the first; a byte-order mark is dropped as
-    // OpenBuffer drops it. Throws std::bad_alloc.
+    // them and the cursor on the first. Throws std::bad_alloc.
     void CopyBuffer(const uint8_t* data, int64_t n);
     void FreeBuffer();
 

@@ -128,11 +128,6 @@ TEST_F(FileReaderTest, ByteOrderMarkAtTheStartIsDropped)
         Load(reader, kept);
         EXPECT_EQ(Rest(reader), kept);
     }
-
-    const std::string copied = mark + "v 1 2 3\n";
-    reader.CopyBuffer(reinterpret_cast<const uint8_t*>(copied.data()), static_cast<int64_t>(copied.size()));
-    EXPECT_EQ(Rest(reader), "v 1 2 3\n");
-    EXPECT_EQ(reader.fileSize, 8);
 }
 
 TEST_F(FileReaderTest, OpenFailures)
