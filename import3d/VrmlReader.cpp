@@ -603,6 +603,7 @@ bool VrmlReader::Load(const std::string& path)
     try {
         if (!OpenBuffer(path, 0))
             return false;
+        SeekTextStart();
         char token[80];
         if (!ReadToken(token, sizeof token, nullptr) || std::strncmp(token, "#VRML", 5) != 0) {
             Error("It is not VRML file!");
@@ -610,7 +611,7 @@ bool VrmlReader::Load(const std::string& path)
             return false;
         }
         fileName = path;
-        cursor = buffer.get();
+        SeekTextStart();
         lastPercent = 0;
         ReportPercent(0, false);
 

@@ -2,6 +2,7 @@
 
 #include "model/ModelStatistics.h"
 #include "shell/ErrorReport.h"
+#include "shell/FileTypes.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -80,6 +81,8 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
                 Error(plan.openFailureText);
             return false;
         }
+        if (IsTextFormat(fileType))
+            SeekTextStart();
         if (!parse()) {
             FreeBuffer();
             return false;

@@ -76,7 +76,8 @@ const char* const EXPORTER_FIXTURES =
     "printf 'newmtl skin\\nKd 1 1 1\\nmap_Ka Kd.png\\nmap_Kd -blendu on -blendv off -boost 2 -cc off -clamp on"
     " -imfchan m -mm 0 1 -o 0.5 -s 2 2 -t 0 -texres 512 tex/my wood.png\\nbump -bm 1 Kd.png\\nmap_d d.png\\n"
     "disp Ns.png\\nrefl -type sphere Ks.png\\nd 1\\n' > all.mtl\n"
-    "printf \"\\357\\273\\277mtllib my lib.mtl\\n$Q$F\" > bom.obj\n"
+    "printf \"\\357\\273\\277mtllib my marked.mtl\\n$Q$F\" > bom.obj\n"
+    "printf '\\357\\273\\277newmtl skin\\nKd 1 1 1\\nmap_Kd tex/my wood.png\\n' > 'my marked.mtl'\n"
     "printf \"mtllib gone.mtl\\n$Q$F\" > gone.obj\n"
     "printf \"mtllib self.obj ./self.obj\\n$Q$F\" > self.obj\n";
 
@@ -101,7 +102,8 @@ TEST(ObjExporterSyntax, LibrariesTexturesAndMarksAsExportersWriteThem)
         {"two.obj", {"File: a.mtl\\r\\n", "File: b.mtl\\r\\n"}, "", ""},
         {"opt.obj", {"Texture: tex/wood.png\\r\\n"}, "4x4", "srgb(255,0,0)"},
         {"all.obj", {"Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
-        {"bom.obj", {"File: my lib.mtl\\r\\n", "Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
+        // The model and its library behind byte-order marks.
+        {"bom.obj", {"File: my marked.mtl\\r\\n", "Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
         {"gone.obj",
          {"Can't open material library gone.mtl: default materials are used\\r\\n", "Can't find material skin\\r\\n"},
          "", ""},
