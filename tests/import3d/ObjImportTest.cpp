@@ -25,13 +25,7 @@ std::string LineStarting(const std::vector<std::string>& lines, const std::strin
     return found.empty() ? "" : found.front();
 }
 
-// The first number after a label in a tool's report, -1 when absent.
-long long NumberAfter(const std::string& text, const std::string& label)
-{
-    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9]+))");
-    std::smatch match;
-    return std::regex_search(text, match, pattern) ? std::stoll(match[1]) : -1;
-}
+using harness::NumberAfter;
 
 std::string VolumeOf(const std::string& admesh)
 {
@@ -159,7 +153,7 @@ TEST_F(ModelImport, ObjModelsOfAssimpConvertToSoundStl)
         EXPECT_EQ(r.out, "");
         const std::string made = box_->ShellOutput("admesh o.stl 2>&1");
         const std::string source = box_->ShellOutput(std::string("admesh ") + model + ".stl 2>&1");
-        const long long facets = NumberAfter(source, "Number of facets");
+        const double facets = NumberAfter(source, "Number of facets");
         ASSERT_GT(facets, 0) << source;
         EXPECT_EQ(NumberAfter(made, "Number of facets"), facets) << made;
         EXPECT_EQ(VolumeOf(made), VolumeOf(source)) << made;

@@ -23,13 +23,7 @@ using harness::HasLine;
 using harness::Lines;
 using harness::LinesStarting;
 
-// The first number after the label in a tool's report, -1 when absent.
-long long NumberAfter(const std::string& text, const std::string& label)
-{
-    std::smatch match;
-    return std::regex_search(text, match, std::regex(label + R"([ \t]*:?[ \t]*(-?[0-9]+))")) ? std::stoll(match[1])
-                                                                                           : -1;
-}
+using harness::NumberAfter;
 
 // Binary STL files of 100 facets whose header counts 0 or 120 (as streaming
 // exporters leave it), exact, cut inside a record or its attribute bytes,
