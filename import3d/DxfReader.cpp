@@ -602,7 +602,9 @@ void DxfReader::AddPolygonMesh(std::span<const Vec3d> points, int m, int n, int 
             closedM = false;
         }
     }
-    const bool closedN = (flags & CLOSED_IN_N) != 0;
+    // Closing two rows or two columns would add their quads again, turned round.
+    closedM = closedM && rows > 2;
+    const bool closedN = (flags & CLOSED_IN_N) != 0 && columns > 2;
     const int64_t quadRows = closedM ? rows : rows - 1;
     const int64_t quadColumns = closedN ? columns : columns - 1;
     // Only the points of the faces join the model: strays would widen its box.

@@ -109,7 +109,8 @@ private:
     // is dropped and counted, for one warning at the end of the load.
     void AddPolyface(std::span<const Vec3d> points, const std::vector<DxfFaceRecord>& faces, int material);
     // M rows of N vertices become the quads between them, closed as the flags
-    // say; only the points of those quads join the model.
+    // say where more than two rows or columns can close; only the points of
+    // those quads join the model.
     void AddPolygonMesh(std::span<const Vec3d> points, int m, int n, int flags, int material);
     void ReadPoint();
     void ReadArc();

@@ -546,6 +546,10 @@ TEST_F(ModelImport, DxfFaceRecordsAndMeshSizesThatDoNotFit)
         {"vast.dxf", Polyline(16, "71\n2147483647\n72\n2147483647\n", tenVertices), 0,
          "A polygon mesh of 2147483647 x 2147483647 vertices holds 10; the whole rows are drawn.", 0},
         {"nosize.dxf", Polyline(16, "", tenVertices), 0, "A polygon mesh of 0 x 0 vertices has no faces.", 0},
+        // Two rows or two columns do not close: that would repeat their quads turned round.
+        {"closed2m.dxf", Polyline(16 + 1, "71\n2\n72\n4\n", grid(8, 4)), 6, "", 8},
+        {"closed2n.dxf", Polyline(16 + 32, "71\n4\n72\n2\n", grid(8, 2)), 6, "", 8},
+        {"closed2both.dxf", Polyline(16 + 1 + 32, "71\n2\n72\n2\n", grid(4, 2)), 2, "", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
