@@ -585,12 +585,10 @@ void DxfReader::AddPolyface(std::span<const Vec3d> points, const std::vector<Dxf
 
 void DxfReader::AddPolygonMesh(std::span<const Vec3d> points, int m, int n, int flags, int material)
 {
-    const std::vector<int> numbers = AddMeshVertices(points);
-    const int64_t held = static_cast<int64_t>(numbers.size());
+    const int64_t held = static_cast<int64_t>(points.size());
     int64_t rows = m;
     const int64_t columns = n;
     bool closedM = (flags & CLOSED_IN_M) != 0;
-    const bool closedN = (flags & CLOSED_IN_N) != 0;
     if (rows < 2 || columns < 2) {
         Warning("A polygon mesh of " + std::to_string(m) + " x " + std::to_string(n) + " vertices has no faces.");
         return;
@@ -604,8 +602,15 @@ void DxfReader::AddPolygonMesh(std::span<const Vec3d> points, int m, int n, int 
             closedM = false;
         }
     }
+    // Closing two rows or two columns would add their quads again, turned round.
+    closedM = closedM && rows > 2;
+    const bool closedN = (flags & CLOSED_IN_N) != 0 && columns > 2;
     const int64_t quadRows = closedM ? rows : rows - 1;
     const int64_t quadColumns = closedN ? columns : columns - 1;
+    // Only the points of the faces join the model: strays would widen its box.
+    if (quadRows < 1)
+        return;
+    const std::vector<int> numbers = AddMeshVertices(points.first(static_cast<size_t>(rows * columns)));
     auto at = [&](int64_t row, int64_t column) {
         return numbers[static_cast<size_t>(row % rows * columns + column % columns)];
     };

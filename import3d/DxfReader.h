@@ -108,7 +108,9 @@ private:
     // The faces of 3 or 4 corners; a record naming a vertex the mesh lacks
     // is dropped and counted, for one warning at the end of the load.
     void AddPolyface(std::span<const Vec3d> points, const std::vector<DxfFaceRecord>& faces, int material);
-    // M rows of N vertices become the quads between them, closed as the flags say.
+    // M rows of N vertices become the quads between them, closed as the flags
+    // say where more than two rows or columns can close; only the points of
+    // those quads join the model.
     void AddPolygonMesh(std::span<const Vec3d> points, int m, int n, int flags, int material);
     void ReadPoint();
     void ReadArc();

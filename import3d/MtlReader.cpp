@@ -105,6 +105,7 @@ bool MtlReader::Load(const std::string& path)
 {
     if (!OpenBuffer(path, 0))
         return false;
+    SeekTextStart();
 
     char token[TOKEN_SIZE];
     while (ReadToken(token, sizeof token, nullptr)) {

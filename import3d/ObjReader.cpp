@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,10 +75,11 @@ private:
     void ReadFace();
     void ReadPolyline();
     void ReadLibrary();
-    // The library's path from the OBJ file's folder.
-    std::string LibraryPath(const std::string& name) const;
-    // Reads the library the name gives, or says why not.
-    void ReadNamedLibrary(const std::string& name);
+    // The path from the OBJ file's folder at which a file of the name opens, if any.
+    std::optional<std::string> LibraryPath(const std::string& name) const;
+    // Reads the library the name gives, or says why not (of a missing one,
+    // when asked), unless the name came before; whether a file has it.
+    bool ReadNamedLibrary(const std::string& name, bool warnIfMissing);
     // Reads the library unless it was read already; false for the model file itself.
     bool ReadLibraryOnce(const std::string& libraryPath);
     void SelectMaterial();
@@ -101,6 +104,10 @@ private:
     int material_ = 0;
     int errors_ = 0;
     bool besideTried_ = false;
+    // Library names met so far, found or not: a name repeated on every line
+    // is looked up, and warned about, once.
+    std::map<std::string, bool> libraryNames_;
+    // The library files read, by path.
     std::set<std::string> readLibraries_;
     std::vector<int> vertices_;
     std::vector<int> texCoords_;
@@ -244,43 +251,50 @@ void ObjParse::ReadLibrary()
     names.erase(names.find_last_not_of(" \t") + 1);
     if (names.empty())
         return;
-    if (CanOpenFile(LibraryPath(names))) {
-        ReadNamedLibrary(names);
+    const bool severalWords = names.find_first_of(" \t") != std::string::npos;
+    if (ReadNamedLibrary(names, !severalWords) || !severalWords)
         return;
-    }
     for (size_t at = 0; (at = names.find_first_not_of(" \t", at)) != std::string::npos;) {
         const size_t end = std::min(names.find_first_of(" \t", at), names.size());
-        ReadNamedLibrary(names.substr(at, end - at));
+        ReadNamedLibrary(names.substr(at, end - at), true);
         at = end;
     }
 }
 
-std::string ObjParse::LibraryPath(const std::string& name) const
+std::optional<std::string> ObjParse::LibraryPath(const std::string& name) const
 {
     const std::string folder = DirectoryOf(path_);
+    if (CanOpenFile(folder + name))
+        return folder + name;
     // Names written on Windows hold backslashes.
-    if (name.find('\\') != std::string::npos && !CanOpenFile(folder + name)) {
+    if (name.find('\\') != std::string::npos) {
         std::string slashed = name;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
         if (CanOpenFile(folder + slashed))
             return folder + slashed;
     }
-    return folder + name;
+    return std::nullopt;
 }
 
-void ObjParse::ReadNamedLibrary(const std::string& name)
+bool ObjParse::ReadNamedLibrary(const std::string& name, bool warnIfMissing)
 {
-    const std::string libraryPath = LibraryPath(name);
-    if (!CanOpenFile(libraryPath)) {
-        reader_.Warning("Can't open material library " + name + ": default materials are used");
-        return;
+    const auto [known, added] = libraryNames_.try_emplace(name, false);
+    if (!added)
+        return known->second;
+    const std::optional<std::string> libraryPath = LibraryPath(name);
+    known->second = libraryPath.has_value();
+    if (!libraryPath) {
+        if (warnIfMissing)
+            reader_.Warning("Can't open material library " + name + ": default materials are used");
+        return false;
     }
-    if (!ReadLibraryOnce(libraryPath)) {
+    if (!ReadLibraryOnce(*libraryPath)) {
         reader_.Warning("Material library " + name + " is the model file itself: not read");
-        return;
+        return true;
     }
     if (library_.InfoText())
         reader_.AppendInfo(library_.InfoText());
+    return true;
 }
 
 bool ObjParse::ReadLibraryOnce(const std::string& libraryPath)

@@ -16,6 +16,9 @@ bool StlBinaryReader::Load(const std::string& path)
         const StlLayout layout = MeasureStl(count, length);
         if (layout.fit == StlLayout::Fit::TooLong)
             return Error("Uncorrect file size!");
+        // Known from the size alone: no record need be read to find the cut.
+        if (layout.fit == StlLayout::Fit::Cut)
+            return Error("Unexpected end of file!");
 
         AppendInfo(std::string("Format: STL binary\r\nComments: ") + header +
                    "\r\nNumber of facets in file: " + std::to_string(layout.records) + "\r\n");
@@ -28,16 +31,14 @@ bool StlBinaryReader::Load(const std::string& path)
         model.binNormals = 1;
         model.BeginObject()->material = 0;
 
-        // A record cut short is read too, so that its end is the reader's error.
-        const int64_t records = layout.records + (layout.fit == StlLayout::Fit::Cut ? 1 : 0);
-        for (int64_t i = 0; i < records; ++i) {
+        for (int64_t i = 0; i < layout.records; ++i) {
             float values[12];
             for (float& value : values)
                 Read32LE(value);
             int corners[3];
             for (int k = 0; k < 3; ++k)
                 corners[k] = model.AddVertex(values[3 + 3 * k], values[4 + 3 * k], values[5 + 3 * k], -1);
-            uint16_t attributes;  // nothing uses it; read, so that a cut inside it is found
+            uint16_t attributes;  // nothing uses it
             ReadU16LE(attributes);
             model.AddTriangle(corners[0], corners[1], corners[2]);
             ReportReadProgress();

@@ -148,7 +148,7 @@ public:
     DepthGuard(VrmlReader& reader, int& depth) : depth_(depth)
     {
         if (depth_ >= reader.limits.nesting)
-            reader.NestingError();
+            reader.FailLoad("File nesting is too deep!");
         ++depth_;
     }
     ~DepthGuard() { --depth_; }
@@ -207,23 +207,17 @@ bool VrmlReader::ReadName(std::string& out, size_t keep)
     return n > 0;
 }
 
-void VrmlReader::LimitError()
+void VrmlReader::FailLoad(const char* text)
 {
-    Error("Not enough memory for parsing!");
+    Error(text);
     // Only a reader set not to throw gets here; the load must still end.
-    throw ParserException("Not enough memory for parsing!");
-}
-
-void VrmlReader::NestingError()
-{
-    Error("File nesting is too deep!");
-    throw ParserException("File nesting is too deep!");
+    throw ParserException(text);
 }
 
 void VrmlReader::Charge(int64_t& spent, int64_t n, int64_t limit)
 {
     if (n > limit - spent)
-        LimitError();
+        FailLoad("Not enough memory for parsing!");
     spent += n;
 }
 
@@ -603,6 +597,7 @@ bool VrmlReader::Load(const std::string& path)
     try {
         if (!OpenBuffer(path, 0))
             return false;
+        SeekTextStart();
         char token[80];
         if (!ReadToken(token, sizeof token, nullptr) || std::strncmp(token, "#VRML", 5) != 0) {
             Error("It is not VRML file!");
@@ -610,7 +605,7 @@ bool VrmlReader::Load(const std::string& path)
             return false;
         }
         fileName = path;
-        cursor = buffer.get();
+        SeekTextStart();
         lastPercent = 0;
         ReportPercent(0, false);
 

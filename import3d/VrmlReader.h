@@ -170,9 +170,9 @@ public:
     // Counts n applications or Transform compositions.
     void SpendApplications(int64_t n);
     void SpendApplication() { SpendApplications(1); }
-    [[noreturn]] void LimitError();
-    // Past the nesting limit, which is no matter of memory.
-    [[noreturn]] void NestingError();
+    // Reports the error and ends the load, also for a reader set not to throw:
+    // past a limit of memory or of nesting.
+    [[noreturn]] void FailLoad(const char* text);
 
     // Scanning at the cursor. The end of data is any 0xFF byte, as for the
     // shared scanners.

@@ -1,6 +1,7 @@
 #include "model/ModelReader.h"
 
 #include "model/ModelStatistics.h"
+#include "shell/FileTypes.h"
 
 #include <exception>
 #include <string>
@@ -72,6 +73,8 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
                 Error(plan.openFailureText);
             return false;
         }
+        if (IsTextFormat(fileType))
+            SeekTextStart();
         if (!parse()) {
             FreeBuffer();
             return false;

@@ -65,8 +65,9 @@ public:
     PolygonData model;
 
 protected:
-    // The load protocol. parse runs with the file in the buffer: it checks the
-    // format, writes the format's info lines, calls BeginLoad, sets the
+    // The load protocol. parse runs with the file in the buffer, the cursor
+    // on its first byte (past a byte-order mark for a text format): it checks
+    // the format, writes the format's info lines, calls BeginLoad, sets the
     // options and feeds the builder. A parse that returns false fails the
     // load as a reader error would.
     bool LoadModel(const std::string& path, const LoadPlan& plan, const std::function<bool()>& parse);

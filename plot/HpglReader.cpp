@@ -39,6 +39,7 @@ bool HpglReader::Load(const std::string& path)
     ReportPercent(0, false);
     if (!OpenBuffer(path, 0))
         return false;
+    SeekTextStart();
     // A fresh interpreter for each load: outside PCL, as a new reader is.
     auto context = std::make_unique<HpglContext>(*this, pages);
     Parse(*context);

@@ -23,14 +23,6 @@ const uint8_t NO_DATA[1] = {END_BYTE};
 constexpr uint8_t BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 constexpr int64_t BYTE_ORDER_MARK_SIZE = sizeof BYTE_ORDER_MARK;
 
-// The number of bytes of a byte-order mark at the start of the data, 0 when none.
-int64_t ByteOrderMarkSize(const uint8_t* data, int64_t n)
-{
-    if (n < BYTE_ORDER_MARK_SIZE || std::memcmp(data, BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) != 0)
-        return 0;
-    return BYTE_ORDER_MARK_SIZE;
-}
-
 bool IsDelimiter(uint8_t c, const char* delimiters)
 {
     if (!delimiters)
@@ -116,14 +108,6 @@ bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
     file.reset();
     if (got != static_cast<size_t>(toLoad))
         return Error("Error reading file " + path);
-    // Every format starts where a mark would end: the readers and detection
-    // never see it, whatever text it would have broken.
-    const int64_t mark = ByteOrderMarkSize(block.get(), toLoad);
-    if (mark > 0) {
-        std::memmove(block.get(), block.get() + mark, static_cast<size_t>(toLoad - mark));
-        toLoad -= mark;
-        fileSize -= mark;
-    }
     block[toLoad] = END_BYTE;
     buffer = std::move(block);
     length = toLoad;
@@ -133,9 +117,6 @@ bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
 
 void FileReader::CopyBuffer(const uint8_t* data, int64_t n)
 {
-    const int64_t mark = ByteOrderMarkSize(data, n);
-    data += mark;
-    n -= mark;
     auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(n) + 1);
     std::memcpy(block.get(), data, static_cast<size_t>(n));
     block[n] = END_BYTE;
@@ -143,6 +124,13 @@ void FileReader::CopyBuffer(const uint8_t* data, int64_t n)
     length = n;
     fileSize = n;
     cursor = buffer.get();
+}
+
+void FileReader::SeekTextStart()
+{
+    cursor = Start();
+    if (length >= BYTE_ORDER_MARK_SIZE && std::memcmp(cursor, BYTE_ORDER_MARK, BYTE_ORDER_MARK_SIZE) == 0)
+        cursor += BYTE_ORDER_MARK_SIZE;
 }
 
 void FileReader::FreeBuffer()

@@ -24,13 +24,14 @@ public:
 
     // Loads the file, all of it when maxBytes is 0, else at most maxBytes
     // bytes; fileSize is the whole size either way. Only regular files open.
-    // A UTF-8 byte-order mark (EF BB BF) at the start is dropped: the data,
-    // length and fileSize begin after it.
     bool OpenBuffer(const std::string& path, int64_t maxBytes);
     // Holds a copy of n bytes as the whole loaded data, the end byte after
-    // them and the cursor on the first; a byte-order mark is dropped as
-    // OpenBuffer drops it. Throws std::bad_alloc.
+    // them and the cursor on the first. Throws std::bad_alloc.
     void CopyBuffer(const uint8_t* data, int64_t n);
+    // The cursor to the first byte of text: the start of the data, past a
+    // UTF-8 byte-order mark (EF BB BF) that editors put before text. The data
+    // keep the mark, so binary formats read their bytes as they are.
+    void SeekTextStart();
     void FreeBuffer();
 
     // The bytes up to the next NUL, LF, CR or 0xFF (at most size - 1 of them
@@ -95,7 +96,7 @@ public:
     int lastPercent = 0;
     std::unique_ptr<uint8_t[]> buffer;  // length bytes and the 0xFF end byte
     int64_t length = 0;                 // bytes loaded
-    int64_t fileSize = 0;               // size of the whole file, less a byte-order mark
+    int64_t fileSize = 0;               // size of the whole file
     const uint8_t* cursor;              // inside buffer, at most at the end byte
 
 private:

@@ -317,12 +317,8 @@ bool IsBinaryStl(FileReader& r)
     if (layout.fit != StlLayout::Fit::Exact && !RecordsLookLikeFacets(r, layout.records))
         return false;
     // A text STL may have any size; its first word and facets tell it apart.
-    if (std::memcmp(header, "solid", 5) == 0) {
-        Rewind(r);
-        if (IsTextStl(r))
-            return false;
-    }
-    return true;
+    r.SeekTextStart();
+    return !r.StartsWith("solid") || !IsTextStl(r);
 }
 
 bool IsTextStl(FileReader& r)
@@ -495,9 +491,10 @@ bool IsTextByte(uint8_t c)
     return (c >= 7 && c <= 13) || c == 26 || (c >= 32 && c <= 126);
 }
 
-FileType TextOrBinary(const FileReader& r)
+FileType TextOrBinary(FileReader& r)
 {
-    const uint8_t* p = r.buffer.get();
+    r.SeekTextStart();
+    const uint8_t* p = r.cursor;
     if (*p == 0xFF)
         return FILE_TYPE_BINARY;
     for (; *p != 0xFF; ++p)
@@ -563,7 +560,11 @@ FileType DetectFileType(const std::string& path, bool quiet)
     for (const DetectionTest& test : DETECTION_TESTS) {
         if (reader.fileSize < test.minimumSize)
             continue;
-        Rewind(reader);
+        // Text signatures are looked for after a byte-order mark, binary ones at the first byte.
+        if (IsTextFormat(test.type))
+            reader.SeekTextStart();
+        else
+            Rewind(reader);
         if (test.passes(reader))
             return test.type;
     }

@@ -83,6 +83,13 @@ constexpr ConversionRow CONVERSION_TABLE[] = {
     {MODEL_INPUTS, MODEL_OUTPUTS},
 };
 
+// PDF, whose header is text, is a binary file all the same.
+constexpr FileType TEXT_FORMATS[] = {
+    FILE_TYPE_TEXT, FILE_TYPE_HTML, FILE_TYPE_PS,  FILE_TYPE_RTF, FILE_TYPE_HPGL,     FILE_TYPE_HPGL2,
+    FILE_TYPE_XPM,  FILE_TYPE_AC3D, FILE_TYPE_GID, FILE_TYPE_OBJ, FILE_TYPE_STL_TEXT, FILE_TYPE_PLS,
+    FILE_TYPE_SAT,  FILE_TYPE_DXF,  FILE_TYPE_IGES, FILE_TYPE_VRML, FILE_TYPE_VRML2,
+};
+
 struct ExportEntry {
     FileType outputType;
     ExportCommand command;
@@ -163,6 +170,11 @@ ExportCommand ExportCommandFor(FileType outputType)
         if (e.outputType == outputType)
             return e.command;
     return EXPORT_NONE;
+}
+
+bool IsTextFormat(FileType type)
+{
+    return Contains(TEXT_FORMATS, type);
 }
 
 bool IsHpglType(FileType type)

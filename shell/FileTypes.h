@@ -92,6 +92,10 @@ bool IsConversionAvailable(FileType inputType, FileType outputType, bool quiet);
 // writer produces.
 ExportCommand ExportCommandFor(FileType outputType);
 
+// Kinds written as text, which an editor may start with a UTF-8 byte-order
+// mark: detection and their readers look past it. Binary kinds never do.
+bool IsTextFormat(FileType type);
+
 // Input kinds whose conversions take an HP-GL clip window and rotation.
 bool IsHpglType(FileType type);
 

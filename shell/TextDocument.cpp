@@ -60,6 +60,9 @@ void TextDocument::Open(const std::string& path, FileType)
     }
     if (owner)
         owner->SetTitle(path);
+    // The first line starts after a byte-order mark.
+    reader.SeekTextStart();
+    topLineOffset = ClampToInt(reader.Offset());
 
     // Lines as ReadLine breaks them; the walk stops where ReadLine would (the
     // end, or a 0xFF byte). A line's length counts its tabs expanded, so that
@@ -118,7 +121,7 @@ void TextDocument::PrintPage(int page, DeviceContext* target, const PrintArea& a
         count = visibleLines;
     } else {
         if (reader.buffer)
-            reader.cursor = reader.buffer.get();
+            reader.SeekTextStart();
         const int64_t skip = int64_t{page < 0 ? 0 : page} * linesPerPage;
         for (int64_t i = 0; i < skip; ++i)
             if (!reader.ReadLine(line.get(), size))

@@ -15,7 +15,6 @@
 #include "shell/FileTypeDetector.h"
 #include "tests/raster/TextureReference.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -151,11 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reader->Load(path) || reader->imageCount == 0 || reader->images[0].PixelCount() == 0 ||
         reader->images[0].PixelCount() > fuzz::EXPORT_PIXEL_BUDGET)
         return 0;
-    // The readers start after a byte-order mark; so do the checks on the bytes.
-    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
-        data += 3;
-        size -= 3;
-    }
     // The IHDR's interlace method.
     const bool interlaced = type == FILE_TYPE_PNG && size > 28 && data[28] != 0;
     const bool multipleScans = type == FILE_TYPE_JPEG && JpegHasMultipleScans(data, size);

@@ -1,8 +1,10 @@
 #include "harness/TestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 namespace harness {
@@ -28,6 +30,13 @@ std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, co
         if (line.rfind(prefix, 0) == 0)
             found.push_back(line);
     return found;
+}
+
+double NumberAfter(const std::string& text, const std::string& label)
+{
+    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9.]+))");
+    std::smatch match;
+    return std::regex_search(text, match, pattern) ? std::stod(match[1]) : std::nan("");
 }
 
 std::string Repeat(const std::string& text, int times)

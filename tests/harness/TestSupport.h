@@ -33,6 +33,9 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line);
 std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& prefix);
 // The text written the given number of times over.
 std::string Repeat(const std::string& text, int times);
+// The first number after a label in a tool's report (admesh, assimp), NaN
+// when absent, so that no figure a tool left out passes for one.
+double NumberAfter(const std::string& text, const std::string& label);
 
 // Default settings in command-line mode, so ShowError writes to standard
 // output, and no error shown yet; the defaults again afterwards. Fixtures

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -512,14 +513,20 @@ TEST_F(ModelImport, DxfFaceRecordsAndMeshSizesThatDoNotFit)
 {
     const std::string corners = SquareCorners();
     const std::string shortMesh = "71\n3\n72\n4\n";
-    std::string tenVertices;
-    for (int i = 0; i < 10; ++i)
-        tenVertices += MeshVertex(64, i % 4, i / 4);
+    // count mesh vertices in rows of the columns given, on a unit grid.
+    const auto grid = [](int count, int columns) {
+        std::string vertices;
+        for (int i = 0; i < count; ++i)
+            vertices += MeshVertex(64, i % columns, i / columns);
+        return vertices;
+    };
+    const std::string tenVertices = grid(10, 4);
     const struct {
         const char* file;
         std::string text;
         size_t triangles;
         std::string warning;  // the info line, empty for none
+        int vertices = -1;    // in the model, when checked
     } cases[] = {
         // A negative number hides an edge and is still a corner; 0 ends the face early.
         {"hidden.dxf", Polyline(64, "", corners + FaceRecord(1, -2, 3, 0) + FaceRecord(-1, 2, -3, 4)), 3, ""},
@@ -529,12 +536,20 @@ TEST_F(ModelImport, DxfFaceRecordsAndMeshSizesThatDoNotFit)
          std::string(DROPPED) + "2."},
         // Faces before their vertices still find them.
         {"before.dxf", Polyline(64, "", FaceRecord(1, 2, 3, 4) + corners), 2, ""},
-        // Ten vertices of a 3 x 4 mesh: its two whole rows.
+        // Ten vertices of a 3 x 4 mesh: its two whole rows, and only their points.
         {"rows.dxf", Polyline(17, shortMesh, tenVertices), 6,
-         "A polygon mesh of 3 x 4 vertices holds 10; the whole rows are drawn."},
+         "A polygon mesh of 3 x 4 vertices holds 10; the whole rows are drawn.", 8},
+        {"onerow.dxf", Polyline(16, shortMesh, grid(5, 4)), 0,
+         "A polygon mesh of 3 x 4 vertices holds 5; the whole rows are drawn.", 0},
+        {"extra.dxf", Polyline(16, "71\n2\n72\n4\n", tenVertices), 6,
+         "A polygon mesh of 2 x 4 vertices holds 10; the whole rows are drawn.", 8},
         {"vast.dxf", Polyline(16, "71\n2147483647\n72\n2147483647\n", tenVertices), 0,
-         "A polygon mesh of 2147483647 x 2147483647 vertices holds 10; the whole rows are drawn."},
-        {"nosize.dxf", Polyline(16, "", tenVertices), 0, "A polygon mesh of 0 x 0 vertices has no faces."},
+         "A polygon mesh of 2147483647 x 2147483647 vertices holds 10; the whole rows are drawn.", 0},
+        {"nosize.dxf", Polyline(16, "", tenVertices), 0, "A polygon mesh of 0 x 0 vertices has no faces.", 0},
+        // Two rows or two columns do not close: that would repeat their quads turned round.
+        {"closed2m.dxf", Polyline(16 + 1, "71\n2\n72\n4\n", grid(8, 4)), 6, "", 8},
+        {"closed2n.dxf", Polyline(16 + 32, "71\n4\n72\n2\n", grid(8, 2)), 6, "", 8},
+        {"closed2both.dxf", Polyline(16 + 1 + 32, "71\n2\n72\n2\n", grid(4, 2)), 2, "", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -545,6 +560,9 @@ TEST_F(ModelImport, DxfFaceRecordsAndMeshSizesThatDoNotFit)
         const Dump d = Parse(r);
         EXPECT_EQ(d.triangles.size(), c.triangles) << r.out;
         EXPECT_TRUE(d.lines.empty()) << r.out;
+        if (c.vertices >= 0) {
+            EXPECT_EQ(d.vertices.size(), static_cast<size_t>(c.vertices)) << r.out;
+        }
         if (!c.warning.empty()) {
             EXPECT_TRUE(HasLine(Lines(r.out), c.warning + "\\r\\n")) << r.out;
         } else {

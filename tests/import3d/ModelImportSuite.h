@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,13 +21,7 @@ namespace modeltest {
 
 using Point = std::array<double, 3>;
 
-// The first number after a label in a tool's report, NaN when absent.
-inline double NumberAfter(const std::string& text, const std::string& label)
-{
-    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9.]+))");
-    std::smatch match;
-    return std::regex_search(text, match, pattern) ? std::stod(match[1]) : std::nan("");
-}
+using harness::NumberAfter;
 
 // What admesh says of an STL file; NaN for a figure it did not give.
 struct AdmeshReport {

@@ -25,13 +25,7 @@ std::string LineStarting(const std::vector<std::string>& lines, const std::strin
     return found.empty() ? "" : found.front();
 }
 
-// The first number after a label in a tool's report, -1 when absent.
-long long NumberAfter(const std::string& text, const std::string& label)
-{
-    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9]+))");
-    std::smatch match;
-    return std::regex_search(text, match, pattern) ? std::stoll(match[1]) : -1;
-}
+using harness::NumberAfter;
 
 std::string VolumeOf(const std::string& admesh)
 {
@@ -76,7 +70,8 @@ const char* const EXPORTER_FIXTURES =
     "printf 'newmtl skin\\nKd 1 1 1\\nmap_Ka Kd.png\\nmap_Kd -blendu on -blendv off -boost 2 -cc off -clamp on"
     " -imfchan m -mm 0 1 -o 0.5 -s 2 2 -t 0 -texres 512 tex/my wood.png\\nbump -bm 1 Kd.png\\nmap_d d.png\\n"
     "disp Ns.png\\nrefl -type sphere Ks.png\\nd 1\\n' > all.mtl\n"
-    "printf \"\\357\\273\\277mtllib my lib.mtl\\n$Q$F\" > bom.obj\n"
+    "printf \"\\357\\273\\277mtllib my marked.mtl\\n$Q$F\" > bom.obj\n"
+    "printf '\\357\\273\\277newmtl skin\\nKd 1 1 1\\nmap_Kd tex/my wood.png\\n' > 'my marked.mtl'\n"
     "printf \"mtllib gone.mtl\\n$Q$F\" > gone.obj\n"
     "printf \"mtllib self.obj ./self.obj\\n$Q$F\" > self.obj\n";
 
@@ -101,7 +96,8 @@ TEST(ObjExporterSyntax, LibrariesTexturesAndMarksAsExportersWriteThem)
         {"two.obj", {"File: a.mtl\\r\\n", "File: b.mtl\\r\\n"}, "", ""},
         {"opt.obj", {"Texture: tex/wood.png\\r\\n"}, "4x4", "srgb(255,0,0)"},
         {"all.obj", {"Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
-        {"bom.obj", {"File: my lib.mtl\\r\\n", "Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
+        // The model and its library behind byte-order marks.
+        {"bom.obj", {"File: my marked.mtl\\r\\n", "Texture: tex/my wood.png\\r\\n"}, "4x4", lime},
         {"gone.obj",
          {"Can't open material library gone.mtl: default materials are used\\r\\n", "Can't find material skin\\r\\n"},
          "", ""},
@@ -144,6 +140,29 @@ TEST(ObjExporterSyntax, LibrariesTexturesAndMarksAsExportersWriteThem)
     EXPECT_NE(LineStarting(all, "material 1: ").find(" transparency 0 "), std::string::npos);
 }
 
+TEST(ObjExporterSyntax, LibraryNamesRepeatedOnEveryLineCountOnce)
+{
+    // 10^4 times over: a missing library beside a present one, the model
+    // itself, and a name with blanks.
+    harness::Sandbox box;
+    ASSERT_EQ(box.Shell("printf 'newmtl one\\nKd 1 0 0\\n' > a.mtl\n"
+                        "printf 'newmtl skin\\nKd 0 0 1\\n' > 'my lib.mtl'\n"
+                        "printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\n' > repeat.obj\n"
+                        "awk 'BEGIN { for (i = 0; i < 10000; ++i)"
+                        " print \"mtllib gone.mtl a.mtl\\nmtllib repeat.obj\\nmtllib my lib.mtl\" }' >> repeat.obj\n"
+                        "printf 'usemtl skin\\nf 1 2 3\\n' >> repeat.obj"),
+              0);
+    harness::ExpectCleanConversion(box, {"repeat.obj", "o.stl,stlb"});
+    const harness::RunResult dump = harness::RunModelDump(box, "repeat.obj");
+    EXPECT_EQ(dump.status, 0) << dump.out.substr(0, 2000);
+    const std::vector<std::string> lines = Lines(dump.out);
+    for (const char* line : {"Can't open material library gone.mtl: default materials are used\\r\\n",
+                             "Material library repeat.obj is the model file itself: not read\\r\\n",
+                             "File: a.mtl\\r\\n", "File: my lib.mtl\\r\\n"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << dump.out.substr(0, 2000);
+    EXPECT_NE(LineStarting(lines, "material 1: ").find(" diffuse 0 0 1 "), std::string::npos) << dump.out;
+}
+
 }  // namespace
 
 TEST_F(ModelImport, ObjModelsOfAssimpConvertToSoundStl)
@@ -157,7 +176,7 @@ TEST_F(ModelImport, ObjModelsOfAssimpConvertToSoundStl)
         EXPECT_EQ(r.out, "");
         const std::string made = box_->ShellOutput("admesh o.stl 2>&1");
         const std::string source = box_->ShellOutput(std::string("admesh ") + model + ".stl 2>&1");
-        const long long facets = NumberAfter(source, "Number of facets");
+        const double facets = NumberAfter(source, "Number of facets");
         ASSERT_GT(facets, 0) << source;
         EXPECT_EQ(NumberAfter(made, "Number of facets"), facets) << made;
         EXPECT_EQ(VolumeOf(made), VolumeOf(source)) << made;

@@ -23,25 +23,19 @@ using harness::HasLine;
 using harness::Lines;
 using harness::LinesStarting;
 
-// The first number after the label in a tool's report, -1 when absent.
-long long NumberAfter(const std::string& text, const std::string& label)
-{
-    std::smatch match;
-    return std::regex_search(text, match, std::regex(label + R"([ \t]*:?[ \t]*(-?[0-9]+))")) ? std::stoll(match[1])
-                                                                                           : -1;
-}
+using harness::NumberAfter;
 
 // Binary STL files of 100 facets whose header counts 0 or 120 (as streaming
 // exporters leave it), exact, cut inside a record or its attribute bytes,
-// behind a byte-order mark; and a mark alone.
+// with a header that starts with a byte-order mark's bytes; and a mark alone.
 const char* const COUNT_FIXTURES = R"PY(/usr/bin/python3 - <<'EOF'
 import struct
 body = b"".join(struct.pack("<12fH", 0, 0, 1, i, 0, 0, i + 1, 0, 0, i, 1, 0, 0) for i in range(100))
-def stl(count, data=body):
-    return b"made by hand".ljust(80) + struct.pack("<I", count) + data
+def stl(count, data=body, header=b"made by hand"):
+    return header.ljust(80) + struct.pack("<I", count) + data
 for name, data in (("c0", stl(0)), ("c120", stl(120)), ("c100", stl(100)),
                    ("cut", stl(100)[:84 + 50 * 60 + 17]), ("cuta", stl(100)[:84 + 50 * 60 + 49]),
-                   ("bom", b"\xef\xbb\xbf" + stl(100)), ("bomonly", b"\xef\xbb\xbf")):
+                   ("bom", stl(100, header=b"\xef\xbb\xbfmade by hand")), ("bomonly", b"\xef\xbb\xbf")):
     open(name + ".stl", "wb").write(data)
 EOF
 )PY";
@@ -59,15 +53,13 @@ TEST(StlBinaryCounts, TheRecordsHeldDecideAsAdmeshReadsThem)
         {"c0.stl", "The header counts 0 facets, the file holds 100\\r\\n"},
         {"c120.stl", "The header counts 120 facets, the file holds 100\\r\\n"},
         {"c100.stl", ""},
-        // The mark is dropped, and a whole binary STL follows it.
+        // The header is free bytes: a mark's bytes there stay header, and nothing shifts.
         {"bom.stl", ""},
     };
     for (const auto& c : loads) {
         SCOPED_TRACE(c.file);
-        if (std::string(c.file) != "bom.stl") {
-            const std::string admesh = box.ShellOutput(std::string("admesh ") + c.file + " 2>&1");
-            EXPECT_EQ(NumberAfter(admesh, "Number of facets"), 100) << admesh;
-        }
+        const std::string admesh = box.ShellOutput(std::string("admesh ") + c.file + " 2>&1");
+        EXPECT_EQ(NumberAfter(admesh, "Number of facets"), 100) << admesh;
         // Detected from the content, as no keyword names the type.
         for (const char* output : {"o.stl,stlb", "o.obj,obj"})
             harness::ExpectCleanConversion(box, {c.file, output});
@@ -92,7 +84,7 @@ TEST(StlBinaryCounts, TheRecordsHeldDecideAsAdmeshReadsThem)
                             {{"cut.stl", "o.stl,stlb"}, "Unexpected end of file!\n", 1},
                             {{"cuta.stl", "o.stl,stlb"}, "Unexpected end of file!\n", 1},
                             {{"cut.stl,stlb", "o.obj,obj"}, "Unexpected end of file!\n", 1},
-                            // Nothing after the mark: an empty file, however named.
+                            // A mark alone: too short for a binary STL, and empty text.
                             {{"bomonly.stl", "o.stl,stlb"}, refused, 1},
                             {{"bomonly.stl,stlb", "o.stl,stlb"}, "Uncorrect file size!\n", 1},
                             {{"bomonly.stl,stlt", "o.stl,stlb"}, "No drawing to export.\n", 1},

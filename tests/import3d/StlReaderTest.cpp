@@ -130,6 +130,8 @@ TEST_F(StlReaders, BinaryCountAgainstTheRecordsHeld)
         if (!c.loads) {
             EXPECT_TRUE(reader.model.Objects().IsEmpty());
             EXPECT_EQ(reader.buffer, nullptr);
+            // Refused from the size, before the records are described or read.
+            EXPECT_EQ(info.find("Number of facets"), std::string::npos) << info;
             continue;
         }
         const ModelObject* object = OnlyObject(reader.model);

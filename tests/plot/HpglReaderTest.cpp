@@ -99,11 +99,15 @@ TEST_F(HpglReaderLoad, DegenerateAxesAreWidenedOutsideTheExtents)
 
 TEST_F(HpglReaderLoad, EntrustHeaderIsSkipped)
 {
-    auto r = LoadBytes("[ENTRUST SIGNED FILE]\nPD9,9;\n[ENTRUST HEADER END]\nIN;PA0,0;PD10,10;PU;");
-    ASSERT_EQ(r.reader->pages.Count(), 1);
-    // Drawn with the default pen 1 (0.3 mm): its selection first, the box widened by 6.
-    EXPECT_EQ(Records(r.reader->currentPage->words),
-              (std::vector<std::string>{"pen 1 0", "polyline 0,0 10,10 box -6 16 -6 16"}));
+    // Also behind a byte-order mark, which the header must follow to be one.
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        auto r = LoadBytes(mark + "[ENTRUST SIGNED FILE]\nPD9,9;\n[ENTRUST HEADER END]\nIN;PA0,0;PD10,10;PU;");
+        ASSERT_EQ(r.reader->pages.Count(), 1) << mark.size();
+        // Drawn with the default pen 1 (0.3 mm): its selection first, the box widened by 6.
+        EXPECT_EQ(Records(r.reader->currentPage->words),
+                  (std::vector<std::string>{"pen 1 0", "polyline 0,0 10,10 box -6 16 -6 16"}))
+            << mark.size();
+    }
 }
 
 TEST_F(HpglReaderLoad, WarningExcerpt)

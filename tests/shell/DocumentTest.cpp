@@ -290,6 +290,19 @@ TEST_F(DocumentTest, TextPagesAndTabs)
     tabs.PrintPage(0, tabPrinter.dc, PrintArea{0, 0, 99, 99}, 1.0);
     EXPECT_EQ(tabs.lineBufferSize, 6);  // the longest line with its tab expanded, plus 1
     EXPECT_EQ(tabPrinter.Texts(), (std::vector<std::string>{"a   b", "    x"}));
+
+    // A byte-order mark is neither printed nor counted, on every page and on the visible one.
+    TextDocument marked(nullptr);
+    marked.Open(Fixture("marked.txt", "\\357\\273\\277a\\tb\\n\\tx\\n"), FILE_TYPE_TEXT);
+    EXPECT_EQ(marked.lineBufferSize, 6);
+    for (uint8_t visibleOnly : {0, 1}) {
+        marked.printOptions.visibleOnly = visibleOnly;
+        marked.visibleLines = 2;
+        Printer markedPrinter;
+        marked.PageCount(markedPrinter.dc, PrintArea{0, 0, 99, 99}, 1.0);
+        marked.PrintPage(0, markedPrinter.dc, PrintArea{0, 0, 99, 99}, 1.0);
+        EXPECT_EQ(markedPrinter.Texts(), (std::vector<std::string>{"a   b", "    x"})) << int{visibleOnly};
+    }
     EXPECT_EQ(ExpandTabs("a\tb", 4, 100), "a   b");
     EXPECT_EQ(ExpandTabs("ab\tc", 0, 100), "ab c");
     EXPECT_EQ(ExpandTabs("\t\t", 8, 10), "          ");

@@ -102,37 +102,43 @@ TEST_F(FileReaderTest, MaxBytesLimitsTheLoadButNotTheFileSize)
     EXPECT_EQ(reader.buffer, nullptr);
 }
 
-TEST_F(FileReaderTest, ByteOrderMarkAtTheStartIsDropped)
+TEST_F(FileReaderTest, TextStartsAfterAByteOrderMark)
 {
     const std::string mark = "\xEF\xBB\xBF";
     FileReader reader;
+    // The data keep the mark for binary formats; text starts after it.
     Load(reader, mark + "solid x\n");
+    EXPECT_EQ(reader.length, 11);
+    EXPECT_EQ(reader.fileSize, 11);
+    EXPECT_EQ(Rest(reader), mark + "solid x\n");
+    reader.ReadLine(nullptr, 0);
+    reader.SeekTextStart();
+    EXPECT_EQ(reader.Offset(), 3);
     EXPECT_EQ(Rest(reader), "solid x\n");
-    EXPECT_EQ(reader.length, 8);
-    EXPECT_EQ(reader.fileSize, 8);
-    EXPECT_EQ(reader.Offset(), 0);
-    EXPECT_EQ(reader.buffer[8], 0xFF);
 
     // Within a limit, the mark is among the bytes loaded.
     Load(reader, mark + "hello", 5);
+    reader.SeekTextStart();
     EXPECT_EQ(Rest(reader), "he");
-    EXPECT_EQ(reader.fileSize, 5);
 
     Load(reader, mark);
-    EXPECT_EQ(reader.length, 0);
-    EXPECT_EQ(reader.buffer[0], 0xFF);
+    reader.SeekTextStart();
+    EXPECT_EQ(reader.Remaining(), 0);
+    EXPECT_EQ(*reader.cursor, 0xFF);
     EXPECT_EQ(reader.ReadLine(nullptr, 0), nullptr);
 
-    // Only at the start, and only whole.
+    // Only at the start, and only whole; after a read, back to the start.
     for (const std::string& kept : {"a" + mark, std::string("\xEF\xBB"), mark.substr(1) + "x"}) {
         Load(reader, kept);
+        reader.ReadLine(nullptr, 0);
+        reader.SeekTextStart();
         EXPECT_EQ(Rest(reader), kept);
     }
 
-    const std::string copied = mark + "v 1 2 3\n";
-    reader.CopyBuffer(reinterpret_cast<const uint8_t*>(copied.data()), static_cast<int64_t>(copied.size()));
-    EXPECT_EQ(Rest(reader), "v 1 2 3\n");
-    EXPECT_EQ(reader.fileSize, 8);
+    // Without data, the cursor rests on the end byte.
+    reader.FreeBuffer();
+    reader.SeekTextStart();
+    EXPECT_EQ(*reader.cursor, 0xFF);
 }
 
 TEST_F(FileReaderTest, OpenFailures)

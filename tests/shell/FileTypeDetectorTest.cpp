@@ -229,9 +229,15 @@ TEST_F(FileTypeDetectorTest, BinaryStlCountThatDisagreesWithTheSize)
         EXPECT_EQ(Detect(c.bytes), c.type) << c.name;
 }
 
-TEST_F(FileTypeDetectorTest, ByteOrderMarkIsSkipped)
+TEST_F(FileTypeDetectorTest, ByteOrderMarkIsSkippedBeforeTextOnly)
 {
     const std::string mark = "\xEF\xBB\xBF";
+    // A text STL behind the mark, laid out as a binary one of the right
+    // count: only its first word, read after the mark, makes it text.
+    std::string both = mark + "solid\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    both.resize(80, ' ');
+    both += LittleEndian32(1) + StlRecords(1);
+    const std::string count = LittleEndian32(2);
     const Case cases[] = {
         {"VRML", mark + "#VRML V2.0 utf8\n", 39},
         {"DXF", mark + "0\nSECTION\n2\nENTITIES\n", 37},
@@ -241,10 +247,19 @@ TEST_F(FileTypeDetectorTest, ByteOrderMarkIsSkipped)
         {"text STL", mark + "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
                             "endloop\nendfacet\n", 34},
         {"OBJ", mark + "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nf 1 2 3\n", 32},
+        {"XPM", mark + "/* XPM */\nstatic char *x[] = {\n", 25},
+        {"HP-GL", mark + "IN;SP1;PA0,0;PD100,0;", 15},
         {"text", mark + "hello\n", 6},
         {"the mark alone", mark, 1},
-        // The data after the mark decide, so a binary STL behind it is one.
-        {"binary STL", mark + std::string(80, ' ') + LittleEndian32(2) + StlRecords(2), 33},
+        {"text STL of a binary layout", both, 34},
+        // A binary STL's header is free: one that starts with the mark's bytes
+        // is that STL, read from its first byte.
+        {"binary STL", mark + std::string(77, ' ') + count + StlRecords(2), 33},
+        {"binary STL whose header is the mark and solid", mark + std::string("solid").append(72, ' ') + count +
+                                                               StlRecords(2), 33},
+        // Binary signatures hold at the first byte only.
+        {"JPEG", mark + "\xFF\xD8\xFF\xE0" + Zeros(16), 1},
+        {"PNG", mark + "\x89PNG\r\n\x1a\n" + Zeros(16), 1},
         {"the mark later", "hello" + mark, 1},
         {"half a mark", "\xEF\xBB" "hello\n", 1},
     };

@@ -77,25 +77,19 @@ void ExpectSamePoints(std::vector<Point> got, std::vector<Point> expected)
             << p[0] << " " << p[1] << " " << p[2];
 }
 
-// The first number after a label in a tool's report, -1 when absent.
-long long NumberAfter(const std::string& text, const std::string& label)
-{
-    const std::regex pattern(label + R"([ \t]*:?[ \t]*(-?[0-9]+))");
-    std::smatch match;
-    return std::regex_search(text, match, pattern) ? std::stoll(match[1]) : -1;
-}
+using harness::NumberAfter;
 
 std::string Admesh(const harness::Sandbox& box, const std::string& path)
 {
     return box.ShellOutput("admesh '" + path + "' 2>&1");
 }
 
-long long AdmeshFacets(const harness::Sandbox& box, const std::string& path)
+double AdmeshFacets(const harness::Sandbox& box, const std::string& path)
 {
     return NumberAfter(Admesh(box, path), "Number of facets");
 }
 
-long long AssimpFaces(const harness::Sandbox& box, const std::string& path)
+double AssimpFaces(const harness::Sandbox& box, const std::string& path)
 {
     return NumberAfter(box.ShellOutput("assimp info '" + path + "' 2>&1"), "\nFaces");
 }
@@ -204,7 +198,7 @@ TEST_F(ModelConversion, ObjOfASmoothBallHasNormals)
             EXPECT_LE(std::stoi(m[k + 1]), normals) << line;
         }
     }
-    const long long facets = AdmeshFacets(*box_, "ball.stl");
+    const double facets = AdmeshFacets(*box_, "ball.stl");
     EXPECT_GT(facets, 0);
     EXPECT_EQ(faces, facets);
     EXPECT_EQ(AssimpFaces(*box_, "b.obj"), facets);
@@ -274,7 +268,7 @@ TEST_F(ModelConversion, DxfOfACubeReadsInEzdxfAndAssimp)
 TEST_F(ModelConversion, BigModelKeepsEveryFacet)
 {
     harness::ExpectCleanConversion(*box_, {"big.stl", "big-o.stl,stlb"});
-    const long long facets = AdmeshFacets(*box_, "big.stl");
+    const double facets = AdmeshFacets(*box_, "big.stl");
     EXPECT_GT(facets, 10000);
     EXPECT_EQ(AdmeshFacets(*box_, "big-o.stl"), facets);
 }
