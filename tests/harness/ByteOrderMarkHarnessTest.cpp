@@ -19,7 +19,7 @@ const char* const MARKED_FIXTURES =
     " coordIndex [ 0 1 2 -1 ] } }\\n' > t2.wrl\n"
     "m x '#VRML V1.0 ascii\\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }"
     " IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }\\n' > t1.wrl\n"
-    "m x 'AC3Db\\nMATERIAL \"m\" rgb 1 1 1 amb 0.2 0.2 0.2 emis 0 0 0 spec 0 0 0 shi 0 trans 0\\nOBJECT world\\n"
+    "m x 'AC3Db\\nMATERIAL \"m\" rgb 1 1 1 amb 0.2 0.2 0.2 emis 0 0 0 sp\\145c 0 0 0 shi 0 trans 0\\nOBJECT world\\n"
     "kids 1\\nOBJECT poly\\nnumvert 3\\n0 0 0\\n1 0 0\\n0 1 0\\nnumsurf 1\\nSURF 0x0\\nmat 0\\nrefs 3\\n0 0 0\\n1 0 0\\n"
     "2 0 0\\nkids 0\\n' > t.ac\n"
     "m x '0\\nSECTION\\n2\\nENTITIES\\n0\\n3DFACE\\n8\\n0\\n10\\n0\\n20\\n0\\n30\\n0\\n11\\n1\\n21\\n0\\n31\\n0\\n"
