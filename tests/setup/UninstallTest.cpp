@@ -48,6 +48,17 @@ harness::RunResult RunChangingNothing(const SetupPackage& package, const std::st
     return run;
 }
 
+// Runs the Start menu's Uninstall shortcut, answering OK.
+harness::RunResult RunUninstallShortcut(const SetupPackage& package)
+{
+    const auto link = winsim::ReadShellLink(winsim::CommonProgramsFolder() / kPrinter / "Uninstall.lnk");
+    if (!link) {
+        ADD_FAILURE() << "no Uninstall shortcut";
+        return {};
+    }
+    return package.RunIn(link->target, link->workingDirectory, "ok\n");
+}
+
 // English chosen in an earlier setup: the settings key is there, as after
 // any setup run (reading the language makes the key when it is missing).
 void SeedEnglish()
@@ -93,10 +104,7 @@ TEST(Uninstall, ThroughItsShortcutRemovesWhatSetupMade)
     SetupPackage package;
     Install(package);
     const fs::path menu = winsim::CommonProgramsFolder() / kPrinter;
-    const auto link = winsim::ReadShellLink(menu / "Uninstall.lnk");
-    ASSERT_TRUE(link);
-
-    const harness::RunResult run = package.RunIn(link->target, link->workingDirectory, "ok\n");
+    const harness::RunResult run = RunUninstallShortcut(package);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(ShownLog(run.out), kCleanLog) << run.out;
 
@@ -176,9 +184,7 @@ TEST(Uninstall, FailuresAreLoggedAndEndWithStatusOne)
         EXPECT_EQ(winsim::ReadShellLink(menu / "Uninstall.lnk").has_value(), c.allKept);
         if (c.allKept && c.printerStays) {
             // The kept shortcut still uninstalls once the spooler lets it.
-            const auto link = winsim::ReadShellLink(menu / "Uninstall.lnk");
-            ASSERT_TRUE(link);
-            const harness::RunResult again = package.RunIn(link->target, link->workingDirectory, "ok\n");
+            const harness::RunResult again = RunUninstallShortcut(package);
             EXPECT_EQ(again.status, 0) << again.out << again.err;
             EXPECT_EQ(ShownLog(again.out), kCleanLog) << again.out;
             EXPECT_FALSE(fs::exists(menu));
