@@ -11,7 +11,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -108,7 +111,7 @@ private:
     // is looked up, and warned about, once.
     std::map<std::string, bool> libraryNames_;
     // The library files read, by path.
-    std::set<std::string> readLibraries_;
+    std::set<std::pair<dev_t, ino_t>> readLibraries_;  // by file, however it was named
     std::vector<int> vertices_;
     std::vector<int> texCoords_;
     std::vector<int> normals_;
@@ -303,8 +306,10 @@ bool ObjParse::ReadLibraryOnce(const std::string& libraryPath)
     if (IsSameFile(libraryPath, path_))
         return false;
     library_.ClearInfo();
-    // A library named again adds nothing: the first entry of a name wins.
-    if (!readLibraries_.insert(libraryPath).second)
+    // A library named again, under any name, adds nothing: the first entry
+    // of a name wins.
+    struct stat info;
+    if (stat(libraryPath.c_str(), &info) == 0 && !readLibraries_.insert({info.st_dev, info.st_ino}).second)
         return true;
     library_.quiet = reader_.quiet;
     library_.Load(libraryPath);

@@ -142,14 +142,14 @@ TEST(ObjExporterSyntax, LibrariesTexturesAndMarksAsExportersWriteThem)
 
 TEST(ObjExporterSyntax, LibraryNamesRepeatedOnEveryLineCountOnce)
 {
-    // 10^4 times over: a missing library beside a present one, the model
-    // itself, and a name with blanks.
+    // 10^4 times over: a missing library beside a present one, the present
+    // one under another name, the model itself, and a name with blanks.
     harness::Sandbox box;
     ASSERT_EQ(box.Shell("printf 'newmtl one\\nKd 1 0 0\\n' > a.mtl\n"
                         "printf 'newmtl skin\\nKd 0 0 1\\n' > 'my lib.mtl'\n"
                         "printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\n' > repeat.obj\n"
                         "awk 'BEGIN { for (i = 0; i < 10000; ++i)"
-                        " print \"mtllib gone.mtl a.mtl\\nmtllib repeat.obj\\nmtllib my lib.mtl\" }' >> repeat.obj\n"
+                        " print \"mtllib gone.mtl a.mtl\\nmtllib ./a.mtl\\nmtllib repeat.obj\\nmtllib my lib.mtl\" }' >> repeat.obj\n"
                         "printf 'usemtl skin\\nf 1 2 3\\n' >> repeat.obj"),
               0);
     harness::ExpectCleanConversion(box, {"repeat.obj", "o.stl,stlb"});
@@ -160,6 +160,7 @@ TEST(ObjExporterSyntax, LibraryNamesRepeatedOnEveryLineCountOnce)
                              "Material library repeat.obj is the model file itself: not read\\r\\n",
                              "File: a.mtl\\r\\n", "File: my lib.mtl\\r\\n"})
         EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << dump.out.substr(0, 2000);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "File: ./a.mtl\\r\\n"), 0) << dump.out.substr(0, 2000);
     EXPECT_NE(LineStarting(lines, "material 1: ").find(" diffuse 0 0 1 "), std::string::npos) << dump.out;
 }
 
