@@ -38,8 +38,7 @@ bool StlBinaryReader::Load(const std::string& path)
             int corners[3];
             for (int k = 0; k < 3; ++k)
                 corners[k] = model.AddVertex(values[3 + 3 * k], values[4 + 3 * k], values[5 + 3 * k], -1);
-            uint16_t attributes;  // nothing uses it
-            ReadU16LE(attributes);
+            cursor += 2;  // the attribute byte count, which nothing uses
             model.AddTriangle(corners[0], corners[1], corners[2]);
             ReportReadProgress();
         }

@@ -118,7 +118,7 @@ ReplacingOpen ReplacingFile::Open(const std::string& path, WriteOrder order)
     std::string temporary = FolderOf(finalPath) + "." + name + ".XXXXXX";
     const int fd = unfinished_.Create(temporary);
     if (fd < 0) {
-        // A writable file in a folder the run may not write: as before.
+        // A writable file in a folder the run may not write is written in place.
         if (exists && (errno == EACCES || errno == EPERM))
             return OpenInPlace(path, order, true);
         return ReplacingOpen::Failed;
@@ -126,7 +126,7 @@ ReplacingOpen ReplacingFile::Open(const std::string& path, WriteOrder order)
     mode_t mode = NewFileMode();
     if (exists) {
         // A file whose owner and group a new file could not take (another
-        // user's, writable to the run) is written in place, as before; so is
+        // user's, writable to the run) is written in place; so is
         // one in a sticky folder, where the rename would be refused.
         if (fchown(fd, info.st_uid, info.st_gid) != 0) {
             close(fd);

@@ -7,7 +7,7 @@
 // as it was. A symbolic link keeps pointing where it did: its target is the
 // file replaced. A character device, a FIFO, standard output and any other
 // descriptor's entry (/dev/fd/N) cannot be renamed over and are written in
-// place; so, as before, is an existing file that a new one could not stand
+// place; so is an existing file that a new one could not stand
 // for: one with other names (hard links), one whose owner the run cannot
 // give a new file, or one in a folder the run may not write.
 
