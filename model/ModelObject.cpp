@@ -82,11 +82,12 @@ bool TriangleLink::IsReversed(int edge) const
 
 int ModelObject::RemoveVertices(const std::vector<uint8_t>& removed)
 {
-    const int count = std::min(UsableVertexCount(), static_cast<int>(removed.size()));
+    // Vertices past the flags are kept.
+    const int count = UsableVertexCount();
     std::vector<int> moved(static_cast<size_t>(count), -1);
     int kept = 0;
     for (int i = 0; i < count; ++i) {
-        if (removed[static_cast<size_t>(i)])
+        if (static_cast<size_t>(i) < removed.size() && removed[static_cast<size_t>(i)])
             continue;
         moved[static_cast<size_t>(i)] = kept;
         vertices[kept] = vertices[i];

@@ -619,7 +619,7 @@ bool ModelView::DrawShadedGl(const Box2i& windowRect, const Box2i& outputRect, b
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         // The triangles only fill the depth buffer.
-        const RgbColor background = PaletteColor(canvas ? canvas->colorIndex : ZAF_CLR_DARKGRAY);
+        const RgbColor background = PaletteColor(BackgroundColorIndex());
         glColor3ub(background.red, background.green, background.blue);
     } else {
         SetUpLightGl();

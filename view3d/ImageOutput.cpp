@@ -19,7 +19,7 @@
 void ModelView::RenderOnBackground(RasterImage& image, bool forced)
 {
     RgbColor background;
-    background.SetFromPalette(canvas ? static_cast<uint8_t>(canvas->colorIndex) : ZAF_CLR_DARKGRAY);
+    background.SetFromPalette(static_cast<uint8_t>(BackgroundColorIndex()));
     image.SetPenColor(background);
     image.FillRect(0, 0, image.width - 1, image.height - 1);
     RenderSoftware(Box2i{0, image.width - 1, 0, image.height - 1}, &image, forced);

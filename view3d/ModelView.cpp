@@ -91,6 +91,11 @@ Matrix3x4 ModelView::ObjectToView(const ModelObject& object) const
     return m;
 }
 
+int ModelView::BackgroundColorIndex() const
+{
+    return canvas ? canvas->colorIndex : ZAF_CLR_DARKGRAY;
+}
+
 bool ModelView::Ready() const
 {
     return dirty && modelReader && !modelReader->model.Objects().IsEmpty();

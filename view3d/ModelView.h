@@ -70,6 +70,8 @@ public:
 
     // The object's transform followed by the view transform.
     Matrix3x4 ObjectToView(const ModelObject& object) const;
+    // The kit colour index the view is drawn on: its canvas's, else dark grey.
+    int BackgroundColorIndex() const;
     // The view is ready, has a reader and the model holds an object.
     bool Ready() const;
     // The shown model; only while a reader is set.

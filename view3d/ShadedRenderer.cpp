@@ -160,7 +160,7 @@ public:
     {
         if (width_ < 0)
             width_ = 0;
-        const RgbColor background = PaletteColor(view.canvas ? view.canvas->colorIndex : ZAF_CLR_DARKGRAY);
+        const RgbColor background = PaletteColor(view.BackgroundColorIndex());
         if (background.red == 255 && background.green == 255 && background.blue == 255)
             lightest_ = LIGHTEST_ON_WHITE;
         DepthPixel blank;

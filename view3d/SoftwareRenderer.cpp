@@ -75,7 +75,7 @@ Vec3d ModelView::MaterialLineColor(int index) const
             red = green = blue = SaturateToInt(255.0 * UnitLuminance(c.x, c.y, c.z));
         }
     }
-    const int background = canvas ? canvas->colorIndex : ZAF_CLR_DARKGRAY;
+    const int background = BackgroundColorIndex();
     const RgbColor kept = ContrastingPenColor(background, red, green, blue);
     return Vec3d{kept.red / 255.0, kept.green / 255.0, kept.blue / 255.0};
 }

@@ -242,8 +242,8 @@ TEST(HpglBuilder, WordArrayGrowsOnEveryStore)
 
 TEST(HpglBuilder, OpenPageHoldsLittleBeyondItsWords)
 {
-    // A gigabyte of words is grown in place, an eighth at a time: the room
-    // beyond the words stays an eighth of them, not the next power of ten.
+    // An open page grows an eighth at a time: the room beyond its 400 000
+    // words stays within an eighth of them, not the next power of ten.
     std::string input = "PA0,0;PD";
     for (int i = 0; i < 200000; ++i)
         input += std::to_string(i % 1000) + "," + std::to_string(i / 1000) + ",";
@@ -253,7 +253,7 @@ TEST(HpglBuilder, OpenPageHoldsLittleBeyondItsWords)
     const int used = ctx->builder.wordIndex;
     EXPECT_GT(used, 400000);
     EXPECT_LE(ctx->builder.currentPage->words.Count(), used + used / 8 + 32);
-    // The words are those a page closed at once would hold: the last vertex.
+    // The growth keeps what was written: the last vertex is stored.
     EXPECT_EQ(ctx->builder.currentPage->words[used - 2], 999);
     EXPECT_EQ(ctx->builder.currentPage->words[used - 1], 199);
 }

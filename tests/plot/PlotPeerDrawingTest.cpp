@@ -128,8 +128,9 @@ TEST_F(PlotWithoutSp, EveryFormatDraws)
             EXPECT_TRUE(Draws(page));
 
         Convert(file, "out/o.png,png");
-        for (long ink : Ink("out/o.png"))
-            EXPECT_GT(ink, 0) << "png";
+        const std::vector<long> png = Ink("out/o.png");
+        ASSERT_EQ(png.size(), 1u) << "png";
+        EXPECT_GT(png[0], 0) << "png";
         for (const char* format : {"ps", "eps"}) {
             Convert(file, std::string("out/o.") + format + "," + format);
             ASSERT_EQ(box_->Shell(std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 "
@@ -200,7 +201,9 @@ TEST_F(PlotWithoutSp, LibreOfficeDrawsTheCgm)
 TEST_F(PlotWithoutSp, AnExplicitSp0StillDrawsNothing)
 {
     box_->Shell("rm -rf out && mkdir out");
-    for (const auto& page : Pages("sp0.plt"))
+    const std::vector<std::vector<std::string>> pages = Pages("sp0.plt");
+    ASSERT_FALSE(pages.empty());
+    for (const auto& page : pages)
         EXPECT_FALSE(Draws(page));
     Convert("sp0.plt", "out/o.png,png");
     EXPECT_EQ(Ink("out/o.png"), std::vector<long>{0});
