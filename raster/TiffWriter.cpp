@@ -56,20 +56,28 @@ void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode
         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
 
-        // The row buffer: at least the packed row, cleared beyond it.
-        const size_t packed = static_cast<size_t>(((static_cast<int64_t>(w) * 24 + 15) / 8) & ~int64_t{1});
+        // Whole strips, each coded at once (one row a strip today). The strip
+        // buffer holds the packed rows with room past the last one, cleared.
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 1));
+        uint32_t rowsPerStrip = 1;
+        TIFFGetField(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, static_cast<uint32_t>(std::max(h, 1)));
         const tmsize_t scanline = TIFFScanlineSize(t);
-        const size_t rowBytes = std::max(packed, scanline > 0 ? static_cast<size_t>(scanline) : size_t{0});
-        std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes + 1]);
-        if (!row) {
+        const size_t rowBytes = scanline > 0 ? static_cast<size_t>(scanline) : size_t{0};
+        const size_t packed = static_cast<size_t>(((static_cast<int64_t>(w) * 24 + 15) / 8) & ~int64_t{1});
+        const size_t stripBytes = rowsPerStrip * rowBytes;
+        std::unique_ptr<uint8_t[]> strip(new (std::nothrow) uint8_t[stripBytes + packed + 1]());
+        if (!strip) {
             TiffBridgeFail(bridge, "Can't save file!");
         } else {
-            std::memset(row.get(), 0, rowBytes + 1);
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 1));
-            for (int y = 0; y < h && !bridge.failed; ++y) {
+            for (uint32_t first = 0; first < static_cast<uint32_t>(h) && !bridge.failed; first += rowsPerStrip) {
+                const uint32_t rows = std::min(rowsPerStrip, static_cast<uint32_t>(h) - first);
                 // Red, green, blue: the colours' own byte order.
-                WriterRow(image, y, mode, reinterpret_cast<RgbColor*>(row.get()));
-                if (TIFFWriteScanline(t, row.get(), static_cast<uint32_t>(y), 0) < 0)
+                for (uint32_t r = 0; r < rows; ++r)
+                    WriterRow(image, static_cast<int>(first + r), mode,
+                              reinterpret_cast<RgbColor*>(strip.get() + r * rowBytes));
+                if (TIFFWriteEncodedStrip(t, first / rowsPerStrip, strip.get(),
+                                          static_cast<tmsize_t>(rows * rowBytes)) < 0)
                     break;
             }
         }
