@@ -200,6 +200,30 @@ RasterImage FewColours(int width, int height)
     return MakeRgbImage(width, height, [](int x, int y) { return colours[((x * x) / 300 + y) % 3]; });
 }
 
+// Two colours in runs of 1 to 4 pixels, with runs of up to 300 and stretches
+// of noise between: short runs inside literals, literals filling up to their
+// longest, runs past 128 bytes.
+RasterImage MixedRuns(int width, int height, uint32_t seed)
+{
+    uint32_t state = seed;
+    auto next = [&] { return state = state * 1103515245 + 12345, state >> 16; };
+    int left = 0;
+    int kind = 0;
+    RgbColor colour{};
+    return MakeRgbImage(width, height, [&](int, int) {
+        if (left == 0) {
+            kind = static_cast<int>(next() % 8);
+            left = kind == 0 ? 1 + static_cast<int>(next() % 300) : kind < 6 ? 1 + static_cast<int>(next() % 4)
+                                                                              : 1 + static_cast<int>(next() % 90);
+            colour = next() % 2 ? RgbColor{9, 9, 9} : RgbColor{9, 9, 200};
+        }
+        --left;
+        if (kind >= 6)
+            return RgbColor{static_cast<uint8_t>(next()), static_cast<uint8_t>(next()), static_cast<uint8_t>(next())};
+        return colour;
+    });
+}
+
 RasterImage OneBit(int width, int height)
 {
     RasterImage image;
@@ -231,6 +255,8 @@ std::vector<Sample> Samples()
     samples.push_back({"photo one row", Photo(257, 1)});
     samples.push_back({"few colours 4001x2", FewColours(4001, 2)});
     samples.push_back({"few colours 300x9", FewColours(300, 9)});
+    for (uint32_t seed = 1; seed <= 4; ++seed)
+        samples.push_back({"mixed runs", MixedRuns(997, 40, seed)});
     samples.push_back({"1-bit 13x5", OneBit(13, 5)});
     samples.push_back({"markup 37x6", WithMarkup(Photo(37, 6))});
     samples.push_back({"markup few colours 5x4", WithMarkup(FewColours(5, 4))});
