@@ -60,7 +60,7 @@ void WritePcx(const RasterImage& image, const std::string& path, ColorMode mode)
     // The line buffers: one row as stored, its three plane lines and their
     // coding, at most two bytes for each byte of a line.
     const size_t lineBytes = static_cast<size_t>(bytesPerLine);
-    std::unique_ptr<RgbColor[]> row(new (std::nothrow) RgbColor[lineBytes]);
+    std::unique_ptr<RgbColor[]> row(new (std::nothrow) RgbColor[static_cast<size_t>(w)]);
     std::unique_ptr<uint8_t[]> planes(new (std::nothrow) uint8_t[3 * lineBytes]);
     std::unique_ptr<uint8_t[]> coded(new (std::nothrow) uint8_t[6 * lineBytes]);
     if (!row || !planes || !coded) {

@@ -19,7 +19,7 @@ struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 
-// The worst a row can code to: a literal header for each two bytes, at most.
+// The worst a row can code to: two bytes out for each byte in, and a spare header.
 size_t PackBitsBound(size_t n)
 {
     return 2 * n + 2;
@@ -163,28 +163,20 @@ void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode
         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
 
-        // Whole strips, coded here a row at a time as libtiff codes them and
-        // handed over raw (one row a strip today).
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 1));
-        uint32_t rowsPerStrip = 1;
-        TIFFGetField(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, static_cast<uint32_t>(std::max(h, 1)));
+        // One row a strip, coded here as libtiff codes it and handed over raw.
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
         const size_t rowBytes = 3 * static_cast<size_t>(w);
-        std::unique_ptr<RgbColor[]> row(new (std::nothrow) RgbColor[static_cast<size_t>(w) + 1]);
-        std::unique_ptr<uint8_t[]> coded(new (std::nothrow) uint8_t[rowsPerStrip * PackBitsBound(rowBytes)]);
+        std::unique_ptr<RgbColor[]> row(new (std::nothrow) RgbColor[static_cast<size_t>(w)]);
+        std::unique_ptr<uint8_t[]> coded(new (std::nothrow) uint8_t[PackBitsBound(rowBytes)]);
         if (!row || !coded) {
             TiffBridgeFail(bridge, "Can't save file!");
         } else {
-            for (uint32_t first = 0; first < static_cast<uint32_t>(h) && !bridge.failed; first += rowsPerStrip) {
-                const uint32_t rows = std::min(rowsPerStrip, static_cast<uint32_t>(h) - first);
-                size_t size = 0;
-                for (uint32_t r = 0; r < rows; ++r) {
-                    // Red, green, blue: the colours' own byte order.
-                    WriterRow(image, static_cast<int>(first + r), mode, row.get());
-                    size += EncodePackBitsRow(reinterpret_cast<const uint8_t*>(row.get()), rowBytes,
-                                              coded.get() + size);
-                }
-                if (TIFFWriteRawStrip(t, first / rowsPerStrip, coded.get(), static_cast<tmsize_t>(size)) < 0)
+            for (int y = 0; y < h && !bridge.failed; ++y) {
+                // Red, green, blue: the colours' own byte order.
+                WriterRow(image, y, mode, row.get());
+                const size_t size = EncodePackBitsRow(reinterpret_cast<const uint8_t*>(row.get()), rowBytes,
+                                                      coded.get());
+                if (TIFFWriteRawStrip(t, static_cast<uint32_t>(y), coded.get(), static_cast<tmsize_t>(size)) < 0)
                     break;
             }
         }
