@@ -15,18 +15,35 @@ constexpr size_t MAX_RUN = 63;
 
 }  // namespace
 
+size_t EncodePcxLine(const uint8_t* line, size_t n, uint8_t* out)
+{
+    if (n == 0)
+        return 0;
+    // Without branches on the data: the pair of the current run is stored at
+    // every byte and kept only where the run ends, which photo-like lines,
+    // ending runs at random, would otherwise pay for in mispredictions.
+    uint8_t* at = out;
+    uint8_t value = line[0];
+    size_t run = 1;
+    for (size_t i = 1; i < n; ++i) {
+        const uint8_t next = line[i];
+        const bool ends = next != value || run == MAX_RUN;
+        at[0] = static_cast<uint8_t>(0xC0 | run);
+        at[1] = value;
+        at += ends ? 2 : 0;
+        run = ends ? 1 : run + 1;
+        value = next;
+    }
+    at[0] = static_cast<uint8_t>(0xC0 | run);
+    at[1] = value;
+    return static_cast<size_t>(at + 2 - out);
+}
+
 void EncodePcxLine(const uint8_t* line, size_t n, std::vector<uint8_t>& out)
 {
-    size_t i = 0;
-    while (i < n) {
-        const uint8_t value = line[i];
-        size_t run = 1;
-        while (run < MAX_RUN && i + run < n && line[i + run] == value)
-            ++run;
-        out.push_back(static_cast<uint8_t>(0xC0 | run));
-        out.push_back(value);
-        i += run;
-    }
+    const size_t at = out.size();
+    out.resize(at + 2 * n);
+    out.resize(at + EncodePcxLine(line, n, out.data() + at));
 }
 
 void WritePcx(const RasterImage& image, const std::string& path, ColorMode mode)
@@ -40,15 +57,16 @@ void WritePcx(const RasterImage& image, const std::string& path, ColorMode mode)
     // Bytes per line are even: odd widths repeat their last pixel once.
     const int bytesPerLine = (w + 1) & ~1;
 
-    // The line buffers: three plane lines of one row and their coding.
+    // The line buffers: one row as stored, its three plane lines and their
+    // coding, at most two bytes for each byte of a line.
     const size_t lineBytes = static_cast<size_t>(bytesPerLine);
+    std::unique_ptr<RgbColor[]> row(new (std::nothrow) RgbColor[static_cast<size_t>(w)]);
     std::unique_ptr<uint8_t[]> planes(new (std::nothrow) uint8_t[3 * lineBytes]);
-    std::vector<uint8_t> coded;
-    if (!planes) {
+    std::unique_ptr<uint8_t[]> coded(new (std::nothrow) uint8_t[6 * lineBytes]);
+    if (!row || !planes || !coded) {
         ShowError("Not enough memory!");
         return;
     }
-    coded.reserve(6 * lineBytes);
 
     BinaryOutputFile file;
     WriteOutputFile(file, [&] {
@@ -75,23 +93,21 @@ void WritePcx(const RasterImage& image, const std::string& path, ColorMode mode)
         uint8_t* green = red + lineBytes;
         uint8_t* blue = green + lineBytes;
         for (int y = 0; y < h; ++y) {
-            const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
+            WriterRow(image, y, mode, row.get());
             for (int x = 0; x < w; ++x) {
-                const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
-                red[x] = c.red;
-                green[x] = c.green;
-                blue[x] = c.blue;
+                red[x] = row[x].red;
+                green[x] = row[x].green;
+                blue[x] = row[x].blue;
             }
             if (bytesPerLine > w) {
                 red[w] = red[w - 1];
                 green[w] = green[w - 1];
                 blue[w] = blue[w - 1];
             }
-            coded.clear();
-            EncodePcxLine(red, lineBytes, coded);
-            EncodePcxLine(green, lineBytes, coded);
-            EncodePcxLine(blue, lineBytes, coded);
-            file.PutBytes(coded.data(), coded.size());
+            size_t n = EncodePcxLine(red, lineBytes, coded.get());
+            n += EncodePcxLine(green, lineBytes, coded.get() + n);
+            n += EncodePcxLine(blue, lineBytes, coded.get() + n);
+            file.PutBytes(coded.get(), n);
         }
     });
 }

@@ -18,3 +18,5 @@ void WritePcx(const RasterImage& image, const std::string& path, ColorMode mode)
 // One plane line coded on its own: runs of at most 63 equal bytes, every run,
 // even of one byte, as 0xC0 | count and the value. Appended to out.
 void EncodePcxLine(const uint8_t* line, size_t n, std::vector<uint8_t>& out);
+// The same coding into out, which has room for 2 n bytes; returns its length.
+size_t EncodePcxLine(const uint8_t* line, size_t n, uint8_t* out);

@@ -11,6 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -38,16 +39,10 @@ std::unique_ptr<uint8_t[]> BottomUpRgb(const RasterImage& image, ColorMode mode,
     std::unique_ptr<uint8_t[]> data = AllocatePixels<uint8_t>(w, h, 3);
     if (!data)
         return nullptr;
-    uint8_t* out = data.get();
-    for (int y = h - 1; y >= 0; --y) {
-        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int x = 0; x < w; ++x) {
-            const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
-            *out++ = c.red;
-            *out++ = c.green;
-            *out++ = c.blue;
-        }
-    }
+    // Packed RGB triples: each row converts straight into its place.
+    auto* out = reinterpret_cast<RgbColor*>(data.get());
+    for (int y = h - 1; y >= 0; --y, out += w)
+        WriterRow(image, y, mode, out);
     n = 3 * static_cast<size_t>(w) * static_cast<size_t>(h);
     return data;
 }
@@ -121,17 +116,19 @@ void WritePdf(const RasterImage& image, const std::string& path, ColorMode mode)
                        "\n/BitsPerComponent 8\n/ColorSpace /DeviceRGB\n/Filter /ASCIIHexDecode\n/Length 6 0 R\n"
                        ">>\nstream\n");
         const int64_t streamStart = file.Tell();
-        std::string row;
+        // Each row in upper-case hex, two digits a channel, and a line end.
+        static constexpr char DIGITS[] = "0123456789ABCDEF";
+        std::vector<RgbColor> pixels(static_cast<size_t>(w));
+        std::string row(6 * static_cast<size_t>(w) + 1, '\n');
         for (int y = 0; y < h; ++y) {
-            row.clear();
-            const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
+            WriterRow(image, y, mode, pixels.data());
+            char* out = row.data();
             for (int x = 0; x < w; ++x) {
-                const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "%02X%02X%02X", c.red, c.green, c.blue);
-                row.append(hex, 6);
+                for (const uint8_t channel : {pixels[x].red, pixels[x].green, pixels[x].blue}) {
+                    *out++ = DIGITS[channel >> 4];
+                    *out++ = DIGITS[channel & 15];
+                }
             }
-            row += '\n';
             file.PutString(row);
         }
         // No end-of-data marker: readers take the stream's end as the end.

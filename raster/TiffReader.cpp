@@ -372,7 +372,7 @@ RasterFailure TiffReader::Decode(const std::string& path)
     bridge.warnings = this;
     RasterFailure failure = RasterFailure::None;
     {
-        std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpen(path, "r", bridge));
+        std::unique_ptr<TIFF, TiffCloser> tif(TiffBridgeOpen(path, "rm", bridge));
         if (tif) {
             AppendInfo("\r\nFormat: TIFF");
             DataClaims claims;

@@ -6,6 +6,7 @@
 #include "shell/ErrorReport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,7 +19,113 @@ struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 
+// The worst a row can code to: two bytes out for each byte in, and a spare header.
+size_t PackBitsBound(size_t n)
+{
+    return 2 * n + 2;
+}
+
+// How many bytes from p on differ from the byte after them (the last byte of
+// the row from nothing): the bytes before the next run, when p starts no run.
+size_t SinglesAhead(const uint8_t* p, size_t n)
+{
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Fu;
+    size_t m = 0;
+    for (; m + 9 <= n; m += 8) {
+        uint64_t a = 0, b = 0;
+        std::memcpy(&a, p + m, 8);
+        std::memcpy(&b, p + m + 1, 8);
+        const uint64_t x = a ^ b;
+        // The high bit of each byte of x that is zero, exactly.
+        const uint64_t equal = ~(((x & LOW7) + LOW7) | x | LOW7);
+        if (equal) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(equal)
+                                                                       : std::countl_zero(equal);
+            return m + static_cast<size_t>(bit) / 8;
+        }
+    }
+    while (m + 1 < n && p[m] != p[m + 1])
+        ++m;
+    return m + 1 == n ? n : m;
+}
+
 }  // namespace
+
+size_t EncodePackBitsRow(const uint8_t* row, size_t n, uint8_t* out)
+{
+    // libtiff's coder, step for step: a literal, a run of two and one more
+    // byte join into a single literal while the literal has room.
+    enum { BASE, LITERAL, RUN, LITERAL_RUN } state = BASE;
+    uint8_t* op = out;
+    uint8_t* lastLiteral = nullptr;
+    const uint8_t* const end = row + n;
+    const uint8_t* bp = row;
+    while (bp < end) {
+        if (state == BASE || state == LITERAL) {
+            // Bytes unlike both neighbours go into literals in bulk, as the
+            // steps below would add them one by one.
+            size_t m = SinglesAhead(bp, static_cast<size_t>(end - bp));
+            while (m > 0) {
+                if (state == BASE) {
+                    lastLiteral = op;
+                    *op++ = 0;
+                    *op++ = *bp++;
+                    --m;
+                    state = LITERAL;
+                    continue;
+                }
+                const size_t k = std::min<size_t>(m, 127 - *lastLiteral);
+                std::memcpy(op, bp, k);
+                op += k;
+                bp += k;
+                m -= k;
+                *lastLiteral = static_cast<uint8_t>(*lastLiteral + k);
+                if (*lastLiteral == 127)
+                    state = BASE;
+            }
+            if (bp == end)
+                break;
+        }
+        const uint8_t b = *bp++;
+        size_t run = 1;
+        while (bp < end && *bp == b) {
+            ++bp;
+            ++run;
+        }
+        for (;;) {
+            if (state == LITERAL_RUN) {
+                if (run == 1 && op[-2] == 0xFF && *lastLiteral < 126) {
+                    *lastLiteral = static_cast<uint8_t>(*lastLiteral + 2);
+                    state = *lastLiteral == 127 ? BASE : LITERAL;
+                    op[-2] = op[-1];
+                } else {
+                    state = RUN;
+                }
+                continue;
+            }
+            if (run > 1) {
+                state = state == LITERAL ? LITERAL_RUN : RUN;
+                const size_t part = std::min<size_t>(run, 128);
+                *op++ = static_cast<uint8_t>(1 - static_cast<int>(part));
+                *op++ = b;
+                run -= part;
+                if (run > 0)
+                    continue;
+            } else if (state == LITERAL) {
+                if (++*lastLiteral == 127)
+                    state = BASE;
+                *op++ = b;
+            } else {
+                lastLiteral = op;
+                *op++ = 0;
+                *op++ = b;
+                state = LITERAL;
+            }
+            break;
+        }
+    }
+    return static_cast<size_t>(op - out);
+}
 
 void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode)
 {
@@ -56,20 +163,20 @@ void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode
         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
 
-        // The row buffer: at least the packed row, cleared beyond it.
-        const size_t packed = static_cast<size_t>(((static_cast<int64_t>(w) * 24 + 15) / 8) & ~int64_t{1});
-        const tmsize_t scanline = TIFFScanlineSize(t);
-        const size_t rowBytes = std::max(packed, scanline > 0 ? static_cast<size_t>(scanline) : size_t{0});
-        std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes + 1]);
-        if (!row) {
+        // One row a strip, coded here as libtiff codes it and handed over raw.
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+        const size_t rowBytes = 3 * static_cast<size_t>(w);
+        std::unique_ptr<RgbColor[]> row(new (std::nothrow) RgbColor[static_cast<size_t>(w)]);
+        std::unique_ptr<uint8_t[]> coded(new (std::nothrow) uint8_t[PackBitsBound(rowBytes)]);
+        if (!row || !coded) {
             TiffBridgeFail(bridge, "Can't save file!");
         } else {
-            std::memset(row.get(), 0, rowBytes + 1);
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 1));
             for (int y = 0; y < h && !bridge.failed; ++y) {
                 // Red, green, blue: the colours' own byte order.
-                WriterRow(image, y, mode, reinterpret_cast<RgbColor*>(row.get()));
-                if (TIFFWriteScanline(t, row.get(), static_cast<uint32_t>(y), 0) < 0)
+                WriterRow(image, y, mode, row.get());
+                const size_t size = EncodePackBitsRow(reinterpret_cast<const uint8_t*>(row.get()), rowBytes,
+                                                      coded.get());
+                if (TIFFWriteRawStrip(t, static_cast<uint32_t>(y), coded.get(), static_cast<tmsize_t>(size)) < 0)
                     break;
             }
         }
