@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "shell/RasterSize.h"
 #include "shell/ErrorReport.h"
@@ -58,6 +60,199 @@ bool ClipParameter(double ox, double oy, double dx, double dy, double bx0, doubl
             hi = std::min(hi, u);
     }
     return lo <= hi;
+}
+
+// Where one drawing's pixels go, resolved once: the colour array or the
+// markup layer, and the value each pixel takes.
+template <class T>
+struct Ink {
+    T* base;
+    T value;
+    size_t width;
+    int height;
+    bool bottomUp;
+
+    T* Row(int y) const { return base + static_cast<size_t>(bottomUp ? height - 1 - y : y) * width; }
+    void Put(int x, int y) const { Row(y)[x] = value; }
+    void Span(int y, int x0, int x1) const
+    {
+        T* row = Row(y);
+        std::fill(row + x0, row + x1 + 1, value);
+    }
+};
+
+// The fast paths below skip every clip and bound: they take lines whose
+// samples all lie this far inside the image, on images small enough that a
+// sample's coordinate keeps a sub-pixel margin far above its rounding.
+constexpr int INNER_SIDE_LIMIT = 1 << 20;
+constexpr int CAP_SHAPE_WIDTHS = 64;
+// A cap sample this close to a pixel edge is placed by its own sum each time.
+constexpr double EDGE_MARGIN = 1e-6;
+
+bool Inside(int64_t lo, int64_t hi, int64_t margin, int limit)
+{
+    return lo - margin >= 0 && hi + margin < limit;
+}
+
+// The pixels a round cap of one pen width leaves around a centre, as runs of
+// a row in offsets from the centre's integer part. The samples are the
+// cap's own, ray by ray; a centre inside the image truncates each at its
+// floor, which is the centre's integer part plus the floor of its offset,
+// unless the sample lies within rounding of a pixel edge: those few are
+// kept as offsets and summed with the centre at each cap.
+struct CapShape {
+    struct Run {
+        int dy;
+        int x0;
+        int x1;
+    };
+    std::vector<Run> runs;
+    std::vector<std::pair<double, double>> loose;
+};
+
+const CapShape& CapShapeOf(int w)
+{
+    thread_local std::vector<std::unique_ptr<CapShape>> shapes(CAP_SHAPE_WIDTHS + 1);
+    std::unique_ptr<CapShape>& slot = shapes[static_cast<size_t>(w)];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<CapShape>();
+    CapShape& shape = *slot;
+
+    const double q = SAMPLE_STEP;
+    const int64_t k = std::max(w - 1, 2);
+    const double angleStep = (std::numbers::pi / 2) / static_cast<double>(k);
+    const double radius = w / 2.0 - 1.5 + q - 0.000001;
+    const double h = w % 2 != 0 ? 0.5 : 0.0;
+    const int reach = w / 2 + 2;
+    const int side = 2 * reach + 1;
+    std::vector<uint8_t> marked(static_cast<size_t>(side) * side, 0);
+    auto edgeFree = [](double v) {
+        const double f = v - std::floor(v);
+        return f >= EDGE_MARGIN && f <= 1 - EDGE_MARGIN;
+    };
+
+    double vx = 0, vy = 1;
+    double remaining = 2 * std::numbers::pi;
+    const double c = std::cos(angleStep), s = std::sin(angleStep);
+    do {
+        for (double r = radius; r >= 0; r -= q) {
+            const double px = r * vx, py = r * vy;
+            const double ax = h + px, ay = h + py;
+            if (edgeFree(ax) && edgeFree(ay))
+                marked[static_cast<size_t>(std::floor(ay) + reach) * side + static_cast<size_t>(std::floor(ax) + reach)] = 1;
+            else
+                shape.loose.emplace_back(px, py);
+        }
+        const double nx = vx * c - vy * s;
+        const double ny = vy * c + vx * s;
+        vx = nx;
+        vy = ny;
+        remaining -= angleStep;
+    } while (remaining >= 0);
+
+    for (int y = 0; y < side; ++y) {
+        const uint8_t* row = marked.data() + static_cast<size_t>(y) * side;
+        for (int x = 0; x < side;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < side && row[x])
+                ++x;
+            shape.runs.push_back({y - reach, first - reach, x - 1 - reach});
+        }
+    }
+    return shape;
+}
+
+template <class T>
+void InnerCap(const Ink<T>& ink, int w, int x, int y, double cx, double cy, uint64_t& steps)
+{
+    const CapShape& shape = CapShapeOf(w);
+    for (const CapShape::Run& run : shape.runs) {
+        ++steps;
+        ink.Span(y + run.dy, x + run.x0, x + run.x1);
+    }
+    for (const auto& [px, py] : shape.loose) {
+        ++steps;
+        ink.Put(SaturateToInt(cx + px), SaturateToInt(cy + py));
+    }
+}
+
+// The thin and thick lines of DrawThinLine and DrawThickLine for a line whose
+// pixels all lie inside the image: the same steps and samples, with nothing
+// to clip. False, having drawn nothing, for any other line.
+template <class T>
+bool DrawInnerLine(const Ink<T>& ink, int penWidth, int x0, int y0, int x1, int y1, uint64_t& steps)
+{
+    const int width = static_cast<int>(ink.width);
+    if (width > INNER_SIDE_LIMIT || ink.height > INNER_SIDE_LIMIT)
+        return false;
+    const int64_t margin = penWidth >= 2 ? int64_t{penWidth} + 3 : 0;
+    if (!Inside(std::min(x0, x1), std::max(x0, x1), margin, width) ||
+        !Inside(std::min(y0, y1), std::max(y0, y1), margin, ink.height))
+        return false;
+
+    if (penWidth < 2) {
+        // Bresenham from the first end: both ends inside leave every step inside.
+        const int dx = x1 - x0, dy = y1 - y0;
+        const int ax = 2 * std::abs(dx), ay = 2 * std::abs(dy);
+        const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+        const bool xMajor = ax > ay;
+        const int a = xMajor ? ax : ay, b = xMajor ? ay : ax;
+        const int length = a / 2;
+        int x = x0, y = y0;
+        int d = b - length;
+        for (int k = 0;; ++k) {
+            ++steps;
+            ink.Put(x, y);
+            if (k == length)
+                break;
+            if (d >= 0) {
+                (xMajor ? y : x) += xMajor ? sy : sx;
+                d -= a;
+            }
+            (xMajor ? x : y) += xMajor ? sx : sy;
+            d += b;
+        }
+        return true;
+    }
+
+    if (penWidth > CAP_SHAPE_WIDTHS)
+        return false;
+    const int w = penWidth;
+    const double q = SAMPLE_STEP;
+    double fx0 = x0, fy0 = y0, fx1 = x1, fy1 = y1;
+    if (w % 2 != 0) {
+        fx0 += 0.5;
+        fy0 += 0.5;
+        fx1 += 0.5;
+        fy1 += 0.5;
+    }
+    if (x0 != x1 || y0 != y1) {
+        const double ex = fx1 - fx0, ey = fy1 - fy0;
+        const double length = std::sqrt(ex * ex + ey * ey);
+        const double dx = ex / length, dy = ey / length;
+        const double nx = -dy, ny = dx;
+        const double half = w / 2.0 - 0.5;
+        const double startX = fx0 - half * nx, startY = fy0 - half * ny;
+        const double sEnd = w - q;
+        const double tEnd = length - q;
+        for (double s = 0; s < sEnd; s += q) {
+            ++steps;
+            const double rowX = startX + s * nx, rowY = startY + s * ny;
+            for (double t = 0; t < tEnd; t += q) {
+                ++steps;
+                ink.Put(static_cast<int>(rowX + t * dx), static_cast<int>(rowY + t * dy));
+            }
+        }
+    }
+    InnerCap(ink, w, x0, y0, fx0, fy0, steps);
+    if (x0 != x1 || y0 != y1)
+        InnerCap(ink, w, x1, y1, fx1, fy1, steps);
+    return true;
 }
 
 }  // namespace
@@ -239,6 +434,14 @@ uint64_t RasterImage::DrawLine(int x0, int y0, int x1, int y1, bool bottomUp)
     if (int64_t{std::max(x0, x1)} + grow < 0 || int64_t{std::min(x0, x1)} - grow >= width ||
         int64_t{std::max(y0, y1)} + grow < 0 || int64_t{std::min(y0, y1)} - grow >= height)
         return steps;
+    const size_t w = static_cast<size_t>(width);
+    if (drawIntoMarkup && markup) {
+        if (DrawInnerLine(Ink<uint8_t>{markup.get(), penKey, w, height, bottomUp}, penWidth, x0, y0, x1, y1, steps))
+            return steps;
+    } else if (!drawIntoMarkup && pixels) {
+        if (DrawInnerLine(Ink<RgbColor>{pixels.get(), penColor, w, height, bottomUp}, penWidth, x0, y0, x1, y1, steps))
+            return steps;
+    }
     if (penWidth >= 2)
         DrawThickLine(x0, y0, x1, y1, bottomUp, steps);
     else
