@@ -62,6 +62,69 @@ bool ClipParameter(double ox, double oy, double dx, double dy, double bx0, doubl
     return lo <= hi;
 }
 
+// A thick line's band: its ends (through pixel centres for odd widths),
+// and, for ends apart, its unit direction, normal and the corner the
+// samples start from.
+struct Band {
+    double fx0, fy0, fx1, fy1;
+    double length = 0, dx = 0, dy = 0, nx = 0, ny = 0, startX = 0, startY = 0;
+};
+
+Band BandOf(int w, int x0, int y0, int x1, int y1)
+{
+    Band band{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
+    if (w % 2 != 0) {
+        // Odd widths run through pixel centres.
+        band.fx0 += 0.5;
+        band.fy0 += 0.5;
+        band.fx1 += 0.5;
+        band.fy1 += 0.5;
+    }
+    if (x0 == x1 && y0 == y1)
+        return band;
+    const double ex = band.fx1 - band.fx0, ey = band.fy1 - band.fy0;
+    band.length = std::sqrt(ex * ex + ey * ey);
+    band.dx = ex / band.length;
+    band.dy = ey / band.length;
+    band.nx = -band.dy;
+    band.ny = band.dx;
+    const double half = w / 2.0 - 0.5;
+    band.startX = band.fx0 - half * band.nx;
+    band.startY = band.fy0 - half * band.ny;
+    return band;
+}
+
+// A round cap of width w: rays from the centre, turned in quarter circles of
+// (w - 1) steps, each sampled from the radius inwards.
+struct CapGeometry {
+    int64_t k;
+    double angleStep;
+    double radius;
+};
+
+CapGeometry CapOf(int w)
+{
+    const int64_t k = std::max<int64_t>(int64_t{w} - 1, 2);
+    return {k, (std::numbers::pi / 2) / static_cast<double>(k), w / 2.0 - 1.5 + SAMPLE_STEP - 0.000001};
+}
+
+// Each ray of a full turn by repeated rotation, starting straight along y.
+template <class Ray>
+void TurnRays(double angleStep, Ray ray)
+{
+    double vx = 0, vy = 1;
+    double remaining = 2 * std::numbers::pi;
+    const double c = std::cos(angleStep), s = std::sin(angleStep);
+    do {
+        ray(vx, vy);
+        const double nx = vx * c - vy * s;
+        const double ny = vy * c + vx * s;
+        vx = nx;
+        vy = ny;
+        remaining -= angleStep;
+    } while (remaining >= 0);
+}
+
 // Where one drawing's pixels go, resolved once: the colour array or the
 // markup layer, and the value each pixel takes.
 template <class T>
@@ -120,9 +183,7 @@ const CapShape& CapShapeOf(int w)
     CapShape& shape = *slot;
 
     const double q = SAMPLE_STEP;
-    const int64_t k = std::max(w - 1, 2);
-    const double angleStep = (std::numbers::pi / 2) / static_cast<double>(k);
-    const double radius = w / 2.0 - 1.5 + q - 0.000001;
+    const CapGeometry cap = CapOf(w);
     const double h = w % 2 != 0 ? 0.5 : 0.0;
     const int reach = w / 2 + 2;
     const int side = 2 * reach + 1;
@@ -132,11 +193,8 @@ const CapShape& CapShapeOf(int w)
         return f >= EDGE_MARGIN && f <= 1 - EDGE_MARGIN;
     };
 
-    double vx = 0, vy = 1;
-    double remaining = 2 * std::numbers::pi;
-    const double c = std::cos(angleStep), s = std::sin(angleStep);
-    do {
-        for (double r = radius; r >= 0; r -= q) {
+    TurnRays(cap.angleStep, [&](double vx, double vy) {
+        for (double r = cap.radius; r >= 0; r -= q) {
             const double px = r * vx, py = r * vy;
             const double ax = h + px, ay = h + py;
             if (edgeFree(ax) && edgeFree(ay))
@@ -144,12 +202,7 @@ const CapShape& CapShapeOf(int w)
             else
                 shape.loose.emplace_back(px, py);
         }
-        const double nx = vx * c - vy * s;
-        const double ny = vy * c + vx * s;
-        vx = nx;
-        vy = ny;
-        remaining -= angleStep;
-    } while (remaining >= 0);
+    });
 
     for (int y = 0; y < side; ++y) {
         const uint8_t* row = marked.data() + static_cast<size_t>(y) * side;
@@ -224,34 +277,22 @@ bool DrawInnerLine(const Ink<T>& ink, int penWidth, int x0, int y0, int x1, int 
         return false;
     const int w = penWidth;
     const double q = SAMPLE_STEP;
-    double fx0 = x0, fy0 = y0, fx1 = x1, fy1 = y1;
-    if (w % 2 != 0) {
-        fx0 += 0.5;
-        fy0 += 0.5;
-        fx1 += 0.5;
-        fy1 += 0.5;
-    }
+    const Band band = BandOf(w, x0, y0, x1, y1);
     if (x0 != x1 || y0 != y1) {
-        const double ex = fx1 - fx0, ey = fy1 - fy0;
-        const double length = std::sqrt(ex * ex + ey * ey);
-        const double dx = ex / length, dy = ey / length;
-        const double nx = -dy, ny = dx;
-        const double half = w / 2.0 - 0.5;
-        const double startX = fx0 - half * nx, startY = fy0 - half * ny;
         const double sEnd = w - q;
-        const double tEnd = length - q;
+        const double tEnd = band.length - q;
         for (double s = 0; s < sEnd; s += q) {
             ++steps;
-            const double rowX = startX + s * nx, rowY = startY + s * ny;
+            const double rowX = band.startX + s * band.nx, rowY = band.startY + s * band.ny;
             for (double t = 0; t < tEnd; t += q) {
                 ++steps;
-                ink.Put(static_cast<int>(rowX + t * dx), static_cast<int>(rowY + t * dy));
+                ink.Put(static_cast<int>(rowX + t * band.dx), static_cast<int>(rowY + t * band.dy));
             }
         }
     }
-    InnerCap(ink, w, x0, y0, fx0, fy0, steps);
+    InnerCap(ink, w, x0, y0, band.fx0, band.fy0, steps);
     if (x0 != x1 || y0 != y1)
-        InnerCap(ink, w, x1, y1, fx1, fy1, steps);
+        InnerCap(ink, w, x1, y1, band.fx1, band.fy1, steps);
     return true;
 }
 
@@ -572,26 +613,15 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, u
 {
     const int w = penWidth;
     const double q = SAMPLE_STEP;
-    double fx0 = x0, fy0 = y0, fx1 = x1, fy1 = y1;
-    if (w % 2 != 0) {
-        // Odd widths run through pixel centres.
-        fx0 += 0.5;
-        fy0 += 0.5;
-        fx1 += 0.5;
-        fy1 += 0.5;
-    }
+    const Band band = BandOf(w, x0, y0, x1, y1);
+    const double dx = band.dx, dy = band.dy, nx = band.nx, ny = band.ny;
+    const double startX = band.startX, startY = band.startY;
     // A sample plots its coordinates truncated toward zero, so (-1, width) x
     // (-1, height) reaches the image; the box leaves a little more.
     const double bx0 = -1.5, by0 = -1.5, bx1 = width + 0.5, by1 = height + 0.5;
 
     if (x0 != x1 || y0 != y1) {
-        const double ex = fx1 - fx0, ey = fy1 - fy0;
-        const double length = std::sqrt(ex * ex + ey * ey);
-        const double dx = ex / length, dy = ey / length;
-        const double nx = -dy, ny = dx;
-        const double half = w / 2.0 - 0.5;
-        const double startX = fx0 - half * nx, startY = fy0 - half * ny;
-
+        const double length = band.length;
         // s is the distance across the band: the box spans this range of it.
         double sLo = 1e300, sHi = -1e300;
         const double cornersX[4] = {bx0, bx1, bx0, bx1}, cornersY[4] = {by0, by0, by1, by1};
@@ -622,20 +652,20 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, u
         }
     }
 
-    DrawCap(fx0, fy0, bottomUp, steps);
+    DrawCap(band.fx0, band.fy0, bottomUp, steps);
     if (x0 != x1 || y0 != y1)
-        DrawCap(fx1, fy1, bottomUp, steps);
+        DrawCap(band.fx1, band.fy1, bottomUp, steps);
 }
 
 // Rays of samples from the centre outwards to the pen's radius, turned in
 // quarter circles of (width - 1) steps.
 void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
 {
-    const int w = penWidth;
     const double q = SAMPLE_STEP;
-    const int64_t k = std::max<int64_t>(int64_t{w} - 1, 2);
-    const double angleStep = (std::numbers::pi / 2) / static_cast<double>(k);
-    const double radius = w / 2.0 - 1.5 + q - 0.000001;
+    const CapGeometry cap = CapOf(penWidth);
+    const int64_t k = cap.k;
+    const double angleStep = cap.angleStep;
+    const double radius = cap.radius;
     const double bx0 = -1.5, by0 = -1.5, bx1 = width + 0.5, by1 = height + 0.5;
 
     // Samples of one ray; far-reaching rays jump to the part inside the box.
@@ -656,17 +686,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
     };
 
     if (k <= ROTATED_CAP_STEPS) {
-        double vx = 0, vy = 1;
-        double remaining = 2 * std::numbers::pi;
-        const double c = std::cos(angleStep), s = std::sin(angleStep);
-        do {
-            ray(vx, vy);
-            const double nx = vx * c - vy * s;
-            const double ny = vy * c + vx * s;
-            vx = nx;
-            vy = ny;
-            remaining -= angleStep;
-        } while (remaining >= 0);
+        TurnRays(angleStep, ray);
         return;
     }
 
