@@ -393,7 +393,7 @@ TEST(RasterImageThinLine, Examples)
 TEST(RasterImageThinLine, SameAsEveryStepWalked)
 {
     std::mt19937 random(1234);
-    for (int trial = 0; trial < 1000; ++trial) {
+    for (int trial = 0; trial < 3000; ++trial) {
         const int range = trial < 2000 ? 40 : 3000;
         std::uniform_int_distribution<int> coordinate(-range, 37 + range);
         const int x0 = coordinate(random), y0 = coordinate(random);
@@ -595,15 +595,17 @@ TEST(RasterImageThickLine, SameAsEverySampleTaken)
 // sample taken, in the colours and in the markup layer.
 TEST(RasterImageThickLine, InnerAndEdgeLinesSameAsEverySampleTaken)
 {
-    constexpr int W = 160, H = 120;
+    constexpr int W = 200, H = 200;
     std::mt19937 random(2024);
-    std::uniform_int_distribution<int> inner(20, 140);
-    std::uniform_int_distribution<int> anywhere(-30, 190);
+    std::uniform_int_distribution<int> inner(20, 180);
+    // Wide pens keep clear of the edges only near the middle.
+    std::uniform_int_distribution<int> middle(80, 120);
+    std::uniform_int_distribution<int> anywhere(-30, 230);
     const int widths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 15, 16, 23, 31, 40, 63, 64, 65, 80};
     for (int trial = 0; trial < 1000; ++trial) {
         const int penWidth = widths[trial % std::size(widths)];
         const bool edge = trial % 5 == 4;
-        auto coordinate = [&] { return edge ? anywhere(random) : inner(random); };
+        auto coordinate = [&] { return edge ? anywhere(random) : penWidth > 16 ? middle(random) : inner(random); };
         const int x0 = coordinate(), y0 = coordinate();
         // Short strokes as well as long ones, and dots; wide pens draw short
         // ones only, which keeps the reference's sample sets small.
