@@ -125,15 +125,40 @@ const CommandEntry* EntryOf(HpglCommand command)
     return &COMMANDS[index - 1];
 }
 
+// Every command is a pair of upper-case letters: a 26 x 26 table finds it
+// in one step, which the reader takes once per command of a large drawing.
+constexpr int LETTERS = 26;
+using LetterPairTable = std::array<HpglCommand, LETTERS * LETTERS>;
+
+constexpr int LetterIndex(int byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? byte - 'A' : -1;
+}
+
+constexpr LetterPairTable MakeLetterPairTable()
+{
+    LetterPairTable table{};
+    for (const CommandEntry& entry : COMMANDS) {
+        const int mnemonic = EntryMnemonic(entry);
+        table[static_cast<std::size_t>(LetterIndex(mnemonic >> 8) * LETTERS + LetterIndex(mnemonic & 0xFF))] =
+            entry.command;
+    }
+    return table;
+}
+
+constexpr LetterPairTable LETTER_PAIRS = MakeLetterPairTable();
+
 }  // namespace
 
 HpglCommand FindHpglCommand(int mnemonic)
 {
-    // 73 entries cost little next to reading a command's parameters.
-    for (const CommandEntry& entry : COMMANDS)
-        if (EntryMnemonic(entry) == mnemonic)
-            return entry.command;
-    return HpglCommand::Unknown;
+    if (mnemonic < 0 || mnemonic > 0xFFFF)
+        return HpglCommand::Unknown;
+    const int first = LetterIndex(mnemonic >> 8);
+    const int second = LetterIndex(mnemonic & 0xFF);
+    if (first < 0 || second < 0)
+        return HpglCommand::Unknown;
+    return LETTER_PAIRS[static_cast<std::size_t>(first * LETTERS + second)];
 }
 
 std::string_view HpglCommandName(HpglCommand command)

@@ -14,6 +14,9 @@
 #include "plot/HpglPens.h"
 #include "shell/Numeric.h"
 
+#include <climits>
+#include <cstdint>
+
 
 namespace {
 
@@ -45,6 +48,38 @@ bool IsTrailingSeparator(uint8_t c)
 bool IsDigitFiller(uint8_t c)
 {
     return c == 0 || c == '\n' || c == '\r';
+}
+
+// Fifteen decimal digits stay below 2^53, where a double holds every integer.
+constexpr int EXACT_DIGITS = 15;
+
+// A run of digits and fillers from the cursor, the first `limit` digits
+// taken (counted in `taken`) as value * 10 + digit in doubles, the rest
+// passed over. Up to EXACT_DIGITS the doubles are exact, so an integer
+// carries the value there and the doubles take over after it.
+double ReadDigitRun(const uint8_t*& cursor, int limit, int& taken)
+{
+    uint64_t exact = 0;
+    double value = 0.0;
+    for (;; ++cursor) {
+        const uint8_t c = *cursor;
+        if (!IsDigit(c)) {
+            if (IsDigitFiller(c))
+                continue;
+            break;
+        }
+        if (taken >= limit)
+            continue;
+        if (taken < EXACT_DIGITS) {
+            exact = exact * 10 + static_cast<uint64_t>(c - '0');
+        } else {
+            if (taken == EXACT_DIGITS)
+                value = static_cast<double>(exact);
+            value = value * 10 + (c - '0');
+        }
+        ++taken;
+    }
+    return taken <= EXACT_DIGITS ? static_cast<double>(exact) : value;
 }
 
 // The PE flag characters, which end a PE number unread.
@@ -107,15 +142,8 @@ bool HpglContext::ReadReal(double& out)
     if (!IsDigit(*cursor) && *cursor != '.')
         return false;
 
-    double integerPart = 0.0;
-    for (;;) {
-        const uint8_t c = *cursor;
-        if (IsDigit(c))
-            integerPart = integerPart * 10 + (c - '0');
-        else if (!IsDigitFiller(c))
-            break;
-        ++cursor;
-    }
+    int integerDigits = 0;
+    const double integerPart = ReadDigitRun(cursor, INT_MAX, integerDigits);
 
     double fraction = 0.0;
     int fractionDigits = 0;
@@ -123,18 +151,7 @@ bool HpglContext::ReadReal(double& out)
     if (*cursor == '.') {
         hadFraction = true;
         ++cursor;
-        for (;;) {
-            const uint8_t c = *cursor;
-            if (IsDigit(c)) {
-                if (fractionDigits < MAX_DECIMAL_DIGITS) {
-                    fraction = fraction * 10 + (c - '0');
-                    ++fractionDigits;
-                }
-            } else if (!IsDigitFiller(c)) {
-                break;
-            }
-            ++cursor;
-        }
+        fraction = ReadDigitRun(cursor, MAX_DECIMAL_DIGITS, fractionDigits);
     }
 
     int exponent = 0;

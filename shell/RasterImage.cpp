@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "shell/RasterSize.h"
 #include "shell/ErrorReport.h"
@@ -58,6 +60,240 @@ bool ClipParameter(double ox, double oy, double dx, double dy, double bx0, doubl
             hi = std::min(hi, u);
     }
     return lo <= hi;
+}
+
+// A thick line's band: its ends (through pixel centres for odd widths),
+// and, for ends apart, its unit direction, normal and the corner the
+// samples start from.
+struct Band {
+    double fx0, fy0, fx1, fy1;
+    double length = 0, dx = 0, dy = 0, nx = 0, ny = 0, startX = 0, startY = 0;
+};
+
+Band BandOf(int w, int x0, int y0, int x1, int y1)
+{
+    Band band{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)};
+    if (w % 2 != 0) {
+        // Odd widths run through pixel centres.
+        band.fx0 += 0.5;
+        band.fy0 += 0.5;
+        band.fx1 += 0.5;
+        band.fy1 += 0.5;
+    }
+    if (x0 == x1 && y0 == y1)
+        return band;
+    const double ex = band.fx1 - band.fx0, ey = band.fy1 - band.fy0;
+    band.length = std::sqrt(ex * ex + ey * ey);
+    band.dx = ex / band.length;
+    band.dy = ey / band.length;
+    band.nx = -band.dy;
+    band.ny = band.dx;
+    const double half = w / 2.0 - 0.5;
+    band.startX = band.fx0 - half * band.nx;
+    band.startY = band.fy0 - half * band.ny;
+    return band;
+}
+
+// A round cap of width w: rays from the centre, turned in quarter circles of
+// (w - 1) steps, each sampled from the radius inwards.
+struct CapGeometry {
+    int64_t k;
+    double angleStep;
+    double radius;
+};
+
+CapGeometry CapOf(int w)
+{
+    const int64_t k = std::max<int64_t>(int64_t{w} - 1, 2);
+    return {k, (std::numbers::pi / 2) / static_cast<double>(k), w / 2.0 - 1.5 + SAMPLE_STEP - 0.000001};
+}
+
+// Each ray of a full turn by repeated rotation, starting straight along y.
+template <class Ray>
+void TurnRays(double angleStep, Ray ray)
+{
+    double vx = 0, vy = 1;
+    double remaining = 2 * std::numbers::pi;
+    const double c = std::cos(angleStep), s = std::sin(angleStep);
+    do {
+        ray(vx, vy);
+        const double nx = vx * c - vy * s;
+        const double ny = vy * c + vx * s;
+        vx = nx;
+        vy = ny;
+        remaining -= angleStep;
+    } while (remaining >= 0);
+}
+
+// Where one drawing's pixels go, resolved once: the colour array or the
+// markup layer, and the value each pixel takes.
+template <class T>
+struct Ink {
+    T* base;
+    T value;
+    size_t width;
+    int height;
+    bool bottomUp;
+
+    T* Row(int y) const { return base + static_cast<size_t>(bottomUp ? height - 1 - y : y) * width; }
+    void Put(int x, int y) const { Row(y)[x] = value; }
+    void Span(int y, int x0, int x1) const
+    {
+        T* row = Row(y);
+        std::fill(row + x0, row + x1 + 1, value);
+    }
+};
+
+// The fast paths below skip every clip and bound: they take lines whose
+// samples all lie this far inside the image, on images small enough that a
+// sample's coordinate keeps a sub-pixel margin far above its rounding.
+constexpr int INNER_SIDE_LIMIT = 1 << 20;
+constexpr int CAP_SHAPE_WIDTHS = 64;
+// A cap sample this close to a pixel edge is placed by its own sum each time.
+constexpr double EDGE_MARGIN = 1e-6;
+
+bool Inside(int64_t lo, int64_t hi, int64_t margin, int limit)
+{
+    return lo - margin >= 0 && hi + margin < limit;
+}
+
+// The pixels a round cap of one pen width leaves around a centre, as runs of
+// a row in offsets from the centre's integer part. The samples are the
+// cap's own, ray by ray; a centre inside the image truncates each at its
+// floor, which is the centre's integer part plus the floor of its offset,
+// unless the sample lies within rounding of a pixel edge: those few are
+// kept as offsets and summed with the centre at each cap.
+struct CapShape {
+    struct Run {
+        int dy;
+        int x0;
+        int x1;
+    };
+    std::vector<Run> runs;
+    std::vector<std::pair<double, double>> loose;
+};
+
+const CapShape& CapShapeOf(int w)
+{
+    thread_local std::vector<std::unique_ptr<CapShape>> shapes(CAP_SHAPE_WIDTHS + 1);
+    std::unique_ptr<CapShape>& slot = shapes[static_cast<size_t>(w)];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<CapShape>();
+    CapShape& shape = *slot;
+
+    const double q = SAMPLE_STEP;
+    const CapGeometry cap = CapOf(w);
+    const double h = w % 2 != 0 ? 0.5 : 0.0;
+    const int reach = w / 2 + 2;
+    const int side = 2 * reach + 1;
+    std::vector<uint8_t> marked(static_cast<size_t>(side) * side, 0);
+    auto edgeFree = [](double v) {
+        const double f = v - std::floor(v);
+        return f >= EDGE_MARGIN && f <= 1 - EDGE_MARGIN;
+    };
+
+    TurnRays(cap.angleStep, [&](double vx, double vy) {
+        for (double r = cap.radius; r >= 0; r -= q) {
+            const double px = r * vx, py = r * vy;
+            const double ax = h + px, ay = h + py;
+            if (edgeFree(ax) && edgeFree(ay))
+                marked[static_cast<size_t>(std::floor(ay) + reach) * side + static_cast<size_t>(std::floor(ax) + reach)] = 1;
+            else
+                shape.loose.emplace_back(px, py);
+        }
+    });
+
+    for (int y = 0; y < side; ++y) {
+        const uint8_t* row = marked.data() + static_cast<size_t>(y) * side;
+        for (int x = 0; x < side;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int first = x;
+            while (x < side && row[x])
+                ++x;
+            shape.runs.push_back({y - reach, first - reach, x - 1 - reach});
+        }
+    }
+    return shape;
+}
+
+template <class T>
+void InnerCap(const Ink<T>& ink, int w, int x, int y, double cx, double cy, uint64_t& steps)
+{
+    const CapShape& shape = CapShapeOf(w);
+    for (const CapShape::Run& run : shape.runs) {
+        ++steps;
+        ink.Span(y + run.dy, x + run.x0, x + run.x1);
+    }
+    for (const auto& [px, py] : shape.loose) {
+        ++steps;
+        ink.Put(SaturateToInt(cx + px), SaturateToInt(cy + py));
+    }
+}
+
+// The thin and thick lines of DrawThinLine and DrawThickLine for a line whose
+// pixels all lie inside the image: the same steps and samples, with nothing
+// to clip. False, having drawn nothing, for any other line.
+template <class T>
+bool DrawInnerLine(const Ink<T>& ink, int penWidth, int x0, int y0, int x1, int y1, uint64_t& steps)
+{
+    const int width = static_cast<int>(ink.width);
+    if (width > INNER_SIDE_LIMIT || ink.height > INNER_SIDE_LIMIT)
+        return false;
+    const int64_t margin = penWidth >= 2 ? int64_t{penWidth} + 3 : 0;
+    if (!Inside(std::min(x0, x1), std::max(x0, x1), margin, width) ||
+        !Inside(std::min(y0, y1), std::max(y0, y1), margin, ink.height))
+        return false;
+
+    if (penWidth < 2) {
+        // Bresenham from the first end: both ends inside leave every step inside.
+        const int dx = x1 - x0, dy = y1 - y0;
+        const int ax = 2 * std::abs(dx), ay = 2 * std::abs(dy);
+        const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+        const bool xMajor = ax > ay;
+        const int a = xMajor ? ax : ay, b = xMajor ? ay : ax;
+        const int length = a / 2;
+        int x = x0, y = y0;
+        int d = b - length;
+        for (int k = 0;; ++k) {
+            ++steps;
+            ink.Put(x, y);
+            if (k == length)
+                break;
+            if (d >= 0) {
+                (xMajor ? y : x) += xMajor ? sy : sx;
+                d -= a;
+            }
+            (xMajor ? x : y) += xMajor ? sx : sy;
+            d += b;
+        }
+        return true;
+    }
+
+    if (penWidth > CAP_SHAPE_WIDTHS)
+        return false;
+    const int w = penWidth;
+    const double q = SAMPLE_STEP;
+    const Band band = BandOf(w, x0, y0, x1, y1);
+    if (x0 != x1 || y0 != y1) {
+        const double sEnd = w - q;
+        const double tEnd = band.length - q;
+        for (double s = 0; s < sEnd; s += q) {
+            ++steps;
+            const double rowX = band.startX + s * band.nx, rowY = band.startY + s * band.ny;
+            for (double t = 0; t < tEnd; t += q) {
+                ++steps;
+                ink.Put(static_cast<int>(rowX + t * band.dx), static_cast<int>(rowY + t * band.dy));
+            }
+        }
+    }
+    InnerCap(ink, w, x0, y0, band.fx0, band.fy0, steps);
+    if (x0 != x1 || y0 != y1)
+        InnerCap(ink, w, x1, y1, band.fx1, band.fy1, steps);
+    return true;
 }
 
 }  // namespace
@@ -239,6 +475,14 @@ uint64_t RasterImage::DrawLine(int x0, int y0, int x1, int y1, bool bottomUp)
     if (int64_t{std::max(x0, x1)} + grow < 0 || int64_t{std::min(x0, x1)} - grow >= width ||
         int64_t{std::max(y0, y1)} + grow < 0 || int64_t{std::min(y0, y1)} - grow >= height)
         return steps;
+    const size_t w = static_cast<size_t>(width);
+    if (drawIntoMarkup && markup) {
+        if (DrawInnerLine(Ink<uint8_t>{markup.get(), penKey, w, height, bottomUp}, penWidth, x0, y0, x1, y1, steps))
+            return steps;
+    } else if (!drawIntoMarkup && pixels) {
+        if (DrawInnerLine(Ink<RgbColor>{pixels.get(), penColor, w, height, bottomUp}, penWidth, x0, y0, x1, y1, steps))
+            return steps;
+    }
     if (penWidth >= 2)
         DrawThickLine(x0, y0, x1, y1, bottomUp, steps);
     else
@@ -369,26 +613,15 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, u
 {
     const int w = penWidth;
     const double q = SAMPLE_STEP;
-    double fx0 = x0, fy0 = y0, fx1 = x1, fy1 = y1;
-    if (w % 2 != 0) {
-        // Odd widths run through pixel centres.
-        fx0 += 0.5;
-        fy0 += 0.5;
-        fx1 += 0.5;
-        fy1 += 0.5;
-    }
+    const Band band = BandOf(w, x0, y0, x1, y1);
+    const double dx = band.dx, dy = band.dy, nx = band.nx, ny = band.ny;
+    const double startX = band.startX, startY = band.startY;
     // A sample plots its coordinates truncated toward zero, so (-1, width) x
     // (-1, height) reaches the image; the box leaves a little more.
     const double bx0 = -1.5, by0 = -1.5, bx1 = width + 0.5, by1 = height + 0.5;
 
     if (x0 != x1 || y0 != y1) {
-        const double ex = fx1 - fx0, ey = fy1 - fy0;
-        const double length = std::sqrt(ex * ex + ey * ey);
-        const double dx = ex / length, dy = ey / length;
-        const double nx = -dy, ny = dx;
-        const double half = w / 2.0 - 0.5;
-        const double startX = fx0 - half * nx, startY = fy0 - half * ny;
-
+        const double length = band.length;
         // s is the distance across the band: the box spans this range of it.
         double sLo = 1e300, sHi = -1e300;
         const double cornersX[4] = {bx0, bx1, bx0, bx1}, cornersY[4] = {by0, by0, by1, by1};
@@ -419,20 +652,20 @@ void RasterImage::DrawThickLine(int x0, int y0, int x1, int y1, bool bottomUp, u
         }
     }
 
-    DrawCap(fx0, fy0, bottomUp, steps);
+    DrawCap(band.fx0, band.fy0, bottomUp, steps);
     if (x0 != x1 || y0 != y1)
-        DrawCap(fx1, fy1, bottomUp, steps);
+        DrawCap(band.fx1, band.fy1, bottomUp, steps);
 }
 
 // Rays of samples from the centre outwards to the pen's radius, turned in
 // quarter circles of (width - 1) steps.
 void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
 {
-    const int w = penWidth;
     const double q = SAMPLE_STEP;
-    const int64_t k = std::max<int64_t>(int64_t{w} - 1, 2);
-    const double angleStep = (std::numbers::pi / 2) / static_cast<double>(k);
-    const double radius = w / 2.0 - 1.5 + q - 0.000001;
+    const CapGeometry cap = CapOf(penWidth);
+    const int64_t k = cap.k;
+    const double angleStep = cap.angleStep;
+    const double radius = cap.radius;
     const double bx0 = -1.5, by0 = -1.5, bx1 = width + 0.5, by1 = height + 0.5;
 
     // Samples of one ray; far-reaching rays jump to the part inside the box.
@@ -453,17 +686,7 @@ void RasterImage::DrawCap(double cx, double cy, bool bottomUp, uint64_t& steps)
     };
 
     if (k <= ROTATED_CAP_STEPS) {
-        double vx = 0, vy = 1;
-        double remaining = 2 * std::numbers::pi;
-        const double c = std::cos(angleStep), s = std::sin(angleStep);
-        do {
-            ray(vx, vy);
-            const double nx = vx * c - vy * s;
-            const double ny = vy * c + vx * s;
-            vx = nx;
-            vy = ny;
-            remaining -= angleStep;
-        } while (remaining >= 0);
+        TurnRays(angleStep, ray);
         return;
     }
 

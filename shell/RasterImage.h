@@ -67,8 +67,9 @@ public:
     // bottomUp counts y from the last row upwards.
     void PlotPixel(int x, int y, bool bottomUp);
     // A line of penWidth pixels, clipped to the image. Returns the steps it
-    // took (samples visited, search probes): its work, which stays near the
-    // pixels it leaves in the image however far outside its ends lie.
+    // took (samples visited, runs filled, search probes): its work, which
+    // stays near the pixels it leaves in the image however far outside its
+    // ends lie.
     uint64_t DrawLine(int x0, int y0, int x1, int y1, bool bottomUp);
 
 private:

@@ -2,10 +2,15 @@
 // number extremes (wrapping integers, clamped exponents, huge digit runs).
 
 #include "plot/HpglTestSupport.h"
+#include "shell/Numeric.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,6 +115,67 @@ TEST(HpglParametersReadReal, FractionKeepsThirtyEightDigits)
     EXPECT_EQ(a, b);
     EXPECT_NEAR(b, 0.12345678901234568, 1e-16);
     EXPECT_EQ(Rest(*longer), "");
+}
+
+// The digit runs summed in doubles a digit at a time, as value * 10 + digit:
+// the scanner must give these values bit for bit, however it sums them.
+double DoubleChain(const std::string& text, size_t& i, int limit, int& taken)
+{
+    double value = 0.0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (taken < limit) {
+                value = value * 10 + (c - '0');
+                ++taken;
+            }
+        } else if (c != '\0' && c != '\n' && c != '\r') {
+            break;
+        }
+    }
+    return value;
+}
+
+TEST(HpglParametersReadReal, DigitRunsSumAsDoublesDo)
+{
+    std::mt19937 random(53);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> length(0, 45);
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::string text = trial % 3 == 0 ? "-" : "";
+        auto run = [&](int n) {
+            for (int k = 0; k < n; ++k) {
+                // Runs of nines and of zeros beside random digits, fillers between some.
+                text += static_cast<char>('0' + (trial % 5 == 0 ? 9 : trial % 7 == 0 ? 0 : digit(random)));
+                if (trial % 11 == 0 && k % 4 == 1)
+                    text += '\n';
+            }
+        };
+        const int whole = trial % 4 == 0 ? length(random) : std::min(length(random), 18);
+        run(whole);
+        const bool point = trial % 2 == 0 || whole == 0;
+        if (point) {
+            text += '.';
+            run(length(random));
+        }
+        text += ";";
+
+        size_t i = trial % 3 == 0 ? 1 : 0;
+        int wholeDigits = 0, fractionDigits = 0;
+        const double integerPart = DoubleChain(text, i, INT_MAX, wholeDigits);
+        double fraction = 0.0;
+        if (point) {
+            ++i;
+            fraction = DoubleChain(text, i, MAX_DECIMAL_DIGITS, fractionDigits);
+        }
+        const double expected = ComposeDecimal(integerPart, fraction, fractionDigits, trial % 3 == 0, 0);
+
+        auto ctx = Scanner(text);
+        double value = 0;
+        ASSERT_TRUE(ctx->ReadReal(value)) << text;
+        ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
+        ASSERT_EQ(Rest(*ctx), "") << text;
+    }
 }
 
 TEST(HpglParametersReadReal, MillionDigits)

@@ -590,6 +590,51 @@ TEST(RasterImageThickLine, SameAsEverySampleTaken)
             << "width " << c[0] << " (" << c[1] << ", " << c[2] << ") to (" << c[3] << ", " << c[4] << ")";
 }
 
+// Lines well inside a larger image, where drawing takes its unclipped path,
+// and lines crossing its edges, where it does not: the same pixels as every
+// sample taken, in the colours and in the markup layer.
+TEST(RasterImageThickLine, InnerAndEdgeLinesSameAsEverySampleTaken)
+{
+    constexpr int W = 200, H = 200;
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> inner(20, 180);
+    // Wide pens keep clear of the edges only near the middle.
+    std::uniform_int_distribution<int> middle(80, 120);
+    std::uniform_int_distribution<int> anywhere(-30, 230);
+    const int widths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 15, 16, 23, 31, 40, 63, 64, 65, 80};
+    for (int trial = 0; trial < 1000; ++trial) {
+        const int penWidth = widths[trial % std::size(widths)];
+        const bool edge = trial % 5 == 4;
+        auto coordinate = [&] { return edge ? anywhere(random) : penWidth > 16 ? middle(random) : inner(random); };
+        const int x0 = coordinate(), y0 = coordinate();
+        // Short strokes as well as long ones, and dots; wide pens draw short
+        // ones only, which keeps the reference's sample sets small.
+        const bool shortStroke = trial % 3 == 0 || penWidth > 16;
+        const int x1 = trial % 7 == 0 ? x0 : shortStroke ? x0 + anywhere(random) % 6 : coordinate();
+        const int y1 = trial % 7 == 0 ? y0 : shortStroke ? y0 + anywhere(random) % 6 : coordinate();
+        const bool bottomUp = trial % 2 == 1;
+        const PixelSet expected = ReferenceLine(W, H, penWidth, x0, y0, x1, y1, bottomUp);
+        ASSERT_EQ(Drawn(W, H, penWidth, x0, y0, x1, y1, bottomUp), expected)
+            << "width " << penWidth << " (" << x0 << ", " << y0 << ") to (" << x1 << ", " << y1 << ")";
+
+        if (trial % 4 != 0)
+            continue;
+        RasterImage image = MakeRgb(W, H);
+        image.markup = std::make_unique<uint8_t[]>(static_cast<size_t>(W) * H);
+        std::memset(image.markup.get(), 0xFF, static_cast<size_t>(W) * H);
+        image.SetPenColor(RgbColor::White);
+        image.penWidth = penWidth;
+        image.drawIntoMarkup = true;
+        image.DrawLine(x0, y0, x1, y1, bottomUp);
+        PixelSet keyed;
+        for (int i = 0; i < W * H; ++i)
+            if (image.markup[i] == image.penKey)
+                keyed.insert({i % W, i / W});
+        ASSERT_EQ(keyed, expected) << "markup, width " << penWidth;
+        ASSERT_TRUE(PixelsOf(image, RgbColor::White).empty());
+    }
+}
+
 TEST(RasterImageThickLine, FarAndWideStayQuick)
 {
     // A band across the full int range: rows 5 to 9 of width 5 through y = 7.5.
