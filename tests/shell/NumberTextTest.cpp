@@ -176,7 +176,10 @@ TEST(NumberTextTest, NonFiniteAndZeroTexts)
     const Case cases[] = {
         {std::nan(""), "nan", "nan"},     {-std::nan(""), "-nan", "-nan"}, {HUGE_VAL, "inf", "inf"},
         {-HUGE_VAL, "-inf", "-inf"},      {-0.0, "-0", "-0.000000"},       {0.0, "0", "0.000000"},
-        {999999.5, "1e+06", "999999.500000"}, {1e-5, "1e-05", "0.000010"}, {1e100, "1e+100", nullptr},
+        {999999.5, "1e+06", "999999.500000"},
+        // Ties round to even at the sixth digit.
+        {123444.5, "123444", nullptr}, {123445.5, "123446", nullptr}, {1.015625, "1.01562", nullptr},
+        {1.046875, "1.04688", nullptr}, {0.0078125, "0.0078125", "0.007812"}, {1e-5, "1e-05", "0.000010"}, {1e100, "1e+100", nullptr},
     };
     char text[NUMBER_TEXT_ROOM];
     for (const Case& c : cases) {
