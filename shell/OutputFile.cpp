@@ -77,12 +77,8 @@ int OutputFile::Close()
         Abandon();
         return EOF;
     }
-    if (file_ && buffered_ > 0 && std::fwrite(buffer_.get(), 1, buffered_, file_.Get()) != buffered_) {
-        buffered_ = 0;
-        file_.Abandon();
-        WriteFailed();
-    }
-    buffered_ = 0;
+    if (file_)
+        Flush();
     if (file_.Commit())
         return 0;
     WriteFailed();
