@@ -2,8 +2,10 @@
 
 // Numbers written as glibc's printf writes them in the "C" locale, without
 // printf: the text writers put millions of them, and printf's own
-// formatting was most of their time. The digits come from std::to_chars,
-// whose precision forms are printf's %f and %g by definition.
+// formatting was most of their time. Six-digit %g of magnitudes from 1e-15
+// to below 1e6, nearly every coordinate, is worked out exactly in integers;
+// the rest comes from std::to_chars, whose precision forms are printf's %f
+// and %g by definition.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include "shell/NumberText.h"
 #include "shell/Numeric.h"
 
-#include <cinttypes>
 #include <cstdarg>
 #include <algorithm>
 #include <charconv>
@@ -95,7 +94,7 @@ void OutputFile::Flush()
 
 void OutputFile::Abandon()
 {
-    if (file_ && buffered_ > 0)
+    if (file_.WritesInPlace() && buffered_ > 0)
         (void)!std::fwrite(buffer_.get(), 1, buffered_, file_.Get());
     buffered_ = 0;
     file_.Abandon();

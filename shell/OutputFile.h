@@ -53,7 +53,8 @@ protected:
     void WriteRaw(const void* data, std::size_t n);
     FILE* RequireFile();
 
-    // Text goes through a buffer of this size, written in whole blocks.
+    // Text goes through a buffer of this size, written when the next put
+    // would not fit and at the close.
     static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
     // Writes the buffered text; a failure shows its message and throws.
     void Flush();

@@ -7,10 +7,8 @@
 #include <bit>
 #include <cfloat>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,7 +164,7 @@ TEST(NumberTextTest, PrecisionsAsPrintf)
     }
 }
 
-TEST(NumberTextTest, NonFiniteAndZeroTexts)
+TEST(NumberTextTest, KnownTexts)
 {
     struct Case {
         double x;
