@@ -48,6 +48,9 @@ public:
 
     std::FILE* Get() const { return file_.Get(); }
     explicit operator bool() const { return static_cast<bool>(file_); }
+    // Whether bytes go straight to the named file (a pipe, a device, standard
+    // output), not to a temporary that an abandon deletes.
+    bool WritesInPlace() const { return file_ && !unfinished_.Holds(); }
 
 private:
     ReplacingOpen OpenInPlace(const std::string& path, WriteOrder order, bool seekable);

@@ -1,11 +1,14 @@
 #include "shell/OutputFile.h"
 
 #include "shell/ErrorReport.h"
+#include "shell/NumberText.h"
 #include "shell/Numeric.h"
 
-#include <cinttypes>
 #include <cstdarg>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <type_traits>
 #include <locale.h>
 #include <sys/types.h>
 #include <vector>
@@ -70,12 +73,31 @@ std::string FormatInCLocale(const char* format, ...)
 int OutputFile::Close()
 {
     if (failureShown_) {
-        file_.Abandon();
+        Abandon();
         return EOF;
     }
+    if (file_)
+        Flush();
     if (file_.Commit())
         return 0;
     WriteFailed();
+}
+
+void OutputFile::Flush()
+{
+    const std::size_t n = buffered_;
+    // Emptied first: a failed block is not written again by the abandon.
+    buffered_ = 0;
+    if (n > 0 && std::fwrite(buffer_.get(), 1, n, RequireFile()) != n)
+        WriteFailed();
+}
+
+void OutputFile::Abandon()
+{
+    if (file_.WritesInPlace() && buffered_ > 0)
+        (void)!std::fwrite(buffer_.get(), 1, buffered_, file_.Get());
+    buffered_ = 0;
+    file_.Abandon();
 }
 
 int64_t OutputFile::Tell() const
@@ -88,6 +110,7 @@ int64_t OutputFile::Tell() const
 void OutputFile::OpenAs(const std::string& path, WriteOrder order)
 {
     // A file still open was left unfinished: the open abandons it.
+    Abandon();
     failureShown_ = false;
     path_ = path;
     position_ = 0;
@@ -129,20 +152,49 @@ void TextOutputFile::Open(const std::string& path)
 {
     // Binary underneath: the line ends are written here, so offsets count them.
     OpenAs(path, WriteOrder::Sequential);
+    if (!buffer_)
+        buffer_ = std::make_unique<char[]>(BUFFER_SIZE);
+}
+
+char* TextOutputFile::Reserve(std::size_t n)
+{
+    RequireFile();
+    if (BUFFER_SIZE - buffered_ < n)
+        Flush();
+    return buffer_.get() + buffered_;
+}
+
+void TextOutputFile::Commit(const char* end)
+{
+    const std::size_t n = static_cast<std::size_t>(end - (buffer_.get() + buffered_));
+    buffered_ += n;
+    position_ += static_cast<int64_t>(n);
 }
 
 void TextOutputFile::WriteText(const char* text, std::size_t n)
 {
     RequireFile();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] != '\n')
-            continue;
-        WriteRaw(text + start, i - start);
-        WriteRaw("\r\n", 2);
-        start = i + 1;
+    const char* const textEnd = text + n;
+    while (text < textEnd) {
+        // At least a char and a CR LF's room, so every pass moves on.
+        char* out = Reserve(3);
+        char* const outEnd = buffer_.get() + BUFFER_SIZE;
+        while (text < textEnd && outEnd - out >= 2) {
+            const std::size_t room = static_cast<std::size_t>(outEnd - out) - 1;
+            const std::size_t take = std::min(room, static_cast<std::size_t>(textEnd - text));
+            const char* lineFeed = static_cast<const char*>(std::memchr(text, '\n', take));
+            const std::size_t plain = lineFeed ? static_cast<std::size_t>(lineFeed - text) : take;
+            std::memcpy(out, text, plain);
+            out += plain;
+            text += plain;
+            if (lineFeed) {
+                *out++ = '\r';
+                *out++ = '\n';
+                ++text;
+            }
+        }
+        Commit(out);
     }
-    WriteRaw(text + start, n - start);
 }
 
 void TextOutputFile::Print(const char* format, ...)
@@ -158,6 +210,26 @@ void TextOutputFile::Print(const char* format, ...)
     WriteText(text.data(), text.size());
 }
 
+template <class Number>
+void TextOutputFile::PrintNumber(const char* format, Number x)
+{
+    NumberFormat number;
+    if (!number.Parse(format, std::is_same_v<Number, int> ? NumberFormat::Argument::Int
+                                                           : NumberFormat::Argument::Double)) {
+        Print(format, x);
+        return;
+    }
+    // The format's own text may hold line feeds, so it goes through the conversion.
+    char small[512];
+    std::vector<char> large;
+    char* text = small;
+    if (number.MaxLength() > sizeof small) {
+        large.resize(number.MaxLength());
+        text = large.data();
+    }
+    WriteText(text, static_cast<std::size_t>(number.Write(text, x) - text));
+}
+
 void TextOutputFile::PutChar(char ch)
 {
     WriteText(&ch, 1);
@@ -170,22 +242,22 @@ void TextOutputFile::PutString(std::string_view text)
 
 void TextOutputFile::PutInt(int n)
 {
-    Print("%d", n);
+    Commit(WriteDecimal(Reserve(NUMBER_TEXT_ROOM), n));
 }
 
 void TextOutputFile::PutInt64(int64_t n)
 {
-    Print("%" PRId64, n);
+    Commit(WriteDecimal(Reserve(NUMBER_TEXT_ROOM), n));
 }
 
 void TextOutputFile::PrintInt(const char* format, int n)
 {
-    Print(format, n);
+    PrintNumber(format, n);
 }
 
 void TextOutputFile::PutDouble(double x)
 {
-    Print("%lg", x);
+    Commit(WriteGeneral(Reserve(NUMBER_TEXT_ROOM), x));
 }
 
 void TextOutputFile::PrintInt2(const char* format, int a, int b)
@@ -195,27 +267,39 @@ void TextOutputFile::PrintInt2(const char* format, int a, int b)
 
 void TextOutputFile::PrintDouble(const char* format, double x)
 {
-    Print(format, x);
+    PrintNumber(format, x);
 }
 
 void TextOutputFile::PutIntPair(const IntPoint& p)
 {
-    Print("%d %d", p.x, p.y);
+    char* out = WriteDecimal(Reserve(2 * NUMBER_TEXT_ROOM), p.x);
+    *out++ = ' ';
+    Commit(WriteDecimal(out, p.y));
 }
 
 void TextOutputFile::PutFloatPair(const Vec2f& v)
 {
-    Print("%g %g", static_cast<double>(v.u), static_cast<double>(v.v));
+    char* out = WriteGeneral(Reserve(2 * NUMBER_TEXT_ROOM), static_cast<double>(v.u));
+    *out++ = ' ';
+    Commit(WriteGeneral(out, static_cast<double>(v.v)));
 }
 
 void TextOutputFile::PutFloat3(const Vec3f& v)
 {
-    Print("%g %g %g", static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z));
+    char* out = WriteGeneral(Reserve(3 * NUMBER_TEXT_ROOM), static_cast<double>(v.x));
+    *out++ = ' ';
+    out = WriteGeneral(out, static_cast<double>(v.y));
+    *out++ = ' ';
+    Commit(WriteGeneral(out, static_cast<double>(v.z)));
 }
 
 void TextOutputFile::PutDouble3(const Vec3d& v)
 {
-    Print("%lg %lg %lg", v.x, v.y, v.z);
+    char* out = WriteGeneral(Reserve(3 * NUMBER_TEXT_ROOM), v.x);
+    *out++ = ' ';
+    out = WriteGeneral(out, v.y);
+    *out++ = ' ';
+    Commit(WriteGeneral(out, v.z));
 }
 
 void TextOutputFile::PutFixed3(double x)
@@ -227,7 +311,14 @@ void TextOutputFile::PutFixed3(double x)
         thousandths = 0;
     uint64_t wholeMagnitude = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
     uint64_t fractionMagnitude = static_cast<uint64_t>(thousandths < 0 ? -thousandths : thousandths);
-    Print("%s%" PRIu64 ".%03" PRIu64, x < 0 ? "-" : "", wholeMagnitude, fractionMagnitude);
+    char* out = Reserve(NUMBER_TEXT_ROOM);
+    if (x < 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + 20, wholeMagnitude).ptr;
+    *out++ = '.';
+    for (uint64_t unit : {100, 10, 1})
+        *out++ = static_cast<char>('0' + fractionMagnitude / unit % 10);
+    Commit(out);
 }
 
 void BinaryOutputFile::Open(const std::string& path)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,7 @@ class OutputFile {
 public:
     OutputFile() = default;
     // A file still open is abandoned silently: the old file stays.
-    ~OutputFile() = default;
+    ~OutputFile() { Abandon(); }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -35,7 +36,7 @@ public:
     int Close();
     // Abandons the file without a check or a message: for a writer that
     // already failed.
-    void CloseQuietly() { file_.Abandon(); }
+    void CloseQuietly() { Abandon(); }
     // The offset of the next byte, or -1 with no file open. Counted rather
     // than asked of the file, so it holds on a pipe too.
     int64_t Tell() const;
@@ -52,7 +53,18 @@ protected:
     void WriteRaw(const void* data, std::size_t n);
     FILE* RequireFile();
 
+    // Text goes through a buffer of this size, written when the next put
+    // would not fit and at the close.
+    static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+    // Writes the buffered text; a failure shows its message and throws.
+    void Flush();
+    // Drops the file without a check or a message. Buffered text still
+    // reaches a file written in place, as the C library's own buffer would.
+    void Abandon();
+
     ReplacingFile file_;
+    std::unique_ptr<char[]> buffer_;  // BUFFER_SIZE chars once a text file is opened
+    std::size_t buffered_ = 0;
     std::string path_;  // whole, as it was opened
     int64_t position_ = 0;  // bytes written since the open (CRs included), moved by Seek
     bool failureShown_ = false;
@@ -87,6 +99,12 @@ public:
 private:
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void WriteText(const char* text, std::size_t n);
+    // Room for n more chars in the buffer, flushed first when short of it;
+    // n is at most BUFFER_SIZE. The text put there holds no LF.
+    char* Reserve(std::size_t n);
+    void Commit(const char* end);
+    template <class Number>
+    void PrintNumber(const char* format, Number x);
 };
 
 // A binary file, written as given.

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -70,6 +72,98 @@ TEST_F(OutputFileTest, TextFormats)
     EXPECT_EQ(sandbox.Read("f.txt"), "-5 0007|0.5 1e-07 1,-2 1.500000f -0.250000f\r\n"
                                      "3 -4;0.25 0.333333;0 -1 2.5;0.333333 1e+300 -0" +
                                          std::string(1, '\0') + "z");
+}
+
+// The text's bytes and offsets as printf and a CR before every LF give
+// them, over many buffer blocks: numbers, lines and long texts split at
+// every place, the formats printf alone writes among them.
+TEST_F(OutputFileTest, TextAsPrintfAcrossBufferBlocks)
+{
+    std::mt19937_64 random(3);
+    std::string expected;
+    auto expect = [&](const std::string& printed) {
+        for (char c : printed) {
+            if (c == '\n')
+                expected += '\r';
+            expected += c;
+        }
+    };
+    auto printed = [](const char* format, auto... values) {
+        char text[400];
+        return std::string(text, static_cast<size_t>(std::snprintf(text, sizeof text, format, values...)));
+    };
+    TextOutputFile file;
+    file.Open(PathOf("blocks.txt"));
+    for (int i = 0; i < 100000; ++i) {
+        const double x = std::bit_cast<double>(random());
+        const float f = static_cast<float>(static_cast<int32_t>(random())) / 4096.0f;
+        switch (random() % 9) {
+        case 0: {
+            // Line feeds at random places, now and then a text longer than a block.
+            std::string text(random() % 500 == 0 ? random() % 200000 : random() % 12, 'a');
+            for (char& c : text)
+                if (random() % 5 == 0)
+                    c = '\n';
+            file.PutString(text);
+            expect(text);
+            break;
+        }
+        case 1:
+            file.PutDouble(x);
+            expect(printed("%lg", x));
+            break;
+        case 2:
+            file.PutDouble3(Vec3d(x, -x / 3, f));
+            expect(printed("%lg %lg %lg", x, -x / 3, static_cast<double>(f)));
+            break;
+        case 3: {
+            Vec3f v;
+            v.Set(f, -f * 1e-7f, f * 3e20f);
+            file.PutFloat3(v);
+            expect(printed("%g %g %g", static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)));
+            break;
+        }
+        case 4: {
+            Vec2f uv;
+            uv.u = f;
+            uv.v = -f;
+            file.PutFloatPair(uv);
+            expect(printed("%g %g", static_cast<double>(uv.u), static_cast<double>(uv.v)));
+            break;
+        }
+        case 5: {
+            const int n = static_cast<int>(static_cast<uint32_t>(random()));
+            file.PutInt(n);
+            file.PrintInt("0x%06X", n & 0xFFFFFF);
+            file.PrintInt("%+d\n", n);  // printf's own
+            expect(printed("%d", n) + printed("0x%06X", n & 0xFFFFFF) + printed("%+d\n", n));
+            break;
+        }
+        case 6:
+            file.PrintDouble("%8.6ff\n", f);
+            file.PrintDouble("%G,,,11,0,", x);  // printf's own
+            expect(printed("%8.6ff\n", static_cast<double>(f)) + printed("%G,,,11,0,", x));
+            break;
+        case 7: {
+            file.PutFixed3(f);
+            // As the truncated parts were printed before.
+            const double whole = std::trunc(static_cast<double>(f));
+            const double thousandths = std::trunc((static_cast<double>(f) - whole) * 1000.0);
+            expect(printed("%s%llu.%03llu", f < 0 ? "-" : "", static_cast<unsigned long long>(std::fabs(whole)),
+                           static_cast<unsigned long long>(std::fabs(thousandths))));
+            break;
+        }
+        default:
+            file.PutChar('\n');
+            expect("\n");
+            break;
+        }
+        ASSERT_EQ(file.Tell(), static_cast<int64_t>(expected.size()));
+    }
+    EXPECT_EQ(file.Close(), 0);
+    const std::string written = sandbox.Read("blocks.txt");
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }
 
 TEST_F(OutputFileTest, PutFixed3)
@@ -206,6 +300,30 @@ TEST_F(OutputFileTest, APatchedFileToAPipeIsRefusedAtTheOpen)
     EXPECT_EQ(pipeEnds.Drain(), "");
 }
 
+TEST_F(OutputFileTest, TextAbandonedInPlaceKeepsWhatWasPut)
+{
+    // A writer that fails midway leaves a pipe what it had put, as a
+    // plain C file would after its close.
+    PipeEnds quietly;
+    ASSERT_TRUE(quietly.Ok());
+    {
+        TextOutputFile file;
+        file.Open(quietly.WritePath());
+        file.PutString("a\n");
+        file.PutDouble(1.5);
+        file.CloseQuietly();
+        EXPECT_EQ(quietly.Drain(), "a\r\n1.5");
+    }
+    PipeEnds dropped;
+    ASSERT_TRUE(dropped.Ok());
+    {
+        TextOutputFile file;
+        file.Open(dropped.WritePath());
+        file.PutInt(7);
+    }
+    EXPECT_EQ(dropped.Drain(), "7");
+}
+
 TEST_F(OutputFileTest, OpenTruncates)
 {
     sandbox.Write("old.txt", "longer old content");
@@ -282,6 +400,21 @@ TEST_F(OutputFileTest, AFailureIsShownOnce)
     testing::internal::CaptureStdout();
     EXPECT_THROW(file.PutBytes(block.data(), block.size()), OutputFailure);
     EXPECT_NO_THROW(file.Close());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to /dev/full!\n");
+
+    // Text fails as it is written, at the put that reaches the full
+    // device, not only at the close.
+    TextOutputFile text;
+    text.Open("/dev/full");
+    testing::internal::CaptureStdout();
+    int puts = 0;
+    try {
+        for (; puts < 1000000; ++puts)
+            text.PutDouble3(Vec3d(1.0 / 3.0, 2.0, 3.0));
+    } catch (const OutputFailure&) {
+    }
+    EXPECT_LT(puts, 1000000);
+    EXPECT_EQ(text.Close(), EOF);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't write to /dev/full!\n");
 
     // A file never closed is abandoned silently when it goes: the file that
