@@ -27,29 +27,18 @@ std::string Decimal(int64_t n)
     return text;
 }
 
-// The bytes of the image as written: converted, carrying the markup, red,
-// green, blue, rows from the last one up (the identity image matrix puts the
-// first row of data at the bottom). Null when memory runs out.
-std::unique_ptr<uint8_t[]> BottomUpRgb(const RasterImage& image, ColorMode mode, size_t& n)
+// Row y of the image as written into out (3 * width bytes): converted,
+// carrying the markup, red, green, blue.
+void RgbRow(const RasterImage& image, ColorMode mode, int y, uint8_t* out)
 {
     const int w = Extent(image.width);
-    const int h = Extent(image.height);
-    n = 0;
-    std::unique_ptr<uint8_t[]> data = AllocatePixels<uint8_t>(w, h, 3);
-    if (!data)
-        return nullptr;
-    uint8_t* out = data.get();
-    for (int y = h - 1; y >= 0; --y) {
-        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int x = 0; x < w; ++x) {
-            const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
-            *out++ = c.red;
-            *out++ = c.green;
-            *out++ = c.blue;
-        }
+    const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int x = 0; x < w; ++x) {
+        const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
+        *out++ = c.red;
+        *out++ = c.green;
+        *out++ = c.blue;
     }
-    n = 3 * static_cast<size_t>(w) * static_cast<size_t>(h);
-    return data;
 }
 
 // The image dictionary, the image and its data, then "showpage": the end
@@ -68,13 +57,19 @@ void WriteImagePart(TextOutputFile& file, const RasterImage& image, ColorMode mo
                    "    /DataSource currentfile /ASCII85Decode filter /LZWDecode filter\n"
                    ">>\n"
                    "image\n");
-    size_t n = 0;
-    const std::unique_ptr<uint8_t[]> data = BottomUpRgb(image, mode, n);
-    if (!data) {
+    const std::unique_ptr<uint8_t[]> row = AllocatePixels<uint8_t>(w, 1, 3);
+    if (!row) {
         ShowError("Not enough memory!");
         return;
     }
-    EncodeLzw(file, n, data.get());
+    // Rows from the last one up: the identity image matrix puts the first
+    // row of data at the bottom.
+    LzwEncoder encoder(file);
+    for (int y = h - 1; y >= 0; --y) {
+        RgbRow(image, mode, y, row.get());
+        encoder.Put(row.get(), 3 * static_cast<size_t>(w));
+    }
+    encoder.Finish();
     file.PutString("~>\nshowpage\n");
 }
 
