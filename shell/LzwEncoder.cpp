@@ -2,6 +2,7 @@
 
 #include "shell/Ascii85.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -17,10 +18,10 @@ constexpr uint32_t FIRST_LIMIT = 511;
 // Clearing after this many input bytes keeps the table fresh on large images.
 constexpr uint64_t BYTES_BETWEEN_CLEARS = 256000;
 
-// At most 4096 - 258 codes live in the table, so it stays under a quarter
+// At most 4096 - 258 codes live in the table, so it stays under an eighth
 // full: a lookup rarely goes past its first slot, whose branch would
-// otherwise be mispredicted. 64 KB, cleared with each clear code.
-constexpr uint32_t TABLE_BITS = 14;
+// otherwise be mispredicted. 128 KB, cleared with each clear code.
+constexpr uint32_t TABLE_BITS = 15;
 constexpr uint32_t TABLE_SIZE = 1u << TABLE_BITS;
 constexpr uint32_t TABLE_MASK = TABLE_SIZE - 1;
 // An entry is its key above the 12-bit code. The key is (prefix << 8 | byte)
@@ -36,9 +37,29 @@ constexpr size_t PACKED_SIZE = 32768;
 // flush, and the end codes and the padding add at most twelve bytes.
 constexpr size_t PACKED_SLACK = 16;
 
-uint32_t Slot(uint32_t key)
+// Random slot offsets by byte (xorshift), made at compile time.
+constexpr std::array<uint32_t, 256> MakeByteMix()
 {
-    return (key * 0x9E3779B1u) >> (32 - TABLE_BITS);
+    std::array<uint32_t, 256> mix = {};
+    uint64_t x = 0x9E3779B97F4A7C15u;
+    for (uint32_t& m : mix) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        m = static_cast<uint32_t>(x >> 20) & TABLE_MASK;
+    }
+    return mix;
+}
+constexpr std::array<uint32_t, 256> BYTE_MIX = MakeByteMix();
+
+// The first slot for a string: its prefix spread over the table and the
+// byte's random offset. On a run of matches the prefix comes from the last
+// lookup, so its share is one cheap step rather than a multiply. A prefix
+// is below 4095, so the slot is below the table size without a mask.
+uint32_t Slot(uint32_t prefix, uint32_t byte)
+{
+    static_assert(4095 * 5 < TABLE_SIZE);
+    return (prefix * 5) ^ BYTE_MIX[byte];
 }
 
 // Codes packed most significant bit first, stored four bytes at a time.
@@ -122,7 +143,7 @@ void LzwEncoder::Put(const uint8_t* bytes, size_t n)
         const uint32_t c = bytes[i];
         ++d.sinceClear;
         const uint32_t key = ((w << 8) | c) + 1;
-        uint32_t slot = Slot(key);
+        uint32_t slot = Slot(w, c);
         uint32_t entry;
         while ((entry = table[slot]) != 0 && (entry >> CODE_BITS) != key)
             slot = (slot + 1) & TABLE_MASK;
