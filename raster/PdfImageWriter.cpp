@@ -27,20 +27,6 @@ std::string Decimal(int64_t n)
     return text;
 }
 
-// Row y of the image as written into out (3 * width bytes): converted,
-// carrying the markup, red, green, blue.
-void RgbRow(const RasterImage& image, ColorMode mode, int y, uint8_t* out)
-{
-    const int w = Extent(image.width);
-    const size_t first = static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int x = 0; x < w; ++x) {
-        const RgbColor c = WriterPixel(image, first + static_cast<size_t>(x), mode);
-        *out++ = c.red;
-        *out++ = c.green;
-        *out++ = c.blue;
-    }
-}
-
 // The image dictionary, the image and its data, then "showpage": the end
 // that PostScript and EPS share. The partial file stays when memory runs out.
 void WriteImagePart(TextOutputFile& file, const RasterImage& image, ColorMode mode)
@@ -57,7 +43,9 @@ void WriteImagePart(TextOutputFile& file, const RasterImage& image, ColorMode mo
                    "    /DataSource currentfile /ASCII85Decode filter /LZWDecode filter\n"
                    ">>\n"
                    "image\n");
-    const std::unique_ptr<uint8_t[]> row = AllocatePixels<uint8_t>(w, 1, 3);
+    // A row of colours is its red, green and blue bytes.
+    static_assert(sizeof(RgbColor) == 3);
+    const std::unique_ptr<RgbColor[]> row = AllocatePixels<RgbColor>(w, 1);
     if (!row) {
         ShowError("Not enough memory!");
         return;
@@ -66,8 +54,8 @@ void WriteImagePart(TextOutputFile& file, const RasterImage& image, ColorMode mo
     // row of data at the bottom.
     LzwEncoder encoder(file);
     for (int y = h - 1; y >= 0; --y) {
-        RgbRow(image, mode, y, row.get());
-        encoder.Put(row.get(), 3 * static_cast<size_t>(w));
+        WriterRow(image, y, mode, row.get());
+        encoder.Put(reinterpret_cast<const uint8_t*>(row.get()), 3 * static_cast<size_t>(w));
     }
     encoder.Finish();
     file.PutString("~>\nshowpage\n");
