@@ -28,25 +28,6 @@ std::string Decimal(int64_t n)
     return text;
 }
 
-// The bytes of the image as written: converted, carrying the markup, red,
-// green, blue, rows from the last one up (the identity image matrix puts the
-// first row of data at the bottom). Null when memory runs out.
-std::unique_ptr<uint8_t[]> BottomUpRgb(const RasterImage& image, ColorMode mode, size_t& n)
-{
-    const int w = Extent(image.width);
-    const int h = Extent(image.height);
-    n = 0;
-    std::unique_ptr<uint8_t[]> data = AllocatePixels<uint8_t>(w, h, 3);
-    if (!data)
-        return nullptr;
-    // Packed RGB triples: each row converts straight into its place.
-    auto* out = reinterpret_cast<RgbColor*>(data.get());
-    for (int y = h - 1; y >= 0; --y, out += w)
-        WriterRow(image, y, mode, out);
-    n = 3 * static_cast<size_t>(w) * static_cast<size_t>(h);
-    return data;
-}
-
 // The image dictionary, the image and its data, then "showpage": the end
 // that PostScript and EPS share. The partial file stays when memory runs out.
 void WriteImagePart(TextOutputFile& file, const RasterImage& image, ColorMode mode)
@@ -63,13 +44,21 @@ void WriteImagePart(TextOutputFile& file, const RasterImage& image, ColorMode mo
                    "    /DataSource currentfile /ASCII85Decode filter /LZWDecode filter\n"
                    ">>\n"
                    "image\n");
-    size_t n = 0;
-    const std::unique_ptr<uint8_t[]> data = BottomUpRgb(image, mode, n);
-    if (!data) {
+    // A row of colours is its red, green and blue bytes.
+    static_assert(sizeof(RgbColor) == 3);
+    const std::unique_ptr<RgbColor[]> row = AllocatePixels<RgbColor>(w, 1);
+    if (!row) {
         ShowError("Not enough memory!");
         return;
     }
-    EncodeLzw(file, n, data.get());
+    // Rows from the last one up: the identity image matrix puts the first
+    // row of data at the bottom.
+    LzwEncoder encoder(file);
+    for (int y = h - 1; y >= 0; --y) {
+        WriterRow(image, y, mode, row.get());
+        encoder.Put(reinterpret_cast<const uint8_t*>(row.get()), 3 * static_cast<size_t>(w));
+    }
+    encoder.Finish();
     file.PutString("~>\nshowpage\n");
 }
 

@@ -4,10 +4,13 @@
 // every width boundary and table reset.
 #include "raster/PdfImageWriter.h"
 #include "raster/MarkupLayer.h"
+#include "raster/RasterWriter.h"
+#include "shell/LzwEncoder.h"
 #include "shell/ErrorReport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -154,6 +157,45 @@ TEST_F(PdfImageWriterTest, ColourModesOnThePage)
         // The last pixel carries a cleared signature bit.
         EXPECT_EQ(static_cast<uint8_t>(pixels[58]), c.other.green & 0xFE) << c.mode;
     }
+}
+
+TEST_F(PdfImageWriterTest, ImageDataIsThatOfTheWholeImageEncodedAtOnce)
+{
+    // The data as the writer made it before it handed rows over: every
+    // pixel converted, bottom row first, in one buffer, encoded in one call.
+    auto wholeImageText = [](const RasterImage& image, ColorMode mode) {
+        std::vector<uint8_t> bytes;
+        for (int y = image.height - 1; y >= 0; --y)
+            for (int x = 0; x < image.width; ++x) {
+                const RgbColor c =
+                    WriterPixel(image, static_cast<size_t>(y) * static_cast<size_t>(image.width) + x, mode);
+                bytes.insert(bytes.end(), {c.red, c.green, c.blue});
+            }
+        return harness::WrittenText([&](TextOutputFile& f) { EncodeLzw(f, bytes.size(), bytes.data()); });
+    };
+    std::vector<RasterImage> images;
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 40}, std::pair{4001, 2}, std::pair{257, 199}})
+        images.push_back(MakeRgbImage(w, h, [](int x, int y) {
+            return RgbColor{Byte(x / 3 + y), Byte(y * 7 + (x * x) % 5), Byte((x ^ y) & 0xF0)};
+        }));
+    RasterImage marked = MakeRgbImage(64, 30, [](int x, int y) { return RgbColor{Byte(x * 4), Byte(y * 8), 90}; });
+    marked.markup = std::make_unique<uint8_t[]>(marked.PixelCount());
+    for (size_t i = 0; i < marked.PixelCount(); ++i)
+        marked.markup[i] = i % 7 == 0 ? Byte(static_cast<int>(i % 16)) : NO_MARKUP;
+    images.push_back(std::move(marked));
+
+    harness::Sandbox box;
+    for (const RasterImage& image : images)
+        for (ColorMode mode : {COLOR_MODE_COLOR, COLOR_MODE_GREY, COLOR_MODE_MONOCHROME}) {
+            const std::string path = box.Path("d.ps").string();
+            ASSERT_EQ(Write(WritePostScript, image, path, mode), "");
+            const std::string text = ReadFile(path);
+            const size_t start = text.find("image\r\n") + 7;
+            const size_t end = text.find("~>");
+            ASSERT_LT(start, end);
+            EXPECT_TRUE(text.substr(start, end - start) == wholeImageText(image, mode))
+                << image.width << "x" << image.height << (image.markup ? " marked" : "") << ", mode " << mode;
+        }
 }
 
 TEST_F(PdfImageWriterTest, OutputFailuresAreShown)

@@ -1,6 +1,6 @@
-// The LZW encoder of PostScript and PDF streams: its bit packer, and whole
-// streams decoded by Ghostscript and by a strict reading at every code-width
-// boundary.
+// The LZW encoder of PostScript and PDF streams: its text against the
+// straightforward encoder it replaced, whole streams decoded by Ghostscript
+// and by a strict reading at every code-width boundary.
 
 #include "shell/LzwEncoder.h"
 
@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -25,17 +27,175 @@ TEST_F(LzwEncoderTest, LzwOfOneByte)
     const uint8_t a = 65;
     EXPECT_EQ(harness::WrittenText([&](TextOutputFile& f) { EncodeLzw(f, 1, &a); }), "J.Q*2");
     EXPECT_EQ(harness::WrittenText([&](TextOutputFile& f) { EncodeLzw(f, 0, &a); }), "");
-
-    // The packer: blocks of 56 bytes, the end code pads the last byte.
-    const std::string packed = harness::WrittenText([](TextOutputFile& f) {
-        LzwBitPacker packer(f);
-        packer.Pack(-1, 0);
-        packer.Pack(256, 9);
-        packer.Pack(65, 9);
-        packer.Pack(257, 9);
-    });
-    EXPECT_EQ(packed, "J.Q*2");
+    EXPECT_EQ(harness::WrittenText([&](TextOutputFile& f) {
+                  LzwEncoder encoder(f);
+                  encoder.Put(&a, 0);
+                  encoder.Finish();
+              }),
+              "");
 }
+
+// The encoder as it was before the hashed table and the word-wide packer:
+// one byte at a time into 56-byte blocks, each ASCII85-encoded on its own.
+// Its text is what the encoder must still write. It notes where it sent a
+// clear code (the index of the byte that started the new table).
+namespace former {
+
+void WriteAscii85(std::string& text, size_t n, const uint8_t* bytes)
+{
+    auto encode = [&](uint32_t v, size_t chars) {
+        char digits[5];
+        for (int k = 4; k >= 0; --k) {
+            digits[k] = static_cast<char>('!' + v % 85);
+            v /= 85;
+        }
+        text.append(digits, chars);
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uint32_t v = (uint32_t{bytes[i]} << 24) | (uint32_t{bytes[i + 1]} << 16) |
+                           (uint32_t{bytes[i + 2]} << 8) | bytes[i + 3];
+        if (v == 0)
+            text += 'z';
+        else
+            encode(v, 5);
+    }
+    if (i < n) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k)
+            v = (v << 8) | (i + k < n ? bytes[i + k] : 0u);
+        encode(v, n - i + 1);
+    }
+}
+
+class LzwBitPacker {
+public:
+    explicit LzwBitPacker(std::string& text) : text_(text) {}
+    void Pack(int code, int width)
+    {
+        if (code < 0) {
+            used_ = 0;
+            bits_ = 0;
+            bitCount_ = 0;
+            return;
+        }
+        bits_ = (bits_ << width) | (static_cast<uint32_t>(code) & ((1u << width) - 1));
+        bitCount_ += width;
+        while (bitCount_ >= 8) {
+            bitCount_ -= 8;
+            PutByte(static_cast<uint8_t>(bits_ >> bitCount_));
+        }
+        bits_ &= (1u << bitCount_) - 1;
+        if (code == 257) {
+            if (bitCount_ > 0)
+                PutByte(static_cast<uint8_t>(bits_ << (8 - bitCount_)));
+            if (used_ > 0)
+                WriteAscii85(text_, used_, block_);
+            used_ = 0;
+            bits_ = 0;
+            bitCount_ = 0;
+        }
+    }
+
+private:
+    static constexpr size_t BLOCK_SIZE = 56;
+
+    void PutByte(uint8_t byte)
+    {
+        block_[used_++] = byte;
+        if (used_ == BLOCK_SIZE) {
+            WriteAscii85(text_, BLOCK_SIZE, block_);
+            used_ = 0;
+        }
+    }
+
+    std::string& text_;
+    uint8_t block_[BLOCK_SIZE] = {};
+    size_t used_ = 0;
+    uint32_t bits_ = 0;
+    int bitCount_ = 0;
+};
+
+std::string EncodeLzw(size_t n, const uint8_t* bytes, std::vector<size_t>* clears = nullptr)
+{
+    constexpr int CLEAR_CODE = 256;
+    constexpr int END_CODE = 257;
+    constexpr int FIRST_FREE_CODE = 258;
+    constexpr int MIN_WIDTH = 9;
+    constexpr int MAX_WIDTH = 12;
+    constexpr int FIRST_LIMIT = 511;
+    constexpr int HASH_SLOTS = 9001;
+    constexpr uint64_t BYTES_BETWEEN_CLEARS = 256000;
+
+    std::string text;
+    if (n == 0)
+        return text;
+    LzwBitPacker packer(text);
+    packer.Pack(-1, 0);
+
+    std::array<int32_t, HASH_SLOTS> keys;
+    std::array<int16_t, HASH_SLOTS> codes;
+    int next = 0;
+    int width = 0;
+    int limit = 0;
+    uint64_t sinceClear = 0;
+    auto reset = [&] {
+        keys.fill(-1);
+        next = FIRST_FREE_CODE;
+        width = MIN_WIDTH;
+        limit = FIRST_LIMIT;
+        sinceClear = 0;
+    };
+    reset();
+
+    packer.Pack(CLEAR_CODE, width);
+    int w = bytes[0];
+    for (size_t i = 1; i < n; ++i) {
+        const int c = bytes[i];
+        ++sinceClear;
+        const int32_t key = (c << 12) + w;
+        int h = w ^ (c << 5);
+        if (keys[h] != key && keys[h] != -1) {
+            const int step = h == 0 ? 1 : HASH_SLOTS - h;
+            do {
+                h -= step;
+                if (h < 0)
+                    h += HASH_SLOTS;
+            } while (keys[h] != key && keys[h] != -1);
+        }
+        if (keys[h] == key) {
+            w = codes[h];
+            continue;
+        }
+
+        packer.Pack(w, width);
+        w = c;
+        if (next == limit) {
+            limit = 2 * limit + 1;
+            ++width;
+        }
+        if (width > MAX_WIDTH) {
+            width = MAX_WIDTH;
+            packer.Pack(CLEAR_CODE, width);
+            reset();
+            if (clears)
+                clears->push_back(i);
+        } else if (sinceClear <= BYTES_BETWEEN_CLEARS) {
+            keys[h] = key;
+            codes[h] = static_cast<int16_t>(next++);
+        } else {
+            packer.Pack(CLEAR_CODE, width);
+            reset();
+            if (clears)
+                clears->push_back(i);
+        }
+    }
+    packer.Pack(w, width);
+    packer.Pack(END_CODE, next == limit && width < MAX_WIDTH ? width + 1 : width);
+    return text;
+}
+
+}  // namespace former
 
 // Bytes in which no two neighbours repeat a pair, so that every byte after
 // the first adds one code: the encoding of n bytes ends with next code 257 + n.
@@ -216,6 +376,136 @@ TEST_F(LzwEncoderTest, LzwDecodesThroughGhostscriptAtEveryBoundary)
         EXPECT_TRUE(StrictLzwDecode(Ascii85Decode(text.substr(start, end - start)), strict, why))
             << c.label << ": " << why;
         EXPECT_TRUE(strict == original) << c.label;
+    }
+}
+
+// Image-like data, each a prefix of a longer run of the same kind, so that
+// a stream can be cut anywhere in it.
+std::vector<uint8_t> TwoColours(size_t n, uint32_t seed)
+{
+    // Runs of 1 to 64 pixels of one of two RGB colours, as in a drawing.
+    const uint8_t colours[2][3] = {{0xFF, 0xFF, 0xFF}, {0x20, 0x40, 0xA0}};
+    std::vector<uint8_t> out;
+    out.reserve(n + 3 * 64);
+    int colour = 0;
+    while (out.size() < n) {
+        seed = seed * 1103515245u + 12345u;
+        for (uint32_t k = 1 + (seed >> 16) % 64; k > 0; --k)
+            out.insert(out.end(), colours[colour], colours[colour] + 3);
+        colour ^= 1;
+    }
+    out.resize(n);
+    return out;
+}
+
+std::vector<uint8_t> Photo(size_t n, uint32_t seed)
+{
+    // RGB rows of 1000 pixels: smooth gradients with a little noise.
+    constexpr size_t ROW = 1000;
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t pixel = i / 3;
+        const size_t x = pixel % ROW;
+        const size_t y = pixel / ROW;
+        seed = seed * 1103515245u + 12345u;
+        const int noise = static_cast<int>((seed >> 16) % 9) - 4;
+        const size_t base = i % 3 == 0 ? x / 4 : i % 3 == 1 ? y / 3 : (x + y) / 8;
+        out[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(base % 256) + noise, 0, 255));
+    }
+    return out;
+}
+
+std::vector<uint8_t> RunThenOther()
+{
+    std::vector<uint8_t> bytes(256000, 0x66);
+    bytes.push_back(0x67);
+    bytes.insert(bytes.end(), 5000, 0x66);
+    return bytes;
+}
+
+std::string NewText(const std::vector<uint8_t>& bytes, size_t n)
+{
+    return harness::WrittenText([&](TextOutputFile& f) { EncodeLzw(f, n, bytes.data()); });
+}
+
+void ExpectSameText(const std::string& got, const std::string& want, const std::string& label)
+{
+    if (got == want)
+        return;
+    const size_t at = static_cast<size_t>(std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first -
+                                          got.begin());
+    ADD_FAILURE() << label << ": " << got.size() << " characters where " << want.size()
+                  << " were written before; the first difference at " << at;
+}
+
+TEST_F(LzwEncoderTest, LzwTextIsThatOfTheFormerEncoder)
+{
+    struct Kind {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const size_t LONG = 1000000;
+    const Kind kinds[] = {
+        {"random", Noise(LONG, 256, 5)},
+        {"constant", std::vector<uint8_t>(LONG, 0x66)},
+        {"two colours", TwoColours(LONG, 3)},
+        {"photo", Photo(LONG, 9)},
+        // Every byte adds a code, so the lengths below end these streams at
+        // each widening of the codes and where the table is full.
+        {"distinct pairs", DistinctPairs(5000)},
+        // A new string just as the byte count runs out: it still gets a code.
+        {"new string at the byte count", RunThenOther()},
+    };
+    for (const Kind& kind : kinds) {
+        std::vector<size_t> clears;
+        const std::string whole = former::EncodeLzw(kind.bytes.size(), kind.bytes.data(), &clears);
+        ExpectSameText(NewText(kind.bytes, kind.bytes.size()), whole, std::string(kind.name) + " whole");
+        if (kind.bytes.size() == LONG) {
+            EXPECT_GE(clears.size(), 2u) << kind.name;
+        }
+
+        std::set<size_t> lengths = {0, 1, 2, 3, 5, 7, 11, 13, 97, 4099};
+        // Around the first two clear codes, whether the table filled or the
+        // byte count ran out: before the clear, with it, and just after.
+        for (size_t k = 0; k < clears.size() && k < 2; ++k)
+            for (size_t delta : {0, 1, 2, 3})
+                lengths.insert(clears[k] + delta);
+        for (size_t next : {511u, 1023u, 2047u, 4095u})
+            for (size_t delta : {0, 1, 2, 3})
+                lengths.insert(next + delta - 258);
+        for (size_t n : lengths)
+            if (n <= kind.bytes.size())
+                ExpectSameText(NewText(kind.bytes, n), former::EncodeLzw(n, kind.bytes.data()),
+                               std::string(kind.name) + " of " + std::to_string(n) + " bytes");
+    }
+}
+
+TEST_F(LzwEncoderTest, LzwTextOfTenMillionBytes)
+{
+    for (const auto& [name, bytes] : {std::pair{"random", Noise(10000000, 256, 21)},
+                                      std::pair{"photo", Photo(10000000, 23)}})
+        ExpectSameText(NewText(bytes, bytes.size()), former::EncodeLzw(bytes.size(), bytes.data()), name);
+}
+
+TEST_F(LzwEncoderTest, LzwTextDoesNotDependOnHowTheBytesArrive)
+{
+    // Pieces of one byte, of a few, of a row and of odd sizes, across the
+    // table's clears and the packer's flushes.
+    const std::vector<uint8_t> bytes = Photo(700000, 31);
+    const std::string want = former::EncodeLzw(bytes.size(), bytes.data());
+    for (const std::vector<size_t>& pieces :
+         {std::vector<size_t>{1}, std::vector<size_t>{3000}, std::vector<size_t>{1, 0, 2, 4095, 7, 12001}}) {
+        const std::string got = harness::WrittenText([&](TextOutputFile& f) {
+            LzwEncoder encoder(f);
+            size_t at = 0;
+            for (size_t k = 0; at < bytes.size(); ++k) {
+                const size_t n = std::min(pieces[k % pieces.size()], bytes.size() - at);
+                encoder.Put(bytes.data() + at, n);
+                at += n;
+            }
+            encoder.Finish();
+        });
+        ExpectSameText(got, want, "pieces of " + std::to_string(pieces.back()));
     }
 }
 
