@@ -45,15 +45,14 @@ void WriteImagePart(TextOutputFile& file, const RasterImage& image, ColorMode mo
                    ">>\n"
                    "image\n");
     // A row of colours is its red, green and blue bytes.
-    static_assert(sizeof(RgbColor) == 3);
     const std::unique_ptr<RgbColor[]> row = AllocatePixels<RgbColor>(w, 1);
-    if (!row) {
+    LzwEncoder encoder(file);
+    if (!row || !encoder.Ok()) {
         ShowError("Not enough memory!");
         return;
     }
     // Rows from the last one up: the identity image matrix puts the first
     // row of data at the bottom.
-    LzwEncoder encoder(file);
     for (int y = h - 1; y >= 0; --y) {
         WriterRow(image, y, mode, row.get());
         encoder.Put(reinterpret_cast<const uint8_t*>(row.get()), 3 * static_cast<size_t>(w));

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -98,9 +99,9 @@ struct CodePacker {
 
 LzwEncoder::LzwEncoder(TextOutputFile& file)
     : file_(file),
-      table_(new uint32_t[TABLE_SIZE]),
-      packed_(new uint8_t[PACKED_SIZE + PACKED_SLACK]),
-      text_(new char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
+      table_(new (std::nothrow) uint32_t[TABLE_SIZE]),
+      packed_(new (std::nothrow) uint8_t[PACKED_SIZE + PACKED_SLACK]),
+      text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
 {
     out_ = packed_.get();
 }
@@ -111,12 +112,11 @@ void LzwEncoder::FlushPacked(uint8_t* end)
 {
     const size_t n = static_cast<size_t>(end - packed_.get());
     file_.PutString(std::string_view(text_.get(), EncodeAscii85(n, packed_.get(), text_.get())));
-    out_ = packed_.get();
 }
 
 void LzwEncoder::Put(const uint8_t* bytes, size_t n)
 {
-    if (n == 0)
+    if (n == 0 || !Ok())
         return;
 
     // The loop works on copies: stores through the byte pointer could reach
@@ -191,6 +191,7 @@ void LzwEncoder::Finish()
     packer.Pack(END_CODE, d.next == d.limit && d.width < MAX_WIDTH ? d.width + 1 : d.width);
     packer.PadToByte();
     FlushPacked(packer.out);
+    out_ = packed_.get();
     bits_ = 0;
     bitCount_ = 0;
 }

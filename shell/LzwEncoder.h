@@ -22,6 +22,8 @@ public:
     LzwEncoder& operator=(const LzwEncoder&) = delete;
     ~LzwEncoder();
 
+    // False when its buffers could not be had; Put and Finish then write nothing.
+    bool Ok() const { return table_ && packed_ && text_; }
     void Put(const uint8_t* bytes, size_t n);
     // Sends the last string and the end code, pads the last byte with zero
     // bits and writes the rest. Nothing at all is written when no byte was
@@ -37,7 +39,7 @@ private:
         uint64_t sinceClear;  // bytes read
     };
 
-    // Writes the packed bytes up to end and starts again at the front.
+    // Writes the packed bytes up to end; the caller starts again at the front.
     void FlushPacked(uint8_t* end);
 
     TextOutputFile& file_;
