@@ -28,6 +28,7 @@ constexpr double CELL_TOLERANCES = 4.0;
 // More cells than this on one axis only happen where the coordinates dwarf
 // the tolerance; the tree answers such queries.
 constexpr int MAX_AXIS_CELLS = 3;
+constexpr int MAX_QUERY_CELLS = MAX_AXIS_CELLS * MAX_AXIS_CELLS * MAX_AXIS_CELLS;
 constexpr size_t FIRST_SLOT_COUNT = 16;
 // Entries an emptied table keeps room for.
 constexpr size_t KEPT_CAPACITY = 1024;
@@ -115,7 +116,7 @@ bool WeldTable::CellHashOf(const Point& p, uint64_t& hash) const
 void WeldTable::Reserve(int pointCount)
 {
     size_t wanted = FIRST_SLOT_COUNT;
-    while (wanted / 2 < static_cast<size_t>(std::max(pointCount, 0)))
+    while (wanted / 4 * 3 < static_cast<size_t>(std::max(pointCount, 0)))
         wanted *= 2;
     reservedSlots = std::max(reservedSlots, wanted);
     inserted.reserve(static_cast<size_t>(std::max(pointCount, 0)));
@@ -144,7 +145,7 @@ void WeldTable::AddToCells(int ordinal, uint64_t hash)
 {
     if (slots.empty())
         ResizeCells(std::max<size_t>(FIRST_SLOT_COUNT, reservedSlots));
-    else if (2 * (cellCount + 1) > static_cast<int64_t>(slots.size()))
+    else if (4 * (cellCount + 1) > 3 * static_cast<int64_t>(slots.size()))
         ResizeCells(2 * slots.size());
     const size_t mask = slots.size() - 1;
     size_t s = hash & mask;
@@ -177,57 +178,63 @@ void WeldTable::Insert(int pointIndex)
     }
 }
 
+int WeldTable::QueryCells(double x, double y, double z, uint64_t* hashes) const
+{
+    const bool threeD = kind == KIND_VERTICES;
+    if (!std::isfinite(x) || !std::isfinite(y) || (threeD && !std::isfinite(z)) || slots.empty())
+        return 0;
+
+    // Every stored point that matches lies in the cells from x - reach to
+    // x + reach on each axis: reach exceeds the largest exact difference that
+    // rounds to the tolerance, and rounding and CellKey are monotone.
+    const double query[3] = {x, y, threeD ? z : 0.0};
+    // Per axis the keys' hashing as CellHash nests it: z alone, then y over
+    // z, and x over both per cell.
+    uint64_t xBits[MAX_AXIS_CELLS], yBits[MAX_AXIS_CELLS], zMixed[MAX_AXIS_CELLS];
+    int keyCounts[3] = {1, 1, 1};
+    zMixed[0] = MixHash(CellKeyBits(0.0));
+    for (int axis = 0; axis < (threeD ? 3 : 2); ++axis) {
+        double key = CellKey(query[axis] - cellReach, cellSide);
+        const double last = CellKey(query[axis] + cellReach, cellSide);
+        int& count = keyCounts[axis];
+        uint64_t* bits = axis == 0 ? xBits : axis == 1 ? yBits : zMixed;
+        bits[0] = axis == 2 ? MixHash(CellKeyBits(key)) : CellKeyBits(key);
+        while (key < last) {
+            if (count == MAX_AXIS_CELLS)
+                return -1;
+            key = NextCellKey(key);
+            bits[count++] = axis == 2 ? MixHash(CellKeyBits(key)) : CellKeyBits(key);
+        }
+    }
+    int cells = 0;
+    for (int j = 0; j < keyCounts[1]; ++j)
+        for (int k = 0; k < keyCounts[2]; ++k) {
+            const uint64_t yz = MixHash(yBits[j] ^ zMixed[k]);
+            for (int i = 0; i < keyCounts[0]; ++i)
+                hashes[cells++] = MixHash(xBits[i] ^ yz);
+        }
+    return cells;
+}
+
 int WeldTable::Find(double x, double y, double z) const
 {
     if (inserted.empty())
         return -1;
     if (!UsesCells())
         return FindInTree(x, y, z);
-    const bool threeD = kind == KIND_VERTICES;
-    if (!std::isfinite(x) || !std::isfinite(y) || (threeD && !std::isfinite(z)) || slots.empty())
-        return -1;
-
-    // Every stored point that matches lies in the cells from x - reach to
-    // x + reach on each axis: reach exceeds the largest exact difference that
-    // rounds to the tolerance, and rounding and CellKey are monotone.
-    const double t = tolerance;
-    const double reach = cellReach;
-    const double cell = cellSide;
-    const double query[3] = {x, y, threeD ? z : 0.0};
-    // Per axis the keys' hashing as CellHash nests it: z alone, then y over
-    // z, and x over both per probe.
-    uint64_t xBits[MAX_AXIS_CELLS], yBits[MAX_AXIS_CELLS], zMixed[MAX_AXIS_CELLS];
-    int keyCounts[3] = {1, 1, 1};
-    zMixed[0] = MixHash(CellKeyBits(0.0));
-    for (int axis = 0; axis < (threeD ? 3 : 2); ++axis) {
-        double key = CellKey(query[axis] - reach, cell);
-        const double last = CellKey(query[axis] + reach, cell);
-        int& count = keyCounts[axis];
-        uint64_t* bits = axis == 0 ? xBits : axis == 1 ? yBits : zMixed;
-        bits[0] = axis == 2 ? MixHash(CellKeyBits(key)) : CellKeyBits(key);
-        while (key < last) {
-            if (count == MAX_AXIS_CELLS)
-                return FindInTree(x, y, z);
-            key = NextCellKey(key);
-            bits[count++] = axis == 2 ? MixHash(CellKeyBits(key)) : CellKeyBits(key);
-        }
-    }
+    uint64_t hashes[MAX_QUERY_CELLS];
+    const int cellCountHere = QueryCells(x, y, z, hashes);
+    if (cellCountHere < 0)
+        return FindInTree(x, y, z);
 
     // Every cell's first slot is asked for before any is read, so that their
     // cache misses overlap.
+    const bool threeD = kind == KIND_VERTICES;
+    const double t = tolerance;
     const CellSlot* const table = slots.data();
     const size_t mask = slots.size() - 1;
-    uint64_t hashes[MAX_AXIS_CELLS * MAX_AXIS_CELLS * MAX_AXIS_CELLS];
-    int cellCountHere = 0;
-    for (int j = 0; j < keyCounts[1]; ++j)
-        for (int k = 0; k < keyCounts[2]; ++k) {
-            const uint64_t yz = MixHash(yBits[j] ^ zMixed[k]);
-            for (int i = 0; i < keyCounts[0]; ++i) {
-                const uint64_t hash = MixHash(xBits[i] ^ yz);
-                __builtin_prefetch(table + (hash & mask));
-                hashes[cellCountHere++] = hash;
-            }
-        }
+    for (int c = 0; c < cellCountHere; ++c)
+        __builtin_prefetch(table + (hashes[c] & mask));
     int found = -1;
     for (int c = 0; c < cellCountHere; ++c) {
         CountWork();

@@ -95,6 +95,9 @@ private:
     // The cell hash of a finite point; false for a point no query can match.
     bool CellHashOf(const Point& p, uint64_t& hash) const;
     void AddToCells(int ordinal, uint64_t hash);
+    // The hashes of the cells a query's match box touches: how many, 0 for a
+    // query no point can match, -1 for one the tree alone answers.
+    int QueryCells(double x, double y, double z, uint64_t* hashes) const;
     void ResizeCells(size_t slotCount);
     // Inserts into the tree the points stored since it was last brought up to date.
     void CatchUpTree() const;
@@ -118,7 +121,8 @@ private:
     std::vector<int> inserted;
     std::vector<CellPoint> points;
     // The cells: linear probing from hash & (size - 1), a power of two long
-    // (or empty) and at most half full.
+    // (or empty) and at most three quarters full: slots are small, and
+    // a tag passes most of a long run unread.
     std::vector<CellSlot> slots;
     size_t reservedSlots = 0;  // the size Reserve asked for
     int64_t cellCount = 0;     // points in the cells
