@@ -30,6 +30,7 @@ bool StlBinaryReader::Load(const std::string& path)
         model.weldVertices = 1;
         model.binNormals = 1;
         model.BeginObject()->material = 0;
+        model.ReserveTriangles(layout.records);
 
         for (int64_t i = 0; i < layout.records; ++i) {
             float values[12];

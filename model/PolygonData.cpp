@@ -287,6 +287,24 @@ int PolygonData::AddVertex(double x, double y, double z, int material)
     return vertexMap.Add(index);
 }
 
+void PolygonData::ReserveTriangles(int64_t count)
+{
+    // A count whose corners no int numbers is left to fail as it grows.
+    if (!currentObject || count <= 0 || count > INT_MAX / 3)
+        return;
+    ModelObject& object = *currentObject;
+    const auto reserve = [](auto& entries, int64_t used, int64_t more) {
+        const int64_t wanted = used + more;
+        if (wanted <= INT_MAX && wanted > entries.Count())
+            entries.Resize(static_cast<int>(wanted));
+    };
+    reserve(vertexMap.entries, vertexMap.count, 3 * count);
+    reserve(object.triangles, object.triangleCount, count);
+    reserve(object.vertices, object.vertexCount, count / 2);
+    if (weldVertices)
+        vertexWeld.Reserve(static_cast<int>(std::min<int64_t>(object.vertexCount + count / 2, INT_MAX)));
+}
+
 int PolygonData::AddNormal(double x, double y, double z)
 {
     if (!currentObject)

@@ -126,6 +126,12 @@ public:
     int AddVertexFrom(const Vec3d& point, int material = -1) { return AddVertex(point.x, point.y, point.z, material); }
     int AddNormal(double x, double y, double z);
     int AddTexCoord(float u, float v);
+    // Sizes the open object for about this many more triangles of three new
+    // corners each (the vertex numbers, the triangles, and for a closed
+    // surface's half as many welded vertices the vertices and weld table),
+    // for a reader that knows its count: a large load then grows nothing on
+    // the way. Changes nothing the adds give.
+    void ReserveTriangles(int64_t count);
     void AddTriangle(int v0, int v1, int v2, int n0 = -1, int n1 = -1, int n2 = -1, int material = -1, int t0 = -1,
                      int t1 = -1, int t2 = -1);
     // More than three corners are cut by ear clipping (model/PolygonLoop.h).

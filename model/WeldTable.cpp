@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "model/CellKeys.h"
@@ -26,8 +28,8 @@ constexpr double CELL_TOLERANCES = 4.0;
 // More cells than this on one axis only happen where the coordinates dwarf
 // the tolerance; the tree answers such queries.
 constexpr int MAX_AXIS_CELLS = 3;
-constexpr int FIRST_BUCKET_COUNT = 16;
-constexpr int NOT_IN_CELLS = -2;
+constexpr int MAX_QUERY_CELLS = MAX_AXIS_CELLS * MAX_AXIS_CELLS * MAX_AXIS_CELLS;
+constexpr size_t FIRST_SLOT_COUNT = 16;
 // Entries an emptied table keeps room for.
 constexpr size_t KEPT_CAPACITY = 1024;
 
@@ -107,36 +109,50 @@ bool WeldTable::CellHashOf(const Point& p, uint64_t& hash) const
     const bool threeD = kind == KIND_VERTICES;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || (threeD && !std::isfinite(p.z)))
         return false;
-    const double cell = CELL_TOLERANCES * cellTolerance;
-    hash = CellHash(CellKey(p.x, cell), CellKey(p.y, cell), threeD ? CellKey(p.z, cell) : 0.0);
+    hash = CellHash(CellKey(p.x, cellSide), CellKey(p.y, cellSide), threeD ? CellKey(p.z, cellSide) : 0.0);
     return true;
+}
+
+void WeldTable::Reserve(int pointCount)
+{
+    size_t wanted = FIRST_SLOT_COUNT;
+    while (wanted / 4 * 3 < static_cast<size_t>(std::max(pointCount, 0)))
+        wanted *= 2;
+    reservedSlots = std::max(reservedSlots, wanted);
+    inserted.reserve(static_cast<size_t>(std::max(pointCount, 0)));
+    points.reserve(static_cast<size_t>(std::max(pointCount, 0)));
+    if (!slots.empty() && slots.size() < reservedSlots)
+        ResizeCells(reservedSlots);
+}
+
+void WeldTable::ResizeCells(size_t slotCount)
+{
+    std::vector<CellSlot> old(slotCount, CellSlot{0, -1});
+    old.swap(slots);
+    CountWork(static_cast<int64_t>(old.size()));
+    const size_t mask = slotCount - 1;
+    for (const CellSlot& entry : old) {
+        if (entry.ordinal < 0)
+            continue;
+        size_t s = points[static_cast<size_t>(entry.ordinal)].hash & mask;
+        while (slots[s].ordinal >= 0)
+            s = (s + 1) & mask;
+        slots[s] = entry;
+    }
 }
 
 void WeldTable::AddToCells(int ordinal, uint64_t hash)
 {
-    cellHashes[ordinal] = hash;
-    if (buckets.empty())
-        buckets.assign(FIRST_BUCKET_COUNT, -1);
-    int& head = buckets[hash & (buckets.size() - 1)];
-    bucketNext[ordinal] = head;
-    head = ordinal;
+    if (slots.empty())
+        ResizeCells(std::max<size_t>(FIRST_SLOT_COUNT, reservedSlots));
+    else if (4 * (cellCount + 1) > 3 * static_cast<int64_t>(slots.size()))
+        ResizeCells(2 * slots.size());
+    const size_t mask = slots.size() - 1;
+    size_t s = hash & mask;
+    while (slots[s].ordinal >= 0)
+        s = (s + 1) & mask;
+    slots[s] = CellSlot{static_cast<uint32_t>(hash >> 32), ordinal};
     ++cellCount;
-    if (cellCount > static_cast<int64_t>(buckets.size()))
-        GrowBuckets();
-}
-
-void WeldTable::GrowBuckets()
-{
-    buckets.assign(buckets.size() * 2, -1);
-    CountWork(static_cast<int64_t>(inserted.size()));
-    const size_t mask = buckets.size() - 1;
-    for (int ordinal = 0; ordinal < static_cast<int>(inserted.size()); ++ordinal) {
-        if (bucketNext[ordinal] == NOT_IN_CELLS)
-            continue;
-        int& head = buckets[cellHashes[ordinal] & mask];
-        bucketNext[ordinal] = head;
-        head = ordinal;
-    }
 }
 
 void WeldTable::Insert(int pointIndex)
@@ -146,17 +162,58 @@ void WeldTable::Insert(int pointIndex)
     if (ordinal == 0) {
         // The cells are made for the tolerance of the first point.
         cellTolerance = tolerance;
-        const double cell = CELL_TOLERANCES * tolerance;
-        treeAlone = !(std::isfinite(tolerance) && tolerance > 0.0 && std::isfinite(cell));
+        cellSide = CELL_TOLERANCES * tolerance;
+        treeAlone = !(std::isfinite(tolerance) && tolerance > 0.0 && std::isfinite(cellSide));
+        cellReach = treeAlone ? 0.0 : MatchReach(tolerance);
     }
     if (!UsesCells())
         treeAlone = true;
     inserted.push_back(pointIndex);
-    cellHashes.push_back(0);
-    bucketNext.push_back(NOT_IN_CELLS);
+    const Point p = PointOf(pointIndex);
+    points.push_back(CellPoint{p.x, p.y, p.z, 0});
     uint64_t hash;
-    if (!treeAlone && CellHashOf(PointOf(pointIndex), hash))
+    if (!treeAlone && CellHashOf(p, hash)) {
+        points.back().hash = hash;
         AddToCells(ordinal, hash);
+    }
+}
+
+int WeldTable::QueryCells(double x, double y, double z, uint64_t* hashes) const
+{
+    const bool threeD = kind == KIND_VERTICES;
+    if (!std::isfinite(x) || !std::isfinite(y) || (threeD && !std::isfinite(z)) || slots.empty())
+        return 0;
+
+    // Every stored point that matches lies in the cells from x - reach to
+    // x + reach on each axis: reach exceeds the largest exact difference that
+    // rounds to the tolerance, and rounding and CellKey are monotone.
+    const double query[3] = {x, y, threeD ? z : 0.0};
+    // Per axis the keys' hashing as CellHash nests it: z alone, then y over
+    // z, and x over both per cell.
+    uint64_t xBits[MAX_AXIS_CELLS], yBits[MAX_AXIS_CELLS], zMixed[MAX_AXIS_CELLS];
+    int keyCounts[3] = {1, 1, 1};
+    zMixed[0] = MixHash(CellKeyBits(0.0));
+    for (int axis = 0; axis < (threeD ? 3 : 2); ++axis) {
+        double key = CellKey(query[axis] - cellReach, cellSide);
+        const double last = CellKey(query[axis] + cellReach, cellSide);
+        int& count = keyCounts[axis];
+        uint64_t* bits = axis == 0 ? xBits : axis == 1 ? yBits : zMixed;
+        bits[0] = axis == 2 ? MixHash(CellKeyBits(key)) : CellKeyBits(key);
+        while (key < last) {
+            if (count == MAX_AXIS_CELLS)
+                return -1;
+            key = NextCellKey(key);
+            bits[count++] = axis == 2 ? MixHash(CellKeyBits(key)) : CellKeyBits(key);
+        }
+    }
+    int cells = 0;
+    for (int j = 0; j < keyCounts[1]; ++j)
+        for (int k = 0; k < keyCounts[2]; ++k) {
+            const uint64_t yz = MixHash(yBits[j] ^ zMixed[k]);
+            for (int i = 0; i < keyCounts[0]; ++i)
+                hashes[cells++] = MixHash(xBits[i] ^ yz);
+        }
+    return cells;
 }
 
 int WeldTable::Find(double x, double y, double z) const
@@ -165,62 +222,51 @@ int WeldTable::Find(double x, double y, double z) const
         return -1;
     if (!UsesCells())
         return FindInTree(x, y, z);
-    const bool threeD = kind == KIND_VERTICES;
-    if (!std::isfinite(x) || !std::isfinite(y) || (threeD && !std::isfinite(z)) || buckets.empty())
-        return -1;
+    uint64_t hashes[MAX_QUERY_CELLS];
+    const int cellCountHere = QueryCells(x, y, z, hashes);
+    if (cellCountHere < 0)
+        return FindInTree(x, y, z);
 
-    // Every stored point that matches lies in the cells from x - reach to
-    // x + reach on each axis: reach exceeds the largest exact difference that
-    // rounds to the tolerance, and rounding and CellKey are monotone.
+    // Every cell's first slot is asked for before any is read, so that their
+    // cache misses overlap.
+    const bool threeD = kind == KIND_VERTICES;
     const double t = tolerance;
-    const double reach = MatchReach(t);
-    const double cell = CELL_TOLERANCES * t;
-    const double query[3] = {x, y, threeD ? z : 0.0};
-    double keys[3][MAX_AXIS_CELLS];
-    int keyCounts[3] = {1, 1, 1};
-    keys[2][0] = 0.0;
-    for (int axis = 0; axis < (threeD ? 3 : 2); ++axis) {
-        double key = CellKey(query[axis] - reach, cell);
-        const double last = CellKey(query[axis] + reach, cell);
-        int& count = keyCounts[axis];
-        keys[axis][0] = key;
-        while (key < last) {
-            if (count == MAX_AXIS_CELLS)
-                return FindInTree(x, y, z);
-            key = NextCellKey(key);
-            keys[axis][count++] = key;
+    const CellSlot* const table = slots.data();
+    const size_t mask = slots.size() - 1;
+    for (int c = 0; c < cellCountHere; ++c)
+        __builtin_prefetch(table + (hashes[c] & mask));
+    int found = -1;
+    for (int c = 0; c < cellCountHere; ++c) {
+        CountWork();
+        const uint64_t hash = hashes[c];
+        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        // A point of another cell on the way is passed by its hash. Two
+        // cells of one hash would show a point twice: a tie for the tree.
+        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+            CountWork();
+            const CellSlot slot = table[s];
+            if (slot.ordinal < 0)
+                break;
+            if (slot.tag != tag)
+                continue;
+            const CellPoint& p = points[static_cast<size_t>(slot.ordinal)];
+            if (p.hash != hash)
+                continue;
+            if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
+                if (found >= 0)
+                    return FindInTree(x, y, z);  // a tie: the tree's order decides
+                found = slot.ordinal;
+            }
         }
     }
-
-    const size_t mask = buckets.size() - 1;
-    int found = -1;
-    for (int i = 0; i < keyCounts[0]; ++i)
-        for (int j = 0; j < keyCounts[1]; ++j)
-            for (int k = 0; k < keyCounts[2]; ++k) {
-                CountWork();
-                const uint64_t hash = CellHash(keys[0][i], keys[1][j], keys[2][k]);
-                // A point of another cell in the bucket is passed by its hash. Two
-                // cells of one hash would show a point twice: a tie for the tree.
-                for (int ordinal = buckets[hash & mask]; ordinal >= 0; ordinal = bucketNext[ordinal]) {
-                    CountWork();
-                    if (cellHashes[ordinal] != hash)
-                        continue;
-                    const Point p = PointOf(inserted[ordinal]);
-                    if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
-                        if (found >= 0)
-                            return FindInTree(x, y, z);  // a tie: the tree's order decides
-                        found = ordinal;
-                    }
-                }
-            }
     if (found < 0)
         return -1;
     // A lone candidate is the tree's answer too unless the tree could have
     // pruned it, which needs a match by rounding alone.
-    const Point p = PointOf(inserted[found]);
+    const CellPoint& p = points[static_cast<size_t>(found)];
     if (!ExactlyWithin(x, p.x, t) || !ExactlyWithin(y, p.y, t) || (threeD && !ExactlyWithin(z, p.z, t)))
         return FindInTree(x, y, z);
-    return inserted[found];
+    return inserted[static_cast<size_t>(found)];
 }
 
 // ---- Tree ----
@@ -316,9 +362,9 @@ void WeldTable::Clear()
             entries.clear();
     };
     empty(inserted);
-    empty(cellHashes);
-    empty(bucketNext);
-    empty(buckets);
+    empty(points);
+    empty(slots);
+    reservedSlots = 0;
     cellCount = 0;
     treeAlone = false;
     empty(nodes);

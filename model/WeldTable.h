@@ -2,17 +2,19 @@
 
 // Finds, among the points already stored for the open object, one within a
 // small tolerance of a new point, so the builder can weld equal vertices and
-// texture coordinates. Only point indices are stored; coordinates are read
-// from the source object's arrays, which must not change while they are
-// stored (the builder only appends).
+// texture coordinates. Points are named by their index in the source
+// object's arrays, which must not change while they are stored (the builder
+// only appends).
 //
 // Which stored point wins when several lie within the tolerance is fixed by
 // a point tree (children by the side of the node's point they lie on). On
 // ordered input (a grid row by row, a path) that tree grows as deep as the
-// input, so the points are also hashed by cells of side 4 x tolerance: a
-// query looks only at the cells its match box touches, and the tree, built
-// by replaying the inserts in order, is asked only when two or more stored
-// points match.
+// input, so the points are also hashed by cells of side 4 x tolerance into
+// one open-addressed array of small slots, beside a copy of each point's
+// coordinates and cell hash in insertion order: a query probes only the
+// cells its match box touches and never reads the object, and the tree,
+// built by replaying the inserts in order, is asked only when two or more
+// stored points match.
 
 #include <cstdint>
 #include <vector>
@@ -70,6 +72,10 @@ public:
     // search for an unusable tolerance, and the reference of the tests.
     int FindInTree(double x, double y, double z) const;
 
+    // Sizes the cells once for about this many points, so that a load whose
+    // size is known does not rehash on the way; more points still fit.
+    void Reserve(int pointCount);
+
     // Deletes every point; source and tolerance stay.
     void Clear();
 
@@ -89,20 +95,40 @@ private:
     // The cell hash of a finite point; false for a point no query can match.
     bool CellHashOf(const Point& p, uint64_t& hash) const;
     void AddToCells(int ordinal, uint64_t hash);
-    void GrowBuckets();
+    // The hashes of the cells a query's match box touches: how many, 0 for a
+    // query no point can match, -1 for one the tree alone answers.
+    int QueryCells(double x, double y, double z, uint64_t* hashes) const;
+    void ResizeCells(size_t slotCount);
     // Inserts into the tree the points stored since it was last brought up to date.
     void CatchUpTree() const;
     void TreeInsert(int pointIndex) const;
     int TreeSearch(double x, double y, double z) const;
 
-    // Every stored point in insertion order, and per point its cell hash and
-    // the next point of its bucket (-1 ends a chain; -2: not in the cells).
+    // A stored point as the cells compare it: its coordinates and cell hash.
+    struct CellPoint {
+        double x, y, z;
+        uint64_t hash;
+    };
+    // A slot of the cells: the high half of a point's cell hash, that most
+    // points of other cells on the way are passed unread, and its ordinal;
+    // -1 for an empty slot.
+    struct CellSlot {
+        uint32_t tag;
+        int ordinal;
+    };
+
+    // Every stored point in insertion order, and its coordinates and hash.
     std::vector<int> inserted;
-    std::vector<uint64_t> cellHashes;
-    std::vector<int> bucketNext;
-    std::vector<int> buckets;  // first point of each bucket, -1 empty; a power of two long
+    std::vector<CellPoint> points;
+    // The cells: linear probing from hash & (size - 1), a power of two long
+    // (or empty) and at most three quarters full: slots are small, and
+    // a tag passes most of a long run unread.
+    std::vector<CellSlot> slots;
+    size_t reservedSlots = 0;  // the size Reserve asked for
     int64_t cellCount = 0;     // points in the cells
     double cellTolerance = 0.0;  // the tolerance the cells were made for
+    double cellSide = 0.0;       // and the cell side and match reach it gives
+    double cellReach = 0.0;
     bool treeAlone = false;
 
     // The tree, brought up to date on need: nodes[0] is the root.

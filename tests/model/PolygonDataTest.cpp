@@ -467,6 +467,39 @@ TEST(PolygonDataVertices, WeldingInTheBuilder)
     EXPECT_EQ(object.vertexMaterials[2], -1);
 }
 
+TEST(PolygonDataVertices, ReservingForTrianglesChangesNoModel)
+{
+    // The binary STL load's pattern (three new corners a triangle, welded,
+    // normals binned and smoothed at the end) with the open object sized for
+    // none, fewer, as many and more triangles than come, some corners not
+    // finite and some triangles degenerate: the same model every time.
+    const auto build = [](int64_t reserved) {
+        PolygonData model;
+        model.BeginLoad();
+        model.weldVertices = 1;
+        model.binNormals = 1;
+        model.BeginObject()->material = 0;
+        model.ReserveTriangles(reserved);
+        std::mt19937 random(37);
+        std::uniform_int_distribution<int> grid(0, 60);
+        for (int n = 0; n < 20000; ++n) {
+            int corners[3];
+            for (int& corner : corners) {
+                const int i = grid(random), j = grid(random);
+                corner = n % 997 == 0 ? model.AddVertex(NOT_A_NUMBER, i, j)
+                                      : model.AddVertex(i * 0.5, j * 0.5, std::sin(0.1 * i) * std::cos(0.2 * j));
+            }
+            model.AddTriangle(corners[0], corners[1], corners[2]);
+        }
+        model.EndLoad();
+        return DumpModel(model);
+    };
+    const std::string plain = build(0);
+    EXPECT_NE(plain.find("\ntriangle 9000: "), std::string::npos);
+    for (const int64_t reserved : {int64_t{-5}, int64_t{3000}, int64_t{20000}, int64_t{90000}, int64_t{INT_MAX}})
+        EXPECT_EQ(build(reserved), plain) << reserved;
+}
+
 TEST(PolygonDataVertices, PointsOutOfRangeGoWithWhatNamesThem)
 {
     // A coordinate that is not finite, or past a float's range, keeps its

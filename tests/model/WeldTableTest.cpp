@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "model/PolygonData.h"
 #include "model/WorkScope.h"
+#include "tests/model/ChainedWeldTable.h"
 
 namespace {
 
@@ -228,26 +230,31 @@ TEST(WeldTableFind, MillionRandomPoints)
 
 // ---- Against the tree alone ----
 
-// Two tables over one object, fed the same points: one answers through its
-// cells, the other with its tree alone, the search the cells must reproduce.
+// Three tables over one object, fed the same points: one answers through its
+// cells, one with its tree alone, the search the cells must reproduce, and
+// the bucket-chained table the flat cells replaced, whose every answer and
+// need of the tree they must repeat.
 class TreeMirror {
 public:
-    TreeMirror(WeldTable::Kind kind, double tolerance) : cells(kind), tree(kind)
+    TreeMirror(WeldTable::Kind kind, double tolerance) : cells(kind), tree(kind), chained(kind)
     {
         for (WeldTable* table : {&cells, &tree}) {
             table->source = &object;
             table->tolerance = tolerance;
         }
+        chained.source = &object;
+        chained.tolerance = tolerance;
     }
 
-    // Both answers for q; a disagreement is counted and the first few shown.
+    // Every answer for q; a disagreement is counted and the first few shown.
     int Query(const Vec3d& q)
     {
         const int found = cells.Find(q.x, q.y, q.z);
-        const int expected = tree.FindInTree(q.x, q.y, q.z);
-        if (found != expected && ++mismatches <= 5)
+        const int before = chained.Find(q.x, q.y, q.z);
+        const int expected = askTree ? tree.FindInTree(q.x, q.y, q.z) : before;
+        if ((found != expected || found != before) && ++mismatches <= 5)
             ADD_FAILURE() << "query (" << q.x << ", " << q.y << ", " << q.z << "): cells " << found << ", tree "
-                          << expected;
+                          << expected << ", chained " << before;
         return found;
     }
 
@@ -271,12 +278,30 @@ public:
         }
         cells.Insert(index);
         tree.Insert(index);
+        chained.Insert(index);
+    }
+
+    void SetTolerance(double tolerance) { cells.tolerance = tree.tolerance = chained.tolerance = tolerance; }
+
+    // Every table emptied and the object with them, as the builder does per object.
+    void Clear()
+    {
+        cells.Clear();
+        tree.Clear();
+        chained.Clear();
+        object.vertices.Free();
+        object.vertexCount = 0;
+        object.texCoords.Free();
+        object.texCoordCount = 0;
     }
 
     ModelObject object;
     WeldTable cells;
     WeldTable tree;
+    chainedweld::ChainedWeldTable chained;
     int mismatches = 0;
+    // Off for ordered inputs the tree alone would take quadratic time over.
+    bool askTree = true;
 };
 
 template <class Generator>
@@ -322,6 +347,7 @@ TEST(WeldTableCells, JitteredPointsWithManyTies)
         }
         EXPECT_EQ(m.mismatches, 0);
         EXPECT_TRUE(m.cells.HasTree());  // the ties needed it
+        EXPECT_TRUE(m.chained.HasTree());
     }
 }
 
@@ -391,7 +417,7 @@ TEST(WeldTableCells, ToleranceChangedWhilePointsAreStored)
     std::uniform_real_distribution<double> unit(0.0, 1e-4);
     for (int n = 0; n < 3000; ++n) {
         if (n == 1000)
-            m.cells.tolerance = m.tree.tolerance = 5e-6;
+            m.SetTolerance(5e-6);
         m.Weld(Vec3d(unit(random), unit(random), unit(random)));
     }
     EXPECT_EQ(m.mismatches, 0);
@@ -445,6 +471,7 @@ TEST(WeldTableCells, OrderedFamiliesAgreeWithTheTree)
             m.Weld(q);
         EXPECT_EQ(m.mismatches, 0);
         EXPECT_FALSE(m.cells.HasTree());  // no ties: the tree was never needed
+        EXPECT_FALSE(m.chained.HasTree());
     }
 }
 
@@ -473,6 +500,157 @@ TEST(WeldTableCells, OrderedInputCostsAboutWhatShuffledInputCosts)
         EXPECT_LE(steps[0], 2 * steps[1] + n);
         EXPECT_LE(steps[0], 12 * n);
         EXPECT_LE(steps[1], 12 * n);
+    }
+}
+
+// ---- Against the chained table on loads of model size ----
+
+// A stream of points as a load gives them: the builder welds each, and every
+// storeEvery-th is stored unasked (0: none), which makes ties.
+struct LoadCase {
+    const char* name;
+    std::vector<Vec3d> points;
+    int storeEvery;
+    double tolerance;
+};
+
+// A height field of cells with shared corners, two triangles each, as an STL
+// export lists them; shuffled, the order of a mesh written triangle by triangle.
+std::vector<Vec3d> HeightField(int size, bool shuffled)
+{
+    const auto at = [](int i, int j) { return Vec3d(0.5 * i, 0.5 * j, std::sin(0.05 * i) * std::cos(0.07 * j) * 10); };
+    std::vector<std::array<Vec3d, 3>> triangles;
+    for (int i = 0; i < size; ++i)
+        for (int j = 0; j < size; ++j) {
+            triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    if (shuffled) {
+        std::mt19937 random(19);
+        std::shuffle(triangles.begin(), triangles.end(), random);
+    }
+    std::vector<Vec3d> corners;
+    for (const auto& t : triangles)
+        corners.insert(corners.end(), t.begin(), t.end());
+    return corners;
+}
+
+std::vector<LoadCase> LoadCases()
+{
+    std::vector<LoadCase> cases;
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> step(-2, 2);
+    {
+        // Fresh points and copies of earlier ones moved by up to 8e-7 per axis.
+        std::vector<Vec3d> points;
+        for (int n = 0; n < 200000; ++n) {
+            if (n % 2 && !points.empty()) {
+                const Vec3d& e = points[std::uniform_int_distribution<size_t>(0, points.size() - 1)(random)];
+                points.emplace_back(e.x + step(random) * 4e-7, e.y + step(random) * 4e-7, e.z + step(random) * 4e-7);
+            } else {
+                points.emplace_back(unit(random), unit(random), unit(random));
+            }
+        }
+        cases.push_back({"random with near copies", points, 0, 1e-6});
+    }
+    cases.push_back({"height field", HeightField(150, false), 0, 1e-6});
+    cases.push_back({"height field shuffled", HeightField(150, true), 0, 1e-6});
+    {
+        // Bases 1.5e-6 apart, a third stored unasked: two stored points in
+        // one match box all the time.
+        std::vector<Vec3d> points;
+        std::uniform_int_distribution<int> base(0, 30);
+        std::uniform_real_distribution<double> jitter(-0.9e-6, 0.9e-6);
+        for (int n = 0; n < 60000; ++n)
+            points.emplace_back(2 + base(random) * 1.5e-6 + jitter(random), base(random) * 1.5e-6 + jitter(random),
+                                -7 + base(random) * 1.5e-6 + jitter(random));
+        cases.push_back({"ties", points, 3, 1e-6});
+    }
+    {
+        // Coordinates whose ulp outgrows the cell (near 2^53 cells one key
+        // step is a nextafter), a few ulps apart, mixed with NaN and
+        // infinities, which match nothing.
+        std::vector<Vec3d> points;
+        const double bases[] = {3.6e10, -3.6e10, 1e15, 1e300, -1e300, 0.0, NAN, INFINITY};
+        std::uniform_int_distribution<int> pick(0, 7);
+        std::uniform_int_distribution<int> ulps(0, 6);
+        const auto near = [&](double v) {
+            for (int k = ulps(random); k > 0; --k)
+                v = std::nextafter(v, INFINITY);
+            return v;
+        };
+        for (int n = 0; n < 40000; ++n)
+            points.emplace_back(near(bases[pick(random)]), near(bases[pick(random)]), near(bases[pick(random)]));
+        cases.push_back({"huge and not finite", points, 5, 1e-6});
+        cases.push_back({"huge with a wide tolerance", points, 5, 1e3});
+    }
+    return cases;
+}
+
+TEST(WeldTableFlatCells, LoadsAnswerAsTheChainedTable)
+{
+    // Every answer, and so every welded vertex and its order, as the chained
+    // table gives them; also when the cells were sized beforehand for fewer,
+    // as many or more points than come.
+    for (const LoadCase& c : LoadCases()) {
+        for (const double reserved : {0.0, 0.1, 1.0, 4.0}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(reserved);
+            TreeMirror m(WeldTable::KIND_VERTICES, c.tolerance);
+            m.askTree = false;
+            m.cells.Reserve(static_cast<int>(reserved * static_cast<double>(c.points.size())));
+            for (size_t n = 0; n < c.points.size(); ++n) {
+                if (c.storeEvery && n % c.storeEvery == 0)
+                    m.Store(c.points[n]);
+                else
+                    m.Weld(c.points[n]);
+            }
+            EXPECT_EQ(m.mismatches, 0);
+            EXPECT_EQ(m.cells.PointCount(), m.chained.PointCount());
+            EXPECT_EQ(m.cells.HasTree(), m.chained.HasTree());
+        }
+    }
+}
+
+TEST(WeldTableFlatCells, TextureCoordinatesAnswerAsTheChainedTable)
+{
+    // Floats compared in doubles, z ignored: a 2D lattice with ulp noise.
+    TreeMirror m(WeldTable::KIND_TEXCOORDS, 1e-6);
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> lattice(0, 400);
+    std::uniform_int_distribution<int> noise(-2, 2);
+    for (int n = 0; n < 100000; ++n) {
+        const float u = std::nextafter(static_cast<float>(0.25 + lattice(random) * 1e-6), noise(random) < 0 ? 0.f : 1.f);
+        const float v = static_cast<float>(lattice(random) * 7e-7);
+        if (n % 7 == 0)
+            m.Store(Vec3d(u, v, n));
+        else
+            m.Weld(Vec3d(u, v, -n));
+    }
+    EXPECT_EQ(m.mismatches, 0);
+}
+
+TEST(WeldTableFlatCells, ObjectAfterObjectAnswersAsTheChainedTable)
+{
+    // One table cleared per object, as the builder does for a file of many
+    // objects: small ones below the room a cleared table keeps, large ones above.
+    TreeMirror m(WeldTable::KIND_VERTICES, 1e-6);
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> coordinate(0.0, 1e-4);
+    for (const int count : {5, 3000, 40, 20000, 700, 1}) {
+        SCOPED_TRACE(count);
+        m.Clear();
+        if (count > 1000)
+            m.cells.Reserve(count / 3);
+        for (int i = 0; i < count; ++i) {
+            const Vec3d q(coordinate(random), coordinate(random), coordinate(random));
+            m.Weld(q);
+            m.Weld(Vec3d(q.x + 0.7e-6, q.y, q.z - 0.7e-6));
+            m.Weld(Vec3d(q.x + 1.5e-6, q.y, q.z));
+        }
+        EXPECT_EQ(m.mismatches, 0);
+        EXPECT_EQ(m.cells.HasTree(), m.chained.HasTree());
     }
 }
 
