@@ -37,13 +37,19 @@ bool PointInProjectedTriangle(const ProjectedObject& object, const Vec2d& point,
 bool IntersectTrianglePlane(SpanEnd (&ends)[2], const ProjectedObject& object, const TriangleLink& link,
                             const Box3d& row)
 {
+    const Vec3d* const corners[3] = {&object.Corner(link, 0), &object.Corner(link, 1), &object.Corner(link, 2)};
+    return IntersectTriangleRow(ends, corners, row);
+}
+
+bool IntersectTriangleRow(SpanEnd (&ends)[2], const Vec3d* const (&corners)[3], const Box3d& row)
+{
     const double y = row.ymin;
     constexpr int EDGES[3][2] = {{2, 0}, {1, 2}, {0, 1}};
     SpanEnd found[2];
     int crossings = 0;
     for (const auto& edge : EDGES) {
-        const Vec3d& p = object.Corner(link, edge[0]);
-        const Vec3d& q = object.Corner(link, edge[1]);
+        const Vec3d& p = *corners[edge[0]];
+        const Vec3d& q = *corners[edge[1]];
         if (!((p.y >= y && q.y < y) || (q.y >= y && p.y < y)))
             continue;
         const double a = (y - p.y) / (q.y - p.y);

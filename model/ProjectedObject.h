@@ -57,3 +57,5 @@ struct SpanEnd {
 // cross or the span lies outside the limits.
 bool IntersectTrianglePlane(SpanEnd (&ends)[2], const ProjectedObject& object, const TriangleLink& link,
                             const Box3d& row);
+// The same for a triangle given by its three projected corners.
+bool IntersectTriangleRow(SpanEnd (&ends)[2], const Vec3d* const (&corners)[3], const Box3d& row);

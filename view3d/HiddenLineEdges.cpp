@@ -116,6 +116,23 @@ void ModelView::BuildProjectedObjects(bool withEdges)
     rebuildCaches = true;
 }
 
+void ModelView::ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals,
+                              int normalCount, Box3f& box) const
+{
+    const Matrix3x4 m = ObjectToView(object);
+    const NormalTransform turn(object.transform, viewTransform);
+    box = EMPTY_BOX;
+    for (int v = 0; v < vertexCount; ++v) {
+        m.Apply(vertices[v], object.vertices.Get(v));
+        box.Extend(vertices[v]);
+    }
+    for (int n = 0; n < normalCount; ++n) {
+        const Vec3f& given = object.normals.Get(n);
+        const Vec3d turned = Unit(turn.Apply(Vec3d{given.x, given.y, given.z}));
+        normals[n] = Vec3f{static_cast<float>(turned.x), static_cast<float>(turned.y), static_cast<float>(turned.z)};
+    }
+}
+
 void ModelView::ProjectObjects()
 {
     if (!rebuildCaches)
@@ -125,20 +142,9 @@ void ModelView::ProjectObjects()
         const ModelObject* object = record.object;
         if (!object || (object->flags & OBJECT_HIDDEN))
             continue;
-        const Matrix3x4 m = ObjectToView(*object);
         const NormalTransform normals(object->transform, viewTransform);
-
-        record.box = EMPTY_BOX;
-        for (int v = 0; v < record.vertices.Count(); ++v) {
-            m.Apply(record.vertices[v], object->vertices.Get(v));
-            record.box.Extend(record.vertices[v]);
-        }
-        for (int n = 0; n < record.normals.Count(); ++n) {
-            const Vec3f& given = object->normals.Get(n);
-            const Vec3d turned = Unit(normals.Apply(Vec3d{given.x, given.y, given.z}));
-            record.normals[n] = Vec3f{static_cast<float>(turned.x), static_cast<float>(turned.y),
-                                      static_cast<float>(turned.z)};
-        }
+        ProjectObject(*object, record.vertices.Data(), record.vertices.Count(), record.normals.Data(),
+                      record.normals.Count(), record.box);
         objectTree.Insert(record.box, &record);
 
         record.triangleTree.Clear(record.links.Count());

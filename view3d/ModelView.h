@@ -184,6 +184,10 @@ public:
     // shading, and a later call that wants edges builds them.
     void BuildProjectedObjects(bool withEdges = true);
     void ProjectObjects();
+    // The object's first vertexCount vertices and normalCount normals in
+    // view coordinates (normals of unit length), and the box of those vertices.
+    void ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals, int normalCount,
+                       Box3f& box) const;
     // Empties the edge and projection caches; the objects' links go back to
     // keptLinks.
     void DropProjectionCaches();
