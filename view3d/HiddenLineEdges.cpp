@@ -116,12 +116,12 @@ void ModelView::BuildProjectedObjects(bool withEdges)
     rebuildCaches = true;
 }
 
-void ModelView::ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals,
-                              int normalCount, Box3f& box) const
+Box3f ModelView::ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals,
+                               int normalCount) const
 {
     const Matrix3x4 m = ObjectToView(object);
     const NormalTransform turn(object.transform, viewTransform);
-    box = EMPTY_BOX;
+    Box3f box = EMPTY_BOX;
     for (int v = 0; v < vertexCount; ++v) {
         m.Apply(vertices[v], object.vertices.Get(v));
         box.Extend(vertices[v]);
@@ -131,6 +131,7 @@ void ModelView::ProjectObject(const ModelObject& object, Vec3d* vertices, int ve
         const Vec3d turned = Unit(turn.Apply(Vec3d{given.x, given.y, given.z}));
         normals[n] = Vec3f{static_cast<float>(turned.x), static_cast<float>(turned.y), static_cast<float>(turned.z)};
     }
+    return box;
 }
 
 void ModelView::ProjectObjects()
@@ -143,8 +144,8 @@ void ModelView::ProjectObjects()
         if (!object || (object->flags & OBJECT_HIDDEN))
             continue;
         const NormalTransform normals(object->transform, viewTransform);
-        ProjectObject(*object, record.vertices.Data(), record.vertices.Count(), record.normals.Data(),
-                      record.normals.Count(), record.box);
+        record.box = ProjectObject(*object, record.vertices.Data(), record.vertices.Count(), record.normals.Data(),
+                                   record.normals.Count());
         objectTree.Insert(record.box, &record);
 
         record.triangleTree.Clear(record.links.Count());

@@ -185,9 +185,9 @@ public:
     void BuildProjectedObjects(bool withEdges = true);
     void ProjectObjects();
     // The object's first vertexCount vertices and normalCount normals in
-    // view coordinates (normals of unit length), and the box of those vertices.
-    void ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals, int normalCount,
-                       Box3f& box) const;
+    // view coordinates (normals of unit length); returns the box of those vertices.
+    Box3f ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals,
+                        int normalCount) const;
     // Empties the edge and projection caches; the objects' links go back to
     // keptLinks.
     void DropProjectionCaches();

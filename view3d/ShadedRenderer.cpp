@@ -172,8 +172,8 @@ public:
         row_ = templateRow_;
     }
 
-    // Projects the visible objects for the view.
-    void Project();
+    // Projects the visible objects' vertices for the view, or their normals.
+    void Project(bool withNormals);
     // Finds the triangles the rows 0 .. rows - 1 meet (row k at view y
     // RowY(k), counted from the bottom).
     void Collect(int64_t rows);
@@ -228,6 +228,7 @@ private:
     std::vector<ShadedObject> objects_;
     std::vector<Vec3d> vertices_;
     std::vector<Vec3f> normals_;
+    size_t normalTotal_ = 0;
 
     // One query of the trees for the whole picture gives every triangle a
     // row query would, in the same order; each row then walks those whose
@@ -372,27 +373,33 @@ bool ShadedPass::DrawSpan(const Span& span)
     return drawn;
 }
 
-void ShadedPass::Project()
+void ShadedPass::Project(bool withNormals)
 {
-    size_t vertexTotal = 0, normalTotal = 0;
-    for (const ModelObject& object : model_.Objects()) {
-        if (object.flags & OBJECT_HIDDEN)
-            continue;
-        vertexTotal += static_cast<size_t>(std::max(object.vertexCount, 0));
-        normalTotal += static_cast<size_t>(std::max(object.normalCount, 0));
+    if (withNormals) {
+        // The normals are wanted only once the trees are gone.
+        normals_.resize(normalTotal_);
+        for (const ShadedObject& o : objects_)
+            view_.ProjectObject(*o.object, nullptr, 0, normals_.data() + o.normalAt, o.normalCount);
+        return;
     }
-    vertices_.resize(vertexTotal);
-    normals_.resize(normalTotal);
-    size_t vertexAt = 0, normalAt = 0;
+    size_t vertexTotal = 0, visible = 0;
     for (const ModelObject& object : model_.Objects()) {
         if (object.flags & OBJECT_HIDDEN)
             continue;
-        ShadedObject o{&object, vertexAt, normalAt, std::max(object.vertexCount, 0), std::max(object.normalCount, 0),
-                       Box3f{}};
-        view_.ProjectObject(object, vertices_.data() + vertexAt, o.vertexCount, normals_.data() + normalAt,
-                            o.normalCount, o.box);
+        ++visible;
+        vertexTotal += static_cast<size_t>(std::max(object.vertexCount, 0));
+    }
+    objects_.reserve(visible);
+    vertices_.resize(vertexTotal);
+    size_t vertexAt = 0;
+    for (const ModelObject& object : model_.Objects()) {
+        if (object.flags & OBJECT_HIDDEN)
+            continue;
+        ShadedObject o{&object, vertexAt, normalTotal_, std::max(object.vertexCount, 0),
+                       std::max(object.normalCount, 0), Box3f{}};
+        o.box = view_.ProjectObject(object, vertices_.data() + vertexAt, o.vertexCount, nullptr, 0);
         vertexAt += static_cast<size_t>(o.vertexCount);
-        normalAt += static_cast<size_t>(o.normalCount);
+        normalTotal_ += static_cast<size_t>(o.normalCount);
         objects_.push_back(o);
     }
 }
@@ -450,8 +457,6 @@ void ShadedPass::Collect(int64_t rows)
         objectTree.Insert(objects_[i].box, item(i));
         most += static_cast<size_t>(objects_[i].object->UsableTriangleCount());
     }
-    // At most every triangle: room for them once, not the doubling's copies.
-    triangles_.reserve(most);
     BoxTree tree;  // one object's at a time, its nodes kept for the next of the same size
     for (void* found = objectTree.BeginWalk(pictureF, false); found; found = objectTree.NextWalk()) {
         const size_t index = number(found);
@@ -465,6 +470,9 @@ void ShadedPass::Collect(int64_t rows)
             box.SetFromTriangle(Vertex(o, triangle.v0), Vertex(o, triangle.v1), Vertex(o, triangle.v2));
             tree.Insert(box, item(static_cast<size_t>(t)));
         }
+        // At most every triangle: room for them once, not the doubling's
+        // copies, taken once the first tree's inserts have freed their scratch.
+        triangles_.reserve(most);
         const NormalTransform turn(object.transform, view_.viewTransform);
         for (void* t = tree.BeginWalk(pictureF, false); t; t = tree.NextWalk()) {
             const int position = static_cast<int>(number(t));
@@ -574,9 +582,10 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
     FitToOutput(rect);
     {
         ShadedPass pass(*this, rect);
-        pass.Project();
+        pass.Project(false);
         const int64_t rows = int64_t{rect.ymax} - rect.ymin + 1;
         pass.Collect(rows);
+        pass.Project(true);
         bool resetNeeded = false;
         for (int64_t k = 0; k < rows; ++k) {
             if (resetNeeded)
