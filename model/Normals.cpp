@@ -43,8 +43,9 @@ double CornerAngleAt(const ModelObject& object, const Triangle& t, int corner)
 // What smoothing keeps per triangle: a fraction of a full link, as a large
 // object's normals are made while it is still being read. The triangle and
 // its corner angles are read from the object when needed.
+// The face normals go in an array of their own, made once the pairing's
+// scratch is gone: the two together would be the load's peak.
 struct SmoothLink {
-    Vec3d normal;                       // unit face normal
     int neighbour[3] = {-1, -1, -1};    // across edge e, -1 none
     uint8_t neighbourEdges = 0;         // the neighbour's number of edge e, two bits each
     uint8_t visited = 0;                // bit k: a fan walk reached corner k
@@ -63,8 +64,8 @@ struct FanCorner {
 // Walks from the start triangle across edge, from neighbour to neighbour
 // around the pivot, as long as the faces meet within the crease angle.
 // Returns true when the walk came back to the start triangle.
-bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, int start, int startCorner, int edge,
-             double cosCrease, std::vector<FanCorner>& fan, Vec3d& sum)
+bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, const std::vector<Vec3d>& faceNormals,
+             int start, int startCorner, int edge, double cosCrease, std::vector<FanCorner>& fan, Vec3d& sum)
 {
     const int pivot = object.triangles[start].Vertex(startCorner);
     int t = start;
@@ -82,7 +83,8 @@ bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, int star
         if (m == start)
             return true;
         SmoothLink& ml = links[static_cast<size_t>(m)];
-        if (tl.normal.Dot(ml.normal) < cosCrease)
+        const Vec3d& normal = faceNormals[static_cast<size_t>(m)];
+        if (faceNormals[static_cast<size_t>(t)].Dot(normal) < cosCrease)
             return false;
         const Triangle& mt = object.triangles[m];
         int j = 2;
@@ -105,7 +107,7 @@ bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, int star
         fan.push_back(FanCorner{m, j, reversed});
         ml.visited |= static_cast<uint8_t>(1 << j);
         const double angle = CornerAngleAt(object, mt, j);
-        sum.Set(sum.x + angle * ml.normal.x, sum.y + angle * ml.normal.y, sum.z + angle * ml.normal.z);
+        sum.Set(sum.x + angle * normal.x, sum.y + angle * normal.y, sum.z + angle * normal.z);
 
         edge = shared == j ? PrevCorner(j) : j;  // M's other edge at the pivot
         t = m;
@@ -305,10 +307,11 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
             });
     }
 
+    std::vector<Vec3d> faceNormals(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const Triangle& t = object.triangles[i];
         const Vec3d& p0 = object.vertices.Get(t.v0);
-        Vec3d& normal = links[static_cast<size_t>(i)].normal;
+        Vec3d& normal = faceNormals[static_cast<size_t>(i)];
         normal.SetCross(UnitDifference(p0, object.vertices.Get(t.v1)), UnitDifference(p0, object.vertices.Get(t.v2)));
         normal.Normalize();
     }
@@ -326,9 +329,10 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
             fan.push_back(FanCorner{i, k, false});
             l.visited |= static_cast<uint8_t>(1 << k);
             const double angle = CornerAngleAt(object, object.triangles[i], k);
-            Vec3d sum(angle * l.normal.x, angle * l.normal.y, angle * l.normal.z);
-            if (!WalkFan(object, links, i, k, k, cosCrease, fan, sum))
-                WalkFan(object, links, i, k, PrevCorner(k), cosCrease, fan, sum);
+            const Vec3d& normal = faceNormals[static_cast<size_t>(i)];
+            Vec3d sum(angle * normal.x, angle * normal.y, angle * normal.z);
+            if (!WalkFan(object, links, faceNormals, i, k, k, cosCrease, fan, sum))
+                WalkFan(object, links, faceNormals, i, k, PrevCorner(k), cosCrease, fan, sum);
 
             // From the last corner back: each orientation adds its normal once.
             int consistent = -2;
