@@ -123,8 +123,11 @@ Box3f ModelView::ProjectObject(const ModelObject& object, Vec3d* vertices, int v
     const NormalTransform turn(object.transform, viewTransform);
     Box3f box = EMPTY_BOX;
     for (int v = 0; v < vertexCount; ++v) {
-        m.Apply(vertices[v], object.vertices.Get(v));
-        box.Extend(vertices[v]);
+        Vec3d p;
+        m.Apply(p, object.vertices.Get(v));
+        box.Extend(p);
+        if (vertices)
+            vertices[v] = p;
     }
     for (int n = 0; n < normalCount; ++n) {
         const Vec3f& given = object.normals.Get(n);

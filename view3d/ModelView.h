@@ -185,7 +185,8 @@ public:
     void BuildProjectedObjects(bool withEdges = true);
     void ProjectObjects();
     // The object's first vertexCount vertices and normalCount normals in
-    // view coordinates (normals of unit length); returns the box of those vertices.
+    // view coordinates (normals of unit length); returns the box of those
+    // vertices. Null vertices: only the box.
     Box3f ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals,
                         int normalCount) const;
     // Empties the edge and projection caches; the objects' links go back to

@@ -172,7 +172,7 @@ public:
         row_ = templateRow_;
     }
 
-    // Projects the visible objects' vertices for the view, or their normals.
+    // Takes the visible objects and their view transforms, or projects their normals.
     void Project(bool withNormals);
     // Finds the triangles the rows 0 .. rows - 1 meet (row k at view y
     // RowY(k), counted from the bottom).
@@ -185,22 +185,24 @@ public:
     void ResetRow() { row_ = templateRow_; }
 
 private:
-    // A visible object in view coordinates: its stretches of the shared
-    // vertex and normal blocks, so that a part costs no arrays of its own.
+    // A visible object as the pass sees it. Its corners are projected
+    // where they are wanted, which gives the values a stored projection
+    // would; its normals lie in a block shared by all objects, so that a
+    // part costs no arrays of its own.
     struct ShadedObject {
         const ModelObject* object;
-        size_t vertexAt, normalAt;
+        const Matrix3x4* toView;  // its transform composed with the view's
+        size_t normalAt;
         int vertexCount, normalCount;
-        Box3f box;  // of its projected vertices
     };
-    // Range-checked as the object's arrays are: an index outside reads
-    // element 0, an empty array a zero element.
-    const Vec3d& Vertex(const ShadedObject& o, int index) const
+    // Vertex index of the object in view coordinates, range-checked as a
+    // projected array is: an index outside reads vertex 0, none a zero point.
+    Vec3d Vertex(const ShadedObject& o, int index) const
     {
-        static const Vec3d none{};
-        if (o.vertexCount <= 0)
-            return none;
-        return vertices_[o.vertexAt + static_cast<size_t>(index >= 0 && index < o.vertexCount ? index : 0)];
+        Vec3d p;
+        if (o.vertexCount > 0)
+            o.toView->Apply(p, o.object->vertices.Get(index >= 0 && index < o.vertexCount ? index : 0));
+        return p;
     }
     double NormalZ(const ShadedObject& o, int index) const
     {
@@ -214,7 +216,8 @@ private:
             index = 0;
         return model_.materials.Get(index);
     }
-    bool SetUpSpan(Span& span, const ShadedObject& o, int position, const SpanEnd (&ends)[2]);
+    bool SetUpSpan(Span& span, const ShadedObject& o, int position, const Vec3d (&corners)[3],
+                   const SpanEnd (&ends)[2]);
     bool DrawSpan(const Span& span);
 
     ModelView& view_;
@@ -226,7 +229,8 @@ private:
     std::vector<DepthPixel> row_;
 
     std::vector<ShadedObject> objects_;
-    std::vector<Vec3d> vertices_;
+    Matrix3x4 viewOnly_;               // the view transform as ObjectToView makes it for an unmoved object
+    std::vector<Matrix3x4> ownMatrices_;  // for the objects that have a transform
     std::vector<Vec3f> normals_;
     size_t normalTotal_ = 0;
 
@@ -246,7 +250,8 @@ private:
     std::vector<int> active_, nextActive_;  // entries meeting the row, in query order
 };
 
-bool ShadedPass::SetUpSpan(Span& span, const ShadedObject& o, int position, const SpanEnd (&ends)[2])
+bool ShadedPass::SetUpSpan(Span& span, const ShadedObject& o, int position, const Vec3d (&corners)[3],
+                           const SpanEnd (&ends)[2])
 {
     const ModelObject& object = *o.object;
     const Triangle& triangle = object.triangles[position];
@@ -273,8 +278,8 @@ bool ShadedPass::SetUpSpan(Span& span, const ShadedObject& o, int position, cons
         span.material = &MaterialAt(0);
     }
 
-    const auto x = [&](int c) { return Vertex(o, triangle.Vertex(c)).x; };
-    const auto z = [&](int c) { return Vertex(o, triangle.Vertex(c)).z; };
+    const auto x = [&](int c) { return corners[c].x; };
+    const auto z = [&](int c) { return corners[c].z; };
     const auto nz = [&](int c) { return NormalZ(o, triangle.Normal(c)); };
     span.xL = Weighted(ends[0].weight, x);
     span.xR = Weighted(ends[1].weight, x);
@@ -382,25 +387,29 @@ void ShadedPass::Project(bool withNormals)
             view_.ProjectObject(*o.object, nullptr, 0, normals_.data() + o.normalAt, o.normalCount);
         return;
     }
-    size_t vertexTotal = 0, visible = 0;
+    size_t visible = 0, moved = 0;
     for (const ModelObject& object : model_.Objects()) {
         if (object.flags & OBJECT_HIDDEN)
             continue;
         ++visible;
-        vertexTotal += static_cast<size_t>(std::max(object.vertexCount, 0));
+        if (object.transform.HasMatrix())
+            ++moved;
     }
     objects_.reserve(visible);
-    vertices_.resize(vertexTotal);
-    size_t vertexAt = 0;
+    ownMatrices_.reserve(moved);
+    const ModelObject unmoved;
+    viewOnly_ = view_.ObjectToView(unmoved);
     for (const ModelObject& object : model_.Objects()) {
         if (object.flags & OBJECT_HIDDEN)
             continue;
-        ShadedObject o{&object, vertexAt, normalTotal_, std::max(object.vertexCount, 0),
-                       std::max(object.normalCount, 0), Box3f{}};
-        o.box = view_.ProjectObject(object, vertices_.data() + vertexAt, o.vertexCount, nullptr, 0);
-        vertexAt += static_cast<size_t>(o.vertexCount);
-        normalTotal_ += static_cast<size_t>(o.normalCount);
-        objects_.push_back(o);
+        const Matrix3x4* toView = &viewOnly_;
+        if (object.transform.HasMatrix()) {
+            ownMatrices_.push_back(view_.ObjectToView(object));
+            toView = &ownMatrices_.back();
+        }
+        objects_.push_back(
+            ShadedObject{&object, toView, normalTotal_, std::max(object.vertexCount, 0), std::max(object.normalCount, 0)});
+        normalTotal_ += static_cast<size_t>(objects_.back().normalCount);
     }
 }
 
@@ -454,7 +463,8 @@ void ShadedPass::Collect(int64_t rows)
     objectTree.Clear(model_.Objects().Count());
     size_t most = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
-        objectTree.Insert(objects_[i].box, item(i));
+        const ShadedObject& o = objects_[i];
+        objectTree.Insert(view_.ProjectObject(*o.object, nullptr, o.vertexCount, nullptr, 0), item(i));
         most += static_cast<size_t>(objects_[i].object->UsableTriangleCount());
     }
     BoxTree tree;  // one object's at a time, its nodes kept for the next of the same size
@@ -529,11 +539,12 @@ bool ShadedPass::ScanRow(int64_t k)
         const RowTriangle& t = triangles_[static_cast<size_t>(i)];
         const ShadedObject& o = objects_[t.object];
         const Triangle& triangle = o.object->triangles[static_cast<int>(t.triangle)];
-        const Vec3d* const corners[3] = {&Vertex(o, triangle.v0), &Vertex(o, triangle.v1), &Vertex(o, triangle.v2)};
+        const Vec3d corners[3] = {Vertex(o, triangle.v0), Vertex(o, triangle.v1), Vertex(o, triangle.v2)};
+        const Vec3d* const corner[3] = {&corners[0], &corners[1], &corners[2]};
         SpanEnd ends[2];
-        if (!IntersectTriangleRow(ends, corners, rowBox))
+        if (!IntersectTriangleRow(ends, corner, rowBox))
             continue;
-        if (SetUpSpan(span, o, static_cast<int>(t.triangle), ends) && DrawSpan(span))
+        if (SetUpSpan(span, o, static_cast<int>(t.triangle), corners, ends) && DrawSpan(span))
             drawn = true;
     }
     return drawn;
