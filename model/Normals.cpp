@@ -289,14 +289,43 @@ void CompleteGivenNormals(ModelObject& object, const NormalSink& addNormal)
     object.normals.Resize(object.normalCount);
 }
 
+namespace {
+
+// The working arrays of one smoothing. Objects of a few triangles come by
+// the hundred thousand, so a small object's arrays are kept for the next
+// one (per thread); a large object's go with it, lest a big mesh's scratch
+// stay for the rest of the run.
+struct SmoothScratch {
+    std::vector<SmoothLink> links;
+    TriangleLinkScratch pairing;
+    std::vector<Vec3d> faceNormals;
+    std::vector<FanCorner> fan;
+};
+
+// The most triangles, and array entries, whose arrays are kept.
+constexpr size_t KEPT_SMOOTHING_ENTRIES = 4096;
+
+template <class T>
+void DropIfLarge(std::vector<T>& v)
+{
+    if (v.capacity() > 3 * KEPT_SMOOTHING_ENTRIES)
+        std::vector<T>().swap(v);
+}
+
+} // namespace
+
 void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalSink& addNormal)
 {
     const int count = object.UsableTriangleCount();
-    std::vector<SmoothLink> links(static_cast<size_t>(count));
+    static thread_local SmoothScratch kept;
+    SmoothScratch fresh;
+    const bool keep = static_cast<size_t>(count) <= KEPT_SMOOTHING_ENTRIES;
+    SmoothScratch& scratch = keep ? kept : fresh;
+    std::vector<SmoothLink>& links = scratch.links;
+    links.assign(static_cast<size_t>(count), SmoothLink{});
     {
-        TriangleLinkScratch scratch;
         PairEdges(
-            object, count, scratch, [&](int i, int e) { return links[static_cast<size_t>(i)].neighbour[e] >= 0; },
+            object, count, scratch.pairing, [&](int i, int e) { return links[static_cast<size_t>(i)].neighbour[e] >= 0; },
             [&](int i, int e, int m, int f) {
                 SmoothLink& l = links[static_cast<size_t>(i)];
                 SmoothLink& o = links[static_cast<size_t>(m)];
@@ -305,9 +334,12 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
                 o.neighbour[f] = i;
                 o.neighbourEdges = static_cast<uint8_t>(o.neighbourEdges | e << (2 * f));
             });
+        if (!keep)
+            scratch.pairing = TriangleLinkScratch{};
     }
 
-    std::vector<Vec3d> faceNormals(static_cast<size_t>(count));
+    std::vector<Vec3d>& faceNormals = scratch.faceNormals;
+    faceNormals.assign(static_cast<size_t>(count), Vec3d{});
     for (int i = 0; i < count; ++i) {
         const Triangle& t = object.triangles[i];
         const Vec3d& p0 = object.vertices.Get(t.v0);
@@ -318,7 +350,7 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
 
     const double cosCrease = CreaseCosine(creaseAngleDegrees);
     // A corner counts as visited once a walk reaches it, even if it keeps -1.
-    std::vector<FanCorner> fan;
+    std::vector<FanCorner>& fan = scratch.fan;
     for (int i = 0; i < count; ++i) {
         for (int k = 2; k >= 0; --k) {
             CountWork();
@@ -346,6 +378,11 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
                 object.triangles[it->triangle].Normal(it->corner) = index;
             }
         }
+    }
+    if (keep) {
+        // Sized by the highest vertex index, which a few triangles may name.
+        DropIfLarge(scratch.pairing.runStart);
+        DropIfLarge(scratch.pairing.next);
     }
     object.normals.Resize(object.normalCount);
 }
