@@ -46,14 +46,16 @@ struct BoxTreeTrail {
     // The tests the boxes above it took on the way down, as running limits
     // (as BoxTreePathStep::bound): a box that passes them reaches this node.
     float entry[8] = {};
-    int depth = 0;
+    // With the flag below in one word: the trails are a large tree's biggest scratch.
+    int depth : 31 = 0;
+    bool entryKnown : 1 = false;  // false when a NaN lies on the way
     // Node numbers, as a large tree's scratch is kept while its nodes fill.
     int parent = -1;  // -1 for the root
     // An ancestor further up (the root's is the root), spaced so that the
     // deepest ancestor a box still reaches is found in logarithmic steps.
     int jump = -1;
-    bool entryKnown = false;  // false when a NaN lies on the way
 };
+static_assert(sizeof(BoxTreeTrail) == 44);
 
 struct BoxTreeStackEntry {
     BoxTreeNode* node = nullptr;
