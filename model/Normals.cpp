@@ -43,8 +43,9 @@ double CornerAngleAt(const ModelObject& object, const Triangle& t, int corner)
 // What smoothing keeps per triangle: a fraction of a full link, as a large
 // object's normals are made while it is still being read. The triangle and
 // its corner angles are read from the object when needed.
-// The face normals go in an array of their own, made once the pairing's
-// scratch is gone: the two together would be the load's peak.
+// The face normals go in an array of their own, made after the pairing:
+// a large object's pairing scratch is freed first, as the two together
+// would be the load's peak (a small object's is kept for the next).
 struct SmoothLink {
     int neighbour[3] = {-1, -1, -1};    // across edge e, -1 none
     uint8_t neighbourEdges = 0;         // the neighbour's number of edge e, two bits each

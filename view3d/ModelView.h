@@ -178,10 +178,10 @@ public:
 
     // ---- Hidden-line edges ----
     // The per-object cache of projected geometry: made once, projected for
-    // the current view while rebuildCaches is set, which projecting clears
-    // (so hidden line after shading projects once).
+    // the current view while rebuildCaches is set, which projecting clears.
     // Without edges the links get no neighbours or creases: enough for
-    // shading, and a later call that wants edges builds them.
+    // hiding the shaded pass's polylines, which alone build it so, and a
+    // later call that wants edges builds them.
     void BuildProjectedObjects(bool withEdges = true);
     void ProjectObjects();
     // The object's first vertexCount vertices and normalCount normals in
