@@ -13,7 +13,7 @@ void ProjectedObject::TriangleBox(Box3f& out, const TriangleLink& link) const
 void TrianglePlane::Set(const ProjectedObject& object, TriangleLink& link)
 {
     const Vec3d& n = link.viewNormal;
-    if (std::fabs(n.z) < 1e-6) {
+    if (IsEdgeOn(n.z)) {
         link.edgeOn = 1;
         return;
     }

@@ -28,9 +28,6 @@ constexpr int DRAWN_UNPACKED = 1;
 // The lightest shade on a white background: a white surface lit face-on
 // reaches 255, which is the paper itself and would print no ink at all.
 constexpr int LIGHTEST_ON_WHITE = 230;
-// Below this a face normal's view z counts as seen edge-on: such a triangle
-// covers no pixel row.
-constexpr double EDGE_ON_NORMAL = 1e-6;
 
 struct DepthPixel {
     double depth = FAR_DEPTH;
@@ -486,10 +483,11 @@ void ShadedPass::Collect(int64_t rows)
         const NormalTransform turn(object.transform, view_.viewTransform);
         for (void* t = tree.BeginWalk(pictureF, false); t; t = tree.NextWalk()) {
             const int position = static_cast<int>(number(t));
-            // Seen edge-on by its face normal, as the depth plane decides it.
+            // Skipped when seen edge-on by its face normal: its depth plane
+            // is undefined, as the hidden-line cache decides it.
             Vec3d face;
             object.TriangleNormal(face, object.triangles[position]);
-            if (std::fabs(turn.Apply(face).z) < EDGE_ON_NORMAL)
+            if (IsEdgeOn(turn.Apply(face).z))
                 continue;
             const int64_t first = firstRow(tree.resultBox->ymin);
             const int64_t last = lastRow(tree.resultBox->ymax);
