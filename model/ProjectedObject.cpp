@@ -34,13 +34,6 @@ bool PointInProjectedTriangle(const ProjectedObject& object, const Vec2d& point,
     return PointInTriangle2d(point, Vec2d{p.x, p.y}, Vec2d{q.x, q.y}, Vec2d{r.x, r.y});
 }
 
-bool IntersectTrianglePlane(SpanEnd (&ends)[2], const ProjectedObject& object, const TriangleLink& link,
-                            const Box3d& row)
-{
-    const Vec3d* const corners[3] = {&object.Corner(link, 0), &object.Corner(link, 1), &object.Corner(link, 2)};
-    return IntersectTriangleRow(ends, corners, row);
-}
-
 bool IntersectTriangleRow(SpanEnd (&ends)[2], const Vec3d* const (&corners)[3], const Box3d& row)
 {
     const double y = row.ymin;

@@ -60,11 +60,9 @@ struct SpanEnd {
     double weight[3] = {0.0, 0.0, 0.0};
 };
 
-// The span of a triangle on the row y = row.ymin within [row.xmin, row.xmax]:
-// ends[0] the left end, ends[1] the right. An edge crosses the row when one
-// end has y >= row and the other y < row. False when fewer than two edges
-// cross or the span lies outside the limits.
-bool IntersectTrianglePlane(SpanEnd (&ends)[2], const ProjectedObject& object, const TriangleLink& link,
-                            const Box3d& row);
-// The same for a triangle given by its three projected corners.
+// The span of the triangle with these projected corners on the row
+// y = row.ymin within [row.xmin, row.xmax]: ends[0] the left end, ends[1]
+// the right. An edge crosses the row when one end has y >= row and the
+// other y < row. False when fewer than two edges cross or the span lies
+// outside the limits.
 bool IntersectTriangleRow(SpanEnd (&ends)[2], const Vec3d* const (&corners)[3], const Box3d& row);
