@@ -169,8 +169,11 @@ public:
         row_ = templateRow_;
     }
 
-    // Takes the visible objects and their view transforms, or projects their normals.
-    void Project(bool withNormals);
+    // Takes the visible objects and their view transforms.
+    void TakeObjects();
+    // The objects' normals in view coordinates, wanted only once Collect's
+    // trees are gone.
+    void ProjectNormals();
     // Finds the triangles the rows 0 .. rows - 1 meet (row k at view y
     // RowY(k), counted from the bottom).
     void Collect(int64_t rows);
@@ -375,15 +378,15 @@ bool ShadedPass::DrawSpan(const Span& span)
     return drawn;
 }
 
-void ShadedPass::Project(bool withNormals)
+void ShadedPass::ProjectNormals()
 {
-    if (withNormals) {
-        // The normals are wanted only once the trees are gone.
-        normals_.resize(normalTotal_);
-        for (const ShadedObject& o : objects_)
-            view_.ProjectObject(*o.object, nullptr, 0, normals_.data() + o.normalAt, o.normalCount);
-        return;
-    }
+    normals_.resize(normalTotal_);
+    for (const ShadedObject& o : objects_)
+        view_.ProjectObject(*o.object, nullptr, 0, normals_.data() + o.normalAt, o.normalCount);
+}
+
+void ShadedPass::TakeObjects()
+{
     size_t visible = 0, moved = 0;
     for (const ModelObject& object : model_.Objects()) {
         if (object.flags & OBJECT_HIDDEN)
@@ -591,10 +594,10 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
     FitToOutput(rect);
     {
         ShadedPass pass(*this, rect);
-        pass.Project(false);
+        pass.TakeObjects();
         const int64_t rows = int64_t{rect.ymax} - rect.ymin + 1;
         pass.Collect(rows);
-        pass.Project(true);
+        pass.ProjectNormals();
         bool resetNeeded = false;
         for (int64_t k = 0; k < rows; ++k) {
             if (resetNeeded)
