@@ -397,8 +397,10 @@ void ShadedPass::TakeObjects()
     }
     objects_.reserve(visible);
     ownMatrices_.reserve(moved);
-    const ModelObject unmoved;
-    viewOnly_ = view_.ObjectToView(unmoved);
+    // The identity composed with the view, as ObjectToView makes it for an
+    // object without a matrix.
+    viewOnly_ = Matrix3x4{};
+    viewOnly_.Compose(view_.viewTransform);
     for (const ModelObject& object : model_.Objects()) {
         if (object.flags & OBJECT_HIDDEN)
             continue;
