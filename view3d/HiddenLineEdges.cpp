@@ -116,25 +116,28 @@ void ModelView::BuildProjectedObjects(bool withEdges)
     rebuildCaches = true;
 }
 
-Box3f ModelView::ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals,
-                               int normalCount) const
+Box3f ModelView::ProjectVertices(const ModelObject& object, const Matrix3x4& toView, Vec3d* vertices,
+                                 int vertexCount)
 {
-    const Matrix3x4 m = ObjectToView(object);
-    const NormalTransform turn(object.transform, viewTransform);
     Box3f box = EMPTY_BOX;
     for (int v = 0; v < vertexCount; ++v) {
         Vec3d p;
-        m.Apply(p, object.vertices.Get(v));
+        toView.Apply(p, object.vertices.Get(v));
         box.Extend(p);
         if (vertices)
             vertices[v] = p;
     }
+    return box;
+}
+
+void ModelView::ProjectNormals(const ModelObject& object, const NormalTransform& turn, Vec3f* normals,
+                               int normalCount)
+{
     for (int n = 0; n < normalCount; ++n) {
         const Vec3f& given = object.normals.Get(n);
         const Vec3d turned = Unit(turn.Apply(Vec3d{given.x, given.y, given.z}));
         normals[n] = Vec3f{static_cast<float>(turned.x), static_cast<float>(turned.y), static_cast<float>(turned.z)};
     }
-    return box;
 }
 
 void ModelView::ProjectObjects()
@@ -146,9 +149,10 @@ void ModelView::ProjectObjects()
         const ModelObject* object = record.object;
         if (!object || (object->flags & OBJECT_HIDDEN))
             continue;
+        const Matrix3x4 m = ObjectToView(*object);
         const NormalTransform normals(object->transform, viewTransform);
-        record.box = ProjectObject(*object, record.vertices.Data(), record.vertices.Count(), record.normals.Data(),
-                                   record.normals.Count());
+        record.box = ProjectVertices(*object, m, record.vertices.Data(), record.vertices.Count());
+        ProjectNormals(*object, normals, record.normals.Data(), record.normals.Count());
         objectTree.Insert(record.box, &record);
 
         record.triangleTree.Clear(record.links.Count());

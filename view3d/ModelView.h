@@ -29,6 +29,7 @@ class ModelReader;
 class PolygonData;
 class RasterImage;
 class MaterialPen;
+class NormalTransform;
 class RenderTarget;
 
 // Drags rotate or zoom the view; the state they start from.
@@ -184,11 +185,15 @@ public:
     // later call that wants edges builds them.
     void BuildProjectedObjects(bool withEdges = true);
     void ProjectObjects();
-    // The object's first vertexCount vertices and normalCount normals in
-    // view coordinates (normals of unit length); returns the box of those
-    // vertices. Null vertices: only the box.
-    Box3f ProjectObject(const ModelObject& object, Vec3d* vertices, int vertexCount, Vec3f* normals,
-                        int normalCount) const;
+    // The box of the object's first vertexCount vertices in view
+    // coordinates by toView, its ObjectToView; each is also stored in
+    // vertices unless that is null.
+    static Box3f ProjectVertices(const ModelObject& object, const Matrix3x4& toView, Vec3d* vertices,
+                                 int vertexCount);
+    // The object's first normalCount normals turned into view coordinates
+    // by turn, made from its transform and the view's, of unit length.
+    static void ProjectNormals(const ModelObject& object, const NormalTransform& turn, Vec3f* normals,
+                               int normalCount);
     // Empties the edge and projection caches; the objects' links go back to
     // keptLinks.
     void DropProjectionCaches();

@@ -381,8 +381,12 @@ bool ShadedPass::DrawSpan(const Span& span)
 void ShadedPass::ProjectNormals()
 {
     normals_.resize(normalTotal_);
-    for (const ShadedObject& o : objects_)
-        view_.ProjectObject(*o.object, nullptr, 0, normals_.data() + o.normalAt, o.normalCount);
+    for (const ShadedObject& o : objects_) {
+        if (o.normalCount <= 0)
+            continue;
+        const NormalTransform turn(o.object->transform, view_.viewTransform);
+        ModelView::ProjectNormals(*o.object, turn, normals_.data() + o.normalAt, o.normalCount);
+    }
 }
 
 void ShadedPass::TakeObjects()
@@ -466,8 +470,8 @@ void ShadedPass::Collect(int64_t rows)
     size_t most = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const ShadedObject& o = objects_[i];
-        objectTree.Insert(view_.ProjectObject(*o.object, nullptr, o.vertexCount, nullptr, 0), item(i));
-        most += static_cast<size_t>(objects_[i].object->UsableTriangleCount());
+        objectTree.Insert(ModelView::ProjectVertices(*o.object, *o.toView, nullptr, o.vertexCount), item(i));
+        most += static_cast<size_t>(o.object->UsableTriangleCount());
     }
     BoxTree tree;  // one object's at a time, its nodes kept for the next of the same size
     for (void* found = objectTree.BeginWalk(pictureF, false); found; found = objectTree.NextWalk()) {
