@@ -474,6 +474,7 @@ void ShadedPass::Collect(int64_t rows)
         most += static_cast<size_t>(o.object->UsableTriangleCount());
     }
     BoxTree tree;  // one object's at a time, its nodes kept for the next of the same size
+    bool reserved = false;
     for (void* found = objectTree.BeginWalk(pictureF, false); found; found = objectTree.NextWalk()) {
         const size_t index = number(found);
         const ShadedObject& o = objects_[index];
@@ -488,7 +489,10 @@ void ShadedPass::Collect(int64_t rows)
         }
         // At most every triangle: room for them once, not the doubling's
         // copies, taken once the first tree's inserts have freed their scratch.
-        triangles_.reserve(most);
+        if (!reserved) {
+            triangles_.reserve(most);
+            reserved = true;
+        }
         const NormalTransform turn(object.transform, view_.viewTransform);
         for (void* t = tree.BeginWalk(pictureF, false); t; t = tree.NextWalk()) {
             const int position = static_cast<int>(number(t));
