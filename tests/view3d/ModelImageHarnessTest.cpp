@@ -241,16 +241,17 @@ TEST_F(ModelConversion, DegenerateModelsGiveSensibleImages)
 }
 
 // The picture of a model in a view against a reference the renderer made
-// earlier, pixel for pixel.
+// earlier, pixel for pixel; more than minColours colours show it shaded,
+// not blank.
 void ExpectReferencePicture(const harness::Sandbox& box, const std::string& model, const std::string& view,
-                            const std::string& reference)
+                            const std::string& reference, size_t minColours)
 {
     SCOPED_TRACE(reference);
     const Picture got = Png(box, harness::SourcePath("tests/data/model/" + model) + view, ",320,240");
     const Picture expected = Decoded(box, harness::SourcePath("tests/data/model/" + reference));
     ASSERT_EQ(got.width, expected.width);
     ASSERT_EQ(got.height, expected.height);
-    EXPECT_GT(got.Colours().size(), 5u);  // shaded, not blank
+    EXPECT_GT(got.Colours().size(), minColours);
     size_t differing = 0;
     for (size_t i = 0; i < got.rgb.size(); ++i)
         differing += got.rgb[i] != expected.rgb[i];
@@ -262,8 +263,8 @@ void ExpectReferencePicture(const harness::Sandbox& box, const std::string& mode
 // before the per-part buffers were shared, pixel for pixel, in two views.
 TEST_F(ModelConversion, ManyPartsDrawTheReferencePicture)
 {
-    ExpectReferencePicture(*box_, "many-parts.msh", ",gid", "many-parts.png");
-    ExpectReferencePicture(*box_, "many-parts.msh", ",gid,iso", "many-parts-iso.png");
+    ExpectReferencePicture(*box_, "many-parts.msh", ",gid", "many-parts.png", 10);
+    ExpectReferencePicture(*box_, "many-parts.msh", ",gid,iso", "many-parts-iso.png", 10);
 }
 
 // Coloured triangles all in one plane, overlapping, in parts large and
@@ -271,6 +272,6 @@ TEST_F(ModelConversion, ManyPartsDrawTheReferencePicture)
 // trees give first keeps the pixel, so the pictures show that order.
 TEST_F(ModelConversion, CoplanarPartsKeepTheFirstTriangleOfTheTreesOrder)
 {
-    ExpectReferencePicture(*box_, "coplanar-parts.ac", ",ac3d", "coplanar-parts.png");
-    ExpectReferencePicture(*box_, "coplanar-parts.ac", ",ac3d,iso", "coplanar-parts-iso.png");
+    ExpectReferencePicture(*box_, "coplanar-parts.ac", ",ac3d", "coplanar-parts.png", 5);
+    ExpectReferencePicture(*box_, "coplanar-parts.ac", ",ac3d,iso", "coplanar-parts-iso.png", 5);
 }
