@@ -46,14 +46,16 @@ struct BoxTreeTrail {
     // The tests the boxes above it took on the way down, as running limits
     // (as BoxTreePathStep::bound): a box that passes them reaches this node.
     float entry[8] = {};
-    int depth = 0;
+    // With the flag below in one word: the trails are a large tree's biggest scratch.
+    int depth : 31 = 0;
+    bool entryKnown : 1 = false;  // false when a NaN lies on the way
     // Node numbers, as a large tree's scratch is kept while its nodes fill.
     int parent = -1;  // -1 for the root
     // An ancestor further up (the root's is the root), spaced so that the
     // deepest ancestor a box still reaches is found in logarithmic steps.
     int jump = -1;
-    bool entryKnown = false;  // false when a NaN lies on the way
 };
+static_assert(sizeof(BoxTreeTrail) == 44);
 
 struct BoxTreeStackEntry {
     BoxTreeNode* node = nullptr;
@@ -179,25 +181,24 @@ private:
     }
     static BoxKey XYRange(const BoxTreeNode& node) { return {XRange(node), YRange(node)}; }
 
-    // Open addressing, sized once for the tree's capacity (every node is
-    // remembered at most once a table), so an insert never rehashes or
-    // allocates; a later node with the same key takes the slot over. A slot
-    // holds only a node number, the key being the node's own: three tables
-    // of a large tree cost 12 bytes a node or less.
+    // Open addressing over node numbers, the key being the node's own: a
+    // later node with the same key takes the slot over. The table grows
+    // with the keys it holds, which in a mesh are often far fewer than its
+    // boxes (the x ranges of a grid are its columns): a table costs at
+    // most 12 bytes a key it holds.
     template <class Key, class Hash, Key (*KeyOf)(const BoxTreeNode&)>
     class LastNodeTable {
     public:
-        // Empty, with room for capacity keys.
+        // Empty; capacity 0 or less keeps nothing.
         void Reset(int capacity)
         {
-            size_t size = 0;
-            if (capacity > 0) {
-                size = 4;
-                while (size < static_cast<size_t>(capacity) + static_cast<size_t>(capacity) / 2 + 1)
-                    size *= 2;
+            keys = 0;
+            if (capacity <= 0) {
+                slots = std::vector<uint32_t>();
+                return;
             }
-            if (size != slots.size())
-                slots = std::vector<uint32_t>(size);
+            if (slots.size() != FIRST_SIZE)
+                slots = std::vector<uint32_t>(FIRST_SIZE);
             else
                 std::fill(slots.begin(), slots.end(), 0u);
         }
@@ -206,7 +207,12 @@ private:
         {
             if (slots.empty())
                 return;
-            slots[SlotOf(key, base)] = static_cast<uint32_t>(node - base) + 1;
+            uint32_t& slot = slots[SlotOf(key, base)];
+            const bool added = slot == 0;
+            slot = static_cast<uint32_t>(node - base) + 1;
+            // At most two thirds full keeps the probes short.
+            if (added && ++keys * 3 > slots.size() * 2)
+                Grow(base);
         }
         const BoxTreeNode* Find(const Key& key, const BoxTreeNode* base) const
         {
@@ -217,6 +223,8 @@ private:
         }
 
     private:
+        static constexpr size_t FIRST_SIZE = 64;
+
         // The key's slot, or the free one where it would go.
         size_t SlotOf(const Key& key, const BoxTreeNode* base) const
         {
@@ -226,7 +234,16 @@ private:
                 i = (i + 1) & mask;
             return i;
         }
+        void Grow(const BoxTreeNode* base)
+        {
+            std::vector<uint32_t> old(slots.size() * 2);
+            old.swap(slots);
+            for (uint32_t slot : old)
+                if (slot)
+                    slots[SlotOf(KeyOf(base[slot - 1]), base)] = slot;
+        }
         std::vector<uint32_t> slots;  // node number + 1, 0 free; a power of two of them, or none
+        size_t keys = 0;
     };
     // What only insertion uses, for trees above WALKED_TREE; gone once the
     // tree is full.

@@ -135,6 +135,8 @@ public:
     }
 
     const Matrix3x4& Get() const { return matrix_ ? *matrix_ : IDENTITY; }
+    // Whether a matrix was ever set; without one the placement is the identity.
+    bool HasMatrix() const { return matrix_ != nullptr; }
     operator const Matrix3x4&() const { return Get(); }
     // The matrix to change in place, made from the identity on first use.
     Matrix3x4& Edit()

@@ -43,8 +43,10 @@ double CornerAngleAt(const ModelObject& object, const Triangle& t, int corner)
 // What smoothing keeps per triangle: a fraction of a full link, as a large
 // object's normals are made while it is still being read. The triangle and
 // its corner angles are read from the object when needed.
+// The face normals go in an array of their own, made after the pairing:
+// a large object's pairing scratch is freed first, as the two together
+// would be the load's peak (a small object's is kept for the next).
 struct SmoothLink {
-    Vec3d normal;                       // unit face normal
     int neighbour[3] = {-1, -1, -1};    // across edge e, -1 none
     uint8_t neighbourEdges = 0;         // the neighbour's number of edge e, two bits each
     uint8_t visited = 0;                // bit k: a fan walk reached corner k
@@ -63,8 +65,8 @@ struct FanCorner {
 // Walks from the start triangle across edge, from neighbour to neighbour
 // around the pivot, as long as the faces meet within the crease angle.
 // Returns true when the walk came back to the start triangle.
-bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, int start, int startCorner, int edge,
-             double cosCrease, std::vector<FanCorner>& fan, Vec3d& sum)
+bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, const std::vector<Vec3d>& faceNormals,
+             int start, int startCorner, int edge, double cosCrease, std::vector<FanCorner>& fan, Vec3d& sum)
 {
     const int pivot = object.triangles[start].Vertex(startCorner);
     int t = start;
@@ -82,7 +84,8 @@ bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, int star
         if (m == start)
             return true;
         SmoothLink& ml = links[static_cast<size_t>(m)];
-        if (tl.normal.Dot(ml.normal) < cosCrease)
+        const Vec3d& normal = faceNormals[static_cast<size_t>(m)];
+        if (faceNormals[static_cast<size_t>(t)].Dot(normal) < cosCrease)
             return false;
         const Triangle& mt = object.triangles[m];
         int j = 2;
@@ -105,7 +108,7 @@ bool WalkFan(const ModelObject& object, std::vector<SmoothLink>& links, int star
         fan.push_back(FanCorner{m, j, reversed});
         ml.visited |= static_cast<uint8_t>(1 << j);
         const double angle = CornerAngleAt(object, mt, j);
-        sum.Set(sum.x + angle * ml.normal.x, sum.y + angle * ml.normal.y, sum.z + angle * ml.normal.z);
+        sum.Set(sum.x + angle * normal.x, sum.y + angle * normal.y, sum.z + angle * normal.z);
 
         edge = shared == j ? PrevCorner(j) : j;  // M's other edge at the pivot
         t = m;
@@ -287,14 +290,43 @@ void CompleteGivenNormals(ModelObject& object, const NormalSink& addNormal)
     object.normals.Resize(object.normalCount);
 }
 
+namespace {
+
+// The working arrays of one smoothing. Objects of a few triangles come by
+// the hundred thousand, so a small object's arrays are kept for the next
+// one (per thread); a large object's go with it, lest a big mesh's scratch
+// stay for the rest of the run.
+struct SmoothScratch {
+    std::vector<SmoothLink> links;
+    TriangleLinkScratch pairing;
+    std::vector<Vec3d> faceNormals;
+    std::vector<FanCorner> fan;
+};
+
+// The most triangles, and array entries, whose arrays are kept.
+constexpr size_t KEPT_SMOOTHING_ENTRIES = 4096;
+
+template <class T>
+void DropIfLarge(std::vector<T>& v)
+{
+    if (v.capacity() > 3 * KEPT_SMOOTHING_ENTRIES)
+        std::vector<T>().swap(v);
+}
+
+} // namespace
+
 void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalSink& addNormal)
 {
     const int count = object.UsableTriangleCount();
-    std::vector<SmoothLink> links(static_cast<size_t>(count));
+    static thread_local SmoothScratch kept;
+    SmoothScratch fresh;
+    const bool keep = static_cast<size_t>(count) <= KEPT_SMOOTHING_ENTRIES;
+    SmoothScratch& scratch = keep ? kept : fresh;
+    std::vector<SmoothLink>& links = scratch.links;
+    links.assign(static_cast<size_t>(count), SmoothLink{});
     {
-        TriangleLinkScratch scratch;
         PairEdges(
-            object, count, scratch, [&](int i, int e) { return links[static_cast<size_t>(i)].neighbour[e] >= 0; },
+            object, count, scratch.pairing, [&](int i, int e) { return links[static_cast<size_t>(i)].neighbour[e] >= 0; },
             [&](int i, int e, int m, int f) {
                 SmoothLink& l = links[static_cast<size_t>(i)];
                 SmoothLink& o = links[static_cast<size_t>(m)];
@@ -303,19 +335,23 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
                 o.neighbour[f] = i;
                 o.neighbourEdges = static_cast<uint8_t>(o.neighbourEdges | e << (2 * f));
             });
+        if (!keep)
+            scratch.pairing = TriangleLinkScratch{};
     }
 
+    std::vector<Vec3d>& faceNormals = scratch.faceNormals;
+    faceNormals.assign(static_cast<size_t>(count), Vec3d{});
     for (int i = 0; i < count; ++i) {
         const Triangle& t = object.triangles[i];
         const Vec3d& p0 = object.vertices.Get(t.v0);
-        Vec3d& normal = links[static_cast<size_t>(i)].normal;
+        Vec3d& normal = faceNormals[static_cast<size_t>(i)];
         normal.SetCross(UnitDifference(p0, object.vertices.Get(t.v1)), UnitDifference(p0, object.vertices.Get(t.v2)));
         normal.Normalize();
     }
 
     const double cosCrease = CreaseCosine(creaseAngleDegrees);
     // A corner counts as visited once a walk reaches it, even if it keeps -1.
-    std::vector<FanCorner> fan;
+    std::vector<FanCorner>& fan = scratch.fan;
     for (int i = 0; i < count; ++i) {
         for (int k = 2; k >= 0; --k) {
             CountWork();
@@ -326,9 +362,10 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
             fan.push_back(FanCorner{i, k, false});
             l.visited |= static_cast<uint8_t>(1 << k);
             const double angle = CornerAngleAt(object, object.triangles[i], k);
-            Vec3d sum(angle * l.normal.x, angle * l.normal.y, angle * l.normal.z);
-            if (!WalkFan(object, links, i, k, k, cosCrease, fan, sum))
-                WalkFan(object, links, i, k, PrevCorner(k), cosCrease, fan, sum);
+            const Vec3d& normal = faceNormals[static_cast<size_t>(i)];
+            Vec3d sum(angle * normal.x, angle * normal.y, angle * normal.z);
+            if (!WalkFan(object, links, faceNormals, i, k, k, cosCrease, fan, sum))
+                WalkFan(object, links, faceNormals, i, k, PrevCorner(k), cosCrease, fan, sum);
 
             // From the last corner back: each orientation adds its normal once.
             int consistent = -2;
@@ -342,6 +379,11 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
                 object.triangles[it->triangle].Normal(it->corner) = index;
             }
         }
+    }
+    if (keep) {
+        // Sized by the highest vertex index, which a few triangles may name.
+        DropIfLarge(scratch.pairing.runStart);
+        DropIfLarge(scratch.pairing.next);
     }
     object.normals.Resize(object.normalCount);
 }

@@ -13,7 +13,7 @@ void ProjectedObject::TriangleBox(Box3f& out, const TriangleLink& link) const
 void TrianglePlane::Set(const ProjectedObject& object, TriangleLink& link)
 {
     const Vec3d& n = link.viewNormal;
-    if (std::fabs(n.z) < 1e-6) {
+    if (IsEdgeOn(n.z)) {
         link.edgeOn = 1;
         return;
     }
@@ -34,16 +34,15 @@ bool PointInProjectedTriangle(const ProjectedObject& object, const Vec2d& point,
     return PointInTriangle2d(point, Vec2d{p.x, p.y}, Vec2d{q.x, q.y}, Vec2d{r.x, r.y});
 }
 
-bool IntersectTrianglePlane(SpanEnd (&ends)[2], const ProjectedObject& object, const TriangleLink& link,
-                            const Box3d& row)
+bool IntersectTriangleRow(SpanEnd (&ends)[2], const Vec3d* const (&corners)[3], const Box3d& row)
 {
     const double y = row.ymin;
     constexpr int EDGES[3][2] = {{2, 0}, {1, 2}, {0, 1}};
     SpanEnd found[2];
     int crossings = 0;
     for (const auto& edge : EDGES) {
-        const Vec3d& p = object.Corner(link, edge[0]);
-        const Vec3d& q = object.Corner(link, edge[1]);
+        const Vec3d& p = *corners[edge[0]];
+        const Vec3d& q = *corners[edge[1]];
         if (!((p.y >= y && q.y < y) || (q.y >= y && p.y < y)))
             continue;
         const double a = (y - p.y) / (q.y - p.y);

@@ -6,6 +6,8 @@
 // point test and the span on a scanline. The 3D view owns these records and
 // fills the view normals of the links.
 
+#include <cmath>
+
 #include "model/BoxTree.h"
 #include "model/Geometry.h"
 #include "model/ModelObject.h"
@@ -28,11 +30,18 @@ struct ProjectedObject {
     void TriangleBox(Box3f& out, const TriangleLink& link) const;
 };
 
+// Whether a triangle whose view normal has this z is seen edge-on: its
+// depth plane, which divides by nz, is then undefined.
+inline bool IsEdgeOn(double nz)
+{
+    return std::fabs(nz) < 1e-6;
+}
+
 // The depth plane z = a x + b y + c of a projected triangle, kept in the
 // link's three doubles after edgeOn.
 struct TrianglePlane {
-    // From the link's view normal and its vertex v0. A normal with
-    // |nz| < 1e-6 marks the triangle edge-on and leaves a, b, c as they were.
+    // From the link's view normal and its vertex v0. An edge-on normal
+    // marks the triangle so and leaves a, b, c as they were.
     static void Set(const ProjectedObject& object, TriangleLink& link);
     static double DepthAt(const TriangleLink& link, double x, double y)
     {
@@ -51,9 +60,9 @@ struct SpanEnd {
     double weight[3] = {0.0, 0.0, 0.0};
 };
 
-// The span of a triangle on the row y = row.ymin within [row.xmin, row.xmax]:
-// ends[0] the left end, ends[1] the right. An edge crosses the row when one
-// end has y >= row and the other y < row. False when fewer than two edges
-// cross or the span lies outside the limits.
-bool IntersectTrianglePlane(SpanEnd (&ends)[2], const ProjectedObject& object, const TriangleLink& link,
-                            const Box3d& row);
+// The span of the triangle with these projected corners on the row
+// y = row.ymin within [row.xmin, row.xmax]: ends[0] the left end, ends[1]
+// the right. An edge crosses the row when one end has y >= row and the
+// other y < row. False when fewer than two edges cross or the span lies
+// outside the limits.
+bool IntersectTriangleRow(SpanEnd (&ends)[2], const Vec3d* const (&corners)[3], const Box3d& row);

@@ -116,6 +116,30 @@ void ModelView::BuildProjectedObjects(bool withEdges)
     rebuildCaches = true;
 }
 
+Box3f ModelView::ProjectVertices(const ModelObject& object, const Matrix3x4& toView, Vec3d* vertices,
+                                 int vertexCount)
+{
+    Box3f box = EMPTY_BOX;
+    for (int v = 0; v < vertexCount; ++v) {
+        Vec3d p;
+        toView.Apply(p, object.vertices.Get(v));
+        box.Extend(p);
+        if (vertices)
+            vertices[v] = p;
+    }
+    return box;
+}
+
+void ModelView::ProjectNormals(const ModelObject& object, const NormalTransform& turn, Vec3f* normals,
+                               int normalCount)
+{
+    for (int n = 0; n < normalCount; ++n) {
+        const Vec3f& given = object.normals.Get(n);
+        const Vec3d turned = Unit(turn.Apply(Vec3d{given.x, given.y, given.z}));
+        normals[n] = Vec3f{static_cast<float>(turned.x), static_cast<float>(turned.y), static_cast<float>(turned.z)};
+    }
+}
+
 void ModelView::ProjectObjects()
 {
     if (!rebuildCaches)
@@ -127,18 +151,8 @@ void ModelView::ProjectObjects()
             continue;
         const Matrix3x4 m = ObjectToView(*object);
         const NormalTransform normals(object->transform, viewTransform);
-
-        record.box = EMPTY_BOX;
-        for (int v = 0; v < record.vertices.Count(); ++v) {
-            m.Apply(record.vertices[v], object->vertices.Get(v));
-            record.box.Extend(record.vertices[v]);
-        }
-        for (int n = 0; n < record.normals.Count(); ++n) {
-            const Vec3f& given = object->normals.Get(n);
-            const Vec3d turned = Unit(normals.Apply(Vec3d{given.x, given.y, given.z}));
-            record.normals[n] = Vec3f{static_cast<float>(turned.x), static_cast<float>(turned.y),
-                                      static_cast<float>(turned.z)};
-        }
+        record.box = ProjectVertices(*object, m, record.vertices.Data(), record.vertices.Count());
+        ProjectNormals(*object, normals, record.normals.Data(), record.normals.Count());
         objectTree.Insert(record.box, &record);
 
         record.triangleTree.Clear(record.links.Count());

@@ -29,6 +29,7 @@ class ModelReader;
 class PolygonData;
 class RasterImage;
 class MaterialPen;
+class NormalTransform;
 class RenderTarget;
 
 // Drags rotate or zoom the view; the state they start from.
@@ -178,12 +179,21 @@ public:
 
     // ---- Hidden-line edges ----
     // The per-object cache of projected geometry: made once, projected for
-    // the current view while rebuildCaches is set, which projecting clears
-    // (so hidden line after shading projects once).
+    // the current view while rebuildCaches is set, which projecting clears.
     // Without edges the links get no neighbours or creases: enough for
-    // shading, and a later call that wants edges builds them.
+    // hiding the shaded pass's polylines, which alone build it so, and a
+    // later call that wants edges builds them.
     void BuildProjectedObjects(bool withEdges = true);
     void ProjectObjects();
+    // The box of the object's first vertexCount vertices in view
+    // coordinates by toView, its ObjectToView; each is also stored in
+    // vertices unless that is null.
+    static Box3f ProjectVertices(const ModelObject& object, const Matrix3x4& toView, Vec3d* vertices,
+                                 int vertexCount);
+    // The object's first normalCount normals turned into view coordinates
+    // by turn, made from its transform and the view's, of unit length.
+    static void ProjectNormals(const ModelObject& object, const NormalTransform& turn, Vec3f* normals,
+                               int normalCount);
     // Empties the edge and projection caches; the objects' links go back to
     // keptLinks.
     void DropProjectionCaches();

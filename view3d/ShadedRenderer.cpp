@@ -13,6 +13,7 @@
 #include "view3d/HiddenLineEdges.h"
 #include "view3d/ModelDocument.h"
 #include "view3d/ModelView.h"
+#include "view3d/NormalTransform.h"
 #include "view3d/RenderTarget.h"
 
 #include <algorithm>
@@ -168,6 +169,11 @@ public:
         row_ = templateRow_;
     }
 
+    // Takes the visible objects and their view transforms.
+    void TakeObjects();
+    // The objects' normals in view coordinates, wanted only once Collect's
+    // trees are gone.
+    void ProjectNormals();
     // Finds the triangles the rows 0 .. rows - 1 meet (row k at view y
     // RowY(k), counted from the bottom).
     void Collect(int64_t rows);
@@ -179,13 +185,39 @@ public:
     void ResetRow() { row_ = templateRow_; }
 
 private:
+    // A visible object as the pass sees it. Its corners are projected
+    // where they are wanted, which gives the values a stored projection
+    // would; its normals lie in a block shared by all objects, so that a
+    // part costs no arrays of its own.
+    struct ShadedObject {
+        const ModelObject* object;
+        const Matrix3x4* toView;  // its transform composed with the view's
+        size_t normalAt;
+        int vertexCount, normalCount;
+    };
+    // Vertex index of the object in view coordinates, range-checked as a
+    // projected array is: an index outside reads vertex 0, none a zero point.
+    Vec3d Vertex(const ShadedObject& o, int index) const
+    {
+        Vec3d p;
+        if (o.vertexCount > 0)
+            o.toView->Apply(p, o.object->vertices.Get(index >= 0 && index < o.vertexCount ? index : 0));
+        return p;
+    }
+    double NormalZ(const ShadedObject& o, int index) const
+    {
+        if (o.normalCount <= 0)
+            return 0.0;
+        return normals_[o.normalAt + static_cast<size_t>(index >= 0 && index < o.normalCount ? index : 0)].z;
+    }
     const Material& MaterialAt(int index) const
     {
         if (index < 0 || index >= model_.materialCount)
             index = 0;
         return model_.materials.Get(index);
     }
-    bool SetUpSpan(Span& span, const ProjectedObject& record, const TriangleLink& link, const SpanEnd (&ends)[2]);
+    bool SetUpSpan(Span& span, const ShadedObject& o, int position, const Vec3d (&corners)[3],
+                   const SpanEnd (&ends)[2]);
     bool DrawSpan(const Span& span);
 
     ModelView& view_;
@@ -196,13 +228,18 @@ private:
     std::vector<DepthPixel> templateRow_;
     std::vector<DepthPixel> row_;
 
+    std::vector<ShadedObject> objects_;
+    Matrix3x4 viewOnly_;               // the view transform as ObjectToView makes it for an unmoved object
+    std::vector<Matrix3x4> ownMatrices_;  // for the objects that have a transform
+    std::vector<Vec3f> normals_;
+    size_t normalTotal_ = 0;
+
     // One query of the trees for the whole picture gives every triangle a
     // row query would, in the same order; each row then walks those whose
-    // box it touches, so a tree made deep by sorted input is walked once,
-    // not once a row.
+    // box it touches. The trees live only for that query.
     struct RowTriangle {
-        const ProjectedObject* record;
-        const TriangleLink* link;
+        uint32_t object;    // in objects_
+        uint32_t triangle;  // in the object
         // Rows whose y the box touches, as the tree tests it: 0 <= first <=
         // last < rows, and rows fits 32 bits unsigned as the rect is of ints.
         uint32_t first, last;
@@ -213,12 +250,11 @@ private:
     std::vector<int> active_, nextActive_;  // entries meeting the row, in query order
 };
 
-bool ShadedPass::SetUpSpan(Span& span, const ProjectedObject& record, const TriangleLink& link,
+bool ShadedPass::SetUpSpan(Span& span, const ShadedObject& o, int position, const Vec3d (&corners)[3],
                            const SpanEnd (&ends)[2])
 {
-    const ModelObject& object = *record.object;
-    const Triangle& triangle = link.triangle;
-    const int position = static_cast<int>(&link - record.links.Data());
+    const ModelObject& object = *o.object;
+    const Triangle& triangle = object.triangles[position];
 
     span.perVertex = false;
     span.textured = false;
@@ -242,9 +278,9 @@ bool ShadedPass::SetUpSpan(Span& span, const ProjectedObject& record, const Tria
         span.material = &MaterialAt(0);
     }
 
-    const auto x = [&](int c) { return record.Corner(link, c).x; };
-    const auto z = [&](int c) { return record.Corner(link, c).z; };
-    const auto nz = [&](int c) { return static_cast<double>(record.normals.Get(triangle.Normal(c)).z); };
+    const auto x = [&](int c) { return corners[c].x; };
+    const auto z = [&](int c) { return corners[c].z; };
+    const auto nz = [&](int c) { return NormalZ(o, triangle.Normal(c)); };
     span.xL = Weighted(ends[0].weight, x);
     span.xR = Weighted(ends[1].weight, x);
     span.zL = Weighted(ends[0].weight, z);
@@ -342,6 +378,47 @@ bool ShadedPass::DrawSpan(const Span& span)
     return drawn;
 }
 
+void ShadedPass::ProjectNormals()
+{
+    normals_.resize(normalTotal_);
+    for (const ShadedObject& o : objects_) {
+        if (o.normalCount <= 0)
+            continue;
+        const NormalTransform turn(o.object->transform, view_.viewTransform);
+        ModelView::ProjectNormals(*o.object, turn, normals_.data() + o.normalAt, o.normalCount);
+    }
+}
+
+void ShadedPass::TakeObjects()
+{
+    size_t visible = 0, moved = 0;
+    for (const ModelObject& object : model_.Objects()) {
+        if (object.flags & OBJECT_HIDDEN)
+            continue;
+        ++visible;
+        if (object.transform.HasMatrix())
+            ++moved;
+    }
+    objects_.reserve(visible);
+    ownMatrices_.reserve(moved);
+    // The identity composed with the view, as ObjectToView makes it for an
+    // object without a matrix.
+    viewOnly_ = Matrix3x4{};
+    viewOnly_.Compose(view_.viewTransform);
+    for (const ModelObject& object : model_.Objects()) {
+        if (object.flags & OBJECT_HIDDEN)
+            continue;
+        const Matrix3x4* toView = &viewOnly_;
+        if (object.transform.HasMatrix()) {
+            ownMatrices_.push_back(view_.ObjectToView(object));
+            toView = &ownMatrices_.back();
+        }
+        objects_.push_back(
+            ShadedObject{&object, toView, normalTotal_, std::max(object.vertexCount, 0), std::max(object.normalCount, 0)});
+        normalTotal_ += static_cast<size_t>(objects_.back().normalCount);
+    }
+}
+
 void ShadedPass::Collect(int64_t rows)
 {
     triangles_.clear();
@@ -377,33 +454,73 @@ void ShadedPass::Collect(int64_t rows)
         return lo;
     };
     const Box3d picture{view_.visibleBox.xmin, view_.visibleBox.xmax, RowY(0), RowY(rows - 1), FAR_DEPTH, FAR_DEPTH};
-    // At most every triangle: room for them once, not the doubling's copies.
+    const Box3f pictureF{static_cast<float>(picture.xmin), static_cast<float>(picture.xmax),
+                         static_cast<float>(picture.ymin), static_cast<float>(picture.ymax),
+                         static_cast<float>(picture.zmin), static_cast<float>(picture.zmax)};
+    // Items are numbers plus one: a query ends at null.
+    const auto item = [](size_t i) { return reinterpret_cast<void*>(static_cast<uintptr_t>(i) + 1); };
+    const auto number = [](void* p) { return static_cast<size_t>(reinterpret_cast<uintptr_t>(p) - 1); };
+
+    // The shapes of the trees are those of their inserts, so the objects go
+    // in model order (hidden ones left out) and the triangles in theirs.
+    // One walk of each tree over the whole picture gives the order of the
+    // tree's queries without the index a row-by-row search would want.
+    BoxTree objectTree;
+    objectTree.Clear(model_.Objects().Count());
     size_t most = 0;
-    for (const ProjectedObject& record : view_.projectedObjects)
-        most += static_cast<size_t>(record.links.Count());
-    triangles_.reserve(most);
-    for (void* item = view_.objectTree.BeginQuery3d(picture, false); item; item = view_.objectTree.Next()) {
-        ProjectedObject& record = *static_cast<ProjectedObject*>(item);
-        if (!record.object || (record.object->flags & OBJECT_HIDDEN))
-            continue;
-        BoxTree& tree = record.triangleTree;
-        for (void* t = tree.BeginQuery3d(picture, false); t; t = tree.Next()) {
-            const TriangleLink& link = *static_cast<const TriangleLink*>(t);
-            if (link.edgeOn)
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const ShadedObject& o = objects_[i];
+        objectTree.Insert(ModelView::ProjectVertices(*o.object, *o.toView, nullptr, o.vertexCount), item(i));
+        most += static_cast<size_t>(o.object->UsableTriangleCount());
+    }
+    BoxTree tree;  // one object's at a time, its nodes kept for the next of the same size
+    bool reserved = false;
+    for (void* found = objectTree.BeginWalk(pictureF, false); found; found = objectTree.NextWalk()) {
+        const size_t index = number(found);
+        const ShadedObject& o = objects_[index];
+        const ModelObject& object = *o.object;
+        const int count = object.UsableTriangleCount();
+        tree.Clear(count);
+        for (int t = 0; t < count; ++t) {
+            const Triangle& triangle = object.triangles[t];
+            Box3f box;
+            box.SetFromTriangle(Vertex(o, triangle.v0), Vertex(o, triangle.v1), Vertex(o, triangle.v2));
+            tree.Insert(box, item(static_cast<size_t>(t)));
+        }
+        // At most every triangle: room for them once, not the doubling's
+        // copies, taken once the first tree's inserts have freed their scratch.
+        if (!reserved) {
+            triangles_.reserve(most);
+            reserved = true;
+        }
+        const NormalTransform turn(object.transform, view_.viewTransform);
+        for (void* t = tree.BeginWalk(pictureF, false); t; t = tree.NextWalk()) {
+            const int position = static_cast<int>(number(t));
+            // Skipped when seen edge-on by its face normal: its depth plane
+            // is undefined, as the hidden-line cache decides it.
+            Vec3d face;
+            object.TriangleNormal(face, object.triangles[position]);
+            if (IsEdgeOn(turn.Apply(face).z))
                 continue;
             const int64_t first = firstRow(tree.resultBox->ymin);
             const int64_t last = lastRow(tree.resultBox->ymax);
             if (first <= last)
-                triangles_.push_back(
-                    RowTriangle{&record, &link, static_cast<uint32_t>(first), static_cast<uint32_t>(last)});
+                triangles_.push_back(RowTriangle{static_cast<uint32_t>(index), static_cast<uint32_t>(position),
+                                                 static_cast<uint32_t>(first), static_cast<uint32_t>(last)});
         }
     }
+    tree.Clear(0);
+    objectTree.Clear(0);
+
+    // By first row, stable: counted, then placed.
+    std::vector<uint32_t> starts(static_cast<size_t>(rows) + 1, 0);
+    for (const RowTriangle& t : triangles_)
+        ++starts[t.first + 1];
+    for (size_t r = 1; r < starts.size(); ++r)
+        starts[r] += starts[r - 1];
     startOrder_.resize(triangles_.size());
-    for (size_t i = 0; i < startOrder_.size(); ++i)
-        startOrder_[i] = static_cast<int>(i);
-    std::stable_sort(startOrder_.begin(), startOrder_.end(), [this](int a, int b) {
-        return triangles_[static_cast<size_t>(a)].first < triangles_[static_cast<size_t>(b)].first;
-    });
+    for (size_t i = 0; i < triangles_.size(); ++i)
+        startOrder_[starts[triangles_[i].first]++] = static_cast<int>(i);
 }
 
 bool ShadedPass::ScanRow(int64_t k)
@@ -431,10 +548,14 @@ bool ShadedPass::ScanRow(int64_t k)
     for (int i : active_) {
         CountWork();
         const RowTriangle& t = triangles_[static_cast<size_t>(i)];
+        const ShadedObject& o = objects_[t.object];
+        const Triangle& triangle = o.object->triangles[static_cast<int>(t.triangle)];
+        const Vec3d corners[3] = {Vertex(o, triangle.v0), Vertex(o, triangle.v1), Vertex(o, triangle.v2)};
+        const Vec3d* const corner[3] = {&corners[0], &corners[1], &corners[2]};
         SpanEnd ends[2];
-        if (!IntersectTrianglePlane(ends, *t.record, *t.link, rowBox))
+        if (!IntersectTriangleRow(ends, corner, rowBox))
             continue;
-        if (SetUpSpan(span, *t.record, *t.link, ends) && DrawSpan(span))
+        if (SetUpSpan(span, o, static_cast<int>(t.triangle), corners, ends) && DrawSpan(span))
             drawn = true;
     }
     return drawn;
@@ -480,30 +601,39 @@ bool ModelView::RenderShaded(const Box2i& rect, RenderTarget& target)
     if (!modelReader)
         return true;
     ReportWriteProgress(0, true);
-    // Hidden lines follow only in the mode that draws them over the shading.
-    BuildProjectedObjects(globalSettings.drawMode != DRAW_MODE_SHADED);
-    ProjectObjects();
     FitToOutput(rect);
-
-    ShadedPass pass(*this, rect);
-    const int64_t rows = int64_t{rect.ymax} - rect.ymin + 1;
-    pass.Collect(rows);
-    bool resetNeeded = false;
-    for (int64_t k = 0; k < rows; ++k) {
-        if (resetNeeded)
-            pass.ResetRow();
-        resetNeeded = pass.ScanRow(k);
-        if (!resetNeeded)
-            continue;
-        pass.PaintRow(static_cast<int>(rect.ymax - k), target);
-        ReportWriteProgress(SaturateToInt(static_cast<double>(k + 1) / static_cast<double>(rows) * 100.0), false);
+    {
+        ShadedPass pass(*this, rect);
+        pass.TakeObjects();
+        const int64_t rows = int64_t{rect.ymax} - rect.ymin + 1;
+        pass.Collect(rows);
+        pass.ProjectNormals();
+        bool resetNeeded = false;
+        for (int64_t k = 0; k < rows; ++k) {
+            if (resetNeeded)
+                pass.ResetRow();
+            resetNeeded = pass.ScanRow(k);
+            if (!resetNeeded)
+                continue;
+            pass.PaintRow(static_cast<int>(rect.ymax - k), target);
+            ReportWriteProgress(SaturateToInt(static_cast<double>(k + 1) / static_cast<double>(rows) * 100.0), false);
+        }
     }
 
-    // The polylines over the picture, cut where triangles nearer hide them.
-    EdgeRecord edge;
-    edge.hidden.Reserve(EDGE_RECORD_INTERVALS);
-    MaterialPen pen(*this, target);
-    DrawHiddenPolyLines(edge, pen);
+    // The polylines over the picture, cut where triangles nearer hide them;
+    // only they need the links and trees of the hidden-line cache.
+    bool anyLines = false;
+    for (const ModelObject& object : Model().Objects())
+        anyLines = anyLines || (!(object.flags & OBJECT_HIDDEN) && object.lineCount > 0);
+    if (anyLines) {
+        // Hidden lines follow only in the mode that draws them over the shading.
+        BuildProjectedObjects(globalSettings.drawMode != DRAW_MODE_SHADED);
+        ProjectObjects();
+        EdgeRecord edge;
+        edge.hidden.Reserve(EDGE_RECORD_INTERVALS);
+        MaterialPen pen(*this, target);
+        DrawHiddenPolyLines(edge, pen);
+    }
 
     EndWriteProgress();
     return true;

@@ -24,6 +24,13 @@ struct TriangleObject {
         object.links[0].triangle = Triangle{0, 1, 2, -1, -1, -1};
     }
     TriangleLink& Link() { return object.links[0]; }
+    // The span of the triangle's projected corners on the row.
+    bool SpanOn(SpanEnd (&ends)[2], const Box3d& row)
+    {
+        const Vec3d* const corners[3] = {&object.Corner(Link(), 0), &object.Corner(Link(), 1),
+                                         &object.Corner(Link(), 2)};
+        return IntersectTriangleRow(ends, corners, row);
+    }
 };
 
 Box3d Row(double y, double xmin, double xmax)
@@ -123,7 +130,7 @@ TEST(ProjectedObjectSpans, OfOneTriangleOnScanlines)
     };
     for (const Case& c : cases) {
         SpanEnd ends[2];
-        ASSERT_EQ(IntersectTrianglePlane(ends, t.object, t.Link(), c.row), c.span) << c.what;
+        ASSERT_EQ(t.SpanOn(ends, c.row), c.span) << c.what;
         if (!c.span)
             continue;
         const SpanEnd* expected[2] = {&c.left, &c.right};
@@ -140,26 +147,26 @@ TEST(ProjectedObjectSpans, RowsThroughVertices)
     // A vertex on the row with the other two above it: no span; below it: a point.
     TriangleObject above(Vec3d(5, 0, 0), Vec3d(10, 5, 0), Vec3d(0, 5, 0));
     SpanEnd ends[2];
-    EXPECT_FALSE(IntersectTrianglePlane(ends, above.object, above.Link(), Row(0, -100, 100)));
+    EXPECT_FALSE(above.SpanOn(ends, Row(0, -100, 100)));
     TriangleObject below(Vec3d(5, 5, 0), Vec3d(0, 0, 0), Vec3d(10, 0, 0));
-    ASSERT_TRUE(IntersectTrianglePlane(ends, below.object, below.Link(), Row(5, -100, 100)));
+    ASSERT_TRUE(below.SpanOn(ends, Row(5, -100, 100)));
     EXPECT_EQ(ends[0].x, 5.0);
     EXPECT_EQ(ends[1].x, 5.0);
     EXPECT_EQ(ends[0].weight[0], 1.0);
     // A row between the bottom vertex and the other two.
-    ASSERT_TRUE(IntersectTrianglePlane(ends, above.object, above.Link(), Row(2.5, -100, 100)));
+    ASSERT_TRUE(above.SpanOn(ends, Row(2.5, -100, 100)));
     EXPECT_NEAR(ends[0].x, 2.5, 1e-12);
     EXPECT_NEAR(ends[1].x, 7.5, 1e-12);
 
     // Zero area: a horizontal sliver never crosses, a vertical one gives a point span.
     TriangleObject sliver(Vec3d(0, 2, 0), Vec3d(10, 2, 0), Vec3d(5, 2, 0));
-    EXPECT_FALSE(IntersectTrianglePlane(ends, sliver.object, sliver.Link(), Row(2, -100, 100)));
+    EXPECT_FALSE(sliver.SpanOn(ends, Row(2, -100, 100)));
     TriangleObject upright(Vec3d(3, 0, 0), Vec3d(3, 10, 0), Vec3d(3, 4, 0));
-    ASSERT_TRUE(IntersectTrianglePlane(ends, upright.object, upright.Link(), Row(5, -100, 100)));
+    ASSERT_TRUE(upright.SpanOn(ends, Row(5, -100, 100)));
     EXPECT_EQ(ends[0].x, 3.0);
     EXPECT_EQ(ends[1].x, 3.0);
     TriangleObject nan(Vec3d(NOT_A_NUMBER, 0, 0), Vec3d(3, 10, 0), Vec3d(3, 4, 0));
-    IntersectTrianglePlane(ends, nan.object, nan.Link(), Row(5, -100, 100));
+    nan.SpanOn(ends, Row(5, -100, 100));
 }
 
 TEST(InterpolantArithmetic, ElementByElementIntsFromTheLeft)

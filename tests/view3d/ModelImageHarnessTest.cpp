@@ -240,23 +240,38 @@ TEST_F(ModelConversion, DegenerateModelsGiveSensibleImages)
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << ": " << r.out;
 }
 
+// The picture of a model in a view against a reference the renderer made
+// earlier, pixel for pixel; more than minColours colours show it shaded,
+// not blank.
+void ExpectReferencePicture(const harness::Sandbox& box, const std::string& model, const std::string& view,
+                            const std::string& reference, size_t minColours)
+{
+    SCOPED_TRACE(reference);
+    const Picture got = Png(box, harness::SourcePath("tests/data/model/" + model) + view, ",320,240");
+    const Picture expected = Decoded(box, harness::SourcePath("tests/data/model/" + reference));
+    ASSERT_EQ(got.width, expected.width);
+    ASSERT_EQ(got.height, expected.height);
+    EXPECT_GT(got.Colours().size(), minColours);
+    size_t differing = 0;
+    for (size_t i = 0; i < got.rgb.size(); ++i)
+        differing += got.rgb[i] != expected.rgb[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 // Hundreds of one-triangle parts crossing each other and one part of many
 // triangles, with lines behind and in front: the picture the renderer made
 // before the per-part buffers were shared, pixel for pixel, in two views.
 TEST_F(ModelConversion, ManyPartsDrawTheReferencePicture)
 {
-    const std::string model = harness::SourcePath("tests/data/model/many-parts.msh");
-    for (const auto& [view, reference] : {std::pair<std::string, std::string>{"", "many-parts.png"},
-                                          {",iso", "many-parts-iso.png"}}) {
-        SCOPED_TRACE(reference);
-        const Picture got = Png(*box_, model + ",gid" + view, ",320,240");
-        const Picture expected = Decoded(*box_, harness::SourcePath("tests/data/model/" + reference));
-        ASSERT_EQ(got.width, expected.width);
-        ASSERT_EQ(got.height, expected.height);
-        EXPECT_GT(got.Colours().size(), 10u);  // shaded, not blank
-        size_t differing = 0;
-        for (size_t i = 0; i < got.rgb.size(); ++i)
-            differing += got.rgb[i] != expected.rgb[i];
-        EXPECT_EQ(differing, 0u);
-    }
+    ExpectReferencePicture(*box_, "many-parts.msh", ",gid", "many-parts.png", 10);
+    ExpectReferencePicture(*box_, "many-parts.msh", ",gid,iso", "many-parts-iso.png", 10);
+}
+
+// Coloured triangles all in one plane, overlapping, in parts large and
+// small, placed and nested: where depths tie, the triangle the
+// trees give first keeps the pixel, so the pictures show that order.
+TEST_F(ModelConversion, CoplanarPartsKeepTheFirstTriangleOfTheTreesOrder)
+{
+    ExpectReferencePicture(*box_, "coplanar-parts.ac", ",ac3d", "coplanar-parts.png", 5);
+    ExpectReferencePicture(*box_, "coplanar-parts.ac", ",ac3d,iso", "coplanar-parts-iso.png", 5);
 }

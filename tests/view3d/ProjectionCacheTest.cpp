@@ -7,19 +7,30 @@ namespace {
 
 using namespace rendertest;
 
-void ShowCubes(Scene& scene, int cubes)
+// The cubes in a row; with a line, the first cube also has a polyline along
+// two of its edges and on through its middle.
+void ShowCubes(Scene& scene, int cubes, bool withLine = false)
 {
     scene.Begin();
-    for (int i = 0; i < cubes; ++i)
-        AddCube(scene.Model(), Vec3d(3.0 * i, 0.5 * i, 0));
+    for (int i = 0; i < cubes; ++i) {
+        if (i > 0 || !withLine) {
+            AddCube(scene.Model(), Vec3d(3.0 * i, 0.5 * i, 0));
+            continue;
+        }
+        scene.Model().BeginObject();
+        AddCubeFaces(scene.Model(), Vec3d(0, 0, 0), -1);
+        const int line[] = {0, 1, 3, 4};
+        scene.Model().AddPolyline(line, 0, 0.0, 0);
+        scene.Model().EndObject();
+    }
     scene.Show();
 }
 
 // What a view that never rendered before draws for the same model and transform.
-std::vector<Segment> FreshSegments(int cubes, const Matrix3x4& transform, int mode)
+std::vector<Segment> FreshSegments(int cubes, const Matrix3x4& transform, int mode, bool withLine = false)
 {
     Scene fresh;
-    ShowCubes(fresh, cubes);
+    ShowCubes(fresh, cubes, withLine);
     fresh.view.viewTransform = transform;
     return Sorted(fresh.Segments(mode));
 }
@@ -49,24 +60,25 @@ TEST(ProjectionCache, LinksKeptAcrossRenderingsDrawAsFreshOnes)
     EXPECT_EQ(scene.view.keptLinks[0].links.Data(), block);
 }
 
-// Shading alone links the triangles without neighbours; the edges drawn
-// after it, from the kept links or over the same projection, are a fresh
-// view's.
+// Shading links the triangles without neighbours, for hiding its
+// polylines; the edges drawn after it, from the kept links or over the
+// same projection, are a fresh view's.
 TEST(ProjectionCache, ShadingAloneLeavesNothingTheEdgesTrust)
 {
     const SettingsScope settings;
     Scene scene;
-    ShowCubes(scene, 2);
+    ShowCubes(scene, 2, true);
     scene.view.viewTransform = ViewMatrixFor(VIEW_ISO);
-    const std::vector<Segment> fresh = FreshSegments(2, scene.view.viewTransform, 3);
+    const std::vector<Segment> fresh = FreshSegments(2, scene.view.viewTransform, 3, true);
     ASSERT_FALSE(fresh.empty());
     for (int mode : {3, 5}) {
         scene.Segments(4);
-        EXPECT_EQ(Sorted(scene.Segments(mode)), FreshSegments(2, scene.view.viewTransform, mode)) << mode;
+        EXPECT_EQ(Sorted(scene.Segments(mode)), FreshSegments(2, scene.view.viewTransform, mode, true)) << mode;
     }
 
-    // The shaded procedure in the shading-only mode, then the hidden lines
-    // over its projection without the caches emptied between them.
+    // The shaded procedure in the shading-only mode, which builds the cache
+    // without edges for the polyline, then the hidden lines over its
+    // projection without the caches emptied between them.
     globalSettings.drawMode = DRAW_MODE_SHADED;
     RasterImage image;
     FillImage(image, 200, 200, RgbColor{0, 0, 0});
@@ -74,6 +86,7 @@ TEST(ProjectionCache, ShadingAloneLeavesNothingTheEdgesTrust)
         RenderTarget target(scene.view, &image);
         scene.view.RenderShaded(Box2i{0, 199, 0, 199}, target);
     }
+    ASSERT_FALSE(scene.view.projectedObjects.empty());
     HDC dc = CreateRecordingDC(200, 200);
     scene.view.canvas->deviceContext = dc;
     {

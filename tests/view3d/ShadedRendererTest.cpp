@@ -296,6 +296,19 @@ TEST(ShadedRenderer, EqualDepthsKeepTheFirstTriangle)
     EXPECT_EQ(scene.At(80, 75).green, 239);
 }
 
+TEST(ShadedRenderer, HiddenObjectsNeitherDrawNorHide)
+{
+    SettingsKept kept;
+    globalSettings.drawMode = DRAW_MODE_SHADED;
+    Scene scene;
+    // Nearer and first in the list, but hidden.
+    scene.AddObject(Facing({0.0, 0.0, 1.0}, 0.5), scene.AddMaterial(AMBIENT, {0, 0.8, 0})).flags |= OBJECT_HIDDEN;
+    scene.AddObject(Facing(), scene.AddMaterial(AMBIENT, RED));
+    scene.model().EndLoad();
+    scene.Render();
+    ExpectAll(scene.Drawn(), RgbColor{239, 35, 35});
+}
+
 // A strip of four texels, 1 x 4: red, green, blue, grey.
 std::shared_ptr<RasterImage> Strip()
 {
