@@ -300,9 +300,12 @@ void PolygonData::ReserveTriangles(int64_t count)
     };
     reserve(vertexMap.entries, vertexMap.count, 3 * count);
     reserve(object.triangles, object.triangleCount, count);
-    reserve(object.vertices, object.vertexCount, count / 2);
+    // A closed surface has two vertices more than half its triangles, and a
+    // sheet's border adds some: a little room keeps them from doubling the array.
+    const int64_t vertices = count / 2 + count / 64 + 16;
+    reserve(object.vertices, object.vertexCount, vertices);
     if (weldVertices)
-        vertexWeld.Reserve(static_cast<int>(std::min<int64_t>(object.vertexCount + count / 2, INT_MAX)));
+        vertexWeld.Reserve(static_cast<int>(std::min<int64_t>(object.vertexCount + vertices, INT_MAX)));
 }
 
 int PolygonData::AddNormal(double x, double y, double z)
