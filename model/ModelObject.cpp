@@ -62,7 +62,8 @@ void ModelObject::TriangleNormal(Vec3d& out, const Triangle& triangle) const
 
 int ModelObject::AddNormalRaw(double x, double y, double z)
 {
-    normals.GrowToIndex(normalCount).Set(x, y, z);
+    // Room for one triangle's corners first, as the builder gives vertices.
+    normals.GrowToIndex(normalCount, 3).Set(x, y, z);
     return normalCount++;
 }
 
