@@ -4,6 +4,10 @@
 #include <cmath>
 #include <utility>
 
+// The counts take the arrays' padding: the list links, eight arrays and the
+// transform, nothing more.
+static_assert(sizeof(ModelObject) <= sizeof(ListNode) + 8 * sizeof(DynArray<int>) + sizeof(ObjectTransform));
+
 namespace {
 
 bool Near(double a, double b, double tolerance)
