@@ -4,6 +4,10 @@
 #include <cmath>
 #include <utility>
 
+// The counts take the arrays' padding: the list links, eight arrays and the
+// transform, nothing more.
+static_assert(sizeof(ModelObject) <= sizeof(ListNode) + 8 * sizeof(DynArray<int>) + sizeof(ObjectTransform));
+
 namespace {
 
 bool Near(double a, double b, double tolerance)
@@ -62,7 +66,8 @@ void ModelObject::TriangleNormal(Vec3d& out, const Triangle& triangle) const
 
 int ModelObject::AddNormalRaw(double x, double y, double z)
 {
-    normals.GrowToIndex(normalCount).Set(x, y, z);
+    // Room for one triangle's corners first, as the builder gives vertices.
+    normals.GrowToIndex(normalCount, 3).Set(x, y, z);
     return normalCount++;
 }
 

@@ -164,22 +164,24 @@ public:
     ModelObject() = default;
     ~ModelObject() override = default;
 
-    DynArray<Triangle> triangles;
-    DynArray<TriangleTexCoords> triangleTexCoords;  // parallel to triangles while the object has texture coordinates
-    DynArray<Vec3d> vertices;                       // object coordinates
-    DynArray<Vec3f> normals;                        // unit normals
-    DynArray<Vec2f> texCoords;
-    DynArray<int> vertexMaterials;    // per vertex, only while material is -1 (-1 entries: none)
-    DynArray<int> triangleMaterials;  // per triangle, only while material is -1
-    DynArray<PolyLine> lines;
-    // The counts sit together so that they pack without gaps.
-    int vertexCount = 0;
-    int normalCount = 0;
-    int texCoordCount = 0;
+    // A model may hold hundreds of thousands of objects: each int sits in
+    // the tail padding of the array before it, which no_unique_address lets
+    // it take (an array is a pointer and an int count).
+    [[no_unique_address]] DynArray<Triangle> triangles;
     int triangleCount = 0;
+    [[no_unique_address]] DynArray<Vec3d> vertices;  // object coordinates
+    int vertexCount = 0;
+    [[no_unique_address]] DynArray<Vec3f> normals;  // unit normals
+    int normalCount = 0;
+    [[no_unique_address]] DynArray<Vec2f> texCoords;
+    int texCoordCount = 0;
+    [[no_unique_address]] DynArray<PolyLine> lines;
     int lineCount = 0;
+    [[no_unique_address]] DynArray<int> vertexMaterials;  // per vertex, only while material is -1 (-1 entries: none)
     int material = -1;  // the whole object's; -1 lets the per-vertex and per-triangle arrays decide
-    int flags = 0;      // OBJECT_SELECTED, OBJECT_HIDDEN
+    [[no_unique_address]] DynArray<int> triangleMaterials;  // per triangle, only while material is -1
+    int flags = 0;                                          // OBJECT_SELECTED, OBJECT_HIDDEN
+    DynArray<TriangleTexCoords> triangleTexCoords;  // parallel to triangles while the object has texture coordinates
     ObjectTransform transform;  // applied to the vertices before the view transform
 
     // The elements there are: each count within its array, never below 0.

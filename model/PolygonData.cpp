@@ -18,6 +18,10 @@
 namespace {
 
 constexpr int INDEX_MAP_CAPACITY = 10000;
+// An object's first vertices and triangles are one triangle's worth: a file
+// of many one-triangle parts then allocates each array once, exactly sized.
+constexpr int FIRST_VERTEX_COUNT = 3;
+constexpr int FIRST_TRIANGLE_COUNT = 1;
 constexpr double SHORTEST_NORMAL = 1e-6;
 // Beyond a float's range a coordinate turns into inf in the float writers,
 // and its squares overflow in the bounding cube and the normals.
@@ -278,7 +282,7 @@ int PolygonData::AddVertex(double x, double y, double z, int material)
             return vertexMap.Add(found);
     }
     const int index = object.vertexCount;
-    object.vertices.GrowToIndex(index).Set(x, y, z);
+    object.vertices.GrowToIndex(index, FIRST_VERTEX_COUNT).Set(x, y, z);
     if (material >= 0 || !object.vertexMaterials.IsEmpty())
         SetMaterialEntry(object.vertexMaterials, index, material >= 0 ? material : -1);
     ++object.vertexCount;
@@ -365,7 +369,7 @@ void PolygonData::AddTriangle(int v0, int v1, int v2, int n0, int n1, int n2, in
 
     ModelObject& object = *currentObject;
     const int index = object.triangleCount;
-    Triangle& triangle = object.triangles.GrowToIndex(index);
+    Triangle& triangle = object.triangles.GrowToIndex(index, FIRST_TRIANGLE_COUNT);
     triangle = Triangle{};
     triangle.v0 = a;
     triangle.v1 = b;

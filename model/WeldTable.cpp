@@ -363,7 +363,11 @@ void WeldTable::Clear()
     };
     empty(inserted);
     empty(points);
-    empty(slots);
+    // The first cells are kept and emptied: constant work, and no block per object.
+    if (slots.size() == FIRST_SLOT_COUNT)
+        std::fill(slots.begin(), slots.end(), CellSlot{0, -1});
+    else
+        empty(slots);
     reservedSlots = 0;
     cellCount = 0;
     treeAlone = false;

@@ -159,6 +159,18 @@ public:
         return data[i];
     }
 
+    // As GrowToIndex, but an empty array asked for an index below firstCount
+    // grows to firstCount alone: a builder whose arrays are often tiny and
+    // trimmed at the end then allocates each of them once.
+    T& GrowToIndex(int i, int firstCount)
+    {
+        if (count == 0 && i >= 0 && i < firstCount) {
+            Resize(firstCount);
+            return data[i];
+        }
+        return GrowToIndex(i);
+    }
+
     // Element i when it exists, else element 0; never grows. An empty array
     // gives a default element.
     const T& Get(int i) const

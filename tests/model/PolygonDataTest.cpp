@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -1086,3 +1087,38 @@ TEST(ObjectTransformTest, ReadsAsIdentityUntilSetAndCopiesApart)
 }
 
 } // namespace
+
+#ifndef __SANITIZE_ADDRESS__
+TEST(PolygonDataObjects, OneTrianglePartsCostWhatTheyHold)
+{
+    // A file of many one-triangle parts: each part's heap is its record and
+    // its three arrays, exactly sized, with a block header each; nothing of
+    // the builder's per-object state stays with it.
+    constexpr int PARTS = 2000;
+    constexpr size_t BLOCK_HEADER = 16;
+    PolygonData model;
+    model.BeginLoad();
+    model.weldVertices = 1;
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < PARTS; ++i) {
+        model.BeginObject();
+        const double x = i;
+        model.AddVertex(x, 0, 0);
+        model.AddVertex(x + 1, 0, 0);
+        model.AddVertex(x, 1, 0);
+        model.AddTriangle(0, 1, 2);
+    }
+    model.EndObject();
+    const size_t after = mallinfo2().uordblks;
+    model.EndLoad();
+
+    ASSERT_EQ(model.Objects().Count(), PARTS);
+    for (const ModelObject& object : model.Objects()) {
+        ASSERT_EQ(object.vertices.Count(), 3);
+        ASSERT_EQ(object.normals.Count(), 3);
+        ASSERT_EQ(object.triangles.Count(), 1);
+    }
+    const size_t held = sizeof(ModelObject) + 3 * sizeof(Vec3d) + 3 * sizeof(Vec3f) + sizeof(Triangle);
+    EXPECT_LE((after - before) / PARTS, held + 4 * BLOCK_HEADER);
+}
+#endif
