@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class FileReader;
 class RasterImage;
 enum class RasterFailure;
@@ -8,5 +10,7 @@ enum class RasterFailure;
 // first) into the image, reporting nothing itself: bad compressed data fails
 // as RasterFailure::Illegal, and run-length data that end where a code
 // begins leave the image read so far (RasterFailure::CutShort). Above 0,
-// maxSide refuses a larger image as RasterFailure::TooLarge.
-RasterFailure ReadBmpImage(FileReader& file, RasterImage& image, int maxSide);
+// maxSide refuses a larger image as RasterFailure::TooLarge. The file may
+// hold only the start of the file at path: uncompressed pixels are read from
+// the file straight into their rows, and anything else loads the rest.
+RasterFailure ReadBmpImage(FileReader& file, const std::string& path, RasterImage& image, int maxSide);

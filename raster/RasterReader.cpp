@@ -14,7 +14,9 @@ namespace {
 constexpr uint16_t OS2_KINDS[] = {0x4142, 0x4943, 0x4349, 0x5043, 0x5450};
 constexpr uint16_t BITMAP_KIND = 0x4D42;  // "BM"
 
-constexpr RasterLoadSteps BITMAP_STEPS = {.markup = true};
+// The headers and palette come from the parse buffer; the pixels of an
+// uncompressed bitmap are read from the file into their rows.
+constexpr RasterLoadSteps BITMAP_STEPS = {.markup = true, .bufferLimit = int64_t{1} << 16};
 
 // The text shown for a failure kind; null for the silent kinds.
 const char* FailureText(RasterFailure failure)
@@ -113,7 +115,7 @@ bool RasterReader::Load(const std::string& path)
         ReportPercent(0, false);
     }
     // An open failure has been reported.
-    if (steps_.parseBuffer && !OpenBuffer(path, 0))
+    if (steps_.parseBuffer && !OpenBuffer(path, steps_.bufferLimit))
         return false;
 
     bool decoding = false;
@@ -155,7 +157,7 @@ RasterFailure RasterReader::Detect()
     return RasterFailure::None;
 }
 
-RasterFailure RasterReader::Decode(const std::string&)
+RasterFailure RasterReader::Decode(const std::string& path)
 {
     uint16_t kind = 0;
     const uint8_t* start = cursor;
@@ -174,7 +176,7 @@ RasterFailure RasterReader::Decode(const std::string&)
     RasterImage* image = AppendImage();
     if (!image)
         return RasterFailure::NoMemory;
-    return ReadBmpImage(*this, *image, maxSide);
+    return ReadBmpImage(*this, path, *image, maxSide);
 }
 
 bool TakeU8(FileReader& file, uint8_t& out)

@@ -52,6 +52,9 @@ struct RasterLoadSteps {
     bool imageRequired = false;
     // A decode that fails still reports the end of the load to the progress report.
     bool progressAfterFailedDecode = false;
+    // Above 0, the parse buffer holds at most this many bytes of the file at
+    // first: the decoder reads on from the file itself where it needs more.
+    int64_t bufferLimit = 0;
 };
 
 // The reader that owns the images of one raster file. Its own decoder reads
