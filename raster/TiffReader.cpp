@@ -238,6 +238,28 @@ RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge,
     return RasterFailure::None;
 }
 
+// A page read whole takes libtiff's RGBA raster a band of whole strips (or
+// a row of tiles) at a time, each band's words turned into its rows of the
+// image, when a band is at most this large and a small part of the page.
+constexpr uint64_t PAGE_BAND_BYTES = uint64_t{16} << 20;
+
+// The rows of a band, or 0 when the page is better read as one raster.
+uint32_t BandRowsFor(TIFF* tif, uint32_t width, uint32_t height, bool hasOrientation, uint16_t orientation)
+{
+    if (hasOrientation && orientation != ORIENTATION_TOPLEFT)
+        return 0;
+    uint32_t bandRows = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
+    // The words of a band within a quarter of the page's colours.
+    if (bandRows == 0 || uint64_t{bandRows} * 16 > uint64_t{height} * 3 ||
+        uint64_t{4} * width * bandRows > PAGE_BAND_BYTES)
+        return 0;
+    return bandRows;
+}
+
 // One directory of the file into a new image of the reader (or none, for a
 // page that is skipped). RasterFailure::Library stands for libtiff's error,
 // whose text is in the bridge.
@@ -290,8 +312,11 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
 
     std::unique_ptr<uint8_t[]> bits;
     // The RGBA raster lies in the pixel array, which is made large enough for
-    // it, and is converted in place: a page needs no second array.
+    // it, and is converted in place: a page needs no second array. A page of
+    // small strips goes band by band instead, into pixels of its own size.
     std::unique_ptr<RgbColor[]> pixels;
+    std::unique_ptr<uint32_t[]> band;
+    const uint32_t bandRows = bilevel ? 0 : BandRowsFor(tif, width, height, hasOrientation, orientation);
     uint32_t* raster = nullptr;
     if (bilevel) {
         const size_t stride = (static_cast<size_t>(width) + 7) / 8;
@@ -309,12 +334,56 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
         const bool dataCanHold = DataCanHold(tif, target.image, width, height, claims);
         if (bytes && !dataCanHold)
             return RasterFailure::EndOfFile;
-        if (bytes)
+        if (bytes && bandRows > 0) {
+            pixels = AllocatePixelsForOverwrite<RgbColor>(width, height);
+            band = AllocatePixelsForOverwrite<uint32_t>(width, bandRows);
+            if (!band)
+                pixels.reset();
+        } else if (bytes) {
             pixels = AllocatePixels<RgbColor>(width, height, 4);
+        }
         if (!pixels)
             return RasterFailure::NoMemory;
         // new[] gives memory aligned for any type; libtiff writes words into it.
         raster = reinterpret_cast<uint32_t*>(pixels.get());
+    }
+
+    if (band) {
+        RgbColor background{};
+        background.SetFromPalette(globalSettings.backgroundKey);
+        const unsigned under[3] = {background.red, background.green, background.blue};
+        target.image.req_orientation = ORIENTATION_TOPLEFT;
+        // Every band is read, as one raster reads every strip past a bad one.
+        bool got = true;
+        RgbColor* out = pixels.get();
+        for (uint32_t first = 0; first < height; first += bandRows) {
+            const uint32_t rows = std::min(bandRows, height - first);
+            // Words libtiff leaves unwritten read as black, as in a raster of zeros.
+            std::fill(band.get(), band.get() + static_cast<size_t>(width) * rows, uint32_t{0});
+            target.image.row_offset = static_cast<int>(first);
+            target.image.col_offset = 0;
+            got = TIFFRGBAImageGet(&target.image, band.get(), width, rows) && got;
+            const uint32_t* words = band.get();
+            for (uint32_t row = first; row < first + rows; ++row) {
+                std::snprintf(text, sizeof text, "Processing %u line", height - row);
+                if (!reader.ReportProgress(text, false))
+                    return RasterFailure::Stopped;
+                for (uint32_t x = 0; x < width; ++x)
+                    *out++ = CompositeWord(*words++, under);
+            }
+        }
+        if (bridge.failed)
+            return RasterFailure::Library;
+        if (!got)
+            return RasterFailure::None;  // the page is skipped
+        RasterImage* image = reader.AppendImage();
+        if (!image)
+            return RasterFailure::NoMemory;
+        image->width = static_cast<int>(width);
+        image->height = static_cast<int>(height);
+        image->pixels = std::move(pixels);
+        image->bitStride = static_cast<int>((static_cast<size_t>(width) + 7) / 8);
+        return RasterFailure::None;
     }
 
     uint32_t unusedWord = 0;

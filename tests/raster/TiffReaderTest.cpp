@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
@@ -39,7 +40,14 @@ protected:
             "cp u.tif zero.tif && tiffset -s 256 0 zero.tif\n"
             "$C base.png -type bilevel -depth 1 -compress None two.tif && tiffset -s 277 2 two.tif\n"
             "$C base.png -depth 16 -compress None wide.tif\n"
-            "cp wide.tif d12.tif && tiffset -s 258 12 d12.tif\n";
+            "cp wide.tif d12.tif && tiffset -s 258 12 d12.tif\n"
+            "$C base.png -compress None -define tiff:rows-per-strip=3 s3.tif\n"
+            "$C base.png -compress lzw -define tiff:rows-per-strip=1 s1.tif\n"
+            "$C -size 97x200 gradient:navy-gold -swirl 90 -depth 8 -define tiff:rows-per-strip=200 tall.tif\n"
+            "tiffcp -c lzw -t -w 16 -l 16 tall.tif t16.tif\n"
+            "cp s3.tif s3o4.tif && tiffset -s 274 4 s3o4.tif\n"
+            "$C -size 41x40 gradient:'#ff000000'-'#0000ffff' -define tiff:rows-per-strip=2 a2.tif\n"
+            "$C -size 41x40 gradient:'#ff000000'-'#0000ffff' -define tiff:rows-per-strip=40 a40.tif\n";
         MakeFixtures(script);
         fixturesMade_ = fixturesMade_ && PatchStripOffset("u.tif", "far.tif", 100000000);
     }
@@ -132,6 +140,32 @@ TEST_F(TiffReaderTest, AlphaDividesBy256)
     ASSERT_TRUE(Load("al.tif").ok);
     EXPECT_EQ(reader.images[0].GetPixel(0), (RgbColor{127, 127, 127}));
     globalSettings.backgroundKey = 8;
+}
+
+// Pages of small strips or tiles are read band by band, a page of one strip
+// as one raster: the pixels are the same either way.
+TEST_F(TiffReaderTest, StripsAndTilesGiveTheSamePixels)
+{
+    const std::pair<const char*, const char*> pairs[] = {{"s3.tif", "u.tif"}, {"s1.tif", "u.tif"}, {"t16.tif", "tall.tif"}};
+    for (const auto& [name, oneStrip] : pairs) {
+        ASSERT_TRUE(Load(oneStrip).ok) << oneStrip;
+        const std::string whole = RawRgb(reader.images[0]);
+        ASSERT_TRUE(whole == Decode(oneStrip)) << oneStrip;
+        const Shown shown = Load(name);
+        ASSERT_TRUE(shown.ok) << name << shown.messages;
+        EXPECT_EQ(shown.messages, "") << name;
+        ASSERT_EQ(reader.imageCount, 1) << name;
+        EXPECT_TRUE(RawRgb(reader.images[0]) == whole) << name;
+    }
+    // Bottom-left rows come out upright.
+    ASSERT_TRUE(Load("s3o4.tif").ok);
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("s3o4.tif"));
+
+    // Alpha over the background, in bands of two rows and in one strip.
+    ASSERT_TRUE(Load("a40.tif").ok);
+    const std::string oneStrip = RawRgb(reader.images[0]);
+    ASSERT_TRUE(Load("a2.tif").ok);
+    EXPECT_TRUE(RawRgb(reader.images[0]) == oneStrip);
 }
 
 TEST_F(TiffReaderTest, RefusedFilesShowOneMessage)
