@@ -3,14 +3,11 @@
 #include "raster/RasterReader.h"
 #include "shell/RasterSize.h"
 #include "shell/FileReader.h"
-#include "shell/Numeric.h"
-#include "platform/ZafFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -42,10 +39,7 @@ struct BmpInfoHeader {
 // the image the pixels go to.
 class BmpDecoder {
 public:
-    BmpDecoder(FileReader& file, const std::string& path, RasterImage& image)
-        : r_(file), path_(path), image_(&image)
-    {
-    }
+    BmpDecoder(FileReader& file, RasterImage& image) : r_(file), image_(&image) {}
 
     RasterFailure Read(int maxSide);
 
@@ -56,18 +50,7 @@ private:
     RasterFailure DecodeRle(bool fourBit);
     // The parse buffer may hold only the start of the file: this loads the
     // rest behind it, the cursor kept at its offset.
-    RasterFailure LoadRest();
-    // The percentage read at a file offset, as the parse buffer's reads report it.
-    void ReportOffset(int64_t offset)
-    {
-        if (r_.fileSize <= 0)
-            return;
-        const int percent = SaturateToInt(static_cast<double>(offset) * 100.0 / static_cast<double>(r_.fileSize));
-        if (percent > r_.lastPercent) {
-            r_.ReportPercent(percent, false);
-            r_.lastPercent = percent;
-        }
-    }
+    RasterFailure LoadRest() { return r_.LoadRest() ? RasterFailure::None : RasterFailure::Reported; }
 
     // Moves the cursor to a file offset; past the data it rests at the end,
     // so that the next read reports the end of the file.
@@ -76,7 +59,6 @@ private:
         const uint64_t end = static_cast<uint64_t>(r_.length);
         r_.cursor = r_.buffer.get() + static_cast<int64_t>(std::min(offset, end));
     }
-    void Skip(uint64_t bytes) { MoveTo(static_cast<uint64_t>(r_.Offset()) + bytes); }
 
     void StartDecoder()
     {
@@ -85,7 +67,6 @@ private:
     }
 
     FileReader& r_;
-    const std::string& path_;
     BmpInfoHeader info_;
     RasterImage* image_;
     uint32_t pixelOffset_ = 0;
@@ -177,31 +158,6 @@ bool BmpDecoder::ReadPalette()
     return true;
 }
 
-RasterFailure BmpDecoder::LoadRest()
-{
-    if (r_.length >= r_.fileSize)
-        return RasterFailure::None;
-    const int64_t offset = r_.Offset();
-    const size_t size = static_cast<size_t>(r_.fileSize);
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size + 1]);
-    if (!block)
-        return RasterFailure::NoMemory;
-    std::memcpy(block.get(), r_.buffer.get(), static_cast<size_t>(r_.length));
-    FILE* file = ZafOpenFile(path_.c_str(), "rb");
-    const size_t rest = size - static_cast<size_t>(r_.length);
-    const bool read = file && fseeko(file, static_cast<off_t>(r_.length), SEEK_SET) == 0 &&
-                      std::fread(block.get() + r_.length, 1, rest, file) == rest;
-    if (file)
-        std::fclose(file);
-    if (!read)
-        return RasterFailure::EndOfFile;
-    block[size] = 0xFF;  // the parse buffer's end byte
-    r_.buffer = std::move(block);
-    r_.length = r_.fileSize;
-    r_.cursor = r_.buffer.get() + offset;
-    return RasterFailure::None;
-}
-
 // Rows go straight to their place in the image, bottom-up files from the
 // last row, in chunks from the parse buffer or, past its end, from the file.
 RasterFailure BmpDecoder::DecodePixels()
@@ -212,13 +168,9 @@ RasterFailure BmpDecoder::DecodePixels()
     // The last row's padding may be missing.
     const int64_t dataBytes = (height_ - 1) * stride + rowBytes;
     const bool inBuffer = static_cast<int64_t>(pixelOffset_) + dataBytes <= r_.length;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, std::fclose);
     std::unique_ptr<uint8_t[]> chunk;
     int64_t chunkRows = height_;
     if (!inBuffer) {
-        file.reset(ZafOpenFile(path_.c_str(), "rb"));
-        if (!file || fseeko(file.get(), static_cast<off_t>(pixelOffset_), SEEK_SET) != 0)
-            return RasterFailure::EndOfFile;
         constexpr int64_t CHUNK_BYTES = int64_t{1} << 20;
         chunkRows = std::clamp<int64_t>(CHUNK_BYTES / stride, 1, height_);
         chunk.reset(new (std::nothrow) uint8_t[static_cast<size_t>(chunkRows * stride)]);
@@ -229,15 +181,15 @@ RasterFailure BmpDecoder::DecodePixels()
     for (int64_t first = 0; first < height_; first += chunkRows) {
         const int64_t rows = std::min(chunkRows, height_ - first);
         const int64_t bytes = first + rows == height_ ? (rows - 1) * stride + rowBytes : rows * stride;
-        const uint8_t* data = r_.buffer.get() + pixelOffset_ + first * stride;
-        if (!inBuffer) {
-            if (std::fread(chunk.get(), 1, static_cast<size_t>(bytes), file.get()) != static_cast<size_t>(bytes))
-                return RasterFailure::EndOfFile;
-            data = chunk.get();
-        }
+        const int64_t at = static_cast<int64_t>(pixelOffset_) + first * stride;
+        const uint8_t* data = chunk.get();
+        if (inBuffer)
+            data = r_.buffer.get() + at;
+        else if (!r_.ReadAt(at, chunk.get(), bytes))
+            return RasterFailure::Reported;
         for (int64_t n = 0; n < rows; ++n) {
             const int64_t row = first + n;
-            ReportOffset(static_cast<int64_t>(pixelOffset_) + row * stride);
+            r_.ReportReadProgress(static_cast<int64_t>(pixelOffset_) + row * stride);
             const uint8_t* in = data + n * stride;
             RgbColor* out = image_->pixels.get() + (topDown ? row : height_ - 1 - row) * width_;
             switch (info_.bitCount) {
@@ -446,7 +398,7 @@ RasterFailure BmpDecoder::Read(int maxSide)
 
 }  // namespace
 
-RasterFailure ReadBmpImage(FileReader& file, const std::string& path, RasterImage& image, int maxSide)
+RasterFailure ReadBmpImage(FileReader& file, RasterImage& image, int maxSide)
 {
-    return BmpDecoder(file, path, image).Read(maxSide);
+    return BmpDecoder(file, image).Read(maxSide);
 }

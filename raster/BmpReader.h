@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 class FileReader;
 class RasterImage;
 enum class RasterFailure;
@@ -11,6 +9,7 @@ enum class RasterFailure;
 // as RasterFailure::Illegal, and run-length data that end where a code
 // begins leave the image read so far (RasterFailure::CutShort). Above 0,
 // maxSide refuses a larger image as RasterFailure::TooLarge. The file may
-// hold only the start of the file at path: uncompressed pixels are read from
-// the file straight into their rows, and anything else loads the rest.
-RasterFailure ReadBmpImage(FileReader& file, const std::string& path, RasterImage& image, int maxSide);
+// have loaded only its start: uncompressed pixels are read from it into
+// their rows, anything else loads the rest (a failure it shows itself is
+// RasterFailure::Reported).
+RasterFailure ReadBmpImage(FileReader& file, RasterImage& image, int maxSide);

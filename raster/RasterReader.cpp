@@ -115,8 +115,12 @@ bool RasterReader::Load(const std::string& path)
         ReportPercent(0, false);
     }
     // An open failure has been reported.
-    if (steps_.parseBuffer && !OpenBuffer(path, steps_.bufferLimit))
+    // A file loaded in part is refused as a whole load refuses it.
+    if (steps_.parseBuffer &&
+        (!OpenBuffer(path, steps_.bufferLimit) || (steps_.bufferLimit > 0 && !CheckLoadCap()))) {
+        FreeBuffer();
         return false;
+    }
 
     bool decoding = false;
     RasterFailure failure = Detect();
@@ -157,7 +161,7 @@ RasterFailure RasterReader::Detect()
     return RasterFailure::None;
 }
 
-RasterFailure RasterReader::Decode(const std::string& path)
+RasterFailure RasterReader::Decode(const std::string&)
 {
     uint16_t kind = 0;
     const uint8_t* start = cursor;
@@ -176,7 +180,7 @@ RasterFailure RasterReader::Decode(const std::string& path)
     RasterImage* image = AppendImage();
     if (!image)
         return RasterFailure::NoMemory;
-    return ReadBmpImage(*this, path, *image, maxSide);
+    return ReadBmpImage(*this, *image, maxSide);
 }
 
 bool TakeU8(FileReader& file, uint8_t& out)

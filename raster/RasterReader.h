@@ -28,6 +28,7 @@ enum class RasterFailure {
     BadData,        // silent: compressed data that cannot be decoded; the frames before it stay
     Stopped,        // silent: a stop request, reported by the progress report
     TooLarge,       // silent: above the bound of a bounded load, which the format cannot reduce
+    Reported,       // silent: the file reader has shown why the file could not be read
     // Not a failure: the data end where a code begins, which shows
     // RASTER_END_OF_FILE as a warning, and the image decoded so far stands.
     CutShort,
