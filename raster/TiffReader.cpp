@@ -6,6 +6,7 @@
 #include "shell/RasterSize.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -123,8 +124,29 @@ bool DataCanHold(TIFF* tif, const TIFFRGBAImage& image, uint32_t width, uint32_t
     return RasterSizeFitsData(claims.rgbaPixels, fileBytes, pixelsPerByte);
 }
 
+// The background colour's channels, which alpha lets through.
+using BackgroundUnder = std::array<unsigned, 3>;
+
+BackgroundUnder BackgroundColour()
+{
+    RgbColor background{};
+    background.SetFromPalette(globalSettings.backgroundKey);
+    return {background.red, background.green, background.blue};
+}
+
+// The rows of a strip, or of a row of tiles; 0 when the file gives none.
+uint32_t StripRows(TIFF* tif)
+{
+    uint32_t rows = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    return rows;
+}
+
 // Pixel word v of libtiff's RGBA raster over the background colour.
-RgbColor CompositeWord(uint32_t v, const unsigned under[3])
+RgbColor CompositeWord(uint32_t v, const BackgroundUnder& under)
 {
     const unsigned a = TIFFGetA(v);
     unsigned c[3] = {TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)};
@@ -158,12 +180,7 @@ RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge,
         return RasterFailure::NoMemory;
     if (!DataCanHold(tif, target.image, width, height, claims))
         return RasterFailure::EndOfFile;
-    uint32_t bandRows = 0;
-    if (TIFFIsTiled(tif))
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
-    else
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
-    bandRows = std::clamp<uint32_t>(bandRows, 1, height);
+    const uint32_t bandRows = std::clamp<uint32_t>(StripRows(tif), 1, height);
     const size_t stride = (static_cast<size_t>(width) + 7) / 8;
     const uint64_t bandBytes = (bilevel ? stride : uint64_t{4} * width) * bandRows;
     if (bandBytes > REDUCED_BAND_BYTES)
@@ -186,9 +203,7 @@ RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge,
         !reducer.Start(reduced, width, height, RowReducer::FactorFor(width, height, reader.maxSide), bilevel))
         return RasterFailure::NoMemory;
 
-    RgbColor background{};
-    background.SetFromPalette(globalSettings.backgroundKey);
-    const unsigned under[3] = {background.red, background.green, background.blue};
+    const BackgroundUnder under = BackgroundColour();
     // Rows top down within each band; a file stored bottom up gives its
     // bands from the last.
     target.image.req_orientation = ORIENTATION_TOPLEFT;
@@ -248,11 +263,7 @@ uint32_t BandRowsFor(TIFF* tif, uint32_t width, uint32_t height, bool hasOrienta
 {
     if (hasOrientation && orientation != ORIENTATION_TOPLEFT)
         return 0;
-    uint32_t bandRows = 0;
-    if (TIFFIsTiled(tif))
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
-    else
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
+    const uint32_t bandRows = StripRows(tif);
     // The words of a band within a quarter of the page's colours.
     if (bandRows == 0 || uint64_t{bandRows} * 16 > uint64_t{height} * 3 ||
         uint64_t{4} * width * bandRows > PAGE_BAND_BYTES)
@@ -349,12 +360,11 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
     }
 
     if (band) {
-        RgbColor background{};
-        background.SetFromPalette(globalSettings.backgroundKey);
-        const unsigned under[3] = {background.red, background.green, background.blue};
+        const BackgroundUnder under = BackgroundColour();
         target.image.req_orientation = ORIENTATION_TOPLEFT;
-        // Every band is read, as one raster reads every strip past a bad one.
-        bool got = true;
+        // One raster reads every strip past one libtiff reports bad, and
+        // only then fails or shows its lines: so every band is read, the
+        // lines shown after the last, and a raster that gives up stops there.
         RgbColor* out = pixels.get();
         for (uint32_t first = 0; first < height; first += bandRows) {
             const uint32_t rows = std::min(bandRows, height - first);
@@ -362,20 +372,21 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
             std::fill(band.get(), band.get() + static_cast<size_t>(width) * rows, uint32_t{0});
             target.image.row_offset = static_cast<int>(first);
             target.image.col_offset = 0;
-            got = TIFFRGBAImageGet(&target.image, band.get(), width, rows) && got;
+            if (!TIFFRGBAImageGet(&target.image, band.get(), width, rows))
+                return bridge.failed ? RasterFailure::Library : RasterFailure::None;  // else the page is skipped
+            if (bridge.failed)
+                continue;
             const uint32_t* words = band.get();
-            for (uint32_t row = first; row < first + rows; ++row) {
-                std::snprintf(text, sizeof text, "Processing %u line", height - row);
-                if (!reader.ReportProgress(text, false))
-                    return RasterFailure::Stopped;
-                for (uint32_t x = 0; x < width; ++x)
-                    *out++ = CompositeWord(*words++, under);
-            }
+            for (size_t n = static_cast<size_t>(width) * rows; n > 0; --n)
+                *out++ = CompositeWord(*words++, under);
         }
         if (bridge.failed)
             return RasterFailure::Library;
-        if (!got)
-            return RasterFailure::None;  // the page is skipped
+        for (uint32_t row = 0; row < height; ++row) {
+            std::snprintf(text, sizeof text, "Processing %u line", height - row);
+            if (!reader.ReportProgress(text, false))
+                return RasterFailure::Stopped;
+        }
         RasterImage* image = reader.AppendImage();
         if (!image)
             return RasterFailure::NoMemory;
@@ -394,9 +405,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
         return RasterFailure::None;  // the page is skipped
 
     if (!bilevel) {
-        RgbColor background{};
-        background.SetFromPalette(globalSettings.backgroundKey);
-        const unsigned under[3] = {background.red, background.green, background.blue};
+        const BackgroundUnder under = BackgroundColour();
         // Pixel i's word lies at byte 4i and its colour goes to byte 3i, so
         // front to back each word is read before anything is written over it.
         const uint8_t* words = reinterpret_cast<const uint8_t*>(pixels.get());
