@@ -4,14 +4,17 @@
 #include "raster/MarkupLayer.h"
 #include "raster/RasterReader.h"
 #include "shell/ErrorReport.h"
+#include "shell/FileReader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "RasterFileTestSupport.h"
+#include "harness/Harness.h"
 #include "harness/TestSupport.h"
 
 namespace {
@@ -637,3 +640,21 @@ TEST(RasterReaderImages, AppendKeepsEarlierImagesInOrder)
 }
 
 }  // namespace
+
+// A file over the load cap is refused before any of it is decoded, as a
+// whole load refuses it, though only its head is loaded (a sparse file).
+TEST(BmpProgramTest, FileOverTheLoadCapIsRefused)
+{
+    harness::Sandbox box;
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.data = {1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0};
+    const Bytes file = BuildBmp(layout);
+    box.Write("big.bmp", std::string(file.begin(), file.end()));
+    std::filesystem::resize_file(box.Path("big.bmp"), FILE_READER_MAX_LOAD + 1);
+    const harness::RunResult result = box.Run({"big.bmp", "out.png,png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Not enough memory for buffer!\n");
+    EXPECT_FALSE(box.Exists("out.png"));
+}
