@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <optional>
 
 namespace {
@@ -46,6 +48,9 @@ private:
     bool ReadPalette();
     RasterFailure DecodePixels();
     RasterFailure DecodeRle(bool fourBit);
+    // The parse buffer may hold only the start of the file: this loads the
+    // rest behind it, the cursor kept at its offset.
+    RasterFailure LoadRest() { return r_.LoadRest() ? RasterFailure::None : RasterFailure::Reported; }
 
     // Moves the cursor to a file offset; past the data it rests at the end,
     // so that the next read reports the end of the file.
@@ -54,7 +59,6 @@ private:
         const uint64_t end = static_cast<uint64_t>(r_.length);
         r_.cursor = r_.buffer.get() + static_cast<int64_t>(std::min(offset, end));
     }
-    void Skip(uint64_t bytes) { MoveTo(static_cast<uint64_t>(r_.Offset()) + bytes); }
 
     void StartDecoder()
     {
@@ -154,43 +158,66 @@ bool BmpDecoder::ReadPalette()
     return true;
 }
 
+// Rows go straight to their place in the image, bottom-up files from the
+// last row, in chunks from the parse buffer or, past its end, from the file.
 RasterFailure BmpDecoder::DecodePixels()
 {
     StartDecoder();
     const int64_t rowBytes = (width_ * info_.bitCount + 7) / 8;
-    const int64_t padding = ((rowBytes + 3) & ~int64_t{3}) - rowBytes;
-    RgbColor* out = image_->pixels.get();
-    for (int64_t row = 0; row < height_; ++row) {
-        r_.ReportReadProgress();
-        if (r_.Remaining() < rowBytes)
-            return RasterFailure::EndOfFile;
-        const uint8_t* in = r_.cursor;
-        switch (info_.bitCount) {
-        case 1:
-            for (int64_t x = 0; x < width_; ++x)
-                *out++ = palette_[(in[x / 8] >> (7 - x % 8)) & 1];
-            break;
-        case 4:
-            for (int64_t x = 0; x < width_; ++x)
-                *out++ = palette_[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
-            break;
-        case 8:
-            for (int64_t x = 0; x < width_; ++x)
-                *out++ = palette_[in[x]];
-            break;
-        case 16:
-            for (int64_t x = 0; x < width_; ++x) {
-                const unsigned v = in[2 * x] | (in[2 * x + 1] << 8);
-                *out++ = {static_cast<uint8_t>((v >> 7) & 0xF8), static_cast<uint8_t>((v >> 2) & 0xF8),
-                          static_cast<uint8_t>((v << 3) & 0xF8)};
+    const int64_t stride = (rowBytes + 3) & ~int64_t{3};
+    // The last row's padding may be missing.
+    const int64_t dataBytes = (height_ - 1) * stride + rowBytes;
+    const bool inBuffer = static_cast<int64_t>(pixelOffset_) + dataBytes <= r_.length;
+    std::unique_ptr<uint8_t[]> chunk;
+    int64_t chunkRows = height_;
+    if (!inBuffer) {
+        constexpr int64_t CHUNK_BYTES = int64_t{1} << 20;
+        chunkRows = std::clamp<int64_t>(CHUNK_BYTES / stride, 1, height_);
+        chunk.reset(new (std::nothrow) uint8_t[static_cast<size_t>(chunkRows * stride)]);
+        if (!chunk)
+            return RasterFailure::NoMemory;
+    }
+    const bool topDown = info_.height < 0;
+    for (int64_t first = 0; first < height_; first += chunkRows) {
+        const int64_t rows = std::min(chunkRows, height_ - first);
+        const int64_t bytes = first + rows == height_ ? (rows - 1) * stride + rowBytes : rows * stride;
+        const int64_t at = static_cast<int64_t>(pixelOffset_) + first * stride;
+        const uint8_t* data = chunk.get();
+        if (inBuffer)
+            data = r_.buffer.get() + at;
+        else if (!r_.ReadAt(at, chunk.get(), bytes))
+            return RasterFailure::Reported;
+        for (int64_t n = 0; n < rows; ++n) {
+            const int64_t row = first + n;
+            r_.ReportReadProgress(static_cast<int64_t>(pixelOffset_) + row * stride);
+            const uint8_t* in = data + n * stride;
+            RgbColor* out = image_->pixels.get() + (topDown ? row : height_ - 1 - row) * width_;
+            switch (info_.bitCount) {
+            case 1:
+                for (int64_t x = 0; x < width_; ++x)
+                    *out++ = palette_[(in[x / 8] >> (7 - x % 8)) & 1];
+                break;
+            case 4:
+                for (int64_t x = 0; x < width_; ++x)
+                    *out++ = palette_[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
+                break;
+            case 8:
+                for (int64_t x = 0; x < width_; ++x)
+                    *out++ = palette_[in[x]];
+                break;
+            case 16:
+                for (int64_t x = 0; x < width_; ++x) {
+                    const unsigned v = in[2 * x] | (in[2 * x + 1] << 8);
+                    *out++ = {static_cast<uint8_t>((v >> 7) & 0xF8), static_cast<uint8_t>((v >> 2) & 0xF8),
+                              static_cast<uint8_t>((v << 3) & 0xF8)};
+                }
+                break;
+            default:  // 24
+                for (int64_t x = 0; x < width_; ++x)
+                    *out++ = {in[3 * x + 2], in[3 * x + 1], in[3 * x]};
+                break;
             }
-            break;
-        default:  // 24
-            for (int64_t x = 0; x < width_; ++x)
-                *out++ = {in[3 * x + 2], in[3 * x + 1], in[3 * x]};
-            break;
         }
-        Skip(static_cast<uint64_t>(rowBytes + padding));
     }
     return RasterFailure::None;
 }
@@ -283,6 +310,19 @@ RasterFailure BmpDecoder::Read(int maxSide)
     if (!TakeU16LE(r_, type) || !Take32LE(r_, unused32) || !TakeU16LE(r_, unused16) || !TakeU16LE(r_, unused16) ||
         !Take32LE(r_, pixelOffset_))
         return RasterFailure::EndOfFile;
+    // The headers and the palette are read from the parse buffer: a buffer
+    // that holds the file's start only must hold them whole.
+    uint32_t headerSize = 0;
+    const uint8_t* headerStart = r_.cursor;
+    if (r_.length < r_.fileSize && Take32LE(r_, headerSize)) {
+        r_.cursor = headerStart;
+        constexpr uint64_t LARGEST_PALETTE = 256 * 4;
+        if (static_cast<uint64_t>(r_.Offset()) + headerSize + LARGEST_PALETTE > static_cast<uint64_t>(r_.length)) {
+            const RasterFailure failure = LoadRest();
+            if (failure != RasterFailure::None)
+                return failure;
+        }
+    }
     if (!ReadInfoHeader())
         return RasterFailure::EndOfFile;
 
@@ -313,19 +353,25 @@ RasterFailure BmpDecoder::Read(int maxSide)
     const std::optional<size_t> count = RasterByteCount(width_, height_);
     if (!count)
         return RasterFailure::NoMemory;
-    MoveTo(pixelOffset_);
     if (info_.compression == NO_COMPRESSION) {
         // Refused before the pixels are allocated: a short file cannot make us
         // allocate for rows it does not hold. The last row's padding may be missing.
         const int64_t rowBytes = (width_ * bits + 7) / 8;
         const int64_t stride = (rowBytes + 3) & ~int64_t{3};
         const std::optional<size_t> rows = RasterRowBytes(height_ - 1, stride);
-        if (!rows || static_cast<uint64_t>(r_.Remaining()) < *rows + static_cast<uint64_t>(rowBytes))
+        const uint64_t available =
+            static_cast<uint64_t>(r_.fileSize) > pixelOffset_ ? static_cast<uint64_t>(r_.fileSize) - pixelOffset_ : 0;
+        if (!rows || available < *rows + static_cast<uint64_t>(rowBytes))
             return RasterFailure::EndOfFile;
-    } else if (!RasterSizeFitsData(*count, r_.Remaining())) {
+    } else {
+        // Run-length data are decoded from the parse buffer, which must hold them.
+        if (const RasterFailure failure = LoadRest(); failure != RasterFailure::None)
+            return failure;
+        MoveTo(pixelOffset_);
         // Run-length codes may leave much of an image to the white fill, but
         // a vast image from a few bytes is refused before it is allocated.
-        return RasterFailure::EndOfFile;
+        if (!RasterSizeFitsData(*count, r_.Remaining()))
+            return RasterFailure::EndOfFile;
     }
     // Every pixel is decoded, or filled white first, before the image stands.
     image_->pixels = AllocatePixelsForOverwrite<RgbColor>(width_, height_);
@@ -344,7 +390,8 @@ RasterFailure BmpDecoder::Read(int maxSide)
     } else {
         failure = DecodePixels();
     }
-    if ((failure == RasterFailure::None || failure == RasterFailure::CutShort) && !topDown)
+    if ((failure == RasterFailure::None || failure == RasterFailure::CutShort) && !topDown &&
+        info_.compression != NO_COMPRESSION)
         image_->FlipRows();
     return failure;
 }

@@ -14,7 +14,9 @@ namespace {
 constexpr uint16_t OS2_KINDS[] = {0x4142, 0x4943, 0x4349, 0x5043, 0x5450};
 constexpr uint16_t BITMAP_KIND = 0x4D42;  // "BM"
 
-constexpr RasterLoadSteps BITMAP_STEPS = {.markup = true};
+// The headers and palette come from the parse buffer; the pixels of an
+// uncompressed bitmap are read from the file into their rows.
+constexpr RasterLoadSteps BITMAP_STEPS = {.markup = true, .bufferLimit = int64_t{1} << 16};
 
 // The text shown for a failure kind; null for the silent kinds.
 const char* FailureText(RasterFailure failure)
@@ -113,8 +115,12 @@ bool RasterReader::Load(const std::string& path)
         ReportPercent(0, false);
     }
     // An open failure has been reported.
-    if (steps_.parseBuffer && !OpenBuffer(path, 0))
+    // A file loaded in part is refused as a whole load refuses it.
+    if (steps_.parseBuffer &&
+        (!OpenBuffer(path, steps_.bufferLimit) || (steps_.bufferLimit > 0 && !CheckLoadCap()))) {
+        FreeBuffer();
         return false;
+    }
 
     bool decoding = false;
     RasterFailure failure = Detect();

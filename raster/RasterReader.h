@@ -28,6 +28,7 @@ enum class RasterFailure {
     BadData,        // silent: compressed data that cannot be decoded; the frames before it stay
     Stopped,        // silent: a stop request, reported by the progress report
     TooLarge,       // silent: above the bound of a bounded load, which the format cannot reduce
+    Reported,       // silent: the file reader has shown why the file could not be read
     // Not a failure: the data end where a code begins, which shows
     // RASTER_END_OF_FILE as a warning, and the image decoded so far stands.
     CutShort,
@@ -52,6 +53,9 @@ struct RasterLoadSteps {
     bool imageRequired = false;
     // A decode that fails still reports the end of the load to the progress report.
     bool progressAfterFailedDecode = false;
+    // Above 0, the parse buffer holds at most this many bytes of the file at
+    // first: the decoder reads on from the file itself where it needs more.
+    int64_t bufferLimit = 0;
 };
 
 // The reader that owns the images of one raster file. Its own decoder reads

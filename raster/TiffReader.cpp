@@ -6,6 +6,7 @@
 #include "shell/RasterSize.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -123,8 +124,29 @@ bool DataCanHold(TIFF* tif, const TIFFRGBAImage& image, uint32_t width, uint32_t
     return RasterSizeFitsData(claims.rgbaPixels, fileBytes, pixelsPerByte);
 }
 
+// The background colour's channels, which alpha lets through.
+using BackgroundUnder = std::array<unsigned, 3>;
+
+BackgroundUnder BackgroundColour()
+{
+    RgbColor background{};
+    background.SetFromPalette(globalSettings.backgroundKey);
+    return {background.red, background.green, background.blue};
+}
+
+// The rows of a strip, or of a row of tiles; 0 when the file gives none.
+uint32_t StripRows(TIFF* tif)
+{
+    uint32_t rows = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    return rows;
+}
+
 // Pixel word v of libtiff's RGBA raster over the background colour.
-RgbColor CompositeWord(uint32_t v, const unsigned under[3])
+RgbColor CompositeWord(uint32_t v, const BackgroundUnder& under)
 {
     const unsigned a = TIFFGetA(v);
     unsigned c[3] = {TIFFGetR(v), TIFFGetG(v), TIFFGetB(v)};
@@ -158,12 +180,7 @@ RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge,
         return RasterFailure::NoMemory;
     if (!DataCanHold(tif, target.image, width, height, claims))
         return RasterFailure::EndOfFile;
-    uint32_t bandRows = 0;
-    if (TIFFIsTiled(tif))
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
-    else
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
-    bandRows = std::clamp<uint32_t>(bandRows, 1, height);
+    const uint32_t bandRows = std::clamp<uint32_t>(StripRows(tif), 1, height);
     const size_t stride = (static_cast<size_t>(width) + 7) / 8;
     const uint64_t bandBytes = (bilevel ? stride : uint64_t{4} * width) * bandRows;
     if (bandBytes > REDUCED_BAND_BYTES)
@@ -186,9 +203,7 @@ RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge,
         !reducer.Start(reduced, width, height, RowReducer::FactorFor(width, height, reader.maxSide), bilevel))
         return RasterFailure::NoMemory;
 
-    RgbColor background{};
-    background.SetFromPalette(globalSettings.backgroundKey);
-    const unsigned under[3] = {background.red, background.green, background.blue};
+    const BackgroundUnder under = BackgroundColour();
     // Rows top down within each band; a file stored bottom up gives its
     // bands from the last.
     target.image.req_orientation = ORIENTATION_TOPLEFT;
@@ -236,6 +251,24 @@ RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge,
         return RasterFailure::NoMemory;
     *image = std::move(reduced);
     return RasterFailure::None;
+}
+
+// A page read whole takes libtiff's RGBA raster a band of whole strips (or
+// a row of tiles) at a time, each band's words turned into its rows of the
+// image, when a band is at most this large and a small part of the page.
+constexpr uint64_t PAGE_BAND_BYTES = uint64_t{16} << 20;
+
+// The rows of a band, or 0 when the page is better read as one raster.
+uint32_t BandRowsFor(TIFF* tif, uint32_t width, uint32_t height, bool hasOrientation, uint16_t orientation)
+{
+    if (hasOrientation && orientation != ORIENTATION_TOPLEFT)
+        return 0;
+    const uint32_t bandRows = StripRows(tif);
+    // The words of a band within a quarter of the page's colours.
+    if (bandRows == 0 || uint64_t{bandRows} * 16 > uint64_t{height} * 3 ||
+        uint64_t{4} * width * bandRows > PAGE_BAND_BYTES)
+        return 0;
+    return bandRows;
 }
 
 // One directory of the file into a new image of the reader (or none, for a
@@ -290,8 +323,11 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
 
     std::unique_ptr<uint8_t[]> bits;
     // The RGBA raster lies in the pixel array, which is made large enough for
-    // it, and is converted in place: a page needs no second array.
+    // it, and is converted in place: a page needs no second array. A page of
+    // small strips goes band by band instead, into pixels of its own size.
     std::unique_ptr<RgbColor[]> pixels;
+    std::unique_ptr<uint32_t[]> band;
+    const uint32_t bandRows = bilevel ? 0 : BandRowsFor(tif, width, height, hasOrientation, orientation);
     uint32_t* raster = nullptr;
     if (bilevel) {
         const size_t stride = (static_cast<size_t>(width) + 7) / 8;
@@ -309,12 +345,56 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
         const bool dataCanHold = DataCanHold(tif, target.image, width, height, claims);
         if (bytes && !dataCanHold)
             return RasterFailure::EndOfFile;
-        if (bytes)
+        if (bytes && bandRows > 0) {
+            pixels = AllocatePixelsForOverwrite<RgbColor>(width, height);
+            band = AllocatePixelsForOverwrite<uint32_t>(width, bandRows);
+            if (!band)
+                pixels.reset();
+        } else if (bytes) {
             pixels = AllocatePixels<RgbColor>(width, height, 4);
+        }
         if (!pixels)
             return RasterFailure::NoMemory;
         // new[] gives memory aligned for any type; libtiff writes words into it.
         raster = reinterpret_cast<uint32_t*>(pixels.get());
+    }
+
+    if (band) {
+        const BackgroundUnder under = BackgroundColour();
+        target.image.req_orientation = ORIENTATION_TOPLEFT;
+        // One raster reads every strip past one libtiff reports bad, and
+        // only then fails or shows its lines: so every band is read, the
+        // lines shown after the last, and a raster that gives up stops there.
+        RgbColor* out = pixels.get();
+        for (uint32_t first = 0; first < height; first += bandRows) {
+            const uint32_t rows = std::min(bandRows, height - first);
+            // Words libtiff leaves unwritten read as black, as in a raster of zeros.
+            std::fill(band.get(), band.get() + static_cast<size_t>(width) * rows, uint32_t{0});
+            target.image.row_offset = static_cast<int>(first);
+            target.image.col_offset = 0;
+            if (!TIFFRGBAImageGet(&target.image, band.get(), width, rows))
+                return bridge.failed ? RasterFailure::Library : RasterFailure::None;  // else the page is skipped
+            if (bridge.failed)
+                continue;
+            const uint32_t* words = band.get();
+            for (size_t n = static_cast<size_t>(width) * rows; n > 0; --n)
+                *out++ = CompositeWord(*words++, under);
+        }
+        if (bridge.failed)
+            return RasterFailure::Library;
+        for (uint32_t row = 0; row < height; ++row) {
+            std::snprintf(text, sizeof text, "Processing %u line", height - row);
+            if (!reader.ReportProgress(text, false))
+                return RasterFailure::Stopped;
+        }
+        RasterImage* image = reader.AppendImage();
+        if (!image)
+            return RasterFailure::NoMemory;
+        image->width = static_cast<int>(width);
+        image->height = static_cast<int>(height);
+        image->pixels = std::move(pixels);
+        image->bitStride = static_cast<int>((static_cast<size_t>(width) + 7) / 8);
+        return RasterFailure::None;
     }
 
     uint32_t unusedWord = 0;
@@ -325,9 +405,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
         return RasterFailure::None;  // the page is skipped
 
     if (!bilevel) {
-        RgbColor background{};
-        background.SetFromPalette(globalSettings.backgroundKey);
-        const unsigned under[3] = {background.red, background.green, background.blue};
+        const BackgroundUnder under = BackgroundColour();
         // Pixel i's word lies at byte 4i and its colour goes to byte 3i, so
         // front to back each word is read before anything is written over it.
         const uint8_t* words = reinterpret_cast<const uint8_t*>(pixels.get());

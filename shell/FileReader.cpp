@@ -55,11 +55,6 @@ bool MarkerAt(const uint8_t* p, const char* marker)
     return true;
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<FILE, FileCloser>;
-
 }  // namespace
 
 FileReader::FileReader() : cursor(NO_DATA) {}
@@ -98,20 +93,64 @@ bool FileReader::OpenBuffer(const std::string& path, int64_t maxBytes)
     int64_t toLoad = fileSize;
     if (maxBytes != 0 && static_cast<uint64_t>(maxBytes) < static_cast<uint64_t>(fileSize))
         toLoad = maxBytes;
-    if (toLoad > FILE_READER_MAX_LOAD)
-        return Error("Not enough memory for buffer!");
 
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[static_cast<size_t>(toLoad) + 1]);
+    std::unique_ptr<uint8_t[]> block = AllocateLoad(toLoad);
     if (!block)
-        return Error("Not enough memory for buffer!");
+        return false;
     size_t got = std::fread(block.get(), 1, static_cast<size_t>(toLoad), file.get());
-    file.reset();
     if (got != static_cast<size_t>(toLoad))
         return Error("Error reading file " + path);
-    block[toLoad] = END_BYTE;
     buffer = std::move(block);
     length = toLoad;
     cursor = buffer.get();
+    if (length < fileSize) {
+        file_ = std::move(file);
+        path_ = path;
+    }
+    return true;
+}
+
+std::unique_ptr<uint8_t[]> FileReader::AllocateLoad(int64_t n)
+{
+    std::unique_ptr<uint8_t[]> block;
+    if (n <= FILE_READER_MAX_LOAD)
+        block.reset(new (std::nothrow) uint8_t[static_cast<size_t>(n) + 1]);
+    if (!block) {
+        Error("Not enough memory for buffer!");
+        return nullptr;
+    }
+    block[n] = END_BYTE;
+    return block;
+}
+
+bool FileReader::CheckLoadCap()
+{
+    return fileSize <= FILE_READER_MAX_LOAD || Error("Not enough memory for buffer!");
+}
+
+bool FileReader::LoadRest()
+{
+    if (length >= fileSize || !file_)
+        return true;
+    const int64_t offset = Offset();
+    std::unique_ptr<uint8_t[]> block = AllocateLoad(fileSize);
+    if (!block)
+        return false;
+    std::memcpy(block.get(), buffer.get(), static_cast<size_t>(length));
+    if (!ReadAt(length, block.get() + length, fileSize - length))
+        return false;
+    buffer = std::move(block);
+    length = fileSize;
+    cursor = buffer.get() + offset;
+    file_.reset();
+    return true;
+}
+
+bool FileReader::ReadAt(int64_t offset, void* destination, int64_t n)
+{
+    if (!file_ || fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
+        std::fread(destination, 1, static_cast<size_t>(n), file_.get()) != static_cast<size_t>(n))
+        return Error("Error reading file " + path_);
     return true;
 }
 
@@ -120,6 +159,7 @@ void FileReader::CopyBuffer(const uint8_t* data, int64_t n)
     auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(n) + 1);
     std::memcpy(block.get(), data, static_cast<size_t>(n));
     block[n] = END_BYTE;
+    file_.reset();
     buffer = std::move(block);
     length = n;
     fileSize = n;
@@ -135,6 +175,7 @@ void FileReader::SeekTextStart()
 
 void FileReader::FreeBuffer()
 {
+    file_.reset();
     buffer.reset();
     length = 0;
     cursor = NO_DATA;
@@ -464,9 +505,14 @@ bool FileReader::SkipEntrustTrailer()
 
 void FileReader::ReportReadProgress()
 {
+    ReportReadProgress(Offset());
+}
+
+void FileReader::ReportReadProgress(int64_t offset)
+{
     if (fileSize <= 0)
         return;
-    int percent = SaturateToInt(static_cast<double>(Offset()) * 100.0 / static_cast<double>(fileSize));
+    int percent = SaturateToInt(static_cast<double>(offset) * 100.0 / static_cast<double>(fileSize));
     if (percent > lastPercent) {
         ReportPercent(percent, false);
         lastPercent = percent;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileHandle.h"
 #include "shell/Reader.h"
 
 #include <cstdint>
@@ -24,7 +25,17 @@ public:
 
     // Loads the file, all of it when maxBytes is 0, else at most maxBytes
     // bytes; fileSize is the whole size either way. Only regular files open.
+    // A file loaded in part stays open for ReadAt and LoadRest, so they read
+    // the file that was opened even when its path is replaced.
     bool OpenBuffer(const std::string& path, int64_t maxBytes);
+    // False, with the text a whole load shows, for a file too large for it.
+    bool CheckLoadCap();
+    // Loads the rest of a file loaded in part, the cursor kept at its offset.
+    // Failures show what OpenBuffer shows and return false.
+    bool LoadRest();
+    // n bytes of the open file from offset, loaded or not; a failed read
+    // shows "Error reading file PATH".
+    bool ReadAt(int64_t offset, void* destination, int64_t n);
     // Holds a copy of n bytes as the whole loaded data, the end byte after
     // them and the cursor on the first. Throws std::bad_alloc.
     void CopyBuffer(const uint8_t* data, int64_t n);
@@ -82,8 +93,10 @@ public:
     bool SkipEntrustHeader();
     // The trailer must begin at the cursor; it is skipped to its end marker.
     bool SkipEntrustTrailer();
-    // Reports the percentage read whenever it has grown.
+    // Reports the percentage read (at the cursor, or at a file offset)
+    // whenever it has grown.
     void ReportReadProgress();
+    void ReportReadProgress(int64_t offset);
     // The literal follows at the cursor, with at least one more loaded byte after it.
     bool StartsWith(const char* literal) const;
     // Up to `before` bytes before the cursor, "<Error>", up to `after` bytes
@@ -100,12 +113,18 @@ public:
     const uint8_t* cursor;              // inside buffer, at most at the end byte
 
 private:
+    // A buffer of n bytes and the end byte; null, with the text shown, when
+    // it is too large or cannot be had.
+    std::unique_ptr<uint8_t[]> AllocateLoad(int64_t n);
     // The buffer, or a lone end byte while none is held, so scanners never
     // dereference null.
     const uint8_t* Start() const;
     bool RoomFor(int64_t bytes);
     // Advances to the marker and over it (true), or stops on a 0xFF byte.
     bool SkipPast(const char* marker);
+
+    FileHandle file_;  // open while the buffer holds part of the file
+    std::string path_;
 };
 
 // The path up to and including its last '/', '\' or ':' (a model's folder,

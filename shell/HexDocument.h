@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileHandle.h"
 #include "shell/DocumentWindow.h"
 
 #include <array>
@@ -46,10 +47,7 @@ public:
     int64_t LineCount() const { return (fileSize + 15) / 16; }
     bool IsOpen() const { return file != nullptr; }
 
-    struct FileCloser {
-        void operator()(FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<FILE, FileCloser> file;
+    FileHandle file;
     int64_t fileSize = 0;
     int64_t offset = 0;  // of the first line shown
     int visibleLines = 1;

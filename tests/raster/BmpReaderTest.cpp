@@ -4,13 +4,17 @@
 #include "raster/MarkupLayer.h"
 #include "raster/RasterReader.h"
 #include "shell/ErrorReport.h"
+#include "shell/FileReader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "RasterFileTestSupport.h"
+#include "harness/Harness.h"
 #include "harness/TestSupport.h"
 
 namespace {
@@ -342,6 +346,124 @@ TEST_F(BmpReaderTest, CutFilesAndOffsetsPastTheData)
     EXPECT_EQ(reader.imageCount, 0);
 }
 
+// Bitmaps larger than the head of the file the parse buffer takes: the
+// pixels are read from the file into their rows, over several chunks for
+// the larger ones. Pixel (x, y) of the image holds the colour of index
+// (x + 3y) mod 2^depth, or (x, y, x + y) mod 256 at 16 and 24 bits.
+TEST_F(BmpReaderTest, LargeBitmapsReadFromTheFile)
+{
+    std::vector<RgbColor> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+    const int width = 1237;
+    for (const uint16_t bitCount : {1, 4, 8, 16, 24}) {
+        for (const bool topDown : {false, true}) {
+            const int height = bitCount < 8 ? 900 : 700;
+            BmpLayout layout;
+            layout.width = width;
+            layout.height = topDown ? -height : height;
+            layout.bitCount = bitCount;
+            if (bitCount <= 8)
+                layout.palette.assign(palette.begin(), palette.begin() + (1 << bitCount));
+            const size_t rowBytes = (static_cast<size_t>(width) * bitCount + 7) / 8;
+            const size_t stride = (rowBytes + 3) & ~size_t{3};
+            std::vector<RgbColor> expected(static_cast<size_t>(width) * height);
+            for (int stored = 0; stored < height; ++stored) {
+                const int y = topDown ? stored : height - 1 - stored;
+                Bytes row(stride, 0);
+                for (int x = 0; x < width; ++x) {
+                    RgbColor& colour = expected[static_cast<size_t>(y) * width + x];
+                    const unsigned index = static_cast<unsigned>(x + 3 * y) % (1u << std::min<int>(bitCount, 8));
+                    const uint8_t r = static_cast<uint8_t>(x);
+                    const uint8_t g = static_cast<uint8_t>(y);
+                    const uint8_t b = static_cast<uint8_t>(x + y);
+                    switch (bitCount) {
+                    case 1:
+                    case 4:
+                        row[static_cast<size_t>(x) * bitCount / 8] |=
+                            static_cast<uint8_t>(index << (8 - bitCount - x * bitCount % 8));
+                        colour = palette[index];
+                        break;
+                    case 8:
+                        row[x] = static_cast<uint8_t>(index);
+                        colour = palette[index];
+                        break;
+                    case 16: {
+                        const unsigned v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+                        row[2 * x] = static_cast<uint8_t>(v);
+                        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+                        colour = {static_cast<uint8_t>(r & 0xF8), static_cast<uint8_t>(g & 0xF8),
+                                  static_cast<uint8_t>(b & 0xF8)};
+                        break;
+                    }
+                    default:
+                        row[3 * x] = b;
+                        row[3 * x + 1] = g;
+                        row[3 * x + 2] = r;
+                        colour = {r, g, b};
+                        break;
+                    }
+                }
+                layout.data.insert(layout.data.end(), row.begin(), row.end());
+            }
+            const std::string label = std::to_string(bitCount) + (topDown ? " bits top down" : " bits bottom up");
+            Bytes file = BuildBmp(layout);
+            ASSERT_GT(file.size(), size_t{1} << 16) << label;
+            Shown shown = Load(file);
+            ASSERT_TRUE(shown.ok) << label << shown.messages;
+            EXPECT_EQ(Pixels(), expected) << label;
+
+            // The last row's padding may be missing; a row short is refused.
+            const size_t padding = stride - rowBytes;
+            file.resize(file.size() - padding);
+            shown = Load(file);
+            ASSERT_TRUE(shown.ok) << label << " without the last padding " << shown.messages;
+            EXPECT_EQ(Pixels(), expected) << label << " without the last padding";
+            file.resize(file.size() - 1);
+            ExpectRefused(file, END_OF_FILE, label + " one byte short");
+        }
+    }
+}
+
+// Far from the head of the file: pixels past a gap, a header longer than the
+// head, and run-length data, which are decoded from the whole file.
+TEST_F(BmpReaderTest, PartsOfLargeFilesBeyondTheHead)
+{
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.data = {1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0};
+    const std::vector<RgbColor> pixels = {{3, 3, 3}, {4, 4, 4}, {1, 1, 1}, {2, 2, 2}};
+
+    Bytes gap = BuildBmp(layout);
+    const size_t offset = 14 + 40;
+    gap.insert(gap.begin() + static_cast<std::ptrdiff_t>(offset), 200000, 0xEE);
+    Patch32(gap, 10, static_cast<uint32_t>(offset + 200000));
+    Shown shown = Load(gap);
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    EXPECT_EQ(Pixels(), pixels);
+
+    layout.headerSize = 70000;
+    shown = Load(BuildBmp(layout));
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    EXPECT_EQ(Pixels(), pixels);
+
+    // 300 rows of one run of 250 pixels of entry (row mod 16), 150 KB in all.
+    const std::vector<RgbColor> palette = SixteenColours();
+    Bytes stream;
+    for (int row = 0; row < 300; ++row) {
+        for (int run = 0; run < 250; ++run)
+            stream.insert(stream.end(), {0x01, static_cast<uint8_t>(row % 16)});
+        stream.insert(stream.end(), {0x00, 0x00});
+    }
+    stream.insert(stream.end(), {0x00, 0x01});
+    shown = Load(BuildBmp(Rle8Layout(250, 300, stream)));
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    ASSERT_EQ(reader.imageCount, 1);
+    for (int y : {0, 1, 150, 299})
+        EXPECT_EQ(reader.images[0].GetPixel(static_cast<size_t>(y) * 250 + 249), palette[(299 - y) % 16]) << y;
+}
+
 TEST_F(BmpReaderTest, Rle8RunsAndCodes)
 {
     const std::vector<RgbColor> palette = SixteenColours();
@@ -518,3 +640,21 @@ TEST(RasterReaderImages, AppendKeepsEarlierImagesInOrder)
 }
 
 }  // namespace
+
+// A file over the load cap is refused before any of it is decoded, as a
+// whole load refuses it, though only its head is loaded (a sparse file).
+TEST(BmpProgramTest, FileOverTheLoadCapIsRefused)
+{
+    harness::Sandbox box;
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.data = {1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0};
+    const Bytes file = BuildBmp(layout);
+    box.Write("big.bmp", std::string(file.begin(), file.end()));
+    std::filesystem::resize_file(box.Path("big.bmp"), FILE_READER_MAX_LOAD + 1);
+    const harness::RunResult result = box.Run({"big.bmp", "out.png,png"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Not enough memory for buffer!\n");
+    EXPECT_FALSE(box.Exists("out.png"));
+}

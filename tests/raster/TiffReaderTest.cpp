@@ -3,11 +3,15 @@
 // photometric), orientations, alpha, and files libtiff refuses.
 #include "raster/TiffReader.h"
 #include "shell/ErrorReport.h"
+#include "platform/ZafEvents.h"
 #include "shell/GlobalSettings.h"
+#include "shell/Reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "RasterFileTestSupport.h"
 #include "harness/Harness.h"
@@ -39,9 +43,58 @@ protected:
             "cp u.tif zero.tif && tiffset -s 256 0 zero.tif\n"
             "$C base.png -type bilevel -depth 1 -compress None two.tif && tiffset -s 277 2 two.tif\n"
             "$C base.png -depth 16 -compress None wide.tif\n"
-            "cp wide.tif d12.tif && tiffset -s 258 12 d12.tif\n";
+            "cp wide.tif d12.tif && tiffset -s 258 12 d12.tif\n"
+            "$C base.png -compress None -define tiff:rows-per-strip=3 s3.tif\n"
+            "$C base.png -compress lzw -define tiff:rows-per-strip=1 s1.tif\n"
+            "$C -size 97x200 gradient:navy-gold -swirl 90 -depth 8 -define tiff:rows-per-strip=200 tall.tif\n"
+            "tiffcp -c lzw -t -w 16 -l 16 tall.tif t16.tif\n"
+            "cp s3.tif s3o4.tif && tiffset -s 274 4 s3o4.tif\n"
+            "$C -size 41x40 gradient:'#ff000000'-'#0000ffff' -define tiff:rows-per-strip=2 a2.tif\n"
+            "$C -size 41x40 gradient:'#ff000000'-'#0000ffff' -define tiff:rows-per-strip=40 a40.tif\n";
         MakeFixtures(script);
-        fixturesMade_ = fixturesMade_ && PatchStripOffset("u.tif", "far.tif", 100000000);
+        fixturesMade_ = fixturesMade_ && PatchStripOffset("u.tif", "far.tif", 100000000) &&
+                        SpoilMiddleStrip("s1.tif", "bad-s1.tif") && SpoilMiddleStrip("t16.tif", "bad-t16.tif");
+    }
+
+    static uint32_t Get(const std::string& file, size_t at, int bytes)
+    {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | static_cast<uint8_t>(file[at + static_cast<size_t>(i)]);
+        return v;
+    }
+
+    // A copy of a little-endian file of many strips (or tiles) whose middle
+    // one is overwritten with 0xFF bytes, which LZW cannot decode.
+    static bool SpoilMiddleStrip(const std::string& from, const std::string& to)
+    {
+        std::string file = box_->Read(from);
+        if (file.size() < 8 || file.compare(0, 2, "II") != 0)
+            return false;
+        const size_t directory = Get(file, 4, 4);
+        const uint32_t entries = Get(file, directory, 2);
+        size_t offsets = 0;
+        size_t counts = 0;
+        uint32_t strips = 0;
+        int countBytes = 4;
+        for (uint32_t i = 0; i < entries; ++i) {
+            const size_t entry = directory + 2 + 12 * i;
+            const uint32_t tag = Get(file, entry, 2);
+            if (tag == 273 || tag == 324) {
+                strips = Get(file, entry + 4, 4);
+                offsets = Get(file, entry + 8, 4);
+            } else if (tag == 279 || tag == 325) {
+                countBytes = Get(file, entry + 2, 2) == 3 ? 2 : 4;
+                counts = Get(file, entry + 8, 4);
+            }
+        }
+        if (strips < 3 || offsets == 0 || counts == 0)
+            return false;
+        const size_t at = Get(file, offsets + 4 * (strips / 2), 4);
+        const size_t size = Get(file, counts + countBytes * (strips / 2), countBytes);
+        file.replace(at, size, size, '\xFF');
+        box_->Write(to, file);
+        return true;
     }
 
     // A copy of a one-strip little-endian file whose strip offset is changed
@@ -132,6 +185,63 @@ TEST_F(TiffReaderTest, AlphaDividesBy256)
     ASSERT_TRUE(Load("al.tif").ok);
     EXPECT_EQ(reader.images[0].GetPixel(0), (RgbColor{127, 127, 127}));
     globalSettings.backgroundKey = 8;
+}
+
+// Pages of small strips or tiles are read band by band, a page of one strip
+// as one raster: the pixels are the same either way.
+TEST_F(TiffReaderTest, StripsAndTilesGiveTheSamePixels)
+{
+    const std::pair<const char*, const char*> pairs[] = {{"s3.tif", "u.tif"}, {"s1.tif", "u.tif"}, {"t16.tif", "tall.tif"}};
+    for (const auto& [name, oneStrip] : pairs) {
+        ASSERT_TRUE(Load(oneStrip).ok) << oneStrip;
+        const std::string whole = RawRgb(reader.images[0]);
+        ASSERT_TRUE(whole == Decode(oneStrip)) << oneStrip;
+        const Shown shown = Load(name);
+        ASSERT_TRUE(shown.ok) << name << shown.messages;
+        EXPECT_EQ(shown.messages, "") << name;
+        ASSERT_EQ(reader.imageCount, 1) << name;
+        EXPECT_TRUE(RawRgb(reader.images[0]) == whole) << name;
+    }
+    // Bottom-left rows come out upright.
+    ASSERT_TRUE(Load("s3o4.tif").ok);
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("s3o4.tif"));
+
+    // Alpha over the background, in bands of two rows and in one strip.
+    ASSERT_TRUE(Load("a40.tif").ok);
+    const std::string oneStrip = RawRgb(reader.images[0]);
+    ASSERT_TRUE(Load("a2.tif").ok);
+    EXPECT_TRUE(RawRgb(reader.images[0]) == oneStrip);
+}
+
+class RecordingStatusWindow : public ZafStatusWindow {
+public:
+    void SetText(const std::string& text) override { texts.push_back(text); }
+    void Redraw() override {}
+    std::vector<std::string> texts;
+};
+
+// A bad strip in the middle of a page read band by band fails the page as
+// one raster of it fails: libtiff's message, status 1, and no line shown.
+TEST_F(TiffReaderTest, BadStripFailsThePageWithNoLineShown)
+{
+    for (const char* name : {"bad-s1.tif", "bad-t16.tif"}) {
+        RecordingStatusWindow status;
+        reader.statusWindow = &status;
+        SetProgressClock([tick = int64_t{0}]() mutable { return tick += 1000; });
+        const Shown shown = Load(name);
+        SetProgressClock({});
+        reader.statusWindow = nullptr;
+        EXPECT_FALSE(shown.ok) << name;
+        EXPECT_EQ(shown.messages, "Using code not yet in table\n") << name;
+        EXPECT_EQ(reader.imageCount, 0) << name;
+        ASSERT_FALSE(status.texts.empty()) << name;
+        for (const std::string& text : status.texts)
+            EXPECT_EQ(text.find(" line"), std::string::npos) << name << ": " << text;
+
+        const harness::RunResult run = box_->Run({name, "out.bmp,bmp"});
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.out, "Using code not yet in table\n") << name;
+    }
 }
 
 TEST_F(TiffReaderTest, RefusedFilesShowOneMessage)
