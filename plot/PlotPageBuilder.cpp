@@ -9,6 +9,10 @@
 
 namespace {
 
+// Closed words packed at a time: long enough to pack well, short enough
+// that the unpacked run stays small next to a large page.
+constexpr int PACK_RUN_WORDS = 16384;
+
 int64_t Widen(int value, int margin, int sign)
 {
     return static_cast<int64_t>(value) + sign * static_cast<int64_t>(margin);
@@ -104,6 +108,34 @@ void PlotPageBuilder::FlushRecord()
     recordPoints = 0;
     recordStart = wordIndex;
     resumedRun = false;
+    if (wordIndex - packStart >= PACK_RUN_WORDS)
+        PackClosedRecords();
+}
+
+void PlotPageBuilder::PackClosedRecords()
+{
+    int* words = currentPage->words.Data();
+    // The run ends after its last whole record, so that every run starts at a
+    // record; what follows waits for the next run.
+    int end = packStart;
+    for (int at = packStart;;) {
+        DisplayListRecord record;
+        if (DisplayListWalker::ReadRecord(words, wordIndex, at, record) != DisplayListWalker::Read::RECORD)
+            break;
+        end = at;
+    }
+    const int count = end - packStart;
+    packed.clear();
+    if (PackRecords(words + packStart, count, packed)) {
+        const int saved = count - static_cast<int>(packed.size());
+        std::copy(packed.begin(), packed.end(), words + packStart);
+        std::copy(words + end, words + wordIndex, words + packStart + packed.size());
+        wordIndex -= saved;
+        recordStart -= saved;
+        end -= saved;
+        currentPage->packedWordsSaved += saved;
+    }
+    packStart = end;
 }
 
 int PlotPageBuilder::NamePenBefore(int start)
@@ -223,6 +255,7 @@ void PlotPageBuilder::StartPage()
     pageOpen = true;
     recordStart = 0;
     wordIndex = 0;
+    packStart = 0;
     recordPoints = 0;
     resumedRun = false;
     penNamed = false;

@@ -11,6 +11,7 @@
 #include "shell/OwningList.h"
 
 #include <functional>
+#include <vector>
 
 // A PLOT_SELECT_PEN record: the pen and its width word.
 struct PlotPenSelection {
@@ -69,8 +70,12 @@ public:
     int wordIndex = 0;     // fill level of the current page's words
     bool resumedRun = false;
     int recordPoints = 0;  // points of the open record
+    // Closed records from here up to the fill level are not packed yet.
+    int packStart = 0;
 
 private:
+    // Packs the closed unpacked records once they make a run this long.
+    void PackClosedRecords();
     // Room for the word at index in the open page.
     void Reserve(int index);
     void AppendVertex(const IntPoint& p);
@@ -92,4 +97,5 @@ private:
     int recordMargin = 0;
     PlotPenSelection pendingPen;
     bool pendingPenValid = false;
+    std::vector<int> packed;
 };

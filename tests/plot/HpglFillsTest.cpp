@@ -596,12 +596,14 @@ std::vector<int> FillWords(HpglContext& ctx, FillWork& work)
                             ctx.builder.currentPage->words.Data() + ctx.builder.wordIndex);
 }
 
-// Every vertex of the fill's records, and how many of them.
-Box2i VertexBox(const HpglContext& ctx, int from, int& vertices)
+// Every vertex of the records after the first `from` words of the page as
+// walked, and how many of them.
+Box2i VertexBox(const HpglContext& ctx, size_t from, int& vertices)
 {
     Box2i box{INT_MAX, INT_MIN, INT_MAX, INT_MIN};
     vertices = 0;
-    DisplayListWalker walker(ctx.builder.currentPage->words.Data() + from, ctx.builder.wordIndex - from);
+    const std::vector<int> words = hpgltest::OpenPageWords(ctx);
+    DisplayListWalker walker(words.data() + from, static_cast<int>(words.size() - from));
     DisplayListRecord record;
     while (walker.Next(record)) {
         if (!record.IsPolyline() && !record.IsPoints())
@@ -650,7 +652,7 @@ TEST(HpglFills, LinesAndDotsOnlyWhereTheyCanShow)
             ctx->window.inputWindow = Box2i{0, c.window, 0, c.window};
         }
         SetRectangle(*ctx, -1000000, -1000000, 1000000, 1000000);
-        const int before = ctx->builder.wordIndex;
+        const size_t before = hpgltest::OpenPageWords(*ctx).size();
         FillWork work;
         FillPolygon(*ctx, false, work);
         EXPECT_GT(work.scanLines, 0) << c.name;
