@@ -125,7 +125,8 @@ public:
         case Slot::HEADER: return lastHeader;
         case Slot::X: return lastX;
         case Slot::Y: return lastY;
-        case Slot::BOX: return static_cast<uint32_t>(bounds[boxIndex]);  // min x, max x, min y, max y
+        // Min x, max x, min y, max y: the points' bounds widened as the last box was.
+        case Slot::BOX: return static_cast<uint32_t>(bounds[boxIndex]) + boxOffsets[boxIndex];
         default: return 0;
         }
     }
@@ -156,6 +157,7 @@ public:
             slot = pointIndex < points ? Slot::X : (boxWords ? Slot::BOX : Slot::HEADER);
             return true;
         case Slot::BOX:
+            boxOffsets[boxIndex] = word - static_cast<uint32_t>(bounds[boxIndex]);
             if (++boxIndex == 4)
                 slot = Slot::HEADER;
             return true;
@@ -217,7 +219,27 @@ private:
     int boxIndex = 0;
     int rest = 0;
     int bounds[4] = {0, 0, 0, 0};
+    uint32_t boxOffsets[4] = {0, 0, 0, 0};
 };
+
+}  // namespace
+
+namespace {
+
+// A byte below ZERO_RUN_BYTES is a run of that many plus one exact
+// predictions; any other difference z is written as z + ZERO_RUN_BYTES - 1.
+constexpr uint32_t ZERO_RUN_BYTES = 16;
+
+void PutNumber(std::vector<uint8_t>& bytes, uint32_t z)
+{
+    // z + 15 for z >= 1 can pass 2^32: the groups are taken from 64 bits.
+    uint64_t value = uint64_t{z} + ZERO_RUN_BYTES - 1;
+    while (value >= 0x80) {
+        bytes.push_back(static_cast<uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    bytes.push_back(static_cast<uint8_t>(value));
+}
 
 }  // namespace
 
@@ -226,34 +248,39 @@ bool PackRecords(const int* words, int count, std::vector<int>& out)
     if (count <= 0)
         return false;
     const size_t start = out.size();
-    // Header, payload length and word count first; the payload's bytes follow.
-    out.resize(start + 3);
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(count) * 2);
     WordPredictor predictor;
+    uint32_t zeros = 0;
     for (int i = 0; i < count; ++i) {
         const uint32_t word = static_cast<uint32_t>(words[i]);
-        uint32_t z = ZigZag(word - predictor.Predict());
-        if (!predictor.Take(word)) {
-            out.resize(start);
+        const uint32_t z = ZigZag(word - predictor.Predict());
+        if (!predictor.Take(word))
             return false;
+        if (z == 0) {
+            if (++zeros == ZERO_RUN_BYTES) {
+                bytes.push_back(static_cast<uint8_t>(zeros - 1));
+                zeros = 0;
+            }
+            continue;
         }
-        while (z >= 0x80) {
-            bytes.push_back(static_cast<uint8_t>(z | 0x80));
-            z >>= 7;
+        if (zeros) {
+            bytes.push_back(static_cast<uint8_t>(zeros - 1));
+            zeros = 0;
         }
-        bytes.push_back(static_cast<uint8_t>(z));
+        PutNumber(bytes, z);
     }
+    if (zeros)
+        bytes.push_back(static_cast<uint8_t>(zeros - 1));
     const size_t payload = (bytes.size() + 3) / 4;
-    if (!predictor.AtRecordStart() || 3 + payload >= static_cast<size_t>(count)) {
-        out.resize(start);
+    if (!predictor.AtRecordStart() || 3 + payload >= static_cast<size_t>(count))
         return false;
-    }
     bytes.resize(payload * 4, 0);
+    // Header, payload length and word count, then the payload's bytes.
+    out.resize(start + 3 + payload);
     out[start] = PLOT_PACKED;
     out[start + 1] = static_cast<int>(payload);
     out[start + 2] = count;
-    out.resize(start + 3 + payload);
     std::memcpy(out.data() + start + 3, bytes.data(), bytes.size());
     return true;
 }
@@ -265,27 +292,44 @@ bool UnpackRecords(const int* data, int dataCount, std::vector<int>& words)
         return false;
     const int64_t payloadBytes = 4 * int64_t{dataCount - 2};
     const int count = data[1];
-    // Every word takes one byte at least.
-    if (count <= 0 || count > payloadBytes)
+    // A byte holds at most a run of ZERO_RUN_BYTES words.
+    if (count <= 0 || count > payloadBytes * ZERO_RUN_BYTES)
         return false;
     words.resize(static_cast<size_t>(count));
     const auto* bytes = reinterpret_cast<const uint8_t*>(data + 2);
     int64_t at = 0;
     WordPredictor predictor;
+    uint32_t zeros = 0;
     for (int i = 0; i < count; ++i) {
         uint32_t z = 0;
-        for (int shift = 0;; shift += 7) {
-            if (at >= payloadBytes || shift > 28)
+        if (zeros) {
+            --zeros;
+        } else {
+            if (at >= payloadBytes)
                 return false;
-            const uint8_t byte = bytes[at++];
-            z |= static_cast<uint32_t>(byte & 0x7F) << shift;
-            if (!(byte & 0x80))
-                break;
+            if (bytes[at] < ZERO_RUN_BYTES) {
+                zeros = bytes[at++];
+            } else {
+                uint64_t value = 0;
+                for (int shift = 0;; shift += 7) {
+                    if (at >= payloadBytes || shift > 35)
+                        return false;
+                    const uint8_t byte = bytes[at++];
+                    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+                    if (!(byte & 0x80))
+                        break;
+                }
+                value -= ZERO_RUN_BYTES - 1;
+                if (value == 0 || value > UINT32_MAX)
+                    return false;
+                z = static_cast<uint32_t>(value);
+            }
         }
         const uint32_t word = predictor.Predict() + UnZigZag(z);
         if (!predictor.Take(word))
             return false;
         words[static_cast<size_t>(i)] = static_cast<int>(word);
     }
-    return predictor.AtRecordStart();
+    // A run may not reach past the words it claims.
+    return zeros == 0 && predictor.AtRecordStart();
 }

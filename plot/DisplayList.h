@@ -118,7 +118,8 @@ struct DisplayListRecord {
 // strokes some 80 bytes a character), so the builder stores runs of them as
 // one PLOT_PACKED record. Each word is kept as its difference from what the
 // words before it predict (a vertex from the vertex before, a box word from
-// the points' bounds), zigzagged into 7-bit groups: exact for any words.
+// the points' bounds widened as the last box was), zigzagged into 7-bit
+// groups, with runs of exact predictions as one byte: exact for any words.
 
 // Appends to out the PLOT_PACKED record of count words that are whole records
 // (none of them an end word or a packed record) and returns true; false, with
