@@ -76,24 +76,33 @@ bool DisplayListWalker::Next(DisplayListRecord& record)
     for (;;) {
         const int unpackedCount = static_cast<int>(unpacked.size());
         if (unpackedPosition < unpackedCount) {
-            // Packing keeps whole records only, so these read in full.
-            if (ReadRecord(unpacked.data(), unpackedCount, unpackedPosition, record) == Read::RECORD)
+            // Packing keeps whole records only, so these read in full; the
+            // failure branch is defensive.
+            if (ReadRecord(unpacked.data(), unpackedCount, unpackedPosition, record) == Read::RECORD) {
+                walked += 1 + int64_t{record.dataCount};
                 return true;
+            }
             ended = true;
             cutShort = true;
             return false;
         }
         // A list must end with its end word; running out is a cut-short list.
+        const int at = position;
         const Read read = ReadRecord(words, count, position, record);
         if (read != Read::RECORD) {
             ended = true;
             cutShort = read == Read::CUT_SHORT;
+            walked += read == Read::END;
             return false;
         }
-        if (record.opcode != PLOT_OPCODE_PACKED)
+        if (record.opcode != PLOT_OPCODE_PACKED) {
+            walked += 1 + int64_t{record.dataCount};
             return true;
+        }
         unpackedPosition = 0;
         if (!UnpackRecords(record.data, record.dataCount, unpacked)) {
+            // Left on the damaged header, as any record cut short is.
+            position = at;
             ended = true;
             cutShort = true;
             return false;
@@ -312,7 +321,7 @@ bool UnpackRecords(const int* data, int dataCount, std::vector<int>& words)
             } else {
                 uint64_t value = 0;
                 for (int shift = 0;; shift += 7) {
-                    if (at >= payloadBytes || shift > 35)
+                    if (at >= payloadBytes || shift > 28)
                         return false;
                     const uint8_t byte = bytes[at++];
                     value |= static_cast<uint64_t>(byte & 0x7F) << shift;

@@ -147,8 +147,12 @@ public:
 
     bool AtEnd() const { return ended; }
     bool CutShort() const { return cutShort; }
-    // Index of the next word to read; within a packed record, the word after it.
+    // Index of the next word to read; within a packed record, the word after
+    // it. At a record cut short, the index of its header.
     int Position() const { return position; }
+    // Index of the next word to read in the list as it would be with its
+    // packed records unpacked: the words handed out so far, end word included.
+    int64_t WalkedPosition() const { return walked; }
 
     // The number of words a record with this header takes after it, given the
     // first following word (needed for pen colours); the list walk rule.
@@ -163,4 +167,5 @@ private:
     // The records of the packed record read last, and the next one of them.
     std::vector<int> unpacked;
     int unpackedPosition = 0;
+    int64_t walked = 0;
 };

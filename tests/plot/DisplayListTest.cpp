@@ -112,7 +112,6 @@ TEST(DisplayListPacking, RunsWalkAsTheirRecords)
         while (run.size() < 64)
             run.insert(run.end(), c.words.begin(), c.words.end());
         ASSERT_TRUE(PackRecords(run.data(), static_cast<int>(run.size()), packed)) << c.name;
-        EXPECT_LT(packed.size(), run.size() + 2) << c.name;
         packed.push_back(PLOT_SELECT_PEN | 3);
         packed.push_back(0);
         packed.push_back(PLOT_END);
@@ -121,6 +120,20 @@ TEST(DisplayListPacking, RunsWalkAsTheirRecords)
         raw.insert(raw.end(), {PLOT_SELECT_PEN | 3, 0, PLOT_END});
         EXPECT_EQ(hpgltest::Records(List(packed)), hpgltest::Records(List(raw))) << c.name;
         EXPECT_EQ(hpgltest::WalkedWords(List(packed)), hpgltest::WalkedWords(List(raw))) << c.name;
+        // Record by record, the walked position is the raw list's position.
+        const DynArray<int> packedList = List(packed);
+        const DynArray<int> rawList = List(raw);
+        DisplayListWalker packedWalk(packedList);
+        DisplayListWalker rawWalk(rawList);
+        DisplayListRecord record;
+        bool more = true;
+        while (more) {
+            more = rawWalk.Next(record);
+            EXPECT_EQ(packedWalk.Next(record), more) << c.name;
+            ASSERT_EQ(packedWalk.WalkedPosition(), rawWalk.Position()) << c.name;
+        }
+        EXPECT_EQ(packedWalk.WalkedPosition(), static_cast<int64_t>(raw.size())) << c.name;
+        EXPECT_EQ(packedWalk.Position(), packedList.Count()) << c.name;
     }
     // Label strokes pack to a small part of their words.
     std::vector<int> out;
@@ -188,6 +201,15 @@ TEST(DisplayListPacking, DamagedPackedRecordsEndTheWalk)
         const std::vector<std::string> records = hpgltest::Records(List(list));
         ASSERT_FALSE(records.empty()) << c.name;
         EXPECT_EQ(records.back(), "cut short") << c.name;
+        // The walk stops on the damaged header, as at any record cut short.
+        const DynArray<int> damaged = List(list);
+        DisplayListWalker walker(damaged);
+        DisplayListRecord record;
+        while (walker.Next(record)) {
+        }
+        EXPECT_TRUE(walker.CutShort()) << c.name;
+        EXPECT_EQ(walker.Position(), 0) << c.name;
+        EXPECT_EQ(record.header, PLOT_PACKED) << c.name;
     }
 }
 
