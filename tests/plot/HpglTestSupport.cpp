@@ -176,6 +176,15 @@ std::vector<int> OpenPageWords(const HpglContext& ctx)
     return WalkedWords(OpenPageList(ctx));
 }
 
+int64_t OpenPageWalkedSize(const HpglContext& ctx)
+{
+    DisplayListWalker walker(ctx.builder.currentPage->words.Data(), ctx.builder.wordIndex);
+    DisplayListRecord r;
+    while (walker.Next(r)) {
+    }
+    return walker.WalkedPosition();
+}
+
 std::string Join(const std::vector<std::string>& lines)
 {
     std::string text;
