@@ -9,10 +9,6 @@
 
 namespace {
 
-// Closed words packed at a time: long enough to pack well, short enough
-// that the unpacked run stays small next to a large page.
-constexpr int PACK_RUN_WORDS = 16384;
-
 int64_t Widen(int value, int margin, int sign)
 {
     return static_cast<int64_t>(value) + sign * static_cast<int64_t>(margin);
@@ -43,7 +39,8 @@ void PlotPageBuilder::Reserve(int index)
     if (index < words.Count())
         return;
     // An eighth more each time: the array grows in place (DynArray.h), and
-    // what it holds beyond the words stays small next to them.
+    // what it holds beyond the words stays within an eighth of them and the
+    // words a pack gave back (about a run of PLOT_PACK_RUN_WORDS).
     const int64_t grown = int64_t{index} + index / 8 + 16;
     if (index >= INT_MAX)
         throw std::bad_alloc();
@@ -108,7 +105,7 @@ void PlotPageBuilder::FlushRecord()
     recordPoints = 0;
     recordStart = wordIndex;
     resumedRun = false;
-    if (wordIndex - packStart >= PACK_RUN_WORDS)
+    if (wordIndex - packStart >= PLOT_PACK_RUN_WORDS)
         PackClosedRecords();
 }
 

@@ -13,6 +13,10 @@
 #include <functional>
 #include <vector>
 
+// Closed words packed at a time: long enough to pack well, short enough
+// that the unpacked run stays small next to a large page.
+constexpr int PLOT_PACK_RUN_WORDS = 16384;
+
 // A PLOT_SELECT_PEN record: the pen and its width word.
 struct PlotPenSelection {
     int pen = 0;

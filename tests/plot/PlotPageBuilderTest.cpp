@@ -243,7 +243,8 @@ TEST(HpglBuilder, WordArrayGrowsOnEveryStore)
 TEST(HpglBuilder, OpenPageHoldsLittleBeyondItsWords)
 {
     // 400 000 words of records: packed as the page is built, and the room
-    // beyond the packed words an eighth of them, not the next power of ten.
+    // beyond the packed words an eighth of them and of the run packed last,
+    // with that run's words given back, not the next power of ten.
     std::string input = "PA0,0;PD";
     for (int i = 0; i < 200000; ++i)
         input += std::to_string(i % 1000) + "," + std::to_string(i / 1000) + ",";
@@ -255,7 +256,9 @@ TEST(HpglBuilder, OpenPageHoldsLittleBeyondItsWords)
     // The open record's 200 vertices are left out of the walk: it has no box yet.
     ASSERT_GT(words.size(), 399000u);
     EXPECT_LT(used, static_cast<int>(words.size()) / 2);
-    EXPECT_LE(ctx->builder.currentPage->words.Count(), used + used / 8 + 32);
+    // The run packed last: its words plus the record that closed it.
+    const int run = PLOT_PACK_RUN_WORDS + 2 * PLOT_MAX_POLYLINE + 5;
+    EXPECT_LE(ctx->builder.currentPage->words.Count(), used + run + (used + run) / 8 + 16);
     // The growth keeps what was written: the last vertex of the open record is stored.
     EXPECT_EQ(ctx->builder.currentPage->words[used - 2], 999);
     EXPECT_EQ(ctx->builder.currentPage->words[used - 1], 199);
