@@ -1,5 +1,9 @@
 #include "plot/DisplayList.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 Box2i DisplayListRecord::Box() const
 {
     const int* box = data + 2 * operand;
@@ -20,21 +24,29 @@ int64_t DisplayListWalker::FollowingWords(int header, int firstFollowing)
         if (n == 0)
             return 0;
         return firstFollowing == -1 ? 1 : 3;
+    case PLOT_OPCODE_PACKED:
+        // A negative payload length can never fit: the walk cuts it short.
+        return firstFollowing < 0 ? INT64_MAX : 2 + int64_t{firstFollowing};
     default:
         return 0;
     }
 }
 
-bool DisplayListWalker::Next(DisplayListRecord& record)
+namespace {
+
+// Records whose length hangs on their first following word.
+bool NeedsFirstWord(int opcode, int operand)
 {
-    if (ended)
-        return false;
-    if (position >= count) {
-        // A list must end with its end word; running out is a cut-short list.
-        ended = true;
-        cutShort = true;
-        return false;
-    }
+    return (opcode == PLOT_OPCODE_PEN_COLOR && operand > 0) || opcode == PLOT_OPCODE_PACKED;
+}
+
+}  // namespace
+
+DisplayListWalker::Read DisplayListWalker::ReadRecord(const int* words, int count, int& position,
+                                                      DisplayListRecord& record)
+{
+    if (position >= count)
+        return Read::CUT_SHORT;
     const int header = words[position];
     record = DisplayListRecord{};
     record.header = header;
@@ -42,25 +54,291 @@ bool DisplayListWalker::Next(DisplayListRecord& record)
     record.operand = PlotOperand(header);
     record.data = words + position + 1;
     if (header == PLOT_END) {
-        ended = true;
         ++position;
-        return false;
+        return Read::END;
     }
     const int64_t remaining = static_cast<int64_t>(count) - position - 1;
-    // A pen colour needs its first word to tell its own length.
-    const bool needsFirst = record.IsPenColor() && record.operand > 0;
-    if (needsFirst && remaining < 1) {
-        ended = true;
-        cutShort = true;
-        return false;
-    }
+    const bool needsFirst = NeedsFirstWord(record.opcode, record.operand);
+    if (needsFirst && remaining < 1)
+        return Read::CUT_SHORT;
     const int64_t following = FollowingWords(header, needsFirst ? record.data[0] : 0);
-    if (following > remaining) {
-        ended = true;
-        cutShort = true;
-        return false;
-    }
+    if (following > remaining)
+        return Read::CUT_SHORT;
     record.dataCount = static_cast<int>(following);
     position += 1 + record.dataCount;
+    return Read::RECORD;
+}
+
+bool DisplayListWalker::Next(DisplayListRecord& record)
+{
+    if (ended)
+        return false;
+    for (;;) {
+        const int unpackedCount = static_cast<int>(unpacked.size());
+        if (unpackedPosition < unpackedCount) {
+            // Packing keeps whole records only, so these read in full; the
+            // failure branch is defensive.
+            if (ReadRecord(unpacked.data(), unpackedCount, unpackedPosition, record) == Read::RECORD) {
+                walked += 1 + int64_t{record.dataCount};
+                return true;
+            }
+            ended = true;
+            cutShort = true;
+            return false;
+        }
+        // A list must end with its end word; running out is a cut-short list.
+        const int at = position;
+        const Read read = ReadRecord(words, count, position, record);
+        if (read != Read::RECORD) {
+            ended = true;
+            cutShort = read == Read::CUT_SHORT;
+            walked += read == Read::END;
+            return false;
+        }
+        if (record.opcode != PLOT_OPCODE_PACKED) {
+            walked += 1 + int64_t{record.dataCount};
+            return true;
+        }
+        unpackedPosition = 0;
+        if (!UnpackRecords(record.data, record.dataCount, unpacked)) {
+            // Left on the damaged header, as any record cut short is.
+            position = at;
+            ended = true;
+            cutShort = true;
+            return false;
+        }
+    }
+}
+
+namespace {
+
+uint32_t ZigZag(uint32_t difference)
+{
+    return (difference << 1) ^ (0u - (difference >> 31));
+}
+
+uint32_t UnZigZag(uint32_t z)
+{
+    return (z >> 1) ^ (0u - (z & 1u));
+}
+
+// The prediction both sides make for each word of a run of records, from
+// the words already seen: headers from the header before, vertices from the
+// vertex before, box words from the record's points, other words as 0.
+class WordPredictor {
+public:
+    // The predicted value of the next word; Take(word) then moves on.
+    uint32_t Predict() const
+    {
+        switch (slot) {
+        case Slot::HEADER: return lastHeader;
+        case Slot::X: return lastX;
+        case Slot::Y: return lastY;
+        // Min x, max x, min y, max y: the points' bounds widened as the last box was.
+        case Slot::BOX: return static_cast<uint32_t>(bounds[boxIndex]) + boxOffsets[boxIndex];
+        default: return 0;
+        }
+    }
+
+    // False when the word starts a record no run may hold.
+    bool Take(uint32_t word)
+    {
+        const int value = static_cast<int>(word);
+        switch (slot) {
+        case Slot::HEADER: return TakeHeader(value);
+        case Slot::X:
+            lastX = word;
+            x = value;
+            slot = Slot::Y;
+            return true;
+        case Slot::Y:
+            lastY = word;
+            if (pointIndex == 0) {
+                bounds[0] = bounds[1] = x;
+                bounds[2] = bounds[3] = value;
+            } else {
+                bounds[0] = std::min(bounds[0], x);
+                bounds[1] = std::max(bounds[1], x);
+                bounds[2] = std::min(bounds[2], value);
+                bounds[3] = std::max(bounds[3], value);
+            }
+            ++pointIndex;
+            slot = pointIndex < points ? Slot::X : (boxWords ? Slot::BOX : Slot::HEADER);
+            return true;
+        case Slot::BOX:
+            boxOffsets[boxIndex] = word - static_cast<uint32_t>(bounds[boxIndex]);
+            if (++boxIndex == 4)
+                slot = Slot::HEADER;
+            return true;
+        case Slot::FIRST:
+            // A pen colour: -1 ends it, else two colour words follow.
+            rest = value == -1 ? 0 : 2;
+            slot = rest ? Slot::OTHER : Slot::HEADER;
+            return true;
+        case Slot::OTHER:
+            if (--rest == 0)
+                slot = Slot::HEADER;
+            return true;
+        }
+        return false;
+    }
+
+    bool AtRecordStart() const { return slot == Slot::HEADER; }
+
+private:
+    enum class Slot { HEADER, X, Y, BOX, FIRST, OTHER };
+
+    bool TakeHeader(int header)
+    {
+        lastHeader = static_cast<uint32_t>(header);
+        const int opcode = PlotOpcode(header);
+        const int operand = PlotOperand(header);
+        if (header == PLOT_END || opcode == PLOT_OPCODE_PACKED)
+            return false;
+        const int64_t following = DisplayListWalker::FollowingWords(header, 0);
+        const int64_t pointWords = 2 * int64_t{operand};
+        const bool pointRecord = opcode == PLOT_OPCODE_POINTS || opcode == PLOT_OPCODE_POLYLINE;
+        if (pointRecord && (following == pointWords || following == pointWords + 4)) {
+            points = operand;
+            pointIndex = 0;
+            boxIndex = 0;
+            boxWords = following > pointWords;
+            slot = points > 0 ? Slot::X : (boxWords ? Slot::BOX : Slot::HEADER);
+            // A record without points has its box words predicted as 0.
+            std::fill(std::begin(bounds), std::end(bounds), 0);
+            return true;
+        }
+        if (NeedsFirstWord(opcode, operand)) {
+            slot = Slot::FIRST;
+            return true;
+        }
+        rest = static_cast<int>(following);
+        slot = rest ? Slot::OTHER : Slot::HEADER;
+        return true;
+    }
+
+    Slot slot = Slot::HEADER;
+    uint32_t lastHeader = 0;
+    uint32_t lastX = 0;
+    uint32_t lastY = 0;
+    int x = 0;
+    int points = 0;
+    int pointIndex = 0;
+    bool boxWords = false;
+    int boxIndex = 0;
+    int rest = 0;
+    int bounds[4] = {0, 0, 0, 0};
+    uint32_t boxOffsets[4] = {0, 0, 0, 0};
+};
+
+}  // namespace
+
+namespace {
+
+// A byte below ZERO_RUN_BYTES is a run of that many plus one exact
+// predictions; any other difference z is written as z + ZERO_RUN_BYTES - 1.
+constexpr uint32_t ZERO_RUN_BYTES = 16;
+
+void PutNumber(std::vector<uint8_t>& bytes, uint32_t z)
+{
+    // z + 15 for z >= 1 can pass 2^32: the groups are taken from 64 bits.
+    uint64_t value = uint64_t{z} + ZERO_RUN_BYTES - 1;
+    while (value >= 0x80) {
+        bytes.push_back(static_cast<uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    bytes.push_back(static_cast<uint8_t>(value));
+}
+
+}  // namespace
+
+bool PackRecords(const int* words, int count, std::vector<int>& out)
+{
+    if (count <= 0)
+        return false;
+    const size_t start = out.size();
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(count) * 2);
+    WordPredictor predictor;
+    uint32_t zeros = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t word = static_cast<uint32_t>(words[i]);
+        const uint32_t z = ZigZag(word - predictor.Predict());
+        if (!predictor.Take(word))
+            return false;
+        if (z == 0) {
+            if (++zeros == ZERO_RUN_BYTES) {
+                bytes.push_back(static_cast<uint8_t>(zeros - 1));
+                zeros = 0;
+            }
+            continue;
+        }
+        if (zeros) {
+            bytes.push_back(static_cast<uint8_t>(zeros - 1));
+            zeros = 0;
+        }
+        PutNumber(bytes, z);
+    }
+    if (zeros)
+        bytes.push_back(static_cast<uint8_t>(zeros - 1));
+    const size_t payload = (bytes.size() + 3) / 4;
+    if (!predictor.AtRecordStart() || 3 + payload >= static_cast<size_t>(count))
+        return false;
+    bytes.resize(payload * 4, 0);
+    // Header, payload length and word count, then the payload's bytes.
+    out.resize(start + 3 + payload);
+    out[start] = PLOT_PACKED;
+    out[start + 1] = static_cast<int>(payload);
+    out[start + 2] = count;
+    std::memcpy(out.data() + start + 3, bytes.data(), bytes.size());
     return true;
+}
+
+bool UnpackRecords(const int* data, int dataCount, std::vector<int>& words)
+{
+    words.clear();
+    if (dataCount < 2)
+        return false;
+    const int64_t payloadBytes = 4 * int64_t{dataCount - 2};
+    const int count = data[1];
+    // A byte holds at most a run of ZERO_RUN_BYTES words.
+    if (count <= 0 || count > payloadBytes * ZERO_RUN_BYTES)
+        return false;
+    words.resize(static_cast<size_t>(count));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data + 2);
+    int64_t at = 0;
+    WordPredictor predictor;
+    uint32_t zeros = 0;
+    for (int i = 0; i < count; ++i) {
+        uint32_t z = 0;
+        if (zeros) {
+            --zeros;
+        } else {
+            if (at >= payloadBytes)
+                return false;
+            if (bytes[at] < ZERO_RUN_BYTES) {
+                zeros = bytes[at++];
+            } else {
+                uint64_t value = 0;
+                for (int shift = 0;; shift += 7) {
+                    if (at >= payloadBytes || shift > 28)
+                        return false;
+                    const uint8_t byte = bytes[at++];
+                    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+                    if (!(byte & 0x80))
+                        break;
+                }
+                value -= ZERO_RUN_BYTES - 1;
+                if (value == 0 || value > UINT32_MAX)
+                    return false;
+                z = static_cast<uint32_t>(value);
+            }
+        }
+        const uint32_t word = predictor.Predict() + UnZigZag(z);
+        if (!predictor.Take(word))
+            return false;
+        words[static_cast<size_t>(i)] = static_cast<int>(word);
+    }
+    // A run may not reach past the words it claims.
+    return zeros == 0 && predictor.AtRecordStart();
 }

@@ -10,6 +10,9 @@
 //   PLOT_SELECT_PEN | p   one word: the pen width in 1/10000 mm, 0 when none
 //   PLOT_PEN_COLOR | p    p > 0: -1 (default colour) or R, G, B; p = 0: nothing
 //   PLOT_MERGE_CONTROL | r  nothing (readers ignore it)
+//   PLOT_PACKED           w, n, then w words of bytes: n words of whole
+//                         records, stored compactly by PackRecords; the walk
+//                         hands out the records it holds, never itself
 // Box words are min x, max x, min y, max y. Any other opcode is one word.
 
 #include "model/Geometry.h"
@@ -18,6 +21,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // Plotter units: 0.025 mm, y up.
 constexpr int PLOT_UNITS_PER_MM = 40;
@@ -27,6 +31,7 @@ constexpr int PLOT_POLYLINE = 0x00020000;
 constexpr int PLOT_SELECT_PEN = 0x00030000;
 constexpr int PLOT_PEN_COLOR = 0x00040000;
 constexpr int PLOT_MERGE_CONTROL = 0x00050000;
+constexpr int PLOT_PACKED = 0x00060000;
 constexpr int PLOT_END = static_cast<int>(0xFFFF0000u);
 
 // Opcodes as the walk reports them (the high half of the header word).
@@ -35,6 +40,7 @@ constexpr int PLOT_OPCODE_POLYLINE = 0x0002;
 constexpr int PLOT_OPCODE_SELECT_PEN = 0x0003;
 constexpr int PLOT_OPCODE_PEN_COLOR = 0x0004;
 constexpr int PLOT_OPCODE_MERGE_CONTROL = 0x0005;
+constexpr int PLOT_OPCODE_PACKED = 0x0006;
 
 constexpr int PLOT_MAX_POINTS = 0x7FFF;   // dots in one PLOT_POINTS record
 constexpr int PLOT_MAX_POLYLINE = 200;    // vertices in one PLOT_POLYLINE record
@@ -108,12 +114,32 @@ struct DisplayListRecord {
     int Blue() const { return data[2]; }
 };
 
+// Packing: a page's closed records take most of its memory (a label's
+// strokes some 80 bytes a character), so the builder stores runs of them as
+// one PLOT_PACKED record. Each word is kept as its difference from what the
+// words before it predict (a vertex from the vertex before, a box word from
+// the points' bounds widened as the last box was), zigzagged into 7-bit
+// groups, with runs of exact predictions as one byte: exact for any words.
+
+// Appends to out the PLOT_PACKED record of count words that are whole records
+// (none of them an end word or a packed record) and returns true; false, with
+// out as it was, when they are not or the packed record would not be shorter.
+bool PackRecords(const int* words, int count, std::vector<int>& out);
+// The words a PLOT_PACKED record's payload holds (data: the words after its
+// header, dataCount of them); false when they do not decode to whole records.
+bool UnpackRecords(const int* data, int dataCount, std::vector<int>& words);
+
 // Walks a list record by record, never reading past the array it was given:
 // a record that claims more words than remain ends the walk as cut short.
+// Packed records are walked as the records they hold.
 class DisplayListWalker {
 public:
     DisplayListWalker(const int* words, int count) : words(words), count(count < 0 ? 0 : count) {}
     explicit DisplayListWalker(const DynArray<int>& list) : DisplayListWalker(list.Data(), list.Count()) {}
+
+    // How one record is read at a position of an array.
+    enum class Read { RECORD, END, CUT_SHORT };
+    static Read ReadRecord(const int* words, int count, int& position, DisplayListRecord& record);
 
     // The next record; false at PLOT_END, at the end of the array, or at a
     // record cut short (then CutShort() is true and the header is in record).
@@ -121,8 +147,12 @@ public:
 
     bool AtEnd() const { return ended; }
     bool CutShort() const { return cutShort; }
-    // Index of the next word to read.
+    // Index of the next word to read; within a packed record, the word after
+    // it. At a record cut short, the index of its header.
     int Position() const { return position; }
+    // Index of the next word to read in the list as it would be with its
+    // packed records unpacked: the words handed out so far, end word included.
+    int64_t WalkedPosition() const { return walked; }
 
     // The number of words a record with this header takes after it, given the
     // first following word (needed for pen colours); the list walk rule.
@@ -134,4 +164,8 @@ private:
     int position = 0;
     bool ended = false;
     bool cutShort = false;
+    // The records of the packed record read last, and the next one of them.
+    std::vector<int> unpacked;
+    int unpackedPosition = 0;
+    int64_t walked = 0;
 };

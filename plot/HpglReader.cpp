@@ -53,7 +53,7 @@ bool HpglReader::Load(const std::string& path)
     if (!pages.IsEmpty()) {
         int64_t bytes = 0;
         for (const PlotPage& page : pages)
-            bytes += PAGE_RECORD_BYTES + 4 * static_cast<int64_t>(page.words.Count());
+            bytes += PAGE_RECORD_BYTES + 4 * (page.words.Count() + page.packedWordsSaved);
         const double width = (static_cast<double>(extents.xmax) - extents.xmin + 1) * 0.025;
         const double height = (static_cast<double>(extents.ymax) - extents.ymin + 1) * 0.025;
         char text[160];

@@ -30,6 +30,8 @@ public:
     // Set by the first point record: until then the box holds no point, so a
     // drawing far beyond the empty values still gets its real box.
     bool hasPoints = false;
+    // Words the page's packed records save against the records they hold.
+    int64_t packedWordsSaved = 0;
 
     // Adds a record's box to the page box.
     void ExtendBox(const Box2i& recordBox);

@@ -39,7 +39,8 @@ void PlotPageBuilder::Reserve(int index)
     if (index < words.Count())
         return;
     // An eighth more each time: the array grows in place (DynArray.h), and
-    // what it holds beyond the words stays small next to them.
+    // what it holds beyond the words stays within an eighth of them and the
+    // words a pack gave back (about a run of PLOT_PACK_RUN_WORDS).
     const int64_t grown = int64_t{index} + index / 8 + 16;
     if (index >= INT_MAX)
         throw std::bad_alloc();
@@ -104,6 +105,34 @@ void PlotPageBuilder::FlushRecord()
     recordPoints = 0;
     recordStart = wordIndex;
     resumedRun = false;
+    if (wordIndex - packStart >= PLOT_PACK_RUN_WORDS)
+        PackClosedRecords();
+}
+
+void PlotPageBuilder::PackClosedRecords()
+{
+    int* words = currentPage->words.Data();
+    // The run ends after its last whole record, so that every run starts at a
+    // record; what follows waits for the next run.
+    int end = packStart;
+    for (int at = packStart;;) {
+        DisplayListRecord record;
+        if (DisplayListWalker::ReadRecord(words, wordIndex, at, record) != DisplayListWalker::Read::RECORD)
+            break;
+        end = at;
+    }
+    const int count = end - packStart;
+    packed.clear();
+    if (PackRecords(words + packStart, count, packed)) {
+        const int saved = count - static_cast<int>(packed.size());
+        std::copy(packed.begin(), packed.end(), words + packStart);
+        std::copy(words + end, words + wordIndex, words + packStart + packed.size());
+        wordIndex -= saved;
+        recordStart -= saved;
+        end -= saved;
+        currentPage->packedWordsSaved += saved;
+    }
+    packStart = end;
 }
 
 int PlotPageBuilder::NamePenBefore(int start)
@@ -223,6 +252,7 @@ void PlotPageBuilder::StartPage()
     pageOpen = true;
     recordStart = 0;
     wordIndex = 0;
+    packStart = 0;
     recordPoints = 0;
     resumedRun = false;
     penNamed = false;

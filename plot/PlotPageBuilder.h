@@ -11,6 +11,11 @@
 #include "shell/OwningList.h"
 
 #include <functional>
+#include <vector>
+
+// Closed words packed at a time: long enough to pack well, short enough
+// that the unpacked run stays small next to a large page.
+constexpr int PLOT_PACK_RUN_WORDS = 16384;
 
 // A PLOT_SELECT_PEN record: the pen and its width word.
 struct PlotPenSelection {
@@ -69,8 +74,12 @@ public:
     int wordIndex = 0;     // fill level of the current page's words
     bool resumedRun = false;
     int recordPoints = 0;  // points of the open record
+    // Closed records from here up to the fill level are not packed yet.
+    int packStart = 0;
 
 private:
+    // Packs the closed unpacked records once they make a run this long.
+    void PackClosedRecords();
     // Room for the word at index in the open page.
     void Reserve(int index);
     void AppendVertex(const IntPoint& p);
@@ -92,4 +101,5 @@ private:
     int recordMargin = 0;
     PlotPenSelection pendingPen;
     bool pendingPenValid = false;
+    std::vector<int> packed;
 };

@@ -41,7 +41,7 @@ public:
             view_.reader->ReportPercent(0, true);
     }
     // k words of count read, the one just read included.
-    void Words(int k, int count)
+    void Words(int64_t k, int64_t count)
     {
         const int percent = count > 0 ? static_cast<int>(std::trunc(k * 100.0 / count)) : 100;
         if (view_.document)
@@ -106,19 +106,21 @@ DisplayListRecord AllPensDefault()
 // The writers' walk of one list into the image: records are drawn while an
 // enabled pen is selected (drawing mode) and passed over before the first
 // one (search mode) and after a disabled one (skipping mode); a disabled
-// selection while no pen is active changes nothing. With progress, each word
-// read in drawing mode, the final end included, is reported first.
-void DrawList(PlotView& view, const DynArray<int>& list, RasterImage& image, RasterProgress* progress)
+// selection while no pen is active changes nothing. With progress, each
+// record read in drawing mode, the final end included, is reported first, by
+// its words as the list would be unpacked (walkedCount of them).
+void DrawList(PlotView& view, const DynArray<int>& list, int64_t walkedCount, RasterImage& image,
+              RasterProgress* progress)
 {
     view.penActive = 0;
     DisplayListWalker walker(list);
     DisplayListRecord record;
     for (;;) {
-        const int first = walker.Position();
+        const int64_t first = walker.WalkedPosition();
         const bool more = walker.Next(record);
         // Search and skipping mode leave the end to drawing mode, which reads it.
         if (progress && (view.penActive || (!more && walker.AtEnd() && !walker.CutShort())))
-            progress->Words(first + 1, list.Count());
+            progress->Words(first + 1, walkedCount);
         if (!more)
             return;
         if (record.IsPenColor()) {
@@ -157,7 +159,7 @@ void DrawMarkupLayer(PlotView& view, const PlotPage& page, RasterImage& image)
     view.DefinePenColor(AllPensDefault());
     globalSettings.hpgl2PenEnabled[0] = 1;
     try {
-        DrawList(view, page.markup, image, nullptr);
+        DrawList(view, page.markup, page.markup.Count(), image, nullptr);
     } catch (...) {
     }
 }
@@ -209,7 +211,7 @@ bool PlotView::Rasterize(RasterImage& image)
     RasterProgress progress(*this);
     progress.Start();
     try {
-        DrawList(*this, page->words, image, &progress);
+        DrawList(*this, page->words, page->words.Count() + page->packedWordsSaved, image, &progress);
     } catch (...) {
         // What was drawn so far is written.
     }

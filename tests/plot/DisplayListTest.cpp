@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,140 @@ TEST(DisplayListWalk, WordFormat)
     EXPECT_EQ(ClampPlotCoordinate(int64_t{1} << 40), 1 << 30);
     EXPECT_EQ(ClampPlotCoordinate(-(int64_t{1} << 40)), -(1 << 30));
     EXPECT_EQ(ClampPlotCoordinate(-5), -5);
+}
+
+// A packed run walks as the records it holds, whatever their values.
+TEST(DisplayListPacking, RunsWalkAsTheirRecords)
+{
+    struct PackCase {
+        const char* name;
+        std::vector<int> words;  // whole records, no end word
+    };
+    std::vector<PackCase> cases = {
+        {"mixed records",
+         {PLOT_SELECT_PEN | 1, 3500, PLOT_PEN_COLOR | 2, -1, PLOT_PEN_COLOR | 4, 255, 0, 128, PLOT_PEN_COLOR,
+          PLOT_MERGE_CONTROL | 0xFFFF, 0x00090007, PLOT_POINTS | 1, 7, 8, PLOT_POINTS | 2, 1, 2, 3, 4, -5, 9, -4, 10,
+          PLOT_POLYLINE | 2, 0, 0, 10, 0, -1, 11, -1, 1}},
+        // Differences that wrap in 32 bits, and boxes unlike their points.
+        {"extreme values",
+         {PLOT_POLYLINE | 3, INT_MIN, INT_MAX, INT_MAX, INT_MIN, 0, -1, INT_MAX, INT_MIN, 5, 5, PLOT_POINTS | 1,
+          INT_MAX, INT_MAX, PLOT_POLYLINE | 0, 1, 2, 3, 4}},
+    };
+    // Many short strokes, as a label's glyphs make them.
+    PackCase strokes{"strokes", {}};
+    for (int i = 0; i < 2000; ++i) {
+        const int x = (i % 50) * 8000 + i % 7;
+        const int y = (i / 50) * 300;
+        strokes.words.insert(strokes.words.end(),
+                             {PLOT_POLYLINE | 2, x, y, x + 3, y + 9, x - 6, x + 9, y - 6, y + 15});
+    }
+    cases.push_back(strokes);
+    for (const PackCase& c : cases) {
+        std::vector<int> packed = {PLOT_SELECT_PEN | 9, 0};
+        std::vector<int> run = c.words;
+        // Repeated until packing pays, as long runs do.
+        while (run.size() < 64)
+            run.insert(run.end(), c.words.begin(), c.words.end());
+        ASSERT_TRUE(PackRecords(run.data(), static_cast<int>(run.size()), packed)) << c.name;
+        packed.push_back(PLOT_SELECT_PEN | 3);
+        packed.push_back(0);
+        packed.push_back(PLOT_END);
+        std::vector<int> raw = {PLOT_SELECT_PEN | 9, 0};
+        raw.insert(raw.end(), run.begin(), run.end());
+        raw.insert(raw.end(), {PLOT_SELECT_PEN | 3, 0, PLOT_END});
+        EXPECT_EQ(hpgltest::Records(List(packed)), hpgltest::Records(List(raw))) << c.name;
+        EXPECT_EQ(hpgltest::WalkedWords(List(packed)), hpgltest::WalkedWords(List(raw))) << c.name;
+        // Record by record, the walked position is the raw list's position.
+        const DynArray<int> packedList = List(packed);
+        const DynArray<int> rawList = List(raw);
+        DisplayListWalker packedWalk(packedList);
+        DisplayListWalker rawWalk(rawList);
+        DisplayListRecord record;
+        bool more = true;
+        while (more) {
+            more = rawWalk.Next(record);
+            EXPECT_EQ(packedWalk.Next(record), more) << c.name;
+            ASSERT_EQ(packedWalk.WalkedPosition(), rawWalk.Position()) << c.name;
+        }
+        EXPECT_EQ(packedWalk.WalkedPosition(), static_cast<int64_t>(raw.size())) << c.name;
+        EXPECT_EQ(packedWalk.Position(), packedList.Count()) << c.name;
+    }
+    // Label strokes pack to a small part of their words.
+    std::vector<int> out;
+    ASSERT_TRUE(PackRecords(strokes.words.data(), static_cast<int>(strokes.words.size()), out));
+    EXPECT_LT(out.size() * 3, strokes.words.size());
+}
+
+TEST(DisplayListPacking, OnlyWholeRecordsThatShrinkArePacked)
+{
+    struct RejectCase {
+        const char* name;
+        std::vector<int> words;
+    };
+    std::vector<int> many;
+    for (int i = 0; i < 40; ++i)
+        many.insert(many.end(), {PLOT_SELECT_PEN | 1, 0});
+    std::vector<int> cut = many;
+    cut.insert(cut.end(), {PLOT_POLYLINE | 2, 0, 0, 10});
+    std::vector<int> withEnd = many;
+    withEnd.push_back(PLOT_END);
+    withEnd.insert(withEnd.end(), many.begin(), many.end());
+    std::vector<int> nested = many;
+    ASSERT_TRUE(PackRecords(many.data(), static_cast<int>(many.size()), nested));
+    const std::vector<RejectCase> cases = {
+        {"nothing", {}},
+        {"too short to gain", {PLOT_SELECT_PEN | 1, 0}},
+        {"a record cut short", cut},
+        {"an end word", withEnd},
+        {"a packed record", nested},
+    };
+    for (const RejectCase& c : cases) {
+        std::vector<int> out = {42};
+        EXPECT_FALSE(PackRecords(c.words.data(), static_cast<int>(c.words.size()), out)) << c.name;
+        EXPECT_EQ(out, std::vector<int>{42}) << c.name;
+    }
+}
+
+TEST(DisplayListPacking, DamagedPackedRecordsEndTheWalk)
+{
+    std::vector<int> run;
+    for (int i = 0; i < 40; ++i)
+        run.insert(run.end(), {PLOT_POINTS | 1, i, -i});
+    std::vector<int> packed;
+    ASSERT_TRUE(PackRecords(run.data(), static_cast<int>(run.size()), packed));
+    struct DamageCase {
+        const char* name;
+        int index;  // of the packed record's words; -1 for all its payload
+        int value;
+    };
+    const std::vector<DamageCase> cases = {
+        {"payload claimed longer than the list", 1, 1000},
+        {"negative payload", 1, -1},
+        {"more words than bytes", 2, 1 << 20},
+        {"fewer words: a record left unfinished", 2, 40 * 3 - 1},
+        {"no words", 2, 0},
+        {"bytes that never end a number", -1, -1},
+    };
+    for (const DamageCase& c : cases) {
+        std::vector<int> list = packed;
+        if (c.index < 0)
+            std::fill(list.begin() + 3, list.end(), c.value);
+        else
+            list[static_cast<size_t>(c.index)] = c.value;
+        list.push_back(PLOT_END);
+        const std::vector<std::string> records = hpgltest::Records(List(list));
+        ASSERT_FALSE(records.empty()) << c.name;
+        EXPECT_EQ(records.back(), "cut short") << c.name;
+        // The walk stops on the damaged header, as at any record cut short.
+        const DynArray<int> damaged = List(list);
+        DisplayListWalker walker(damaged);
+        DisplayListRecord record;
+        while (walker.Next(record)) {
+        }
+        EXPECT_TRUE(walker.CutShort()) << c.name;
+        EXPECT_EQ(walker.Position(), 0) << c.name;
+        EXPECT_EQ(record.header, PLOT_PACKED) << c.name;
+    }
 }
 
 }  // namespace

@@ -446,7 +446,7 @@ TEST(HpglFills, PatternPhaseFollowsTheAnchor)
 struct BoundRun {
     FillWork work;
     bool warned = false;
-    int words = 0;
+    int64_t words = 0;
 };
 
 // The bounds act only on fills far larger than the hard-clip limits let show.
@@ -465,9 +465,9 @@ BoundRun RunFar(HpglContext& ctx)
     ctx.window.inputWindowOn = 1;
     ctx.window.inputWindow = Box2i{-100, -90, -PLOT_COORDINATE_LIMIT, PLOT_COORDINATE_LIMIT};
     BoundRun run;
-    const int before = ctx.builder.wordIndex;
+    const int64_t before = hpgltest::OpenPageWalkedSize(ctx);
     FillPolygon(ctx, false, run.work);
-    run.words = ctx.builder.wordIndex - before;
+    run.words = hpgltest::OpenPageWalkedSize(ctx) - before;
     run.warned = Logged(ctx, BOUND_WARNING);
     return run;
 }
@@ -528,9 +528,9 @@ TEST(HpglFills, GridPointsAtTheBoundAndOnePast)
         empty.height = 8;
         SetRectangle(*ctx, 0, 0, 8 * (2047 + extra), 8 * 4095);
         BoundRun run;
-        const int before = ctx->builder.wordIndex;
+        const int64_t before = hpgltest::OpenPageWalkedSize(*ctx);
         FillPolygon(*ctx, false, run.work);
-        run.words = ctx->builder.wordIndex - before;
+        run.words = hpgltest::OpenPageWalkedSize(*ctx) - before;
         run.warned = Logged(*ctx, BOUND_WARNING);
         EXPECT_EQ(run.warned, extra == 1) << extra;
         EXPECT_EQ(run.work.gridPitch, extra == 0 ? 8.0 : 16.0) << extra;
@@ -587,21 +587,24 @@ TEST(HpglFills, SpacingsThatCannotAdvanceCountAsOneUnit)
     EXPECT_TRUE(run.warned);
 }
 
-// The words of the fill added to the page, with its work.
+// The words of the fill added to the page as walked, with its work.
 std::vector<int> FillWords(HpglContext& ctx, FillWork& work)
 {
-    const int before = ctx.builder.wordIndex;
+    const size_t before = static_cast<size_t>(hpgltest::OpenPageWalkedSize(ctx));
     FillPolygon(ctx, false, work);
-    return std::vector<int>(ctx.builder.currentPage->words.Data() + before,
-                            ctx.builder.currentPage->words.Data() + ctx.builder.wordIndex);
+    std::vector<int> words = hpgltest::OpenPageWords(ctx);
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min(before, words.size())));
+    return words;
 }
 
-// Every vertex of the fill's records, and how many of them.
-Box2i VertexBox(const HpglContext& ctx, int from, int& vertices)
+// Every vertex of the records after the first `from` words of the page as
+// walked, and how many of them.
+Box2i VertexBox(const HpglContext& ctx, size_t from, int& vertices)
 {
     Box2i box{INT_MAX, INT_MIN, INT_MAX, INT_MIN};
     vertices = 0;
-    DisplayListWalker walker(ctx.builder.currentPage->words.Data() + from, ctx.builder.wordIndex - from);
+    const std::vector<int> words = hpgltest::OpenPageWords(ctx);
+    DisplayListWalker walker(words.data() + from, static_cast<int>(words.size() - from));
     DisplayListRecord record;
     while (walker.Next(record)) {
         if (!record.IsPolyline() && !record.IsPoints())
@@ -650,7 +653,7 @@ TEST(HpglFills, LinesAndDotsOnlyWhereTheyCanShow)
             ctx->window.inputWindow = Box2i{0, c.window, 0, c.window};
         }
         SetRectangle(*ctx, -1000000, -1000000, 1000000, 1000000);
-        const int before = ctx->builder.wordIndex;
+        const size_t before = hpgltest::OpenPageWords(*ctx).size();
         FillWork work;
         FillPolygon(*ctx, false, work);
         EXPECT_GT(work.scanLines, 0) << c.name;
@@ -753,7 +756,7 @@ TEST(HpglFills, HugeFillsEndBounded)
         EXPECT_LE(work.scanLines, 1 << 20) << c.name;
         EXPECT_LE(work.spans, 1 << 21) << c.name;
         EXPECT_LE(work.gridPoints, 1 << 23) << c.name;
-        EXPECT_LE(ctx->builder.wordIndex, 1 << 25) << c.name;
+        EXPECT_LE(hpgltest::OpenPageWalkedSize(*ctx), 1 << 25) << c.name;
         EXPECT_TRUE(Logged(*ctx, BOUND_WARNING)) << c.name;
     }
     // SC0,1e300,0,1e300;FT3,1;RA1e300,1e300: a user-unit spacing under a vanishing factor over the page.

@@ -52,6 +52,35 @@ TEST_F(HpglReaderLoad, InfoTextOfASimpleDrawing)
     EXPECT_EQ(Shown(), "");
 }
 
+// A page large enough to be packed while it is built: its records and its
+// size in memory are those of its records unpacked, pages apart.
+TEST_F(HpglReaderLoad, PackedPagesKeepTheirRecordsAndSize)
+{
+    std::string bytes = "IN;SP1;";
+    for (int i = 0; i < 30000; ++i)
+        bytes += "PA" + std::to_string(i % 300 * 10) + "," + std::to_string(i / 300 * 10) + ";PD" +
+                 std::to_string(i % 300 * 10 + 7) + "," + std::to_string(i / 300 * 10 + 3) + ";PU;" +
+                 (i == 20000 ? "PG;" : "");
+    auto r = LoadBytes(bytes);
+    ASSERT_TRUE(r.loaded);
+    ASSERT_EQ(r.reader->pages.Count(), 2);
+    int64_t expanded = 0;
+    int64_t stored = 0;
+    int strokes = 0;
+    for (const PlotPage& page : r.reader->pages) {
+        const std::vector<std::string> records = Records(page.words);
+        ASSERT_FALSE(records.empty());
+        EXPECT_NE(records.back(), "cut short");
+        for (const std::string& record : records)
+            strokes += record.rfind("polyline", 0) == 0;
+        expanded += 44 + 4 * (static_cast<int64_t>(hpgltest::WalkedWords(page.words).size()) + 1);
+        stored += page.words.Count();
+    }
+    EXPECT_EQ(strokes, 30000);
+    EXPECT_LT(stored * 3, (expanded - 88) / 4);
+    EXPECT_NE(r.info.find("Size in memory: " + std::to_string(expanded) + " bytes"), std::string::npos) << r.info;
+}
+
 TEST_F(HpglReaderLoad, FileInfoAndRawInfoUseCarriageReturns)
 {
     auto r = LoadBytes("BP;");

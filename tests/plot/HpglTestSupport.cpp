@@ -139,7 +139,9 @@ std::vector<std::string> Records(const DynArray<int>& list)
     return lines;
 }
 
-std::vector<std::string> OpenPageRecords(const HpglContext& ctx)
+namespace {
+
+DynArray<int> OpenPageList(const HpglContext& ctx)
 {
     const PlotPageBuilder& builder = ctx.builder;
     DynArray<int> words;
@@ -147,7 +149,40 @@ std::vector<std::string> OpenPageRecords(const HpglContext& ctx)
     for (int i = 0; i < builder.wordIndex; ++i)
         words[i] = builder.currentPage->words[i];
     words[builder.wordIndex] = PLOT_END;
-    return Records(words);
+    return words;
+}
+
+}  // namespace
+
+std::vector<std::string> OpenPageRecords(const HpglContext& ctx)
+{
+    return Records(OpenPageList(ctx));
+}
+
+std::vector<int> WalkedWords(const DynArray<int>& list)
+{
+    std::vector<int> words;
+    DisplayListWalker walker(list);
+    DisplayListRecord r;
+    while (walker.Next(r)) {
+        words.push_back(r.header);
+        words.insert(words.end(), r.data, r.data + r.dataCount);
+    }
+    return words;
+}
+
+std::vector<int> OpenPageWords(const HpglContext& ctx)
+{
+    return WalkedWords(OpenPageList(ctx));
+}
+
+int64_t OpenPageWalkedSize(const HpglContext& ctx)
+{
+    DisplayListWalker walker(ctx.builder.currentPage->words.Data(), ctx.builder.wordIndex);
+    DisplayListRecord r;
+    while (walker.Next(r)) {
+    }
+    return walker.WalkedPosition();
 }
 
 std::string Join(const std::vector<std::string>& lines)

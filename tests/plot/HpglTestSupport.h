@@ -58,6 +58,13 @@ LoadResult LoadBytes(const std::string& bytes);
 std::vector<std::string> Records(const DynArray<int>& list);
 // The records of the words written so far to the builder's open page.
 std::vector<std::string> OpenPageRecords(const HpglContext& ctx);
+// The words written so far to the builder's open page, packed records as
+// the records they hold.
+std::vector<int> OpenPageWords(const HpglContext& ctx);
+// How many words OpenPageWords holds, counted without copying them.
+int64_t OpenPageWalkedSize(const HpglContext& ctx);
+// The words of a list as its walk hands them out, up to its end word.
+std::vector<int> WalkedWords(const DynArray<int>& list);
 
 std::string Join(const std::vector<std::string>& lines);
 

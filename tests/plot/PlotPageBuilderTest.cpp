@@ -99,7 +99,7 @@ TEST(HpglBuilder, FillDotsSplitAtTheRecordLimit)
         ctx->builder.AddFillDot();
     }
     ctx->builder.FlushRecord();
-    const DynArray<int>& words = ctx->builder.currentPage->words;
+    const std::vector<int> words = hpgltest::OpenPageWords(*ctx);
     // After the two words that name the default pen 1, whose 0.3 mm widen the box by 6.
     EXPECT_EQ(words[0], PLOT_SELECT_PEN | 1);
     EXPECT_EQ(words[2], PLOT_POINTS | 32767);
@@ -109,7 +109,7 @@ TEST(HpglBuilder, FillDotsSplitAtTheRecordLimit)
     EXPECT_EQ(words[second], PLOT_POINTS | 1);
     EXPECT_EQ(words[second + 1], 67);
     EXPECT_EQ(words[second + 2], 327);
-    EXPECT_EQ(ctx->builder.wordIndex, second + 3);
+    EXPECT_EQ(words.size(), second + 3u);
 }
 
 TEST(HpglBuilder, FillDotsOutsideTheWindowAreDropped)
@@ -242,8 +242,9 @@ TEST(HpglBuilder, WordArrayGrowsOnEveryStore)
 
 TEST(HpglBuilder, OpenPageHoldsLittleBeyondItsWords)
 {
-    // An open page grows an eighth at a time: the room beyond its 400 000
-    // words stays within an eighth of them, not the next power of ten.
+    // 400 000 words of records: packed as the page is built, and the room
+    // beyond the packed words an eighth of them and of the run packed last,
+    // with that run's words given back, not the next power of ten.
     std::string input = "PA0,0;PD";
     for (int i = 0; i < 200000; ++i)
         input += std::to_string(i % 1000) + "," + std::to_string(i / 1000) + ",";
@@ -251,9 +252,14 @@ TEST(HpglBuilder, OpenPageHoldsLittleBeyondItsWords)
     auto ctx = Interpreter(input);
     RunAll(*ctx);
     const int used = ctx->builder.wordIndex;
-    EXPECT_GT(used, 400000);
-    EXPECT_LE(ctx->builder.currentPage->words.Count(), used + used / 8 + 32);
-    // The growth keeps what was written: the last vertex is stored.
+    const std::vector<int> words = hpgltest::OpenPageWords(*ctx);
+    // The open record's 200 vertices are left out of the walk: it has no box yet.
+    ASSERT_GT(words.size(), 399000u);
+    EXPECT_LT(used, static_cast<int>(words.size()) / 2);
+    // The run packed last: its words plus the record that closed it.
+    const int run = PLOT_PACK_RUN_WORDS + 2 * PLOT_MAX_POLYLINE + 5;
+    EXPECT_LE(ctx->builder.currentPage->words.Count(), used + run + (used + run) / 8 + 16);
+    // The growth keeps what was written: the last vertex of the open record is stored.
     EXPECT_EQ(ctx->builder.currentPage->words[used - 2], 999);
     EXPECT_EQ(ctx->builder.currentPage->words[used - 1], 199);
 }

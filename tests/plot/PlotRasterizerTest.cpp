@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -307,6 +309,32 @@ TEST_F(PlotRasterizerTest, ProgressToTheDocument)
     // while searching, nor pen 2's polyline and the selection after it.
     EXPECT_EQ(document.calls, (std::vector<std::string>{"null 1", "8 0", "35 0", "73 0", "100 0",
                                                         "\"Markup processing...\" 1", "\"\" 1"}));
+}
+
+// A page packed while it was built reports its progress by its records as
+// they unpack: a percent at a time, not a packed run at a time.
+TEST_F(PlotRasterizerTest, ProgressOfAPackedPageMovesRecordByRecord)
+{
+    std::string input = "IN;SP1;";
+    for (int i = 0; i < 30000; ++i)
+        input += "PA" + std::to_string(i % 300 * 10) + "," + std::to_string(i / 300 * 10) + ";PD" +
+                 std::to_string(i % 300 * 10 + 7) + "," + std::to_string(i / 300 * 10 + 3) + ";PU;";
+    LoadedView loaded = Loaded(input);
+    ASSERT_GT(loaded.Page()->packedWordsSaved, 0);
+    RecordingPlotDocument document;
+    loaded.view->document = &document;
+    RasterImage image;
+    ASSERT_TRUE(loaded.view->Rasterize(image));
+    loaded.view->document = nullptr;
+    std::vector<int> percents;
+    for (const std::string& call : document.calls)
+        if (call.size() > 2 && call.compare(call.size() - 2, 2, " 0") == 0)
+            percents.push_back(std::stoi(call));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+    for (size_t i = 1; i < percents.size(); ++i)
+        ASSERT_LE(percents[i] - percents[i - 1], 1) << i;
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
 }
 
 class RecordingStatusWindow : public ZafStatusWindow {
