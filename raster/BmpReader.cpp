@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 
 namespace {
@@ -173,7 +172,7 @@ RasterFailure BmpDecoder::DecodePixels()
     if (!inBuffer) {
         constexpr int64_t CHUNK_BYTES = int64_t{1} << 20;
         chunkRows = std::clamp<int64_t>(CHUNK_BYTES / stride, 1, height_);
-        chunk.reset(new (std::nothrow) uint8_t[static_cast<size_t>(chunkRows * stride)]);
+        chunk = AllocatePixelRowsForOverwrite(chunkRows, stride);
         if (!chunk)
             return RasterFailure::NoMemory;
     }

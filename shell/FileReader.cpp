@@ -130,7 +130,7 @@ bool FileReader::CheckLoadCap()
 
 bool FileReader::LoadRest()
 {
-    if (length >= fileSize || !file_)
+    if (length >= fileSize)
         return true;
     const int64_t offset = Offset();
     std::unique_ptr<uint8_t[]> block = AllocateLoad(fileSize);
@@ -148,6 +148,10 @@ bool FileReader::LoadRest()
 
 bool FileReader::ReadAt(int64_t offset, void* destination, int64_t n)
 {
+    if (offset >= 0 && n >= 0 && offset <= length - n) {
+        std::memcpy(destination, buffer.get() + offset, static_cast<size_t>(n));
+        return true;
+    }
     if (!file_ || fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
         std::fread(destination, 1, static_cast<size_t>(n), file_.get()) != static_cast<size_t>(n))
         return Error("Error reading file " + path_);

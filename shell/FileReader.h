@@ -33,8 +33,9 @@ public:
     // Loads the rest of a file loaded in part, the cursor kept at its offset.
     // Failures show what OpenBuffer shows and return false.
     bool LoadRest();
-    // n bytes of the open file from offset, loaded or not; a failed read
-    // shows "Error reading file PATH".
+    // n bytes of the file from offset: from the loaded bytes where they hold
+    // them, else from the file a partial load keeps open. A failed read shows
+    // "Error reading file PATH".
     bool ReadAt(int64_t offset, void* destination, int64_t n);
     // Holds a copy of n bytes as the whole loaded data, the end byte after
     // them and the cursor on the first. Throws std::bad_alloc.
