@@ -52,6 +52,7 @@ bool HpglReader::Load(const std::string& path)
     ReportProgress("Calculating extents...", true);
     if (!pages.IsEmpty()) {
         int64_t bytes = 0;
+        // The size the records take unpacked, as the line has always given it.
         for (const PlotPage& page : pages)
             bytes += PAGE_RECORD_BYTES + 4 * (page.words.Count() + page.packedWordsSaved);
         const double width = (static_cast<double>(extents.xmax) - extents.xmin + 1) * 0.025;

@@ -40,7 +40,8 @@ void PlotPageBuilder::Reserve(int index)
         return;
     // An eighth more each time: the array grows in place (DynArray.h), and
     // what it holds beyond the words stays within an eighth of them and the
-    // words a pack gave back (about a run of PLOT_PACK_RUN_WORDS).
+    // words a pack gave back (at most a run of PLOT_PACK_RUN_WORDS and the
+    // largest record that closes it).
     const int64_t grown = int64_t{index} + index / 8 + 16;
     if (index >= INT_MAX)
         throw std::bad_alloc();
