@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <type_traits>
 
 #include "model/CellKeys.h"
@@ -127,6 +126,12 @@ void WeldTable::Reserve(int pointCount)
 
 void WeldTable::ResizeCells(size_t slotCount)
 {
+    // An emptied table refills the block it kept.
+    if (slots.empty()) {
+        slots.assign(slotCount, CellSlot{0, -1});
+        CountWork(static_cast<int64_t>(slotCount));
+        return;
+    }
     std::vector<CellSlot> old(slotCount, CellSlot{0, -1});
     old.swap(slots);
     CountWork(static_cast<int64_t>(old.size()));

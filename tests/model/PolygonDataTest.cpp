@@ -1101,12 +1101,15 @@ TEST(PolygonDataObjects, OneTrianglePartsCostWhatTheyHold)
     model.weldVertices = 1;
     const size_t before = mallinfo2().uordblks;
     for (int i = 0; i < PARTS; ++i) {
-        model.BeginObject();
+        ModelObject* open = model.BeginObject();
         const double x = i;
         model.AddVertex(x, 0, 0);
         model.AddVertex(x + 1, 0, 0);
         model.AddVertex(x, 1, 0);
         model.AddTriangle(0, 1, 2);
+        // Sized for one triangle from the first add, before any trimming.
+        ASSERT_EQ(open->vertices.Count(), 3);
+        ASSERT_EQ(open->triangles.Count(), 1);
     }
     model.EndObject();
     const size_t after = mallinfo2().uordblks;
