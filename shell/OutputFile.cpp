@@ -143,8 +143,19 @@ FILE* OutputFile::RequireFile()
 void OutputFile::WriteRaw(const void* data, std::size_t n)
 {
     FILE* file = RequireFile();
-    if (n > 0 && std::fwrite(data, 1, n, file) != n)
-        WriteFailed();
+    if (n >= BUFFER_SIZE || BUFFER_SIZE - buffered_ < n) {
+        Flush();
+        // A block of the buffer's size or more goes out as it is.
+        if (n >= BUFFER_SIZE) {
+            if (std::fwrite(data, 1, n, file) != n)
+                WriteFailed();
+            position_ += static_cast<int64_t>(n);
+            return;
+        }
+    }
+    if (n > 0)
+        std::memcpy(buffer_.get() + buffered_, data, n);
+    buffered_ += n;
     position_ += static_cast<int64_t>(n);
 }
 
@@ -324,12 +335,16 @@ void TextOutputFile::PutFixed3(double x)
 void BinaryOutputFile::Open(const std::string& path)
 {
     OpenAs(path, order_);
+    if (!buffer_)
+        buffer_ = std::make_unique<char[]>(BUFFER_SIZE);
 }
 
 void BinaryOutputFile::Seek(int64_t offset)
 {
     if (!file_)
         return;
+    // What is buffered belongs before the patch point.
+    Flush();
     if (offset < 0 || fseeko(file_.Get(), static_cast<off_t>(offset), SEEK_SET) != 0)
         WriteFailed();
     position_ = offset;

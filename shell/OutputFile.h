@@ -53,8 +53,10 @@ protected:
     void WriteRaw(const void* data, std::size_t n);
     FILE* RequireFile();
 
-    // Text goes through a buffer of this size, written when the next put
-    // would not fit and at the close.
+    // Text and binary puts go through a buffer of this size, written when
+    // the next put would not fit, before a seek and at the close: a call
+    // into the C library for every number of a large file costs more than
+    // the file's own writing.
     static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
     // Writes the buffered text; a failure shows its message and throws.
     void Flush();
@@ -63,7 +65,7 @@ protected:
     void Abandon();
 
     ReplacingFile file_;
-    std::unique_ptr<char[]> buffer_;  // BUFFER_SIZE chars once a text file is opened
+    std::unique_ptr<char[]> buffer_;  // BUFFER_SIZE chars once a file is opened
     std::size_t buffered_ = 0;
     std::string path_;  // whole, as it was opened
     int64_t position_ = 0;  // bytes written since the open (CRs included), moved by Seek

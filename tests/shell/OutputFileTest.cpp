@@ -213,6 +213,42 @@ TEST_F(OutputFileTest, BinaryByteOrders)
               std::string("\x12\x34\xEE\x03\x02\x01\xFF\xCD\xAB\x05\x06\x07\x08\n\0", 15));
 }
 
+TEST_F(OutputFileTest, BinaryPutsAcrossBufferBlocksWithPatches)
+{
+    // Puts of every size around the buffer's, blocks larger than it, and
+    // patches behind and ahead of the buffered bytes: the file is the
+    // bytes as put, in place.
+    std::mt19937 random(7);
+    std::string expected;
+    BinaryOutputFile file;
+    file.Open(PathOf("blocks.bin"));
+    for (size_t n : {size_t{1}, size_t{3}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{200000}, size_t{4},
+                     size_t{131071}, size_t{2}}) {
+        std::string block(n, '\0');
+        for (char& c : block)
+            c = static_cast<char>(random());
+        file.PutBytes(block.data(), block.size());
+        expected += block;
+        file.PutU32LE(static_cast<uint32_t>(n));
+        expected += std::string("\0\0\0\0", 4);
+        for (int k = 0; k < 4; ++k)
+            expected[expected.size() - 4 + k] = static_cast<char>(n >> (8 * k));
+    }
+    ASSERT_EQ(file.Tell(), static_cast<int64_t>(expected.size()));
+    const int64_t end = file.Tell();
+    for (int64_t at : {int64_t{0}, int64_t{65534}, end - 3}) {
+        file.Seek(at);
+        file.PutU16BE(0xA55A);
+        expected[static_cast<size_t>(at)] = '\xA5';
+        expected[static_cast<size_t>(at) + 1] = '\x5A';
+    }
+    file.Seek(end);
+    file.PutU8(0x42);
+    expected += '\x42';
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(sandbox.Read("blocks.bin"), expected);
+}
+
 // The write end of a pipe, opened by path as a user's /dev/stdout would be.
 class PipeEnds {
 public:
