@@ -6,18 +6,73 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <optional>
 #include <unistd.h>
+#include <utility>
+
+// The calls this spooler makes, found in libcups when it first needs one:
+// linked in, libcups and the libraries it pulls in (TLS, Kerberos, Avahi,
+// D-Bus) would be mapped by every run, most of which never print. The
+// headers still type the calls.
+#define VANTORIC_CUPS_CALLS(CALL)                                                                         \
+    CALL(cupsCopyDestInfo)                                                                                \
+    CALL(cupsFindDestDefault)                                                                             \
+    CALL(cupsFreeDestInfo)                                                                                \
+    CALL(cupsFreeDests)                                                                                   \
+    CALL(cupsGetDestMediaByName)                                                                          \
+    CALL(cupsGetNamedDest)                                                                                \
+    CALL(cupsGetOption)                                                                                   \
+    CALL(cupsLastErrorString)                                                                             \
+    CALL(cupsPrintFile2)                                                                                  \
+    CALL(ippGetCount)                                                                                     \
+    CALL(ippGetResolution)                                                                                \
+    CALL(ippGetString)                                                                                    \
+    CALL(ippGetValueTag)                                                                                  \
+    CALL(pwgMediaForPPD)
+
+struct CupsSpooler::Library {
+#define VANTORIC_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    VANTORIC_CUPS_CALLS(VANTORIC_CUPS_POINTER)
+#undef VANTORIC_CUPS_POINTER
+};
 
 namespace {
 
+// The library with every call found, else nothing and why in error.
+std::unique_ptr<CupsSpooler::Library> OpenCups(const std::string& path, std::string& error)
+{
+    // Never closed: libcups keeps per-thread state whose destructors run at
+    // thread exit, after any unloading here.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        error = reason ? reason : "can't load " + path;
+        return nullptr;
+    }
+    auto library = std::make_unique<CupsSpooler::Library>();
+#define VANTORIC_CUPS_FIND(name)                                                                          \
+    library->name = reinterpret_cast<decltype(library->name)>(dlsym(handle, #name));                     \
+    if (!library->name) {                                                                                 \
+        error = path + " has no " #name;                                                                  \
+        return nullptr;                                                                                   \
+    }
+    VANTORIC_CUPS_CALLS(VANTORIC_CUPS_FIND)
+#undef VANTORIC_CUPS_FIND
+    return library;
+}
+
+using Cups = CupsSpooler::Library;
+
 struct DestinationFree {
-    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+    const Cups* cups;
+    void operator()(cups_dest_t* dest) const { cups->cupsFreeDests(1, dest); }
 };
 using Destination = std::unique_ptr<cups_dest_t, DestinationFree>;
 
 struct DestinationInfoFree {
-    void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+    const Cups* cups;
+    void operator()(cups_dinfo_t* info) const { cups->cupsFreeDestInfo(info); }
 };
 using DestinationInfo = std::unique_ptr<cups_dinfo_t, DestinationInfoFree>;
 
@@ -29,40 +84,40 @@ std::string NameOf(const cups_dest_t& dest)
     return name;
 }
 
-std::string CupsReason()
+std::string CupsReason(const Cups& cups)
 {
-    const char* reason = cupsLastErrorString();
+    const char* reason = cups.cupsLastErrorString();
     return reason && *reason ? reason : "the print service gave no reason";
 }
 
-std::optional<PrinterResolution> ResolutionOf(cups_dest_t* dest, cups_dinfo_t* info)
+std::optional<PrinterResolution> ResolutionOf(const Cups& cups, cups_dest_t* dest, cups_dinfo_t* info)
 {
-    if (const char* option = cupsGetOption("printer-resolution", dest->num_options, dest->options))
+    if (const char* option = cups.cupsGetOption("printer-resolution", dest->num_options, dest->options))
         if (auto parsed = ParseResolutionOption(option))
             return parsed;
     if (!info)
         return std::nullopt;
-    ipp_attribute_t* attribute = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
-    if (!attribute || ippGetValueTag(attribute) != IPP_TAG_RESOLUTION || ippGetCount(attribute) < 1)
+    ipp_attribute_t* attribute = cups.cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
+    if (!attribute || cups.ippGetValueTag(attribute) != IPP_TAG_RESOLUTION || cups.ippGetCount(attribute) < 1)
         return std::nullopt;
     PrinterResolution resolution;
     ipp_res_t units = IPP_RES_PER_INCH;
-    resolution.x = ippGetResolution(attribute, 0, &resolution.y, &units);
+    resolution.x = cups.ippGetResolution(attribute, 0, &resolution.y, &units);
     resolution.perCentimetre = units == IPP_RES_PER_CM;
     return resolution;
 }
 
 // The media of that name, when the printer offers it. CUPS looks up PWG
 // names only, but users write the PPD names lp takes ("A4", "Letter").
-std::optional<PrinterMedia> OfferedMedia(cups_dest_t* dest, cups_dinfo_t* info, const char* name)
+std::optional<PrinterMedia> OfferedMedia(const Cups& cups, cups_dest_t* dest, cups_dinfo_t* info, const char* name)
 {
     if (!name)
         return std::nullopt;
     cups_size_t size{};
-    if (!cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-        const pwg_media_t* pwg = pwgMediaForPPD(name);
+    if (!cups.cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        const pwg_media_t* pwg = cups.pwgMediaForPPD(name);
         if (!pwg || !pwg->pwg ||
-            !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, pwg->pwg, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            !cups.cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, pwg->pwg, CUPS_MEDIA_FLAGS_DEFAULT, &size))
             return std::nullopt;
     }
     PrinterMedia media;
@@ -78,22 +133,23 @@ std::optional<PrinterMedia> OfferedMedia(cups_dest_t* dest, cups_dinfo_t* info, 
 // The media chosen for the destination (lpoptions), else the printer's own
 // default, not the first one CUPS would offer. Nothing when the printer
 // offers neither.
-std::optional<PrinterMedia> DefaultMediaOf(cups_dest_t* dest, cups_dinfo_t* info)
+std::optional<PrinterMedia> DefaultMediaOf(const Cups& cups, cups_dest_t* dest, cups_dinfo_t* info)
 {
     if (!info)
         return std::nullopt;
-    if (auto chosen = OfferedMedia(dest, info, cupsGetOption("media", dest->num_options, dest->options)))
+    if (auto chosen = OfferedMedia(cups, dest, info, cups.cupsGetOption("media", dest->num_options, dest->options)))
         return chosen;
-    ipp_attribute_t* attribute = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
-    if (!attribute || ippGetCount(attribute) < 1)
+    ipp_attribute_t* attribute = cups.cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+    if (!attribute || cups.ippGetCount(attribute) < 1)
         return std::nullopt;
-    return OfferedMedia(dest, info, ippGetString(attribute, 0, nullptr));
+    return OfferedMedia(cups, dest, info, cups.ippGetString(attribute, 0, nullptr));
 }
 
-DEVMODEA DevModeOf(cups_dest_t* dest)
+DEVMODEA DevModeOf(const Cups& cups, cups_dest_t* dest)
 {
-    DestinationInfo info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest));
-    return MakePrinterDevMode(NameOf(*dest), ResolutionOf(dest, info.get()), DefaultMediaOf(dest, info.get()));
+    DestinationInfo info(cups.cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest), {&cups});
+    return MakePrinterDevMode(NameOf(*dest), ResolutionOf(cups, dest, info.get()),
+                              DefaultMediaOf(cups, dest, info.get()));
 }
 
 std::string SpoolFolder()
@@ -104,12 +160,21 @@ std::string SpoolFolder()
 
 }  // namespace
 
+CupsSpooler::CupsSpooler(std::string library) : libraryPath_(std::move(library)) {}
+
 CupsSpooler::~CupsSpooler()
 {
     for (auto& [dc, printer] : printers_) {
         DropJob(dc, printer);
         ::DeleteDC(dc);
     }
+}
+
+const CupsSpooler::Library* CupsSpooler::Calls()
+{
+    if (!library_ && libraryError_.empty())
+        library_ = OpenCups(libraryPath_, libraryError_);
+    return library_.get();
 }
 
 int CupsSpooler::Fail(const std::string& reason)
@@ -151,10 +216,13 @@ bool CupsSpooler::PageSetupDlgA(PAGESETUPDLG* setup)
         return Fail("Bad page setup record");
     if (!(setup->flags & PSD_RETURNDEFAULT))
         return Fail("There is no page setup dialog");
-    Destination dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+    const Cups* cups = Calls();
+    if (!cups)
+        return Fail("No default printer");
+    Destination dest(cups->cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), {cups});
     if (!dest)
         return Fail("No default printer");
-    setup->devMode = std::make_shared<DEVMODEA>(DevModeOf(dest.get()));
+    setup->devMode = std::make_shared<DEVMODEA>(DevModeOf(*cups, dest.get()));
     setup->devNames = std::make_shared<DEVNAMES>(DEVNAMES{"cups", NameOf(*dest), ""});
     setup->flags = (setup->flags & ~PSD_INTHOUSANDTHSOFINCHES) | PSD_INHUNDREDTHSOFMILLIMETERS;
     return true;
@@ -177,13 +245,19 @@ HDC CupsSpooler::CreateDCA(const char* driver, const char* device, const char* o
         const std::size_t slash = name.find('/');
         const std::string queue = name.substr(0, slash);
         const std::string instance = slash == std::string::npos ? "" : name.substr(slash + 1);
-        Destination dest(
-            cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str()));
-        if (!dest) {
-            Fail("The printer " + name + " is not available: " + CupsReason());
+        const Cups* cups = Calls();
+        if (!cups) {
+            Fail("The printer " + name + " is not available: " + libraryError_);
             return nullptr;
         }
-        defaults = DevModeOf(dest.get());
+        Destination dest(
+            cups->cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str()),
+            {cups});
+        if (!dest) {
+            Fail("The printer " + name + " is not available: " + CupsReason(*cups));
+            return nullptr;
+        }
+        defaults = DevModeOf(*cups, dest.get());
         mode = &defaults;
     }
     HDC dc = CreatePrinterDC();
@@ -289,10 +363,15 @@ int CupsSpooler::EndDoc(HDC dc)
         DropJob(dc, *printer);
         return Fail(reason);
     }
+    const Cups* cups = Calls();
+    if (!cups) {
+        DropJob(dc, *printer);
+        return Fail(libraryError_);
+    }
     // CUPS reads the whole file into the request, so the spool can go at once.
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer->queue.c_str(), printer->spoolFile.Path(),
-                                   printer->title.empty() ? nullptr : printer->title.c_str(), 0, nullptr);
-    const std::string reason = job > 0 ? "" : CupsReason();
+    const int job = cups->cupsPrintFile2(CUPS_HTTP_DEFAULT, printer->queue.c_str(), printer->spoolFile.Path(),
+                                         printer->title.empty() ? nullptr : printer->title.c_str(), 0, nullptr);
+    const std::string reason = job > 0 ? "" : CupsReason(*cups);
     DropJob(dc, *printer);
     return job > 0 ? job : Fail(reason);
 }

@@ -4,7 +4,8 @@
 // CUPS names (CUPS_SERVER, lpoptions, LPDEST, PRINTER are honoured); a job is
 // one PDF spool file in TMPDIR, submitted when the document ends and deleted
 // then, or when a signal ends the process first. Like lp, it does not wait
-// for the job to print.
+// for the job to print. libcups is loaded when first needed; without it the
+// spooler fails as it does when no print service answers.
 
 #include "platform/PdfSpoolFile.h"
 #include "platform/PrintSpooler.h"
@@ -17,7 +18,8 @@
 
 class CupsSpooler : public PrintSpooler {
 public:
-    CupsSpooler() = default;
+    // The library's file name as dlopen takes it.
+    explicit CupsSpooler(std::string library = "libcups.so.2");
     ~CupsSpooler() override;
 
     bool PageSetupDlgA(PAGESETUPDLG* setup) override;
@@ -31,6 +33,8 @@ public:
     bool DeleteDC(HDC dc) override;
     std::string LastError() const override { return lastError_; }
 
+    struct Library;  // the libcups calls used
+
 private:
     // What a printer context of this spooler knows besides the context itself.
     struct Printer {
@@ -42,6 +46,7 @@ private:
         bool pageOpen = false;
     };
 
+    const Library* Calls();  // loaded at the first call; nothing when it can't be
     Printer* Find(HDC dc);
     void Apply(HDC dc, Printer& printer, const DEVMODEA& mode);
     void DropJob(HDC dc, Printer& printer);
@@ -49,4 +54,7 @@ private:
 
     std::map<HDC, Printer> printers_;
     std::string lastError_;
+    std::string libraryPath_;
+    std::unique_ptr<Library> library_;
+    std::string libraryError_;  // why it could not be loaded
 };

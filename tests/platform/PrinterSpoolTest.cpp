@@ -1,6 +1,7 @@
 // The printer side of the platform: a destination's defaults as a device mode
-// and page size, the PDF spool file judged by outside readers, and the CUPS
-// spooler's job handling when no print service answers.
+// and page size, the PDF spool file judged by outside readers, the CUPS
+// spooler's job handling when no print service answers or its library is
+// missing, and libcups loaded only by the runs that print.
 #include "harness/Harness.h"
 #include "platform/CupsSpooler.h"
 #include "platform/PdfSpoolFile.h"
@@ -339,6 +340,61 @@ TEST_F(CupsSpoolerJob, JobsThatCannotStart)
     EXPECT_NE(spooler.LastError().find("Not enough memory"), std::string::npos);
     EXPECT_TRUE(spooler.DeleteDC(dc));
     EXPECT_EQ(SpoolFiles(), 0);
+}
+
+// A library that cannot be loaded, or one without the calls, is a print
+// service that cannot be reached: no default printer, and a job made from a
+// device mode is refused, leaving no spool file.
+TEST_F(CupsSpoolerJob, WithoutTheLibraryNothingPrints)
+{
+    ASSERT_EQ(sandbox.Shell("mkdir spool"), 0);
+    ScopedEnv tmp("TMPDIR", sandbox.Path("spool").string());
+    for (const char* library : {"libvantoric-no-such-cups.so.2", "libz.so.1"}) {
+        SCOPED_TRACE(library);
+        CupsSpooler missing(library);
+        PAGESETUPDLG setup;
+        setup.structSize = PAGESETUPDLG_SIZE;
+        setup.flags = PSD_RETURNDEFAULT;
+        EXPECT_FALSE(missing.PageSetupDlgA(&setup));
+        EXPECT_EQ(missing.LastError(), "No default printer");
+        EXPECT_EQ(setup.devNames, nullptr);
+        EXPECT_EQ(missing.CreateDCA("cups", "capture", "", nullptr), nullptr);
+        EXPECT_EQ(missing.LastError().rfind("The printer capture is not available: ", 0), 0u) << missing.LastError();
+
+        const DEVMODEA mode = MakePrinterDevMode("capture", PrinterResolution{72, 72, false}, std::nullopt);
+        HDC dc = missing.CreateDCA("cups", "capture", "", &mode);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOA info;
+        info.docName = "x";
+        ASSERT_GT(missing.StartDocA(dc, &info), 0) << missing.LastError();
+        ASSERT_GT(missing.StartPage(dc), 0) << missing.LastError();
+        EXPECT_EQ(missing.EndDoc(dc), 0);
+        EXPECT_NE(missing.LastError().find(library), std::string::npos) << missing.LastError();
+        EXPECT_EQ(SpoolFiles(), 0);
+        EXPECT_TRUE(missing.DeleteDC(dc));
+    }
+}
+
+// The dynamic loader's own log: a conversion loads no libcups, a print loads
+// it when it asks for the printer (none answers in the harness).
+TEST(CupsLoading, OnlyPrintingLoadsTheLibrary)
+{
+    harness::Sandbox sandbox;
+    sandbox.Write("t.stl", "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                           "endloop\nendfacet\nendsolid t\n");
+    harness::RunOptions options;
+    options.env["LD_DEBUG"] = "libs";
+    const harness::RunResult converted = sandbox.Run({"t.stl", "o.stl,stl"}, options);
+    EXPECT_EQ(converted.status, 0) << converted.out;
+    ASSERT_TRUE(sandbox.Exists("o.stl"));
+    EXPECT_NE(converted.err.find("calling init: "), std::string::npos) << "no loader log: " << converted.err;
+    EXPECT_EQ(converted.err.find("libcups"), std::string::npos) << converted.err;
+
+    const harness::RunResult printed = sandbox.Run({"-p", "t.stl"}, options);
+    EXPECT_EQ(printed.status, 1);
+    EXPECT_EQ(printed.out, "No default printer!\n");
+    EXPECT_NE(printed.err.find("calling init: "), std::string::npos) << printed.err;
+    EXPECT_NE(printed.err.find("libcups.so.2"), std::string::npos) << printed.err;
 }
 
 TEST(CupsSpooler, NoPrintServiceMeansNoDefaultPrinter)
