@@ -138,8 +138,10 @@ void BoxTree::Clear(int capacity, uint8_t keeps)
         insert_ = std::make_unique<InsertScratch>();
     insert_->pathLength = 0;
     insert_->pathFirstNaN = INT_MAX;
-    if (insert_->trails.Count() != capacity)
+    if (insert_->trails.Count() != capacity) {
         insert_->trails.SetSize(capacity);
+        insert_->rungs.SetSize(capacity);
+    }
     insert_->lastWithBox.Reset(capacity);
     insert_->lastWithX.Reset(capacity);
     insert_->lastWithY.Reset(capacity);
@@ -196,8 +198,8 @@ void BoxTree::InsertNode(int n)
         SetPathStep(0, n, 0);
         insert_->pathLength = 1;
         std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), trail.entry);
-        trail.entryKnown = true;
         trail.jump = n;
+        insert_->rungs[n] = 0;
         Remember(n, finite);
         return;
     }
@@ -205,7 +207,8 @@ void BoxTree::InsertNode(int n)
     // Start at the deepest node known to lie on this box's own descent: on
     // the last insertion's path, or a node of the same x or y range whose
     // entry tests the box passes. Links never change once made, so the tree
-    // comes out as with a plain descent from the root.
+    // comes out as with a plain descent from the root. The nodes a box
+    // reaches lie on its own way down, where the deeper came later.
     int k = SharedPathLength(box);
     if (insert_->pathFirstNaN >= k)
         insert_->pathFirstNaN = INT_MAX;
@@ -219,7 +222,7 @@ void BoxTree::InsertNode(int n)
                                    insert_->lastWithX.Find(x, base), insert_->lastWithY.Find(y, base)};
         for (const int c : candidates) {
             const int reached = DeepestReached(c, box);
-            if (reached >= 0 && TrailOf(reached).depth > TrailOf(p).depth) {
+            if (reached > p) {
                 p = reached;
                 onPath = false;
             }
@@ -227,7 +230,7 @@ void BoxTree::InsertNode(int n)
     }
     float bound[8];
     std::copy(std::begin(TrailOf(p).entry), std::end(TrailOf(p).entry), bound);
-    bool known = TrailOf(p).entryKnown;
+    bool known = true;
     for (;;) {
         CountWork();
         BoxTreeNode& parent = nodes[p];
@@ -247,16 +250,21 @@ void BoxTree::InsertNode(int n)
         parent.slots |= 0x80008000u >> code;
         node.next = *link;
         *link = n;
-        const BoxTreeTrail& above = TrailOf(p);
-        trail.depth = above.depth + 1;
         trail.parent = p;
         // Jumps of 1, 1, 3, 1, 1, 3, 7, ...: a skew-binary ladder up the tree.
-        const BoxTreeTrail& upTrail = insert_->trails[above.jump];
-        trail.jump = above.depth - upTrail.depth == upTrail.depth - insert_->trails[upTrail.jump].depth
-                         ? upTrail.jump
-                         : trail.parent;
+        // Two equal jumps in a row make one of twice their span and one.
+        const int up = TrailOf(p).jump;
+        const uint8_t rung = insert_->rungs[p];
+        if (rung == insert_->rungs[up]) {
+            trail.jump = TrailOf(up).jump;
+            insert_->rungs[n] = static_cast<uint8_t>(rung + 1);
+        } else {
+            trail.jump = p;
+            insert_->rungs[n] = 1;
+        }
         std::copy(std::begin(bound), std::end(bound), trail.entry);
-        trail.entryKnown = known;
+        if (!known)
+            trail.entry[1] = -FLOAT_INFINITY;
         if (onPath) {
             SetPathStep(k, n, 0);
             insert_->pathLength = k + 1;
@@ -288,7 +296,7 @@ int BoxTree::DeepestReached(int node, const BoxTreeXY& box) const
     const auto reaches = [this, &box](int n) {
         CountWork();
         const BoxTreeTrail& t = TrailOf(n);
-        return t.entryKnown && PassesBounds(t.entry, box);
+        return PassesBounds(t.entry, box);
     };
     if (node < 0)
         return -1;

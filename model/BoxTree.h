@@ -63,21 +63,20 @@ struct BoxTreeDepth {
 
 // What the insertion of a large tree keeps per node to find where a new box
 // joins its descent; freed once the tree is full, so a finished tree keeps
-// only its nodes.
+// only its nodes. Ten words: the trails are a large tree's biggest scratch.
 struct BoxTreeTrail {
     // The tests the boxes above it took on the way down, as running limits
     // (as BoxTreePathStep::bound): a box that passes them reaches this node.
+    // With a NaN on the way entry[1] is -infinity, which no box without a
+    // NaN in x and y passes.
     float entry[8] = {};
-    // With the flag below in one word: the trails are a large tree's biggest scratch.
-    int depth : 31 = 0;
-    bool entryKnown : 1 = false;  // false when a NaN lies on the way
     // Node numbers, as a large tree's scratch is kept while its nodes fill.
     int parent = -1;  // -1 for the root
     // An ancestor further up (the root's is the root), spaced so that the
     // deepest ancestor a box still reaches is found in logarithmic steps.
     int jump = -1;
 };
-static_assert(sizeof(BoxTreeTrail) == 44);
+static_assert(sizeof(BoxTreeTrail) == 40);
 
 struct BoxTreeStackEntry {
     int32_t node = -1;
@@ -284,6 +283,9 @@ private:
         int pathLength = 0;          // nodes on the path; the last is the last inserted
         int pathFirstNaN = INT_MAX;  // first path node whose box has a NaN in x or y (INT_MAX: none)
         DynArray<BoxTreeTrail> trails;  // per node
+        // Per node r where its jump climbs 2^r - 1 levels: the ladder needs
+        // no depths, and a byte beside the trail keeps it at ten words.
+        DynArray<uint8_t> rungs;
         LastNodeTable<BoxKey, BoxKeyHash, XYRange> lastWithBox;
         LastNodeTable<RangeKey, RangeKeyHash, XRange> lastWithX;
         LastNodeTable<RangeKey, RangeKeyHash, YRange> lastWithY;
