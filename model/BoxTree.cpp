@@ -378,6 +378,8 @@ int BoxTree::BeginWalkNodes(const Box3f& box, bool withDepth)
     queryZmin_ = box.zmin;
     queryZmax_ = box.zmax;
     useDepth = withDepth && (keeps_ & BOX_TREE_DEPTH) ? 1 : 0;
+    // Without depths every box counts as overlapping the query in z.
+    depthOverlap = 1;
     walking = true;
     current = count > 0 ? 0 : -1;
     depth = 0;
@@ -704,6 +706,7 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
     queryZmin_ = box.zmin;
     queryZmax_ = box.zmax;
     useDepth = withDepth && (keeps_ & BOX_TREE_DEPTH) ? 1 : 0;
+    depthOverlap = 1;
     if (!indexed)
         BuildIndex();
     if (index_) {
@@ -765,5 +768,5 @@ void* BoxTree::Next()
         depthOverlap = hit & 1;
     const int node = index_->inPreorder[hit >> 1];
     SetResult(node);
-    return items[node];
+    return ItemAt(node);
 }

@@ -160,7 +160,8 @@ private:
     {
         return current >= 0 || depth > 0 || (index_ && index_->hitAt < index_->hits.size());
     }
-    void* ItemAt(int node) const { return node >= 0 ? items[node] : nullptr; }
+    // Null for a tree that keeps no items: its queries give node numbers.
+    void* ItemAt(int node) const { return node >= 0 && node < items.Count() ? items[node] : nullptr; }
     void SetResult(int node);
     // Numbers the nodes in pre-order and sorts them into the grid.
     void BuildIndex();

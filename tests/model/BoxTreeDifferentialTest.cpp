@@ -49,7 +49,7 @@ struct Case {
 std::vector<Box3f> Random(std::mt19937& random, int n, int nanOneIn)
 {
     // A coarse grid, so that equal bounds (ties in the child code) are common.
-    std::uniform_int_distribution<int> coordinate(0, 20), size(0, 6), pick(0, 4 * nanOneIn - 1);
+    std::uniform_int_distribution<int> coordinate(0, 20), size(0, 6), pick(0, std::max(6 * nanOneIn - 1, 0));
     std::vector<Box3f> boxes;
     for (int i = 0; i < n; ++i) {
         const float x = static_cast<float>(coordinate(random)), y = static_cast<float>(coordinate(random));
@@ -58,8 +58,9 @@ std::vector<Box3f> Random(std::mt19937& random, int n, int nanOneIn)
                     z + static_cast<float>(size(random)));
         if (nanOneIn > 0) {
             const int p = pick(random);
-            if (p < 4)
-                (p == 0 ? b.xmin : p == 1 ? b.xmax : p == 2 ? b.ymin : b.zmax) = NAN_F;
+            float* bounds[6] = {&b.xmin, &b.xmax, &b.ymin, &b.ymax, &b.zmin, &b.zmax};
+            if (p < 6)
+                *bounds[p] = NAN_F;
         }
         boxes.push_back(b);
     }
