@@ -19,7 +19,8 @@ uint32_t Restored(uint32_t slots)
     return (slots & HIGH_HALF) | (slots >> 16);
 }
 
-bool HasNaNInXY(const Box3f& box)
+template <class Box>
+bool HasNaNInXY(const Box& box)
 {
     return std::isnan(box.xmin) || std::isnan(box.xmax) || std::isnan(box.ymin) || std::isnan(box.ymax);
 }
@@ -32,7 +33,7 @@ constexpr float OPEN_BOUNDS[8] = {-FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINI
 
 // Adds the test of a descent through node box b with child code `code`, as
 // running limits: a later box leaves the way where one of them fails for it.
-void Tighten(float (&bound)[8], const Box3f& b, int code)
+void Tighten(float (&bound)[8], const BoxTreeXY& b, int code)
 {
     if (code & 8)
         bound[0] = std::max(bound[0], b.xmin);
@@ -53,7 +54,7 @@ void Tighten(float (&bound)[8], const Box3f& b, int code)
 }
 
 // Whether the box passes every test of the limits.
-bool PassesBounds(const float* bound, const Box3f& box)
+bool PassesBounds(const float* bound, const BoxTreeXY& box)
 {
     return !(bound[0] > box.xmin || bound[1] <= box.xmin || bound[2] > box.ymin || bound[3] <= box.ymin ||
              bound[4] < box.xmax || bound[5] >= box.xmax || bound[6] < box.ymax || bound[7] >= box.ymax);
@@ -83,15 +84,20 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     if (this == &other)
         return *this;
     nodes = std::move(other.nodes);
+    depths = std::move(other.depths);
+    items = std::move(other.items);
+    keeps_ = other.keeps_;
     insert_ = std::move(other.insert_);
     index_ = std::move(other.index_);
     stack = std::move(other.stack);
     shortcuts = std::exchange(other.shortcuts, false);
-    current = std::exchange(other.current, nullptr);
-    queryBox = other.queryBox;
-    resultBox = std::exchange(other.resultBox, nullptr);
+    current = std::exchange(other.current, -1);
+    query_ = other.query_;
+    queryZmin_ = other.queryZmin_;
+    queryZmax_ = other.queryZmax_;
+    resultBox = other.resultBox;
+    resultNode = std::exchange(other.resultNode, -1);
     count = std::exchange(other.count, 0);
-    root = std::exchange(other.root, nullptr);
     depth = std::exchange(other.depth, 0);
     useDepth = other.useDepth;
     depthOverlap = other.depthOverlap;
@@ -100,14 +106,21 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
     return *this;
 }
 
-void BoxTree::Clear(int capacity)
+void BoxTree::Clear(int capacity, uint8_t keeps)
 {
     if (capacity != nodes.Count())
         nodes.SetSize(capacity);
-    root = nullptr;
+    keeps_ = keeps;
+    const int kept = std::max(capacity, 0);
+    const int depthCount = (keeps & BOX_TREE_DEPTH) ? kept : 0;
+    if (depthCount != depths.Count())
+        depths.SetSize(depthCount);
+    const int itemCount = (keeps & BOX_TREE_ITEMS) ? kept : 0;
+    if (itemCount != items.Count())
+        items.SetSize(itemCount);
     count = 0;
-    current = nullptr;
-    resultBox = nullptr;
+    current = -1;
+    resultNode = -1;
     depth = 0;
     walking = false;
     indexed = false;
@@ -125,12 +138,14 @@ void BoxTree::Clear(int capacity)
         insert_ = std::make_unique<InsertScratch>();
     insert_->pathLength = 0;
     insert_->pathFirstNaN = INT_MAX;
-    if (insert_->trails.Count() != capacity)
+    if (insert_->trails.Count() != capacity) {
         insert_->trails.SetSize(capacity);
+        insert_->rungs.SetSize(capacity);
+    }
     insert_->lastWithBox.Reset(capacity);
     insert_->lastWithX.Reset(capacity);
     insert_->lastWithY.Reset(capacity);
-    insert_->lastInserted = nullptr;
+    insert_->lastInserted = -1;
 }
 
 size_t BoxTree::BoxKeyHash::operator()(const BoxKey& key) const
@@ -152,163 +167,174 @@ void BoxTree::Insert(const Box3f& box, void* item)
         ResetQuery();
     if (count >= nodes.Count())
         return;
-    InsertNode(box, item);
+    const int n = count++;
+    BoxTreeNode& node = nodes[n];
+    node = BoxTreeNode{};
+    node.box = BoxTreeXY{box.xmin, box.xmax, box.ymin, box.ymax};
+    if (keeps_ & BOX_TREE_DEPTH)
+        depths[n] = BoxTreeDepth{box.zmin, box.zmax};
+    if (keeps_ & BOX_TREE_ITEMS)
+        items[n] = item;
+    InsertNode(n);
     // Full: no box can follow, so the descent's shortcuts go.
     if (count == nodes.Count())
         insert_.reset();
 }
 
-void BoxTree::InsertNode(const Box3f& box, void* item)
+void BoxTree::InsertNode(int n)
 {
     indexed = false;
-    BoxTreeNode& node = nodes[count++];
-    node = BoxTreeNode{};
-    node.box = box;
-    node.item = item;
+    BoxTreeNode& node = nodes[n];
+    const BoxTreeXY box = node.box;
     if (!shortcuts) {
-        InsertByPlainDescent(node);
+        InsertByPlainDescent(n);
         return;
     }
     const bool finite = !HasNaNInXY(box);
-    BoxTreeTrail& trail = TrailOf(&node);
+    BoxTreeTrail& trail = TrailOf(n);
     trail = BoxTreeTrail{};
-    if (!root) {
-        root = &node;
+    if (n == 0) {
         insert_->pathFirstNaN = INT_MAX;
-        SetPathStep(0, &node, 0);
+        SetPathStep(0, n, 0);
         insert_->pathLength = 1;
         std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), trail.entry);
-        trail.entryKnown = true;
-        trail.jump = NumberOf(&node);
-        Remember(node, finite);
+        trail.jump = n;
+        insert_->rungs[n] = 0;
+        Remember(n, finite);
         return;
     }
 
     // Start at the deepest node known to lie on this box's own descent: on
     // the last insertion's path, or a node of the same x or y range whose
     // entry tests the box passes. Links never change once made, so the tree
-    // comes out as with a plain descent from the root.
+    // comes out as with a plain descent from the root. The nodes a box
+    // reaches lie on its own way down, where the deeper came later.
     int k = SharedPathLength(box);
     if (insert_->pathFirstNaN >= k)
         insert_->pathFirstNaN = INT_MAX;
-    BoxTreeNode* p = insert_->path[k].node;
+    int p = insert_->path[k].node;
     bool onPath = true;
     if (finite) {
         const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
         const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
         const BoxTreeNode* base = nodes.Data();
-        const BoxTreeNode* candidates[4] = {insert_->lastInserted, insert_->lastWithBox.Find(BoxKey{x, y}, base),
-                                            insert_->lastWithX.Find(x, base), insert_->lastWithY.Find(y, base)};
-        for (const BoxTreeNode* c : candidates) {
-            const BoxTreeNode* reached = DeepestReached(c, box);
-            if (reached && TrailOf(reached).depth > TrailOf(p).depth) {
-                p = const_cast<BoxTreeNode*>(reached);
+        const int candidates[4] = {insert_->lastInserted, insert_->lastWithBox.Find(BoxKey{x, y}, base),
+                                   insert_->lastWithX.Find(x, base), insert_->lastWithY.Find(y, base)};
+        for (const int c : candidates) {
+            const int reached = DeepestReached(c, box);
+            if (reached > p) {
+                p = reached;
                 onPath = false;
             }
         }
     }
     float bound[8];
     std::copy(std::begin(TrailOf(p).entry), std::end(TrailOf(p).entry), bound);
-    bool known = TrailOf(p).entryKnown;
+    bool known = true;
     for (;;) {
         CountWork();
-        const int code = BoxChildCode(box, p->box);
-        BoxTreeNode** link = &p->firstChild;
+        BoxTreeNode& parent = nodes[p];
+        const int code = BoxChildCode(box, parent.box);
+        int32_t* link = &parent.firstChild;
         for (int c = 0; c < code; ++c)
-            if (p->slots & BoxChildBit(c))
-                link = &(*link)->next;
+            if (parent.slots & BoxChildBit(c))
+                link = &nodes[*link].next;
         if (onPath)
             SetPathStep(k++, p, code);
-        Tighten(bound, p->box, code);
-        known = known && !HasNaNInXY(p->box);
-        if (p->slots & BoxChildBit(code)) {
+        Tighten(bound, parent.box, code);
+        known = known && !HasNaNInXY(parent.box);
+        if (parent.slots & BoxChildBit(code)) {
             p = *link;
             continue;
         }
-        p->slots |= 0x80008000u >> code;
+        parent.slots |= 0x80008000u >> code;
         node.next = *link;
-        *link = &node;
-        const BoxTreeTrail& above = TrailOf(p);
-        trail.depth = above.depth + 1;
-        trail.parent = NumberOf(p);
+        *link = n;
+        trail.parent = p;
         // Jumps of 1, 1, 3, 1, 1, 3, 7, ...: a skew-binary ladder up the tree.
-        const BoxTreeTrail& upTrail = insert_->trails[above.jump];
-        trail.jump = above.depth - upTrail.depth == upTrail.depth - insert_->trails[upTrail.jump].depth
-                         ? upTrail.jump
-                         : trail.parent;
+        // Two equal jumps in a row make one of twice their span and one.
+        const int up = TrailOf(p).jump;
+        const uint8_t rung = insert_->rungs[p];
+        if (rung == insert_->rungs[up]) {
+            trail.jump = TrailOf(up).jump;
+            insert_->rungs[n] = static_cast<uint8_t>(rung + 1);
+        } else {
+            trail.jump = p;
+            insert_->rungs[n] = 1;
+        }
         std::copy(std::begin(bound), std::end(bound), trail.entry);
-        trail.entryKnown = known;
+        if (!known)
+            trail.entry[1] = -FLOAT_INFINITY;
         if (onPath) {
-            SetPathStep(k, &node, 0);
+            SetPathStep(k, n, 0);
             insert_->pathLength = k + 1;
         } else {
             // The path to the node is not kept: the next box may start at the root.
             insert_->pathLength = 0;
             insert_->pathFirstNaN = INT_MAX;
         }
-        Remember(node, finite);
+        Remember(n, finite);
         return;
     }
 }
 
-void BoxTree::Remember(BoxTreeNode& node, bool finite)
+void BoxTree::Remember(int node, bool finite)
 {
-    insert_->lastInserted = &node;
+    insert_->lastInserted = node;
     if (!finite)
         return;
     const BoxTreeNode* base = nodes.Data();
-    insert_->lastWithBox.Set(XYRange(node), &node, base);
-    insert_->lastWithX.Set(XRange(node), &node, base);
-    insert_->lastWithY.Set(YRange(node), &node, base);
+    insert_->lastWithBox.Set(XYRange(nodes[node]), node, base);
+    insert_->lastWithX.Set(XRange(nodes[node]), node, base);
+    insert_->lastWithY.Set(YRange(nodes[node]), node, base);
 }
 
-const BoxTreeNode* BoxTree::DeepestReached(const BoxTreeNode* node, const Box3f& box) const
+int BoxTree::DeepestReached(int node, const BoxTreeXY& box) const
 {
     // Reaching a node is monotone along its way up: every ancestor of a
     // reached node is reached.
-    const auto reaches = [this, &box](const BoxTreeNode* n) {
+    const auto reaches = [this, &box](int n) {
         CountWork();
         const BoxTreeTrail& t = TrailOf(n);
-        return t.entryKnown && PassesBounds(t.entry, box);
+        return PassesBounds(t.entry, box);
     };
-    if (!node)
-        return nullptr;
+    if (node < 0)
+        return -1;
     while (!reaches(node)) {
         const BoxTreeTrail& t = TrailOf(node);
         if (t.parent < 0)
-            return nullptr;
-        const BoxTreeNode* jump = nodes.Data() + t.jump;
-        node = reaches(jump) ? nodes.Data() + t.parent : jump;
+            return -1;
+        node = reaches(t.jump) ? t.parent : t.jump;
     }
     return node;
 }
 
-void BoxTree::InsertByPlainDescent(BoxTreeNode& node)
+void BoxTree::InsertByPlainDescent(int n)
 {
-    if (!root) {
-        root = &node;
+    if (n == 0)
         return;
-    }
-    BoxTreeNode* p = root;
+    BoxTreeNode& node = nodes[n];
+    int p = 0;
     for (;;) {
         CountWork();
-        const int code = BoxChildCode(node.box, p->box);
-        BoxTreeNode** link = &p->firstChild;
+        BoxTreeNode& parent = nodes[p];
+        const int code = BoxChildCode(node.box, parent.box);
+        int32_t* link = &parent.firstChild;
         for (int c = 0; c < code; ++c)
-            if (p->slots & BoxChildBit(c))
-                link = &(*link)->next;
-        if (p->slots & BoxChildBit(code)) {
+            if (parent.slots & BoxChildBit(c))
+                link = &nodes[*link].next;
+        if (parent.slots & BoxChildBit(code)) {
             p = *link;
             continue;
         }
-        p->slots |= 0x80008000u >> code;
+        parent.slots |= 0x80008000u >> code;
         node.next = *link;
-        *link = &node;
+        *link = n;
         return;
     }
 }
 
-void BoxTree::SetPathStep(int index, BoxTreeNode* node, int code)
+void BoxTree::SetPathStep(int index, int node, int code)
 {
     BoxTreePathStep& step = GrowTo(insert_->path, index);
     step.node = node;
@@ -317,14 +343,14 @@ void BoxTree::SetPathStep(int index, BoxTreeNode* node, int code)
     std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), bound);
     if (index > 0)
         std::copy(std::begin(insert_->path[index - 1].bound), std::end(insert_->path[index - 1].bound), bound);
-    const Box3f& b = node->box;
+    const BoxTreeXY& b = nodes[node].box;
     Tighten(bound, b, code);
     std::copy(std::begin(bound), std::end(bound), step.bound);
     if (HasNaNInXY(b) && index < insert_->pathFirstNaN)
         insert_->pathFirstNaN = index;
 }
 
-int BoxTree::SharedPathLength(const Box3f& box) const
+int BoxTree::SharedPathLength(const BoxTreeXY& box) const
 {
     if (insert_->pathLength <= 1 || HasNaNInXY(box))
         return 0;
@@ -344,16 +370,20 @@ int BoxTree::SharedPathLength(const Box3f& box) const
     return lo;
 }
 
-void* BoxTree::BeginWalk(const Box3f& box, bool withDepth)
+int BoxTree::BeginWalkNodes(const Box3f& box, bool withDepth)
 {
     if (QueryOpen())
         ResetQuery();
-    queryBox = box;
-    useDepth = withDepth ? 1 : 0;
+    query_ = BoxTreeXY{box.xmin, box.xmax, box.ymin, box.ymax};
+    queryZmin_ = box.zmin;
+    queryZmax_ = box.zmax;
+    useDepth = withDepth && (keeps_ & BOX_TREE_DEPTH) ? 1 : 0;
+    // Without depths every box counts as overlapping the query in z.
+    depthOverlap = 1;
     walking = true;
-    current = root;
+    current = count > 0 ? 0 : -1;
     depth = 0;
-    return NextWalk();
+    return NextWalkNode();
 }
 
 void* BoxTree::BeginQuery3d(const Box3d& box, bool withDepth)
@@ -368,80 +398,90 @@ void* BoxTree::BeginQuery3d(const Box3d& box, bool withDepth)
     return BeginQuery(rounded, withDepth);
 }
 
-void BoxTree::Push(BoxTreeNode* node, uint32_t remaining)
+void BoxTree::Push(int node, uint32_t remaining)
 {
     GrowTo(stack, depth) = BoxTreeStackEntry{node, remaining};
     ++depth;
 }
 
-BoxTreeNode* BoxTree::Resume(BoxTreeNode* finished)
+int BoxTree::Resume(int finished)
 {
     while (depth > 0) {
         CountWork();
         const BoxTreeStackEntry entry = stack[--depth];
-        BoxTreeNode* parent = entry.node;
-        BoxTreeNode* child = finished->next;
-        for (int c = 0; c < 16 && child; ++c) {
+        BoxTreeNode& parent = nodes[entry.node];
+        int child = nodes[finished].next;
+        for (int c = 0; c < 16 && child >= 0; ++c) {
             const uint32_t low = BoxChildBit(c);
             if (!(entry.remaining & low))
                 continue;
-            if (parent->slots & low) {
-                parent->slots &= ~low;
-                Push(parent, low - 1);
+            if (parent.slots & low) {
+                parent.slots &= ~low;
+                Push(entry.node, low - 1);
                 return child;
             }
-            if (parent->slots & (low << 16))
-                child = child->next;
+            if (parent.slots & (low << 16))
+                child = nodes[child].next;
         }
-        parent->slots = Restored(parent->slots);
-        finished = parent;
+        parent.slots = Restored(parent.slots);
+        finished = entry.node;
     }
-    return nullptr;
+    return -1;
 }
 
-void* BoxTree::NextWalk()
+void BoxTree::SetResult(int node)
 {
-    while (current) {
+    resultNode = node;
+    const BoxTreeXY& b = nodes[node].box;
+    const BoxTreeDepth z = (keeps_ & BOX_TREE_DEPTH) ? depths[node] : BoxTreeDepth{};
+    resultBox = Box3f{b.xmin, b.xmax, b.ymin, b.ymax, z.zmin, z.zmax};
+}
+
+int BoxTree::NextWalkNode()
+{
+    while (current >= 0) {
         CountWork();
-        BoxTreeNode* p = current;
+        const int n = current;
+        BoxTreeNode& p = nodes[n];
         bool overlaps = false;
-        const uint32_t m = p->slots & (HIGH_HALF | BoxChildPruneMask(queryBox, p->box, overlaps));
+        const uint32_t m = p.slots & (HIGH_HALF | BoxChildPruneMask(query_, p.box, overlaps));
 
         // Pre-order: the first child still to visit, else back up the stack.
-        BoxTreeNode* next = nullptr;
-        BoxTreeNode* child = p->firstChild;
-        for (int c = 0; c < 16 && child; ++c) {
+        int next = -1;
+        int child = p.firstChild;
+        for (int c = 0; c < 16 && child >= 0; ++c) {
             const uint32_t low = BoxChildBit(c);
             if (m & low) {
-                p->slots = m & ~low;
-                Push(p, low - 1);
+                p.slots = m & ~low;
+                Push(n, low - 1);
                 next = child;
                 break;
             }
             if (m & (low << 16))
-                child = child->next;
+                child = nodes[child].next;
         }
-        if (!next) {
-            p->slots = Restored(m);
-            next = Resume(p);
+        if (next < 0) {
+            p.slots = Restored(m);
+            next = Resume(n);
         }
         current = next;
 
         if (!overlaps)
             continue;
         if (useDepth) {
-            if (queryBox.zmax < p->box.zmin)
+            const BoxTreeDepth& z = depths[n];
+            if (queryZmax_ < z.zmin)
                 depthOverlap = 0;
-            else if (queryBox.zmin < p->box.zmax)
+            else if (queryZmin_ < z.zmax)
                 depthOverlap = 1;
             else
                 continue;  // wholly at or behind the query's zmin
         }
-        resultBox = &p->box;
-        return p->item;
+        SetResult(n);
+        return n;
     }
-    resultBox = nullptr;
-    return nullptr;
+    resultNode = -1;
+    return -1;
 }
 
 void BoxTree::ResetQuery()
@@ -450,14 +490,14 @@ void BoxTree::ResetQuery()
     if (walking) {
         while (depth > 0) {
             CountWork();
-            BoxTreeNode* node = stack[--depth].node;
-            node->slots = Restored(node->slots);
+            BoxTreeNode& node = nodes[stack[--depth].node];
+            node.slots = Restored(node.slots);
         }
     }
     depth = 0;
     walking = false;
-    current = nullptr;
-    resultBox = nullptr;
+    current = -1;
+    resultNode = -1;
     if (index_) {
         index_->hits.clear();
         index_->hitAt = 0;
@@ -472,7 +512,7 @@ namespace {
 // which bounds the grid's entries by this many per box.
 constexpr int64_t MOST_CELLS_OF_A_BOX = 16;
 
-bool FiniteInXY(const Box3f& box)
+bool FiniteInXY(const BoxTreeXY& box)
 {
     return std::isfinite(box.xmin) && std::isfinite(box.xmax) && std::isfinite(box.ymin) && std::isfinite(box.ymax);
 }
@@ -538,20 +578,20 @@ void BoxTree::BuildIndex()
     index_->inPreorder.assign(static_cast<size_t>(count), 0);
     int number = 0;
     depth = 0;
-    if (root)
-        Push(root, 0);
+    if (count > 0)
+        Push(0, 0);
     while (depth > 0) {
         CountWork();
-        BoxTreeNode* p = stack[depth - 1].node;
-        if (!p) {
+        const int p = stack[depth - 1].node;
+        if (p < 0) {
             --depth;
             continue;
         }
-        stack[depth - 1].node = p->next;
-        index_->preorder[static_cast<size_t>(p - &nodes[0])] = number;
-        index_->inPreorder[static_cast<size_t>(number++)] = static_cast<int>(p - &nodes[0]);
-        if (p->firstChild)
-            Push(p->firstChild, 0);
+        stack[depth - 1].node = nodes[p].next;
+        index_->preorder[static_cast<size_t>(p)] = number;
+        index_->inPreorder[static_cast<size_t>(number++)] = p;
+        if (nodes[p].firstChild >= 0)
+            Push(nodes[p].firstChild, 0);
     }
 
     // The grid spans the finite boxes with cells of their median size, so
@@ -559,7 +599,7 @@ void BoxTree::BuildIndex()
     double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
     std::vector<float> widths, heights;
     for (int i = 0; i < count; ++i) {
-        const Box3f& b = nodes[i].box;
+        const BoxTreeXY& b = nodes[i].box;
         if (!FiniteInXY(b) || b.xmin > b.xmax || b.ymin > b.ymax)
             continue;
         x0 = std::min<double>(x0, b.xmin);
@@ -597,7 +637,7 @@ void BoxTree::BuildIndex()
     const size_t cells = static_cast<size_t>(index_->cellsX) * static_cast<size_t>(index_->cellsY);
     index_->cellStart.assign(cells + 1, 0);
     index_->wideNodes.clear();
-    const auto spread = [this](const Box3f& b, int (&range)[4]) {
+    const auto spread = [this](const BoxTreeXY& b, int (&range)[4]) {
         range[0] = CellX(std::min(b.xmin, b.xmax));
         range[1] = CellX(std::max(b.xmin, b.xmax));
         range[2] = CellY(std::min(b.ymin, b.ymax));
@@ -607,7 +647,7 @@ void BoxTree::BuildIndex()
     std::vector<uint8_t> wide(static_cast<size_t>(count), 0);
     for (int i = 0; i < count; ++i) {
         CountWork();
-        const Box3f& b = nodes[i].box;
+        const BoxTreeXY& b = nodes[i].box;
         int range[4];
         if (!FiniteInXY(b) || spread(b, range) > MOST_CELLS_OF_A_BOX) {
             wide[static_cast<size_t>(i)] = 1;
@@ -637,16 +677,17 @@ void BoxTree::BuildIndex()
 bool BoxTree::Passes(int node, Hit& hit) const
 {
     CountWork();
-    const Box3f& b = nodes[node].box;
-    const Box3f& q = queryBox;
+    const BoxTreeXY& b = nodes[node].box;
+    const BoxTreeXY& q = query_;
     // The walk's own overlap test, NaN comparisons included.
     if (q.xmax < b.xmin || q.xmin > b.xmax || q.ymax < b.ymin || q.ymin > b.ymax)
         return false;
     uint8_t overlap = 1;
     if (useDepth) {
-        if (q.zmax < b.zmin)
+        const BoxTreeDepth& z = depths[node];
+        if (queryZmax_ < z.zmin)
             overlap = 0;
-        else if (!(q.zmin < b.zmax))
+        else if (!(queryZmin_ < z.zmax))
             return false;  // wholly at or behind the query's zmin
     }
     hit = MakeHit(index_->preorder[static_cast<size_t>(node)], overlap);
@@ -661,8 +702,11 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
     if (count <= WALKED_TREE)
         return BeginWalk(box, withDepth);
     walking = false;
-    queryBox = box;
-    useDepth = withDepth ? 1 : 0;
+    query_ = BoxTreeXY{box.xmin, box.xmax, box.ymin, box.ymax};
+    queryZmin_ = box.zmin;
+    queryZmax_ = box.zmax;
+    useDepth = withDepth && (keeps_ & BOX_TREE_DEPTH) ? 1 : 0;
+    depthOverlap = 1;
     if (!indexed)
         BuildIndex();
     if (index_) {
@@ -693,7 +737,7 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
             const size_t cell = static_cast<size_t>(y) * index_->cellsX + x;
             for (int e = index_->cellStart[cell]; e < index_->cellStart[cell + 1]; ++e) {
                 const int node = index_->cellNodes[static_cast<size_t>(e)];
-                const Box3f& b = nodes[node].box;
+                const BoxTreeXY& b = nodes[node].box;
                 // A box spread over several cells counts in the first the query shares.
                 if (std::max(CellX(std::min(b.xmin, b.xmax)), qx0) != x ||
                     std::max(CellY(std::min(b.ymin, b.ymax)), qy0) != y)
@@ -716,13 +760,13 @@ void* BoxTree::Next()
             index_->hits.clear();
             index_->hitAt = 0;
         }
-        resultBox = nullptr;
+        resultNode = -1;
         return nullptr;
     }
     const Hit hit = index_->hits[index_->hitAt++];
     if (useDepth)
         depthOverlap = hit & 1;
-    const BoxTreeNode& node = nodes[index_->inPreorder[hit >> 1]];
-    resultBox = &node.box;
-    return node.item;
+    const int node = index_->inPreorder[hit >> 1];
+    SetResult(node);
+    return ItemAt(node);
 }

@@ -187,7 +187,7 @@ bool ModelView::ClipEdge(EdgeRecord& edge)
         BoxTree& triangles = record.triangleTree;
         for (void* t = triangles.BeginQuery(query, overlapsInDepth); t; t = triangles.Next()) {
             const TriangleLink& link = *static_cast<const TriangleLink*>(t);
-            const Box3f& box = *triangles.resultBox;
+            const Box3f& box = triangles.resultBox;
             const bool hidden = overlapsInDepth && triangles.depthOverlap
                                     ? ClipEdgeByTriangleDepth(edge, record, link, box)
                                     : ClipEdgeByTriangle(edge, record, link, box);

@@ -457,35 +457,33 @@ void ShadedPass::Collect(int64_t rows)
     const Box3f pictureF{static_cast<float>(picture.xmin), static_cast<float>(picture.xmax),
                          static_cast<float>(picture.ymin), static_cast<float>(picture.ymax),
                          static_cast<float>(picture.zmin), static_cast<float>(picture.zmax)};
-    // Items are numbers plus one: a query ends at null.
-    const auto item = [](size_t i) { return reinterpret_cast<void*>(static_cast<uintptr_t>(i) + 1); };
-    const auto number = [](void* p) { return static_cast<size_t>(reinterpret_cast<uintptr_t>(p) - 1); };
-
     // The shapes of the trees are those of their inserts, so the objects go
     // in model order (hidden ones left out) and the triangles in theirs.
     // One walk of each tree over the whole picture gives the order of the
-    // tree's queries without the index a row-by-row search would want.
+    // tree's queries without the index a row-by-row search would want. The
+    // walks need neither depth nor items: a node's number is its object's
+    // or its triangle's.
     BoxTree objectTree;
-    objectTree.Clear(model_.Objects().Count());
+    objectTree.Clear(model_.Objects().Count(), BOX_TREE_XY_ONLY);
     size_t most = 0;
     for (size_t i = 0; i < objects_.size(); ++i) {
         const ShadedObject& o = objects_[i];
-        objectTree.Insert(ModelView::ProjectVertices(*o.object, *o.toView, nullptr, o.vertexCount), item(i));
+        objectTree.Insert(ModelView::ProjectVertices(*o.object, *o.toView, nullptr, o.vertexCount));
         most += static_cast<size_t>(o.object->UsableTriangleCount());
     }
     BoxTree tree;  // one object's at a time, its nodes kept for the next of the same size
     bool reserved = false;
-    for (void* found = objectTree.BeginWalk(pictureF, false); found; found = objectTree.NextWalk()) {
-        const size_t index = number(found);
+    for (int found = objectTree.BeginWalkNodes(pictureF, false); found >= 0; found = objectTree.NextWalkNode()) {
+        const size_t index = static_cast<size_t>(found);
         const ShadedObject& o = objects_[index];
         const ModelObject& object = *o.object;
         const int count = object.UsableTriangleCount();
-        tree.Clear(count);
+        tree.Clear(count, BOX_TREE_XY_ONLY);
         for (int t = 0; t < count; ++t) {
             const Triangle& triangle = object.triangles[t];
             Box3f box;
             box.SetFromTriangle(Vertex(o, triangle.v0), Vertex(o, triangle.v1), Vertex(o, triangle.v2));
-            tree.Insert(box, item(static_cast<size_t>(t)));
+            tree.Insert(box);
         }
         // At most every triangle: room for them once, not the doubling's
         // copies, taken once the first tree's inserts have freed their scratch.
@@ -494,16 +492,15 @@ void ShadedPass::Collect(int64_t rows)
             reserved = true;
         }
         const NormalTransform turn(object.transform, view_.viewTransform);
-        for (void* t = tree.BeginWalk(pictureF, false); t; t = tree.NextWalk()) {
-            const int position = static_cast<int>(number(t));
+        for (int position = tree.BeginWalkNodes(pictureF, false); position >= 0; position = tree.NextWalkNode()) {
             // Skipped when seen edge-on by its face normal: its depth plane
             // is undefined, as the hidden-line cache decides it.
             Vec3d face;
             object.TriangleNormal(face, object.triangles[position]);
             if (IsEdgeOn(turn.Apply(face).z))
                 continue;
-            const int64_t first = firstRow(tree.resultBox->ymin);
-            const int64_t last = lastRow(tree.resultBox->ymax);
+            const int64_t first = firstRow(tree.resultBox.ymin);
+            const int64_t last = lastRow(tree.resultBox.ymax);
             if (first <= last)
                 triangles_.push_back(RowTriangle{static_cast<uint32_t>(index), static_cast<uint32_t>(position),
                                                  static_cast<uint32_t>(first), static_cast<uint32_t>(last)});

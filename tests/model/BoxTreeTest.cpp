@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -48,10 +50,10 @@ std::vector<Hit> Query(BoxTree& tree, Items& items, const Box3f& box, bool withD
 {
     std::vector<Hit> hits;
     for (void* item = tree.BeginQuery(box, withDepth); item; item = tree.Next()) {
-        EXPECT_NE(tree.resultBox, nullptr);
+        EXPECT_GE(tree.resultNode, 0);
         hits.push_back({items.IndexOf(item), withDepth ? tree.depthOverlap : -1});
     }
-    EXPECT_EQ(tree.resultBox, nullptr);
+    EXPECT_EQ(tree.resultNode, -1);
     std::sort(hits.begin(), hits.end());
     return hits;
 }
@@ -119,7 +121,6 @@ TEST(BoxTreeInsert, BeyondTheCapacityIsDropped)
         EXPECT_EQ(tree.Capacity(), 0);
         tree.Insert(B(0, 1, 0, 1), items[0]);
         EXPECT_EQ(tree.count, 0);
-        EXPECT_EQ(tree.root, nullptr);
         EXPECT_EQ(tree.BeginQuery(B(0, 1, 0, 1), false), nullptr);
     }
 }
@@ -129,7 +130,7 @@ TEST(BoxTreeQuery, EmptyTree)
     BoxTree tree;
     EXPECT_EQ(tree.depthOverlap, 1);
     EXPECT_EQ(tree.BeginQuery(B(0, 1, 0, 1), true), nullptr);
-    EXPECT_EQ(tree.resultBox, nullptr);
+    EXPECT_EQ(tree.resultNode, -1);
     tree.Clear(10);
     EXPECT_EQ(tree.BeginQuery(B(0, 1, 0, 1), false), nullptr);
     EXPECT_EQ(tree.Next(), nullptr);
@@ -156,17 +157,18 @@ TEST(BoxTreeQuery, ChildCodesPruneWholeSubtrees)
     tree.Insert(B(0, 10, 0, 10), items[0]);
     tree.Insert(B(2, 3, 2, 3), items[1]);
     tree.Insert(B(20, 30, 0, 10), items[2]);
-    BoxTreeNode* root = tree.root;
-    ASSERT_EQ(root, &tree.nodes[0]);
-    // Children in increasing code: 13, then 15.
-    EXPECT_EQ(root->firstChild, &tree.nodes[2]);
-    EXPECT_EQ(tree.nodes[2].next, &tree.nodes[1]);
-    EXPECT_EQ(tree.nodes[1].next, nullptr);
-    EXPECT_EQ(root->slots, (0x80008000u >> 13) | (0x80008000u >> 15));
+    // Children of the root, node 0, in increasing code: 13, then 15.
+    const BoxTreeNode& root = tree.nodes[0];
+    EXPECT_EQ(root.firstChild, 2);
+    EXPECT_EQ(tree.nodes[2].next, 1);
+    EXPECT_EQ(tree.nodes[1].next, -1);
+    EXPECT_EQ(root.slots, (0x80008000u >> 13) | (0x80008000u >> 15));
 
     void* first = tree.BeginQuery(B(25, 26, 5, 6), false);
     EXPECT_EQ(first, items[2]);
-    EXPECT_EQ(tree.resultBox, &tree.nodes[2].box);
+    EXPECT_EQ(tree.resultNode, 2);
+    EXPECT_EQ(tree.resultBox.xmin, 20);
+    EXPECT_EQ(tree.resultBox.xmax, 30);
     EXPECT_EQ(tree.Next(), nullptr);
     EXPECT_TRUE(HalvesEqual(tree));
 }
@@ -204,8 +206,8 @@ TEST(BoxTreeQuery, HalvesEqualAgainAfterTheEndOrAReset)
     tree.ResetQuery();
     EXPECT_TRUE(HalvesEqual(tree));
     EXPECT_EQ(tree.depth, 0);
-    EXPECT_EQ(tree.current, nullptr);
-    EXPECT_EQ(tree.resultBox, nullptr);
+    EXPECT_EQ(tree.current, -1);
+    EXPECT_EQ(tree.resultNode, -1);
 }
 
 TEST(BoxTreeQuery, EveryOverlappingItemExactlyOnce)
@@ -295,7 +297,7 @@ TEST(BoxTreeQuery, MovedTreesKeepTheirNodes)
     BoxTree assigned;
     assigned = std::move(moved);
     EXPECT_EQ(Query(assigned, items, B(-1, 40, -1, 11), false).size(), 3u);
-    EXPECT_EQ(moved.root, nullptr);
+    EXPECT_EQ(moved.count, 0);
 }
 
 // ---- The shape of the tree ----
@@ -333,9 +335,8 @@ void ExpectSameShape(const BoxTree& tree, const ReferenceTree& reference)
         const BoxTreeNode& node = tree.nodes[i];
         std::map<int, int> children;
         uint32_t codes = 0;
-        for (const BoxTreeNode* child = node.firstChild; child; child = child->next) {
-            const int index = static_cast<int>(child - &tree.nodes[0]);
-            const int code = BoxChildCode(child->box, node.box);
+        for (int index = node.firstChild; index >= 0; index = tree.nodes[index].next) {
+            const int code = BoxChildCode(tree.nodes[index].box, node.box);
             EXPECT_TRUE(children.empty() || children.rbegin()->first < code) << "children out of order at " << i;
             children[code] = index;
             codes |= BoxChildBit(code);
@@ -501,9 +502,16 @@ TEST(BoxTreeBadInput, HundredThousandSortedBoxes)
 struct Step {
     void* item;
     int depthOverlap;
-    const Box3f* box;
+    int node;
+    std::array<uint32_t, 6> box;  // bits, so that NaN bounds compare
     bool operator==(const Step&) const = default;
 };
+
+std::array<uint32_t, 6> BitsOf(const Box3f& b)
+{
+    return {std::bit_cast<uint32_t>(b.xmin), std::bit_cast<uint32_t>(b.xmax), std::bit_cast<uint32_t>(b.ymin),
+            std::bit_cast<uint32_t>(b.ymax), std::bit_cast<uint32_t>(b.zmin), std::bit_cast<uint32_t>(b.zmax)};
+}
 
 // The items of a query in the order given, with their flags and boxes.
 std::vector<Step> Sequence(BoxTree& tree, const Box3f& q, bool withDepth, bool walk)
@@ -511,7 +519,7 @@ std::vector<Step> Sequence(BoxTree& tree, const Box3f& q, bool withDepth, bool w
     std::vector<Step> steps;
     for (void* item = walk ? tree.BeginWalk(q, withDepth) : tree.BeginQuery(q, withDepth); item;
          item = walk ? tree.NextWalk() : tree.Next())
-        steps.push_back({item, withDepth ? tree.depthOverlap : -1, tree.resultBox});
+        steps.push_back({item, withDepth ? tree.depthOverlap : -1, tree.resultNode, BitsOf(tree.resultBox)});
     return steps;
 }
 
@@ -571,7 +579,7 @@ TEST(BoxTreeQuery, SameItemsInTheSameOrderAsTheWalk)
             if (tree.BeginQuery(queries[k], false)) {
                 tree.ResetQuery();
                 EXPECT_EQ(tree.Next(), nullptr);
-                EXPECT_EQ(tree.resultBox, nullptr);
+                EXPECT_EQ(tree.resultNode, -1);
             }
             EXPECT_TRUE(HalvesEqual(tree));
         }

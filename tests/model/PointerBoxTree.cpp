@@ -1,0 +1,728 @@
+#include "tests/model/PointerBoxTree.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "model/BoxChildCode.h"
+#include "model/WorkCounter.h"
+
+namespace {
+
+constexpr uint32_t HIGH_HALF = 0xffff0000u;
+
+// Every child of a finished node is to be visited again by the next query.
+uint32_t Restored(uint32_t slots)
+{
+    return (slots & HIGH_HALF) | (slots >> 16);
+}
+
+bool HasNaNInXY(const Box3f& box)
+{
+    return std::isnan(box.xmin) || std::isnan(box.xmax) || std::isnan(box.ymin) || std::isnan(box.ymax);
+}
+
+constexpr float FLOAT_INFINITY = std::numeric_limits<float>::infinity();
+
+// No test yet: every box passes.
+constexpr float OPEN_BOUNDS[8] = {-FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY, FLOAT_INFINITY,
+                                  FLOAT_INFINITY,  -FLOAT_INFINITY, FLOAT_INFINITY, -FLOAT_INFINITY};
+
+// Adds the test of a descent through node box b with child code `code`, as
+// running limits: a later box leaves the way where one of them fails for it.
+void Tighten(float (&bound)[8], const Box3f& b, int code)
+{
+    if (code & 8)
+        bound[0] = std::max(bound[0], b.xmin);
+    else
+        bound[1] = std::min(bound[1], b.xmin);
+    if (code & 4)
+        bound[2] = std::max(bound[2], b.ymin);
+    else
+        bound[3] = std::min(bound[3], b.ymin);
+    if (code & 2)
+        bound[4] = std::min(bound[4], b.xmax);
+    else
+        bound[5] = std::max(bound[5], b.xmax);
+    if (code & 1)
+        bound[6] = std::min(bound[6], b.ymax);
+    else
+        bound[7] = std::max(bound[7], b.ymax);
+}
+
+// Whether the box passes every test of the limits.
+bool PassesBounds(const float* bound, const Box3f& box)
+{
+    return !(bound[0] > box.xmin || bound[1] <= box.xmin || bound[2] > box.ymin || bound[3] <= box.ymin ||
+             bound[4] < box.xmax || bound[5] >= box.xmax || bound[6] < box.ymax || bound[7] >= box.ymax);
+}
+
+// Element i, the array doubled when it is too short: a small tree's
+// scratch stays small.
+template <class T>
+T& GrowTo(DynArray<T>& array, int i)
+{
+    if (i >= array.Count())
+        array.Resize(std::max(i + 1, 2 * array.Count()));
+    return array[i];
+}
+
+uint32_t BitsOf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+PointerBoxTree& PointerBoxTree::operator=(PointerBoxTree&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    nodes = std::move(other.nodes);
+    insert_ = std::move(other.insert_);
+    index_ = std::move(other.index_);
+    stack = std::move(other.stack);
+    shortcuts = std::exchange(other.shortcuts, false);
+    current = std::exchange(other.current, nullptr);
+    queryBox = other.queryBox;
+    resultBox = std::exchange(other.resultBox, nullptr);
+    count = std::exchange(other.count, 0);
+    root = std::exchange(other.root, nullptr);
+    depth = std::exchange(other.depth, 0);
+    useDepth = other.useDepth;
+    depthOverlap = other.depthOverlap;
+    walking = std::exchange(other.walking, false);
+    indexed = std::exchange(other.indexed, false);
+    return *this;
+}
+
+void PointerBoxTree::Clear(int capacity)
+{
+    if (capacity != nodes.Count())
+        nodes.SetSize(capacity);
+    root = nullptr;
+    count = 0;
+    current = nullptr;
+    resultBox = nullptr;
+    depth = 0;
+    walking = false;
+    indexed = false;
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
+    shortcuts = capacity > WALKED_TREE;
+    if (!shortcuts) {
+        insert_.reset();
+        index_.reset();
+        return;
+    }
+    if (!insert_)
+        insert_ = std::make_unique<InsertScratch>();
+    insert_->pathLength = 0;
+    insert_->pathFirstNaN = INT_MAX;
+    if (insert_->trails.Count() != capacity)
+        insert_->trails.SetSize(capacity);
+    insert_->lastWithBox.Reset(capacity);
+    insert_->lastWithX.Reset(capacity);
+    insert_->lastWithY.Reset(capacity);
+    insert_->lastInserted = nullptr;
+}
+
+size_t PointerBoxTree::BoxKeyHash::operator()(const BoxKey& key) const
+{
+    const RangeKeyHash hash;
+    return hash(key.x) * 31 + hash(key.y);
+}
+
+size_t PointerBoxTree::RangeKeyHash::operator()(const RangeKey& key) const
+{
+    const uint64_t h = ((uint64_t{key.low} << 32) | key.high) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 31));
+}
+
+void PointerBoxTree::Insert(const Box3f& box, void* item)
+{
+    // The descent reads the low halves, which a running query has cleared.
+    if (QueryOpen())
+        ResetQuery();
+    if (count >= nodes.Count())
+        return;
+    InsertNode(box, item);
+    // Full: no box can follow, so the descent's shortcuts go.
+    if (count == nodes.Count())
+        insert_.reset();
+}
+
+void PointerBoxTree::InsertNode(const Box3f& box, void* item)
+{
+    indexed = false;
+    PointerBoxTreeNode& node = nodes[count++];
+    node = PointerBoxTreeNode{};
+    node.box = box;
+    node.item = item;
+    if (!shortcuts) {
+        InsertByPlainDescent(node);
+        return;
+    }
+    const bool finite = !HasNaNInXY(box);
+    PointerBoxTreeTrail& trail = TrailOf(&node);
+    trail = PointerBoxTreeTrail{};
+    if (!root) {
+        root = &node;
+        insert_->pathFirstNaN = INT_MAX;
+        SetPathStep(0, &node, 0);
+        insert_->pathLength = 1;
+        std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), trail.entry);
+        trail.entryKnown = true;
+        trail.jump = NumberOf(&node);
+        Remember(node, finite);
+        return;
+    }
+
+    // Start at the deepest node known to lie on this box's own descent: on
+    // the last insertion's path, or a node of the same x or y range whose
+    // entry tests the box passes. Links never change once made, so the tree
+    // comes out as with a plain descent from the root.
+    int k = SharedPathLength(box);
+    if (insert_->pathFirstNaN >= k)
+        insert_->pathFirstNaN = INT_MAX;
+    PointerBoxTreeNode* p = insert_->path[k].node;
+    bool onPath = true;
+    if (finite) {
+        const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
+        const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
+        const PointerBoxTreeNode* base = nodes.Data();
+        const PointerBoxTreeNode* candidates[4] = {insert_->lastInserted, insert_->lastWithBox.Find(BoxKey{x, y}, base),
+                                            insert_->lastWithX.Find(x, base), insert_->lastWithY.Find(y, base)};
+        for (const PointerBoxTreeNode* c : candidates) {
+            const PointerBoxTreeNode* reached = DeepestReached(c, box);
+            if (reached && TrailOf(reached).depth > TrailOf(p).depth) {
+                p = const_cast<PointerBoxTreeNode*>(reached);
+                onPath = false;
+            }
+        }
+    }
+    float bound[8];
+    std::copy(std::begin(TrailOf(p).entry), std::end(TrailOf(p).entry), bound);
+    bool known = TrailOf(p).entryKnown;
+    for (;;) {
+        CountWork();
+        const int code = BoxChildCode(box, p->box);
+        PointerBoxTreeNode** link = &p->firstChild;
+        for (int c = 0; c < code; ++c)
+            if (p->slots & BoxChildBit(c))
+                link = &(*link)->next;
+        if (onPath)
+            SetPathStep(k++, p, code);
+        Tighten(bound, p->box, code);
+        known = known && !HasNaNInXY(p->box);
+        if (p->slots & BoxChildBit(code)) {
+            p = *link;
+            continue;
+        }
+        p->slots |= 0x80008000u >> code;
+        node.next = *link;
+        *link = &node;
+        const PointerBoxTreeTrail& above = TrailOf(p);
+        trail.depth = above.depth + 1;
+        trail.parent = NumberOf(p);
+        // Jumps of 1, 1, 3, 1, 1, 3, 7, ...: a skew-binary ladder up the tree.
+        const PointerBoxTreeTrail& upTrail = insert_->trails[above.jump];
+        trail.jump = above.depth - upTrail.depth == upTrail.depth - insert_->trails[upTrail.jump].depth
+                         ? upTrail.jump
+                         : trail.parent;
+        std::copy(std::begin(bound), std::end(bound), trail.entry);
+        trail.entryKnown = known;
+        if (onPath) {
+            SetPathStep(k, &node, 0);
+            insert_->pathLength = k + 1;
+        } else {
+            // The path to the node is not kept: the next box may start at the root.
+            insert_->pathLength = 0;
+            insert_->pathFirstNaN = INT_MAX;
+        }
+        Remember(node, finite);
+        return;
+    }
+}
+
+void PointerBoxTree::Remember(PointerBoxTreeNode& node, bool finite)
+{
+    insert_->lastInserted = &node;
+    if (!finite)
+        return;
+    const PointerBoxTreeNode* base = nodes.Data();
+    insert_->lastWithBox.Set(XYRange(node), &node, base);
+    insert_->lastWithX.Set(XRange(node), &node, base);
+    insert_->lastWithY.Set(YRange(node), &node, base);
+}
+
+const PointerBoxTreeNode* PointerBoxTree::DeepestReached(const PointerBoxTreeNode* node, const Box3f& box) const
+{
+    // Reaching a node is monotone along its way up: every ancestor of a
+    // reached node is reached.
+    const auto reaches = [this, &box](const PointerBoxTreeNode* n) {
+        CountWork();
+        const PointerBoxTreeTrail& t = TrailOf(n);
+        return t.entryKnown && PassesBounds(t.entry, box);
+    };
+    if (!node)
+        return nullptr;
+    while (!reaches(node)) {
+        const PointerBoxTreeTrail& t = TrailOf(node);
+        if (t.parent < 0)
+            return nullptr;
+        const PointerBoxTreeNode* jump = nodes.Data() + t.jump;
+        node = reaches(jump) ? nodes.Data() + t.parent : jump;
+    }
+    return node;
+}
+
+void PointerBoxTree::InsertByPlainDescent(PointerBoxTreeNode& node)
+{
+    if (!root) {
+        root = &node;
+        return;
+    }
+    PointerBoxTreeNode* p = root;
+    for (;;) {
+        CountWork();
+        const int code = BoxChildCode(node.box, p->box);
+        PointerBoxTreeNode** link = &p->firstChild;
+        for (int c = 0; c < code; ++c)
+            if (p->slots & BoxChildBit(c))
+                link = &(*link)->next;
+        if (p->slots & BoxChildBit(code)) {
+            p = *link;
+            continue;
+        }
+        p->slots |= 0x80008000u >> code;
+        node.next = *link;
+        *link = &node;
+        return;
+    }
+}
+
+void PointerBoxTree::SetPathStep(int index, PointerBoxTreeNode* node, int code)
+{
+    PointerBoxTreePathStep& step = GrowTo(insert_->path, index);
+    step.node = node;
+    step.code = code;
+    float bound[8];
+    std::copy(std::begin(OPEN_BOUNDS), std::end(OPEN_BOUNDS), bound);
+    if (index > 0)
+        std::copy(std::begin(insert_->path[index - 1].bound), std::end(insert_->path[index - 1].bound), bound);
+    const Box3f& b = node->box;
+    Tighten(bound, b, code);
+    std::copy(std::begin(bound), std::end(bound), step.bound);
+    if (HasNaNInXY(b) && index < insert_->pathFirstNaN)
+        insert_->pathFirstNaN = index;
+}
+
+int PointerBoxTree::SharedPathLength(const Box3f& box) const
+{
+    if (insert_->pathLength <= 1 || HasNaNInXY(box))
+        return 0;
+    // Whether the box's code differs from the path's somewhere at nodes 0 .. i;
+    // once true it stays true for every later i.
+    const auto leaves = [this, &box](int i) { return !PassesBounds(insert_->path[i].bound, box); };
+    int lo = 0;
+    int hi = std::min(insert_->pathLength - 1, insert_->pathFirstNaN);
+    while (lo < hi) {
+        CountWork();
+        const int mid = lo + (hi - lo) / 2;
+        if (leaves(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+void* PointerBoxTree::BeginWalk(const Box3f& box, bool withDepth)
+{
+    if (QueryOpen())
+        ResetQuery();
+    queryBox = box;
+    useDepth = withDepth ? 1 : 0;
+    walking = true;
+    current = root;
+    depth = 0;
+    return NextWalk();
+}
+
+void* PointerBoxTree::BeginQuery3d(const Box3d& box, bool withDepth)
+{
+    Box3f rounded;
+    rounded.xmin = static_cast<float>(box.xmin);
+    rounded.xmax = static_cast<float>(box.xmax);
+    rounded.ymin = static_cast<float>(box.ymin);
+    rounded.ymax = static_cast<float>(box.ymax);
+    rounded.zmin = static_cast<float>(box.zmin);
+    rounded.zmax = static_cast<float>(box.zmax);
+    return BeginQuery(rounded, withDepth);
+}
+
+void PointerBoxTree::Push(PointerBoxTreeNode* node, uint32_t remaining)
+{
+    GrowTo(stack, depth) = PointerBoxTreeStackEntry{node, remaining};
+    ++depth;
+}
+
+PointerBoxTreeNode* PointerBoxTree::Resume(PointerBoxTreeNode* finished)
+{
+    while (depth > 0) {
+        CountWork();
+        const PointerBoxTreeStackEntry entry = stack[--depth];
+        PointerBoxTreeNode* parent = entry.node;
+        PointerBoxTreeNode* child = finished->next;
+        for (int c = 0; c < 16 && child; ++c) {
+            const uint32_t low = BoxChildBit(c);
+            if (!(entry.remaining & low))
+                continue;
+            if (parent->slots & low) {
+                parent->slots &= ~low;
+                Push(parent, low - 1);
+                return child;
+            }
+            if (parent->slots & (low << 16))
+                child = child->next;
+        }
+        parent->slots = Restored(parent->slots);
+        finished = parent;
+    }
+    return nullptr;
+}
+
+void* PointerBoxTree::NextWalk()
+{
+    while (current) {
+        CountWork();
+        PointerBoxTreeNode* p = current;
+        bool overlaps = false;
+        const uint32_t m = p->slots & (HIGH_HALF | BoxChildPruneMask(queryBox, p->box, overlaps));
+
+        // Pre-order: the first child still to visit, else back up the stack.
+        PointerBoxTreeNode* next = nullptr;
+        PointerBoxTreeNode* child = p->firstChild;
+        for (int c = 0; c < 16 && child; ++c) {
+            const uint32_t low = BoxChildBit(c);
+            if (m & low) {
+                p->slots = m & ~low;
+                Push(p, low - 1);
+                next = child;
+                break;
+            }
+            if (m & (low << 16))
+                child = child->next;
+        }
+        if (!next) {
+            p->slots = Restored(m);
+            next = Resume(p);
+        }
+        current = next;
+
+        if (!overlaps)
+            continue;
+        if (useDepth) {
+            if (queryBox.zmax < p->box.zmin)
+                depthOverlap = 0;
+            else if (queryBox.zmin < p->box.zmax)
+                depthOverlap = 1;
+            else
+                continue;  // wholly at or behind the query's zmin
+        }
+        resultBox = &p->box;
+        return p->item;
+    }
+    resultBox = nullptr;
+    return nullptr;
+}
+
+void PointerBoxTree::ResetQuery()
+{
+    // Only a walk leaves cleared bits on its stack.
+    if (walking) {
+        while (depth > 0) {
+            CountWork();
+            PointerBoxTreeNode* node = stack[--depth].node;
+            node->slots = Restored(node->slots);
+        }
+    }
+    depth = 0;
+    walking = false;
+    current = nullptr;
+    resultBox = nullptr;
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
+}
+
+// ---- The index of the queries ----
+
+namespace {
+
+// A box spread over more cells than this is tried by every query instead,
+// which bounds the grid's entries by this many per box.
+constexpr int64_t MOST_CELLS_OF_A_BOX = 16;
+
+bool FiniteInXY(const Box3f& box)
+{
+    return std::isfinite(box.xmin) && std::isfinite(box.xmax) && std::isfinite(box.ymin) && std::isfinite(box.ymax);
+}
+
+// The cell of a coordinate, clamped to the grid; NaN goes to the given end.
+int Cell(double value, double origin, double perUnit, int cells, int nanCell)
+{
+    if (std::isnan(value))
+        return nanCell;
+    const double c = std::floor((value - origin) * perUnit);
+    if (!(c >= 0.0))
+        return 0;
+    if (c >= static_cast<double>(cells))
+        return cells - 1;
+    return static_cast<int>(c);
+}
+
+// Cells and cells per unit for an extent: about wanted cells over it.
+void Divide(double extent, int wanted, int& cells, double& perUnit)
+{
+    cells = 1;
+    perUnit = 0.0;
+    if (!(extent > 0.0) || wanted <= 1)
+        return;
+    perUnit = wanted / extent;
+    if (std::isfinite(perUnit))
+        cells = wanted;
+    else
+        perUnit = 0.0;
+}
+
+// The cells a query's range lo..hi covers along one axis. A box passes an
+// inverted query only when it holds the range between the bounds, so those
+// cells serve; a NaN bound leaves the query open on that side, as the
+// walk's test does.
+void QueryCells(float lo, float hi, double origin, double perUnit, int cells, int& first, int& last)
+{
+    if (!std::isnan(lo) && !std::isnan(hi) && lo > hi)
+        std::swap(lo, hi);
+    first = Cell(lo, origin, perUnit, cells, 0);
+    last = Cell(hi, origin, perUnit, cells, cells - 1);
+}
+
+} // namespace
+
+int PointerBoxTree::CellX(double x) const
+{
+    return Cell(x, index_->gridX, index_->cellsPerX, index_->cellsX, 0);
+}
+
+int PointerBoxTree::CellY(double y) const
+{
+    return Cell(y, index_->gridY, index_->cellsPerY, index_->cellsY, 0);
+}
+
+void PointerBoxTree::BuildIndex()
+{
+    // Pre-order numbers: a node, then its children's subtrees in code order.
+    // The stack holds per level the next sibling to number.
+    if (!index_)
+        index_ = std::make_unique<QueryIndex>();
+    index_->preorder.assign(static_cast<size_t>(count), 0);
+    index_->inPreorder.assign(static_cast<size_t>(count), 0);
+    int number = 0;
+    depth = 0;
+    if (root)
+        Push(root, 0);
+    while (depth > 0) {
+        CountWork();
+        PointerBoxTreeNode* p = stack[depth - 1].node;
+        if (!p) {
+            --depth;
+            continue;
+        }
+        stack[depth - 1].node = p->next;
+        index_->preorder[static_cast<size_t>(p - &nodes[0])] = number;
+        index_->inPreorder[static_cast<size_t>(number++)] = static_cast<int>(p - &nodes[0]);
+        if (p->firstChild)
+            Push(p->firstChild, 0);
+    }
+
+    // The grid spans the finite boxes with cells of their median size, so
+    // that a typical box meets a few cells, but no more than a few cells a box.
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    std::vector<float> widths, heights;
+    for (int i = 0; i < count; ++i) {
+        const Box3f& b = nodes[i].box;
+        if (!FiniteInXY(b) || b.xmin > b.xmax || b.ymin > b.ymax)
+            continue;
+        x0 = std::min<double>(x0, b.xmin);
+        x1 = std::max<double>(x1, b.xmax);
+        y0 = std::min<double>(y0, b.ymin);
+        y1 = std::max<double>(y1, b.ymax);
+        widths.push_back(b.xmax - b.xmin);
+        heights.push_back(b.ymax - b.ymin);
+    }
+    const int finite = static_cast<int>(widths.size());
+    index_->gridX = finite ? x0 : 0.0;
+    index_->gridY = finite ? y0 : 0.0;
+    const double w = finite ? x1 - x0 : 0.0;
+    const double h = finite ? y1 - y0 : 0.0;
+    const auto median = [](std::vector<float>& v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return static_cast<double>(v[v.size() / 2]);
+    };
+    const double most = 4.0 * std::max(finite, 1);
+    // Along an axis without extent one cell; a median of 0 leaves the count to the other axis.
+    double across = w > 0.0 ? std::min(w / std::max(median(widths), w / most), most) : 1.0;
+    double down = h > 0.0 ? std::min(h / std::max(median(heights), h / most), most) : 1.0;
+    if (across * down > most) {
+        const double shrink = std::sqrt(most / (across * down));
+        across = std::max(1.0, across * shrink);
+        down = std::max(1.0, down * shrink);
+    }
+    Divide(w, static_cast<int>(std::ceil(across)), index_->cellsX, index_->cellsPerX);
+    Divide(h, static_cast<int>(std::ceil(down)), index_->cellsY, index_->cellsPerY);
+
+    // Counting sort of the boxes into their cells; an inverted box spans
+    // its bounds' range the other way round.
+    const size_t cells = static_cast<size_t>(index_->cellsX) * static_cast<size_t>(index_->cellsY);
+    index_->cellStart.assign(cells + 1, 0);
+    index_->wideNodes.clear();
+    const auto spread = [this](const Box3f& b, int (&range)[4]) {
+        range[0] = CellX(std::min(b.xmin, b.xmax));
+        range[1] = CellX(std::max(b.xmin, b.xmax));
+        range[2] = CellY(std::min(b.ymin, b.ymax));
+        range[3] = CellY(std::max(b.ymin, b.ymax));
+        return int64_t{range[1] - range[0] + 1} * (range[3] - range[2] + 1);
+    };
+    std::vector<uint8_t> wide(static_cast<size_t>(count), 0);
+    for (int i = 0; i < count; ++i) {
+        CountWork();
+        const Box3f& b = nodes[i].box;
+        int range[4];
+        if (!FiniteInXY(b) || spread(b, range) > MOST_CELLS_OF_A_BOX) {
+            wide[static_cast<size_t>(i)] = 1;
+            index_->wideNodes.push_back(i);
+            continue;
+        }
+        for (int y = range[2]; y <= range[3]; ++y)
+            for (int x = range[0]; x <= range[1]; ++x)
+                ++index_->cellStart[static_cast<size_t>(y) * index_->cellsX + x + 1];
+    }
+    for (size_t c = 0; c < cells; ++c)
+        index_->cellStart[c + 1] += index_->cellStart[c];
+    index_->cellNodes.assign(static_cast<size_t>(index_->cellStart[cells]), 0);
+    std::vector<int> fill(index_->cellStart.begin(), index_->cellStart.end() - 1);
+    for (int i = 0; i < count; ++i) {
+        if (wide[static_cast<size_t>(i)])
+            continue;
+        int range[4];
+        spread(nodes[i].box, range);
+        for (int y = range[2]; y <= range[3]; ++y)
+            for (int x = range[0]; x <= range[1]; ++x)
+                index_->cellNodes[static_cast<size_t>(fill[static_cast<size_t>(y) * index_->cellsX + x]++)] = i;
+    }
+    indexed = true;
+}
+
+bool PointerBoxTree::Passes(int node, Hit& hit) const
+{
+    CountWork();
+    const Box3f& b = nodes[node].box;
+    const Box3f& q = queryBox;
+    // The walk's own overlap test, NaN comparisons included.
+    if (q.xmax < b.xmin || q.xmin > b.xmax || q.ymax < b.ymin || q.ymin > b.ymax)
+        return false;
+    uint8_t overlap = 1;
+    if (useDepth) {
+        if (q.zmax < b.zmin)
+            overlap = 0;
+        else if (!(q.zmin < b.zmax))
+            return false;  // wholly at or behind the query's zmin
+    }
+    hit = MakeHit(index_->preorder[static_cast<size_t>(node)], overlap);
+    return true;
+}
+
+void* PointerBoxTree::BeginQuery(const Box3f& box, bool withDepth)
+{
+    if (QueryOpen())
+        ResetQuery();
+    // A tree this small is walked faster than an index is made.
+    if (count <= WALKED_TREE)
+        return BeginWalk(box, withDepth);
+    walking = false;
+    queryBox = box;
+    useDepth = withDepth ? 1 : 0;
+    if (!indexed)
+        BuildIndex();
+    if (index_) {
+        index_->hits.clear();
+        index_->hitAt = 0;
+    }
+    // A box passes an inverted query only when it holds the range between
+    // the query's bounds, so the cells of that range serve either way. A NaN
+    // bound leaves the query open on that side, as in the walk's test.
+    int qx0, qx1, qy0, qy1;
+    QueryCells(box.xmin, box.xmax, index_->gridX, index_->cellsPerX, index_->cellsX, qx0, qx1);
+    QueryCells(box.ymin, box.ymax, index_->gridY, index_->cellsPerY, index_->cellsY, qy0, qy1);
+    Hit hit = 0;
+    if (qx0 == 0 && qy0 == 0 && qx1 == index_->cellsX - 1 && qy1 == index_->cellsY - 1) {
+        // Every cell: every node is a candidate, and taking them in pre-order
+        // spares the sort.
+        for (int node : index_->inPreorder)
+            if (Passes(node, hit))
+                index_->hits.push_back(hit);
+        return Next();
+    }
+    for (int node : index_->wideNodes)
+        if (Passes(node, hit))
+            index_->hits.push_back(hit);
+    for (int y = qy0; y <= qy1; ++y) {
+        for (int x = qx0; x <= qx1; ++x) {
+            CountWork();
+            const size_t cell = static_cast<size_t>(y) * index_->cellsX + x;
+            for (int e = index_->cellStart[cell]; e < index_->cellStart[cell + 1]; ++e) {
+                const int node = index_->cellNodes[static_cast<size_t>(e)];
+                const Box3f& b = nodes[node].box;
+                // A box spread over several cells counts in the first the query shares.
+                if (std::max(CellX(std::min(b.xmin, b.xmax)), qx0) != x ||
+                    std::max(CellY(std::min(b.ymin, b.ymax)), qy0) != y)
+                    continue;
+                if (Passes(node, hit))
+                    index_->hits.push_back(hit);
+            }
+        }
+    }
+    std::sort(index_->hits.begin(), index_->hits.end());
+    return Next();
+}
+
+void* PointerBoxTree::Next()
+{
+    if (walking)
+        return NextWalk();
+    if (!index_ || index_->hitAt >= index_->hits.size()) {
+        if (index_) {
+            index_->hits.clear();
+            index_->hitAt = 0;
+        }
+        resultBox = nullptr;
+        return nullptr;
+    }
+    const Hit hit = index_->hits[index_->hitAt++];
+    if (useDepth)
+        depthOverlap = hit & 1;
+    const PointerBoxTreeNode& node = nodes[index_->inPreorder[hit >> 1]];
+    resultBox = &node.box;
+    return node.item;
+}
