@@ -512,15 +512,47 @@ void FileReader::ReportReadProgress()
     ReportReadProgress(Offset());
 }
 
+int FileReader::PercentAt(int64_t offset) const
+{
+    return SaturateToInt(static_cast<double>(offset) * 100.0 / static_cast<double>(fileSize));
+}
+
 void FileReader::ReportReadProgress(int64_t offset)
 {
     if (fileSize <= 0)
         return;
-    int percent = SaturateToInt(static_cast<double>(offset) * 100.0 / static_cast<double>(fileSize));
+    // Readers call this once a line or so: below the offset where the percent
+    // next grows a compare does, and the division runs as before beyond it.
+    if (offset < nextReportOffset_ && lastPercent == reportPercentKey_ && fileSize == reportSizeKey_)
+        return;
+    int percent = PercentAt(offset);
     if (percent > lastPercent) {
         ReportPercent(percent, false);
         lastPercent = percent;
     }
+    // The percent never falls as the offset grows: gallop from here to an
+    // offset past lastPercent, then halve back to the first one.
+    int64_t below = offset;  // PercentAt(below) <= lastPercent
+    int64_t above = INT64_MAX;
+    for (int64_t step = 1; below <= INT64_MAX - step; step *= 2) {
+        if (PercentAt(below + step) > lastPercent) {
+            above = below + step;
+            break;
+        }
+        below += step;
+        if (step > INT64_MAX / 2)
+            break;
+    }
+    while (above - below > 1) {
+        const int64_t middle = below + (above - below) / 2;
+        if (PercentAt(middle) > lastPercent)
+            above = middle;
+        else
+            below = middle;
+    }
+    nextReportOffset_ = above;
+    reportPercentKey_ = lastPercent;
+    reportSizeKey_ = fileSize;
 }
 
 bool FileReader::StartsWith(const char* literal) const

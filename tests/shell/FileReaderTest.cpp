@@ -5,9 +5,11 @@
 #include "shell/ErrorReport.h"
 #include "shell/FileReader.h"
 #include "shell/GlobalSettings.h"
+#include "shell/Numeric.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -562,6 +564,52 @@ TEST_F(FileReaderTest, ScannersWithoutABufferFailSafely)
     EXPECT_FALSE(reader.StartsWith(""));
     EXPECT_EQ(reader.Offset(), 0);
     EXPECT_FALSE(reader.Load("anything"));
+}
+
+// The progress report skips the division below the offset where the percent
+// next grows: every offset must still leave the percent the division gives,
+// also going back, after a reader resets the percent and when the size changes.
+TEST_F(FileReaderTest, ReadProgressPercentsMatchTheDivision)
+{
+    const auto divided = [](int64_t offset, int64_t size) {
+        return SaturateToInt(static_cast<double>(offset) * 100.0 / static_cast<double>(size));
+    };
+    FileReader reader;
+    int expected = 0;
+    bool same = true;
+    const auto report = [&](int64_t offset) {
+        reader.ReportReadProgress(offset);
+        expected = std::max(expected, divided(offset, reader.fileSize));
+        same = same && reader.lastPercent == expected;
+    };
+    for (int64_t size = 1; size <= 10000 && same; ++size) {
+        reader.fileSize = size;
+        reader.lastPercent = expected = 0;
+        for (int64_t offset = 0; offset <= size + 2; ++offset)
+            report(offset);
+        reader.lastPercent = expected = 0;  // a second pass over the file
+        for (int64_t offset = size; offset >= 0; offset -= 7)
+            report(offset);
+        EXPECT_TRUE(same) << "size " << size;
+    }
+
+    // Large sizes, at and around every offset where the division turns.
+    for (const int64_t size : {int64_t{37906356}, int64_t{2147483647}, int64_t{999999999989}, int64_t{1} << 53,
+                               (int64_t{1} << 62) + 1}) {
+        reader.fileSize = size;
+        reader.lastPercent = expected = -5;
+        for (int percent = 0; percent <= 101; ++percent) {
+            const int64_t near = static_cast<int64_t>(static_cast<double>(size) / 100.0 * percent);
+            for (int64_t offset = std::max<int64_t>(near - 3, 0); offset <= near + 3; ++offset)
+                report(offset);
+        }
+        EXPECT_TRUE(same) << "size " << size;
+        EXPECT_GE(reader.lastPercent, 100);
+    }
+    reader.lastPercent = expected = 0;
+    report(INT64_MAX);
+    report(INT64_MIN);
+    EXPECT_TRUE(same);
 }
 
 }  // namespace
