@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -165,12 +167,17 @@ bool StartsWith(const char* line, const char* keyword)
 // fails where it ends instead of taking its numbers from the next one.
 class LineFence {
 public:
-    LineFence(FileReader& reader, int64_t lineStart) : reader_(reader)
+    // lineEnd is where the line reader stopped, or -1 to find it again.
+    LineFence(FileReader& reader, int64_t lineStart, int64_t lineEnd) : reader_(reader)
     {
         uint8_t* p = reader.buffer.get() + lineStart;
-        // The buffer ends in the end byte, so this stops inside it.
-        while (*p != 0 && *p != '\n' && *p != '\r' && *p != END_BYTE)
-            ++p;
+        if (lineEnd >= 0) {
+            p = reader.buffer.get() + lineEnd;
+        } else {
+            // The buffer ends in the end byte, so this stops inside it.
+            while (*p != 0 && *p != '\n' && *p != '\r' && *p != END_BYTE)
+                ++p;
+        }
         end_ = p;
         saved_ = *p;
         *p = END_BYTE;
@@ -202,9 +209,9 @@ private:
 };
 
 // A node: its number (unused), x, y and for three dimensions z.
-void ReadNode(GidReader& reader, int64_t lineStart, int dimension)
+void ReadNode(GidReader& reader, int64_t lineStart, int64_t lineEnd, int dimension)
 {
-    LineFence fence(reader, lineStart);
+    LineFence fence(reader, lineStart, lineEnd);
     if (fence.LineIsBlank())
         return;
     int number = 0;
@@ -217,9 +224,9 @@ void ReadNode(GidReader& reader, int64_t lineStart, int dimension)
 }
 
 // An element: its number (unused) and its nodes by their place in the block.
-void ReadElement(GidReader& reader, int64_t lineStart, int nodesPerElement)
+void ReadElement(GidReader& reader, int64_t lineStart, int64_t lineEnd, int nodesPerElement)
 {
-    LineFence fence(reader, lineStart);
+    LineFence fence(reader, lineStart, lineEnd);
     if (fence.LineIsBlank())
         return;
     int number = 0;
@@ -251,20 +258,37 @@ bool ParseMesh(GidReader& reader)
     bool coordinates = false;
     bool elements = false;
     char line[LINE_SIZE];
+    // A file of many parts repeats one header line: its reading is kept.
+    std::string lastHeaderLine;
+    std::optional<MeshHeader> lastHeader;
     for (;;) {
         const int64_t lineStart = reader.Offset();
-        if (!reader.ReadLine(line, sizeof line))
+        const char* copyEnd = reader.ReadLine(line, sizeof line);
+        if (!copyEnd)
             return true;
+        // A copy shorter than the room is the whole line, so its end is known.
+        const int64_t copied = copyEnd - line;
+        const int64_t lineEnd = copied < LINE_SIZE - 1 ? lineStart + copied : -1;
         reader.ReportReadProgress();
         // Only a line that starts with a letter can be a keyword; node and
         // element lines are read from the buffer, not from this copy.
-        if ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'))
+        const bool keywordLine = (line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z');
+        if (keywordLine)
             UpperCase(line);
-        if (StartsWith(line, "MESH")) {
-            const std::optional<MeshHeader> header = ParseMeshHeader(std::string_view(line));
-            if (!header)
+        if (!keywordLine) {
+            if (inMesh && coordinates)
+                ReadNode(reader, lineStart, lineEnd, mesh.dimension);
+            else if (inMesh && elements)
+                ReadElement(reader, lineStart, lineEnd, mesh.nodesPerElement);
+        } else if (StartsWith(line, "MESH")) {
+            const std::string_view text(line, static_cast<size_t>(copied));
+            if (!lastHeader || text != lastHeaderLine) {
+                lastHeader = ParseMeshHeader(text);
+                lastHeaderLine.assign(text);
+            }
+            if (!lastHeader)
                 return false;
-            mesh = *header;
+            mesh = *lastHeader;
             coordinates = elements = false;
             reader.model.BeginObject();  // closes the last block's object
             inMesh = true;
@@ -277,9 +301,9 @@ bool ParseMesh(GidReader& reader)
         } else if (StartsWith(line, "END ELEMENTS")) {
             elements = false;
         } else if (inMesh && coordinates) {
-            ReadNode(reader, lineStart, mesh.dimension);
+            ReadNode(reader, lineStart, lineEnd, mesh.dimension);
         } else if (inMesh && elements) {
-            ReadElement(reader, lineStart, mesh.nodesPerElement);
+            ReadElement(reader, lineStart, lineEnd, mesh.nodesPerElement);
         }
     }
 }
