@@ -6,7 +6,6 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -157,9 +156,16 @@ std::optional<MeshHeader> ParseMeshHeader(std::string_view upperLine)
 
 namespace {
 
-bool StartsWith(const char* line, const char* keyword)
+// The line starts with the upper-case keyword in any case, as its
+// upper-case copy would; the line's NUL ends the compare.
+bool StartsWithKeyword(const char* line, std::string_view keyword)
 {
-    return std::strncmp(line, keyword, std::strlen(keyword)) == 0;
+    for (size_t i = 0; i < keyword.size(); ++i) {
+        const char c = line[i] >= 'a' && line[i] <= 'z' ? static_cast<char>(line[i] - 'a' + 'A') : line[i];
+        if (c != keyword[i])
+            return false;
+    }
+    return true;
 }
 
 // Keeps the scanners inside one line of the buffer: the byte after the line
@@ -258,7 +264,8 @@ bool ParseMesh(GidReader& reader)
     bool coordinates = false;
     bool elements = false;
     char line[LINE_SIZE];
-    // A file of many parts repeats one header line: its reading is kept.
+    // A file of many parts repeats one header line: its reading is kept, by
+    // the line as it stands.
     std::string lastHeaderLine;
     std::optional<MeshHeader> lastHeader;
     for (;;) {
@@ -273,18 +280,17 @@ bool ParseMesh(GidReader& reader)
         // Only a line that starts with a letter can be a keyword; node and
         // element lines are read from the buffer, not from this copy.
         const bool keywordLine = (line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z');
-        if (keywordLine)
-            UpperCase(line);
         if (!keywordLine) {
             if (inMesh && coordinates)
                 ReadNode(reader, lineStart, lineEnd, mesh.dimension);
             else if (inMesh && elements)
                 ReadElement(reader, lineStart, lineEnd, mesh.nodesPerElement);
-        } else if (StartsWith(line, "MESH")) {
+        } else if (StartsWithKeyword(line, "MESH")) {
             const std::string_view text(line, static_cast<size_t>(copied));
             if (!lastHeader || text != lastHeaderLine) {
-                lastHeader = ParseMeshHeader(text);
                 lastHeaderLine.assign(text);
+                UpperCase(line);
+                lastHeader = ParseMeshHeader(std::string_view(line, static_cast<size_t>(copied)));
             }
             if (!lastHeader)
                 return false;
@@ -292,13 +298,13 @@ bool ParseMesh(GidReader& reader)
             coordinates = elements = false;
             reader.model.BeginObject();  // closes the last block's object
             inMesh = true;
-        } else if (StartsWith(line, "COORDINATES")) {
+        } else if (StartsWithKeyword(line, "COORDINATES")) {
             coordinates = true;
-        } else if (StartsWith(line, "END COORDINATES")) {
+        } else if (StartsWithKeyword(line, "END COORDINATES")) {
             coordinates = false;
-        } else if (StartsWith(line, "ELEMENTS")) {
+        } else if (StartsWithKeyword(line, "ELEMENTS")) {
             elements = true;
-        } else if (StartsWith(line, "END ELEMENTS")) {
+        } else if (StartsWithKeyword(line, "END ELEMENTS")) {
             elements = false;
         } else if (inMesh && coordinates) {
             ReadNode(reader, lineStart, lineEnd, mesh.dimension);
