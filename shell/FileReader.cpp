@@ -5,6 +5,7 @@
 #include "shell/ValueRestorer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,36 @@ bool SkipSigns(const uint8_t*& cursor)
         ++cursor;
     }
     return negative;
+}
+
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+constexpr uint64_t BYTE_HIGH_BITS = 0x8080808080808080u;
+
+// The high bit of each zero byte of word. Bits above the lowest one may be
+// set by the borrow, the lowest is always right.
+uint64_t ZeroBytes(uint64_t word)
+{
+    return (word - EVERY_BYTE) & ~word & BYTE_HIGH_BITS;
+}
+
+// The first NUL, LF, CR or 0xFF from p on; end is the end byte's place. Lines
+// are scanned eight bytes a word while a whole word lies before the end byte.
+const uint8_t* FindLineBreak(const uint8_t* p, const uint8_t* end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const uint64_t stops = ZeroBytes(word) | ZeroBytes(word ^ (EVERY_BYTE * '\n')) |
+                                   ZeroBytes(word ^ (EVERY_BYTE * '\r')) | ZeroBytes(~word);
+            if (stops)
+                return p + std::countr_zero(stops) / 8;
+            p += 8;
+        }
+    }
+    while (*p != 0 && *p != '\n' && *p != '\r' && *p != END_BYTE)
+        ++p;
+    return p;
 }
 
 // Compared byte by byte, so the 0xFF end byte (which no marker holds) stops it.
@@ -194,8 +225,7 @@ char* FileReader::ReadLine(char* destination, int size)
         return nullptr;
 
     const uint8_t* start = cursor;
-    while (*cursor != 0 && *cursor != '\n' && *cursor != '\r' && *cursor != END_BYTE)
-        ++cursor;
+    cursor = FindLineBreak(cursor, Start() + length);
     char* end = nullptr;
     if (copy) {
         int64_t n = cursor - start;

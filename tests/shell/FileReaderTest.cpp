@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,49 @@ TEST_F(FileReaderTest, ReadLineCutsAndSkips)
     EXPECT_EQ(reader.ReadLine(untouched, -3), nullptr);
     EXPECT_STREQ(untouched, "zz");
     EXPECT_EQ(reader.Remaining(), 0);
+}
+
+TEST_F(FileReaderTest, ReadLineFindsEveryBreakOfRandomText)
+{
+    // Lines are scanned a word at a time: breaks at every place in a word,
+    // bytes a bit away from a break (0x0B, 0x8A, 0xFE, 0x01) and data ending
+    // at every distance from a word's end, against a byte-by-byte split.
+    const uint8_t alphabet[] = {'a', ' ', '\n', '\r', 0, 0xFF, 0x0B, 0x8A, 0x8D, 0xFE, 0x01, 0x7F, 0x80};
+    std::mt19937 random(23);
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
+    std::uniform_int_distribution<int> run(0, 30);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int size = run(random) * (round % 4 + 1);
+        for (int i = 0; i < size; ++i)
+            text += static_cast<char>(random() % 4 == 0 ? alphabet[pick(random)] : 'a' + random() % 26);
+
+        // The split as the scanner defines it.
+        std::vector<std::string> expected;
+        size_t at = 0;
+        while (at < text.size() && static_cast<uint8_t>(text[at]) != 0xFF) {
+            size_t stop = at;
+            while (stop < text.size() && text[stop] != '\0' && text[stop] != '\n' && text[stop] != '\r' &&
+                   static_cast<uint8_t>(text[stop]) != 0xFF)
+                ++stop;
+            expected.push_back(text.substr(at, stop - at));
+            at = stop;
+            if (at < text.size() && (text[at] == '\n' || text[at] == '\r' || text[at] == '\0')) {
+                const char first = text[at++];
+                if (at < text.size() && first != '\0' && (text[at] == '\n' || text[at] == '\r') && text[at] != first)
+                    ++at;
+            }
+        }
+
+        FileReader reader;
+        Load(reader, text);
+        std::vector<std::string> lines;
+        char line[128];
+        while (char* end = reader.ReadLine(line, sizeof line))
+            lines.push_back(std::string(line, static_cast<size_t>(end - line)));
+        ASSERT_EQ(lines, expected) << "round " << round;
+        EXPECT_EQ(reader.Offset(), static_cast<int64_t>(at)) << "round " << round;
+    }
 }
 
 TEST_F(FileReaderTest, TextScannersStopAtAByteFFInTheData)
