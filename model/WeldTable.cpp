@@ -172,7 +172,7 @@ void WeldTable::Insert(int pointIndex)
         cellTolerance = tolerance;
         cellSide = CELL_TOLERANCES * tolerance;
         treeAlone = !(std::isfinite(tolerance) && tolerance > 0.0 && std::isfinite(cellSide));
-        cellReach = treeAlone ? 0.0 : MatchReach(tolerance);
+        cellReach = 0.0;  // found when the cells are made
     }
     if (!UsesCells())
         treeAlone = true;
@@ -182,7 +182,10 @@ void WeldTable::Insert(int pointIndex)
     if (treeAlone || inserted.size() <= SCANNED_POINTS)
         return;
     // The cells are made once the points outgrow the scan.
-    for (int o = inserted.size() == SCANNED_POINTS + 1 ? 0 : ordinal; o <= ordinal; ++o) {
+    const bool making = inserted.size() == SCANNED_POINTS + 1;
+    if (making)
+        cellReach = MatchReach(cellTolerance);
+    for (int o = making ? 0 : ordinal; o <= ordinal; ++o) {
         CellPoint& stored = points[static_cast<size_t>(o)];
         uint64_t hash;
         if (CellHashOf(Point{stored.x, stored.y, stored.z}, hash)) {
