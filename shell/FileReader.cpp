@@ -573,8 +573,10 @@ void FileReader::ReportReadProgress(int64_t offset)
         if (step > INT64_MAX / 2)
             break;
     }
-    while (above - below > 1) {
-        const int64_t middle = below + (above - below) / 2;
+    // The gap in unsigned arithmetic: a negative offset's search spans more than int64_t holds.
+    const auto gap = [&] { return static_cast<uint64_t>(above) - static_cast<uint64_t>(below); };
+    while (gap() > 1) {
+        const int64_t middle = below + static_cast<int64_t>(gap() / 2);
         if (PercentAt(middle) > lastPercent)
             above = middle;
         else
