@@ -6,8 +6,9 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -155,9 +156,16 @@ std::optional<MeshHeader> ParseMeshHeader(std::string_view upperLine)
 
 namespace {
 
-bool StartsWith(const char* line, const char* keyword)
+// The line starts with the upper-case keyword in any case, as its
+// upper-case copy would; the line's NUL ends the compare.
+bool StartsWithKeyword(const char* line, std::string_view keyword)
 {
-    return std::strncmp(line, keyword, std::strlen(keyword)) == 0;
+    for (size_t i = 0; i < keyword.size(); ++i) {
+        const char c = line[i] >= 'a' && line[i] <= 'z' ? static_cast<char>(line[i] - 'a' + 'A') : line[i];
+        if (c != keyword[i])
+            return false;
+    }
+    return true;
 }
 
 // Keeps the scanners inside one line of the buffer: the byte after the line
@@ -165,12 +173,17 @@ bool StartsWith(const char* line, const char* keyword)
 // fails where it ends instead of taking its numbers from the next one.
 class LineFence {
 public:
-    LineFence(FileReader& reader, int64_t lineStart) : reader_(reader)
+    // lineEnd is where the line reader stopped, or -1 to find it again.
+    LineFence(FileReader& reader, int64_t lineStart, int64_t lineEnd) : reader_(reader)
     {
         uint8_t* p = reader.buffer.get() + lineStart;
-        // The buffer ends in the end byte, so this stops inside it.
-        while (*p != 0 && *p != '\n' && *p != '\r' && *p != END_BYTE)
-            ++p;
+        if (lineEnd >= 0) {
+            p = reader.buffer.get() + lineEnd;
+        } else {
+            // The buffer ends in the end byte, so this stops inside it.
+            while (*p != 0 && *p != '\n' && *p != '\r' && *p != END_BYTE)
+                ++p;
+        }
         end_ = p;
         saved_ = *p;
         *p = END_BYTE;
@@ -202,9 +215,9 @@ private:
 };
 
 // A node: its number (unused), x, y and for three dimensions z.
-void ReadNode(GidReader& reader, int64_t lineStart, int dimension)
+void ReadNode(GidReader& reader, int64_t lineStart, int64_t lineEnd, int dimension)
 {
-    LineFence fence(reader, lineStart);
+    LineFence fence(reader, lineStart, lineEnd);
     if (fence.LineIsBlank())
         return;
     int number = 0;
@@ -217,9 +230,9 @@ void ReadNode(GidReader& reader, int64_t lineStart, int dimension)
 }
 
 // An element: its number (unused) and its nodes by their place in the block.
-void ReadElement(GidReader& reader, int64_t lineStart, int nodesPerElement)
+void ReadElement(GidReader& reader, int64_t lineStart, int64_t lineEnd, int nodesPerElement)
 {
-    LineFence fence(reader, lineStart);
+    LineFence fence(reader, lineStart, lineEnd);
     if (fence.LineIsBlank())
         return;
     int number = 0;
@@ -251,35 +264,52 @@ bool ParseMesh(GidReader& reader)
     bool coordinates = false;
     bool elements = false;
     char line[LINE_SIZE];
+    // A file of many parts repeats one header line: its reading is kept, by
+    // the line as it stands.
+    std::string lastHeaderLine;
+    std::optional<MeshHeader> lastHeader;
     for (;;) {
         const int64_t lineStart = reader.Offset();
-        if (!reader.ReadLine(line, sizeof line))
+        const char* copyEnd = reader.ReadLine(line, sizeof line);
+        if (!copyEnd)
             return true;
+        // A copy shorter than the room is the whole line, so its end is known.
+        const int64_t copied = copyEnd - line;
+        const int64_t lineEnd = copied < LINE_SIZE - 1 ? lineStart + copied : -1;
         reader.ReportReadProgress();
         // Only a line that starts with a letter can be a keyword; node and
         // element lines are read from the buffer, not from this copy.
-        if ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'))
-            UpperCase(line);
-        if (StartsWith(line, "MESH")) {
-            const std::optional<MeshHeader> header = ParseMeshHeader(std::string_view(line));
-            if (!header)
+        const bool keywordLine = (line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z');
+        if (!keywordLine) {
+            if (inMesh && coordinates)
+                ReadNode(reader, lineStart, lineEnd, mesh.dimension);
+            else if (inMesh && elements)
+                ReadElement(reader, lineStart, lineEnd, mesh.nodesPerElement);
+        } else if (StartsWithKeyword(line, "MESH")) {
+            const std::string_view text(line, static_cast<size_t>(copied));
+            if (!lastHeader || text != lastHeaderLine) {
+                lastHeaderLine.assign(text);
+                UpperCase(line);
+                lastHeader = ParseMeshHeader(std::string_view(line, static_cast<size_t>(copied)));
+            }
+            if (!lastHeader)
                 return false;
-            mesh = *header;
+            mesh = *lastHeader;
             coordinates = elements = false;
             reader.model.BeginObject();  // closes the last block's object
             inMesh = true;
-        } else if (StartsWith(line, "COORDINATES")) {
+        } else if (StartsWithKeyword(line, "COORDINATES")) {
             coordinates = true;
-        } else if (StartsWith(line, "END COORDINATES")) {
+        } else if (StartsWithKeyword(line, "END COORDINATES")) {
             coordinates = false;
-        } else if (StartsWith(line, "ELEMENTS")) {
+        } else if (StartsWithKeyword(line, "ELEMENTS")) {
             elements = true;
-        } else if (StartsWith(line, "END ELEMENTS")) {
+        } else if (StartsWithKeyword(line, "END ELEMENTS")) {
             elements = false;
         } else if (inMesh && coordinates) {
-            ReadNode(reader, lineStart, mesh.dimension);
+            ReadNode(reader, lineStart, lineEnd, mesh.dimension);
         } else if (inMesh && elements) {
-            ReadElement(reader, lineStart, mesh.nodesPerElement);
+            ReadElement(reader, lineStart, lineEnd, mesh.nodesPerElement);
         }
     }
 }

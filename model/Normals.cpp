@@ -315,9 +315,41 @@ void DropIfLarge(std::vector<T>& v)
 
 } // namespace
 
+namespace {
+
+// A lone triangle has no neighbours, so each corner's fan is the corner
+// alone: the general path's unit edges, face normal, angles and sink calls,
+// corner 2 first, with each unit edge made once.
+void SmoothLoneTriangle(ModelObject& object, const NormalSink& addNormal)
+{
+    Triangle& t = object.triangles[0];
+    const Vec3d& p0 = object.vertices.Get(t.v0);
+    const Vec3d& p1 = object.vertices.Get(t.v1);
+    const Vec3d& p2 = object.vertices.Get(t.v2);
+    const Vec3d d01 = UnitDifference(p0, p1);
+    const Vec3d d02 = UnitDifference(p0, p2);
+    const Vec3d d12 = UnitDifference(p1, p2);
+    Vec3d normal;
+    normal.SetCross(d01, d02);
+    normal.Normalize();
+    const double angles[3] = {CornerAngle(d02.Dot(d01)), CornerAngle(-d01.Dot(d12)), CornerAngle(d12.Dot(d02))};
+    for (int k = 2; k >= 0; --k) {
+        CountWork();
+        const double angle = angles[k];
+        t.Normal(k) = addNormal(angle * normal.x, angle * normal.y, angle * normal.z);
+    }
+    object.normals.Resize(object.normalCount);
+}
+
+} // namespace
+
 void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalSink& addNormal)
 {
     const int count = object.UsableTriangleCount();
+    if (count == 1) {
+        SmoothLoneTriangle(object, addNormal);
+        return;
+    }
     static thread_local SmoothScratch kept;
     SmoothScratch fresh;
     const bool keep = static_cast<size_t>(count) <= KEPT_SMOOTHING_ENTRIES;

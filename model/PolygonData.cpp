@@ -197,7 +197,8 @@ void PolygonData::RemoveVerticesPlacedOutOfRange()
     ModelObject* object = Objects().First();
     while (object) {
         ModelObject* next = Objects().After(object);
-        if (!(object->transform.Get() == Matrix3x4())) {
+        // Without a matrix the placement is the identity: nothing moves.
+        if (object->transform.HasMatrix() && !(object->transform.Get() == Matrix3x4())) {
             const int count = object->UsableVertexCount();
             removed.assign(static_cast<size_t>(count), 0);
             bool any = false;

@@ -29,6 +29,9 @@ constexpr double CELL_TOLERANCES = 4.0;
 constexpr int MAX_AXIS_CELLS = 3;
 constexpr int MAX_QUERY_CELLS = MAX_AXIS_CELLS * MAX_AXIS_CELLS * MAX_AXIS_CELLS;
 constexpr size_t FIRST_SLOT_COUNT = 16;
+// Up to this many points a query compares them all: objects of a triangle
+// or two come by the hundred thousand, and hashing costs them more.
+constexpr size_t SCANNED_POINTS = 8;
 // Entries an emptied table keeps room for.
 constexpr size_t KEPT_CAPACITY = 1024;
 
@@ -169,17 +172,26 @@ void WeldTable::Insert(int pointIndex)
         cellTolerance = tolerance;
         cellSide = CELL_TOLERANCES * tolerance;
         treeAlone = !(std::isfinite(tolerance) && tolerance > 0.0 && std::isfinite(cellSide));
-        cellReach = treeAlone ? 0.0 : MatchReach(tolerance);
+        cellReach = 0.0;  // found when the cells are made
     }
     if (!UsesCells())
         treeAlone = true;
     inserted.push_back(pointIndex);
     const Point p = PointOf(pointIndex);
     points.push_back(CellPoint{p.x, p.y, p.z, 0});
-    uint64_t hash;
-    if (!treeAlone && CellHashOf(p, hash)) {
-        points.back().hash = hash;
-        AddToCells(ordinal, hash);
+    if (treeAlone || inserted.size() <= SCANNED_POINTS)
+        return;
+    // The cells are made once the points outgrow the scan.
+    const bool making = inserted.size() == SCANNED_POINTS + 1;
+    if (making)
+        cellReach = MatchReach(cellTolerance);
+    for (int o = making ? 0 : ordinal; o <= ordinal; ++o) {
+        CellPoint& stored = points[static_cast<size_t>(o)];
+        uint64_t hash;
+        if (CellHashOf(Point{stored.x, stored.y, stored.z}, hash)) {
+            stored.hash = hash;
+            AddToCells(o, hash);
+        }
     }
 }
 
@@ -227,6 +239,8 @@ int WeldTable::Find(double x, double y, double z) const
         return -1;
     if (!UsesCells())
         return FindInTree(x, y, z);
+    if (inserted.size() <= SCANNED_POINTS)
+        return ScanPoints(x, y, z);
     uint64_t hashes[MAX_QUERY_CELLS];
     const int cellCountHere = QueryCells(x, y, z, hashes);
     if (cellCountHere < 0)
@@ -268,6 +282,32 @@ int WeldTable::Find(double x, double y, double z) const
         return -1;
     // A lone candidate is the tree's answer too unless the tree could have
     // pruned it, which needs a match by rounding alone.
+    const CellPoint& p = points[static_cast<size_t>(found)];
+    if (!ExactlyWithin(x, p.x, t) || !ExactlyWithin(y, p.y, t) || (threeD && !ExactlyWithin(z, p.z, t)))
+        return FindInTree(x, y, z);
+    return inserted[static_cast<size_t>(found)];
+}
+
+int WeldTable::ScanPoints(double x, double y, double z) const
+{
+    // What the cells give: a point or query that is not finite matches
+    // nothing, a tie or a match by rounding alone goes to the tree.
+    const bool threeD = kind == KIND_VERTICES;
+    if (!std::isfinite(x) || !std::isfinite(y) || (threeD && !std::isfinite(z)))
+        return -1;
+    const double t = tolerance;
+    int found = -1;
+    for (size_t o = 0; o < points.size(); ++o) {
+        CountWork();
+        const CellPoint& p = points[o];
+        if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
+            if (found >= 0)
+                return FindInTree(x, y, z);
+            found = static_cast<int>(o);
+        }
+    }
+    if (found < 0)
+        return -1;
     const CellPoint& p = points[static_cast<size_t>(found)];
     if (!ExactlyWithin(x, p.x, t) || !ExactlyWithin(y, p.y, t) || (threeD && !ExactlyWithin(z, p.z, t)))
         return FindInTree(x, y, z);

@@ -14,7 +14,8 @@
 // coordinates and cell hash in insertion order: a query probes only the
 // cells its match box touches and never reads the object, and the tree,
 // built by replaying the inserts in order, is asked only when two or more
-// stored points match.
+// stored points match. A table of a few points is scanned in order instead,
+// and makes its cells once it outgrows that.
 
 #include <cstdint>
 #include <vector>
@@ -99,6 +100,8 @@ private:
     // query no point can match, -1 for one the tree alone answers.
     int QueryCells(double x, double y, double z, uint64_t* hashes) const;
     void ResizeCells(size_t slotCount);
+    // Find over the few points stored before the cells are made.
+    int ScanPoints(double x, double y, double z) const;
     // Inserts into the tree the points stored since it was last brought up to date.
     void CatchUpTree() const;
     void TreeInsert(int pointIndex) const;

@@ -5,6 +5,7 @@
 #include "shell/ValueRestorer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,36 @@ bool SkipSigns(const uint8_t*& cursor)
         ++cursor;
     }
     return negative;
+}
+
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+constexpr uint64_t BYTE_HIGH_BITS = 0x8080808080808080u;
+
+// The high bit of each zero byte of word. Bits above the lowest one may be
+// set by the borrow, the lowest is always right.
+uint64_t ZeroBytes(uint64_t word)
+{
+    return (word - EVERY_BYTE) & ~word & BYTE_HIGH_BITS;
+}
+
+// The first NUL, LF, CR or 0xFF from p on; end is the end byte's place. Lines
+// are scanned eight bytes a word while a whole word lies before the end byte.
+const uint8_t* FindLineBreak(const uint8_t* p, const uint8_t* end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const uint64_t stops = ZeroBytes(word) | ZeroBytes(word ^ (EVERY_BYTE * '\n')) |
+                                   ZeroBytes(word ^ (EVERY_BYTE * '\r')) | ZeroBytes(~word);
+            if (stops)
+                return p + std::countr_zero(stops) / 8;
+            p += 8;
+        }
+    }
+    while (*p != 0 && *p != '\n' && *p != '\r' && *p != END_BYTE)
+        ++p;
+    return p;
 }
 
 // Compared byte by byte, so the 0xFF end byte (which no marker holds) stops it.
@@ -194,8 +225,7 @@ char* FileReader::ReadLine(char* destination, int size)
         return nullptr;
 
     const uint8_t* start = cursor;
-    while (*cursor != 0 && *cursor != '\n' && *cursor != '\r' && *cursor != END_BYTE)
-        ++cursor;
+    cursor = FindLineBreak(cursor, Start() + length);
     char* end = nullptr;
     if (copy) {
         int64_t n = cursor - start;
@@ -512,15 +542,49 @@ void FileReader::ReportReadProgress()
     ReportReadProgress(Offset());
 }
 
+int FileReader::PercentAt(int64_t offset) const
+{
+    return SaturateToInt(static_cast<double>(offset) * 100.0 / static_cast<double>(fileSize));
+}
+
 void FileReader::ReportReadProgress(int64_t offset)
 {
     if (fileSize <= 0)
         return;
-    int percent = SaturateToInt(static_cast<double>(offset) * 100.0 / static_cast<double>(fileSize));
+    // Readers call this once a line or so: below the offset where the percent
+    // next grows a compare does, and the division runs as before beyond it.
+    if (offset < nextReportOffset_ && lastPercent == reportPercentKey_ && fileSize == reportSizeKey_)
+        return;
+    int percent = PercentAt(offset);
     if (percent > lastPercent) {
         ReportPercent(percent, false);
         lastPercent = percent;
     }
+    // The percent never falls as the offset grows: gallop from here to an
+    // offset past lastPercent, then halve back to the first one.
+    int64_t below = offset;  // PercentAt(below) <= lastPercent
+    int64_t above = INT64_MAX;
+    for (int64_t step = 1; below <= INT64_MAX - step; step *= 2) {
+        if (PercentAt(below + step) > lastPercent) {
+            above = below + step;
+            break;
+        }
+        below += step;
+        if (step > INT64_MAX / 2)
+            break;
+    }
+    // The gap in unsigned arithmetic: a negative offset's search spans more than int64_t holds.
+    const auto gap = [&] { return static_cast<uint64_t>(above) - static_cast<uint64_t>(below); };
+    while (gap() > 1) {
+        const int64_t middle = below + static_cast<int64_t>(gap() / 2);
+        if (PercentAt(middle) > lastPercent)
+            above = middle;
+        else
+            below = middle;
+    }
+    nextReportOffset_ = above;
+    reportPercentKey_ = lastPercent;
+    reportSizeKey_ = fileSize;
 }
 
 bool FileReader::StartsWith(const char* literal) const

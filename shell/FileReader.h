@@ -124,8 +124,15 @@ private:
     // Advances to the marker and over it (true), or stops on a 0xFF byte.
     bool SkipPast(const char* marker);
 
+    int PercentAt(int64_t offset) const;
+
     FileHandle file_;  // open while the buffer holds part of the file
     std::string path_;
+    // Offsets below this report nothing while lastPercent and fileSize are
+    // the ones it was found for.
+    int64_t nextReportOffset_ = INT64_MIN;
+    int reportPercentKey_ = 0;
+    int64_t reportSizeKey_ = -1;
 };
 
 // The path up to and including its last '/', '\' or ':' (a model's folder,

@@ -293,6 +293,36 @@ TEST_F(GidReaders, EachLineIsReadWithinItself)
     EXPECT_EQ(TriangleCorners(object), (std::vector<Corners>{{1, 3, 2}, {0, 1, 2}}));
 }
 
+TEST_F(GidReaders, EveryBlockReadByItsOwnHeaderWhenHeadersRepeat)
+{
+    // Repeated, changed and differently cased headers in a row: each block
+    // takes its own dimension and node count. A node line longer than the
+    // line copy holds its numbers past the copy's end.
+    const std::string tri3 = "MESH dimension 3 ElemType Triangle Nnode 3\n";
+    const std::string nodes = "Coordinates\n1 0 0 5\n2 1 0 5\n3 1 1 5\n4 0 1 5\nEnd Coordinates\n";
+    const std::string longNode = "Coordinates\n1" + std::string(600, ' ') + "0 0 5\n2 1 0 5\n3 1 1 5\nEnd Coordinates\n";
+    const std::string elements = "Elements\n1 1 2 3 4\nEnd Elements\n";
+    const std::string text = tri3 + nodes + elements + tri3 + longNode + elements +
+                             "mesh dimension 2 ElemType Triangle Nnode 3\n" + nodes + elements +
+                             "Mesh dimension 3 ElemType Quadrilateral Nnode 4\n" + nodes + elements + tri3 + nodes +
+                             elements;
+    GidReader reader;
+    ASSERT_TRUE(reader.Load(Write(text)));
+    const std::vector<const ModelObject*> objects = ObjectsOf(reader.model);
+    ASSERT_EQ(objects.size(), 5u);
+    const struct {
+        int vertexCount;
+        int triangleCount;
+        double z;
+    } expected[] = {{4, 1, 5.0}, {3, 1, 5.0}, {4, 1, 0.0}, {4, 2, 5.0}, {4, 1, 5.0}};
+    for (size_t k = 0; k < objects.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(objects[k]->vertexCount, expected[k].vertexCount);
+        EXPECT_EQ(objects[k]->triangleCount, expected[k].triangleCount);
+        EXPECT_EQ(objects[k]->vertices[0].z, expected[k].z);
+    }
+}
+
 TEST_F(GidReaders, IndentedKeywordsAreNotKeywords)
 {
     // Leading blanks before the first line are skipped; an indented "End

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <type_traits>
@@ -365,6 +368,70 @@ TEST(NormalsSmoothing, DegenerateAndNearlyStraightCorners)
         EXPECT_EQ(object.triangles[2].Normal(k), -1);
     for (int i = 0; i < object.normalCount; ++i)
         EXPECT_TRUE(std::isfinite(object.normals[i].x) && std::isfinite(object.normals[i].z)) << i;
+}
+
+// An object of one triangle takes its own path; beside a second triangle
+// that shares nothing with it, the same triangle takes the general one.
+// Both must hand the sink the same bits in the same order.
+TEST(NormalsSmoothing, LoneTriangleGivesTheGeneralPathsBits)
+{
+    struct Sunk {
+        std::vector<std::array<uint64_t, 3>> calls;
+        NormalSink Sink()
+        {
+            return [this](double x, double y, double z) {
+                calls.push_back({std::bit_cast<uint64_t>(x), std::bit_cast<uint64_t>(y), std::bit_cast<uint64_t>(z)});
+                return static_cast<int>(calls.size()) - 1;
+            };
+        }
+    };
+    const auto smooth = [](const std::array<Vec3d, 3>& corners, bool alone, Sunk& sunk) {
+        ModelObject object;
+        const int vertexCount = alone ? 3 : 6;
+        object.vertices.SetSize(vertexCount);
+        object.vertexCount = vertexCount;
+        for (int i = 0; i < vertexCount; ++i)
+            object.vertices[i] = i < 3 ? corners[i] : Vec3d(1e3 + i, 2e3 * i, -i);
+        object.triangles.SetSize(alone ? 1 : 2);
+        object.triangleCount = object.triangles.Count();
+        object.triangles[0] = Triangle{0, 1, 2};
+        if (!alone)
+            object.triangles[1] = Triangle{3, 4, 5};
+        SmoothNormals(object, 30.0, sunk.Sink());
+        return object.triangles[0];
+    };
+
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<std::array<Vec3d, 3>> cases;
+    for (const double scale : {1.0, 1e-3, 1e6, 1e-300, 1e200}) {
+        for (int i = 0; i < 200; ++i) {
+            std::array<Vec3d, 3> c;
+            for (Vec3d& p : c)
+                p.Set(scale * unit(random), scale * unit(random), scale * unit(random));
+            cases.push_back(c);
+            // Degenerate: a repeated point, and a third point on the first edge.
+            cases.push_back({c[0], c[0], c[2]});
+            const double t = unit(random);
+            cases.push_back({c[0], c[1],
+                             Vec3d(c[0].x + t * (c[1].x - c[0].x), c[0].y + t * (c[1].y - c[0].y),
+                                   c[0].z + t * (c[1].z - c[0].z))});
+        }
+    }
+    // A sliver with a nearly straight corner, and all three corners alike.
+    cases.push_back({Vec3d(0, 0, 0), Vec3d(5.9713486164514054, 6.7382276098927507, 0.68650765155472815),
+                     Vec3d(40.302874105340599, 45.478828401752828, 4.6334989298873435)});
+    cases.push_back({Vec3d(1, 2, 3), Vec3d(1, 2, 3), Vec3d(1, 2, 3)});
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Sunk lone, general;
+        const Triangle a = smooth(cases[i], true, lone);
+        const Triangle b = smooth(cases[i], false, general);
+        ASSERT_EQ(lone.calls.size(), 3u) << i;
+        ASSERT_GE(general.calls.size(), 3u) << i;
+        EXPECT_TRUE(std::equal(lone.calls.begin(), lone.calls.end(), general.calls.begin())) << "case " << i;
+        EXPECT_TRUE(a.n0 == b.n0 && a.n1 == b.n1 && a.n2 == b.n2 && a.v0 == b.v0 && a.v1 == b.v1) << "case " << i;
+    }
 }
 
 TEST(NormalsGiven, CompletedAndTurned)

@@ -462,6 +462,36 @@ std::vector<Vec3d> OrderedFamily(int family, int size)
 
 const char* const FAMILY_NAMES[] = {"grid", "tube", "path", "NaN"};
 
+TEST(WeldTableCells, FewPointsScannedAndGrowingPastTheScan)
+{
+    // Tables of a few points are scanned, and make their cells as they grow:
+    // many small tables, cleared between them as the builder does per
+    // object, over lattice values with ulp noise and values no cell holds.
+    std::vector<double> lattice;
+    for (int k = -2; k <= 2; ++k)
+        lattice.push_back(1000.0 + k * 1e-6);
+    std::vector<double> values = WithUlpNoise(lattice);
+    values.insert(values.end(), {NAN, INFINITY, -0.0, 1e300, 1000.0 + 0.5e-6});
+    for (WeldTable::Kind kind : {WeldTable::KIND_VERTICES, WeldTable::KIND_TEXCOORDS}) {
+        SCOPED_TRACE(kind);
+        TreeMirror m(kind, 1e-6);
+        std::mt19937 random(17);
+        std::uniform_int_distribution<int> size(0, 14);
+        for (int round = 0; round < 3000; ++round) {
+            const int count = size(random);
+            for (int n = 0; n < count; ++n) {
+                if (n % 3 == 0)
+                    m.Store(RandomPoint(random, values));  // ties among the stored points
+                else
+                    m.Weld(RandomPoint(random, values));
+                m.Query(RandomPoint(random, values));
+            }
+            m.Clear();
+        }
+        EXPECT_EQ(m.mismatches, 0);
+    }
+}
+
 TEST(WeldTableCells, OrderedFamiliesAgreeWithTheTree)
 {
     for (int family = 0; family < 4; ++family) {

@@ -5,13 +5,16 @@
 #include "shell/ErrorReport.h"
 #include "shell/FileReader.h"
 #include "shell/GlobalSettings.h"
+#include "shell/Numeric.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +220,49 @@ TEST_F(FileReaderTest, ReadLineCutsAndSkips)
     EXPECT_EQ(reader.ReadLine(untouched, -3), nullptr);
     EXPECT_STREQ(untouched, "zz");
     EXPECT_EQ(reader.Remaining(), 0);
+}
+
+TEST_F(FileReaderTest, ReadLineFindsEveryBreakOfRandomText)
+{
+    // Lines are scanned a word at a time: breaks at every place in a word,
+    // bytes a bit away from a break (0x0B, 0x8A, 0xFE, 0x01) and data ending
+    // at every distance from a word's end, against a byte-by-byte split.
+    const uint8_t alphabet[] = {'a', ' ', '\n', '\r', 0, 0xFF, 0x0B, 0x8A, 0x8D, 0xFE, 0x01, 0x7F, 0x80};
+    std::mt19937 random(23);
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
+    std::uniform_int_distribution<int> run(0, 30);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int size = run(random) * (round % 4 + 1);
+        for (int i = 0; i < size; ++i)
+            text += static_cast<char>(random() % 4 == 0 ? alphabet[pick(random)] : 'a' + random() % 26);
+
+        // The split as the scanner defines it.
+        std::vector<std::string> expected;
+        size_t at = 0;
+        while (at < text.size() && static_cast<uint8_t>(text[at]) != 0xFF) {
+            size_t stop = at;
+            while (stop < text.size() && text[stop] != '\0' && text[stop] != '\n' && text[stop] != '\r' &&
+                   static_cast<uint8_t>(text[stop]) != 0xFF)
+                ++stop;
+            expected.push_back(text.substr(at, stop - at));
+            at = stop;
+            if (at < text.size() && (text[at] == '\n' || text[at] == '\r' || text[at] == '\0')) {
+                const char first = text[at++];
+                if (at < text.size() && first != '\0' && (text[at] == '\n' || text[at] == '\r') && text[at] != first)
+                    ++at;
+            }
+        }
+
+        FileReader reader;
+        Load(reader, text);
+        std::vector<std::string> lines;
+        char line[128];
+        while (char* end = reader.ReadLine(line, sizeof line))
+            lines.push_back(std::string(line, static_cast<size_t>(end - line)));
+        ASSERT_EQ(lines, expected) << "round " << round;
+        EXPECT_EQ(reader.Offset(), static_cast<int64_t>(at)) << "round " << round;
+    }
 }
 
 TEST_F(FileReaderTest, TextScannersStopAtAByteFFInTheData)
@@ -562,6 +608,52 @@ TEST_F(FileReaderTest, ScannersWithoutABufferFailSafely)
     EXPECT_FALSE(reader.StartsWith(""));
     EXPECT_EQ(reader.Offset(), 0);
     EXPECT_FALSE(reader.Load("anything"));
+}
+
+// The progress report skips the division below the offset where the percent
+// next grows: every offset must still leave the percent the division gives,
+// also going back, after a reader resets the percent and when the size changes.
+TEST_F(FileReaderTest, ReadProgressPercentsMatchTheDivision)
+{
+    const auto divided = [](int64_t offset, int64_t size) {
+        return SaturateToInt(static_cast<double>(offset) * 100.0 / static_cast<double>(size));
+    };
+    FileReader reader;
+    int expected = 0;
+    bool same = true;
+    const auto report = [&](int64_t offset) {
+        reader.ReportReadProgress(offset);
+        expected = std::max(expected, divided(offset, reader.fileSize));
+        same = same && reader.lastPercent == expected;
+    };
+    for (int64_t size = 1; size <= 10000 && same; ++size) {
+        reader.fileSize = size;
+        reader.lastPercent = expected = 0;
+        for (int64_t offset = 0; offset <= size + 2; ++offset)
+            report(offset);
+        reader.lastPercent = expected = 0;  // a second pass over the file
+        for (int64_t offset = size; offset >= 0; offset -= 7)
+            report(offset);
+        EXPECT_TRUE(same) << "size " << size;
+    }
+
+    // Large sizes, at and around every offset where the division turns.
+    for (const int64_t size : {int64_t{37906356}, int64_t{2147483647}, int64_t{999999999989}, int64_t{1} << 53,
+                               (int64_t{1} << 62) + 1}) {
+        reader.fileSize = size;
+        reader.lastPercent = expected = -5;
+        for (int percent = 0; percent <= 101; ++percent) {
+            const int64_t near = static_cast<int64_t>(static_cast<double>(size) / 100.0 * percent);
+            for (int64_t offset = std::max<int64_t>(near - 3, 0); offset <= near + 3; ++offset)
+                report(offset);
+        }
+        EXPECT_TRUE(same) << "size " << size;
+        EXPECT_GE(reader.lastPercent, 100);
+    }
+    reader.lastPercent = expected = 0;
+    report(INT64_MAX);
+    report(INT64_MIN);
+    EXPECT_TRUE(same);
 }
 
 }  // namespace
