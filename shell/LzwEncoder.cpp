@@ -2,10 +2,12 @@
 
 #include "shell/Ascii85.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -32,11 +34,21 @@ constexpr uint32_t CODE_BITS = 12;
 constexpr uint32_t CODE_MASK = (1u << CODE_BITS) - 1;
 
 // Packed bytes handed to ASCII85 at a time: a multiple of four, so that the
-// pieces' text is that of the whole.
+// pieces' text is that of the whole. The worker fills one block of the ring
+// while the caller writes the others.
 constexpr size_t PACKED_SIZE = 32768;
+constexpr size_t PACKED_BLOCKS = 4;
 // Room past a full piece: a new string stores up to two words before the
 // flush, and the end codes and the padding add at most twelve bytes.
 constexpr size_t PACKED_SLACK = 16;
+
+// The codes made since the last clear code.
+struct Dictionary {
+    uint32_t next;
+    uint32_t width;
+    uint32_t limit;
+    uint64_t sinceClear;  // bytes read
+};
 
 // Random slot offsets by byte (xorshift), made at compile time.
 constexpr std::array<uint32_t, 256> MakeByteMix()
@@ -97,55 +109,65 @@ struct CodePacker {
 
 }  // namespace
 
-LzwEncoder::LzwEncoder(TextOutputFile& file)
-    : file_(file),
-      table_(new (std::nothrow) uint32_t[TABLE_SIZE]),
-      packed_(new (std::nothrow) uint8_t[PACKED_SIZE + PACKED_SLACK]),
-      text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
-{
-    out_ = packed_.get();
-}
+// The sequential coder: the table, the codes so far and the blocks the
+// bytes pass through. Whoever codes (the worker once started, else the
+// caller) alone touches the table and the state.
+struct LzwEncoder::Coder {
+    // Open-addressed (prefix code, byte) -> code entries; zero is empty.
+    uint32_t table[TABLE_SIZE];
+    uint8_t input[INPUT_BLOCKS][INPUT_SIZE];
+    size_t inputLength[INPUT_BLOCKS];
+    uint8_t packed[PACKED_BLOCKS][PACKED_SIZE + PACKED_SLACK];
+    size_t packedLength[PACKED_BLOCKS];
 
-LzwEncoder::~LzwEncoder() = default;
+    bool started = false;
+    uint32_t prefix = 0;  // the code of the string matched so far
+    Dictionary dictionary = {};
+    uint64_t bits = 0;  // codes not yet stored, in the low bitCount bits
+    uint32_t bitCount = 0;
+    uint8_t* block = nullptr;  // the packed block being filled
+    uint8_t* out = nullptr;  // its next byte
 
-void LzwEncoder::FlushPacked(uint8_t* end)
-{
-    const size_t n = static_cast<size_t>(end - packed_.get());
-    file_.PutString(std::string_view(text_.get(), EncodeAscii85(n, packed_.get(), text_.get())));
-}
+    // Codes the bytes; flush(end) takes the packed bytes up to end, a
+    // multiple of four, and gives the block to go on in.
+    template <class Flush>
+    void Encode(const uint8_t* bytes, size_t n, Flush& flush);
+    // The last string, the end code and the padding; out then ends the stream.
+    void End();
+};
 
-void LzwEncoder::Put(const uint8_t* bytes, size_t n)
+template <class Flush>
+void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
 {
-    if (n == 0 || !Ok())
+    if (n == 0)
         return;
-
     // The loop works on copies: stores through the byte pointer could reach
     // the members, and the compiler would reload them on every byte.
-    uint32_t* const table = table_.get();
-    uint8_t* const outEnd = packed_.get() + PACKED_SIZE;
-    CodePacker packer{bits_, bitCount_, out_};
-    Dictionary d = dictionary_;
+    uint32_t* const tableStart = table;
+    CodePacker packer{bits, bitCount, out};
+    uint8_t* outEnd = block + PACKED_SIZE;
+    Dictionary d = dictionary;
     auto clear = [&](uint32_t width) {
         packer.Pack(CLEAR_CODE, width);
-        std::memset(table, 0, TABLE_SIZE * sizeof(uint32_t));
+        std::memset(tableStart, 0, TABLE_SIZE * sizeof(uint32_t));
         d = {FIRST_FREE_CODE, MIN_WIDTH, FIRST_LIMIT, 0};
     };
 
     size_t i = 0;
-    if (!started_) {
-        started_ = true;
+    if (!started) {
+        started = true;
         clear(MIN_WIDTH);
-        prefix_ = bytes[0];
+        prefix = bytes[0];
         i = 1;
     }
-    uint32_t w = prefix_;
+    uint32_t w = prefix;
     for (; i < n; ++i) {
         const uint32_t c = bytes[i];
         ++d.sinceClear;
         const uint32_t key = ((w << 8) | c) + 1;
         uint32_t slot = Slot(w, c);
         uint32_t entry;
-        while ((entry = table[slot]) != 0 && (entry >> CODE_BITS) != key)
+        while ((entry = tableStart[slot]) != 0 && (entry >> CODE_BITS) != key)
             slot = (slot + 1) & TABLE_MASK;
         if (entry != 0) {
             w = entry & CODE_MASK;
@@ -162,38 +184,221 @@ void LzwEncoder::Put(const uint8_t* bytes, size_t n)
         if (d.width > MAX_WIDTH)
             clear(MAX_WIDTH);
         else if (d.sinceClear <= BYTES_BETWEEN_CLEARS)
-            table[slot] = (key << CODE_BITS) | d.next++;
+            tableStart[slot] = (key << CODE_BITS) | d.next++;
         else
             clear(d.width);
         if (packer.out >= outEnd) {
             // Whole words only: the flush is a multiple of four bytes.
-            FlushPacked(packer.out);
-            packer.out = packed_.get();
+            block = flush(packer.out);
+            packer.out = block;
+            outEnd = block + PACKED_SIZE;
         }
     }
 
-    prefix_ = w;
-    dictionary_ = d;
-    bits_ = packer.bits;
-    bitCount_ = packer.count;
-    out_ = packer.out;
+    prefix = w;
+    dictionary = d;
+    bits = packer.bits;
+    bitCount = packer.count;
+    out = packer.out;
+}
+
+void LzwEncoder::Coder::End()
+{
+    CodePacker packer{bits, bitCount, out};
+    const Dictionary& d = dictionary;
+    packer.Pack(prefix, d.width);
+    // The decoder widens as it adds the entry for the last code.
+    packer.Pack(END_CODE, d.next == d.limit && d.width < MAX_WIDTH ? d.width + 1 : d.width);
+    packer.PadToByte();
+    out = packer.out;
+    bits = 0;
+    bitCount = 0;
+    started = false;
+}
+
+LzwEncoder::LzwEncoder(TextOutputFile& file)
+    : file_(file),
+      coder_(new (std::nothrow) Coder),
+      text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
+{
+    if (coder_)
+        coder_->block = coder_->out = coder_->packed[0];
+}
+
+LzwEncoder::~LzwEncoder()
+{
+    StopWorker();
+}
+
+void LzwEncoder::StopWorker()
+{
+    if (!worker_.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    workerWake_.notify_one();
+    worker_.join();
+}
+
+void LzwEncoder::Put(const uint8_t* bytes, size_t n)
+{
+    if (!Ok())
+        return;
+    while (n > 0) {
+        uint8_t* const block = coder_->input[inputsFilled_ % INPUT_BLOCKS];
+        const size_t take = std::min(n, INPUT_SIZE - inputUsed_);
+        std::memcpy(block + inputUsed_, bytes, take);
+        inputUsed_ += take;
+        bytes += take;
+        n -= take;
+        if (inputUsed_ == INPUT_SIZE)
+            SubmitInput();
+    }
+}
+
+void LzwEncoder::WriteText(const uint8_t* packed, const uint8_t* end)
+{
+    const size_t n = static_cast<size_t>(end - packed);
+    file_.PutString(std::string_view(text_.get(), EncodeAscii85(n, packed, text_.get())));
+}
+
+void LzwEncoder::CodeHere()
+{
+    Coder& coder = *coder_;
+    auto write = [&](uint8_t* end) {
+        WriteText(coder.block, end);
+        return coder.block;
+    };
+    coder.Encode(coder.input[inputsFilled_ % INPUT_BLOCKS], inputUsed_, write);
+    inputUsed_ = 0;
+}
+
+void LzwEncoder::HandInput()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        coder_->inputLength[inputsFilled_ % INPUT_BLOCKS] = inputUsed_;
+        ++inputsFilled_;
+    }
+    workerWake_.notify_one();
+    inputUsed_ = 0;
+}
+
+void LzwEncoder::SubmitInput()
+{
+    if (!workerTried_) {
+        workerTried_ = true;
+        try {
+            worker_ = std::thread([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller codes every block itself.
+        }
+    }
+    if (!worker_.joinable()) {
+        CodeHere();
+        return;
+    }
+    HandInput();
+    WritePacked([this] { return inputsFilled_ - inputsCoded_ < INPUT_BLOCKS; });
+}
+
+template <class Done>
+void LzwEncoder::WritePacked(Done done)
+{
+    Coder& coder = *coder_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (packedWritten_ < packedMade_) {
+            // The worker fills none of the blocks up to packedMade_ until
+            // they are written, so they are read without the lock.
+            const uint64_t made = packedMade_;
+            lock.unlock();
+            for (uint64_t k = packedWritten_; k < made; ++k) {
+                const size_t index = k % PACKED_BLOCKS;
+                const size_t n = EncodeAscii85(coder.packedLength[index], coder.packed[index], text_.get());
+                file_.PutString(std::string_view(text_.get(), n));
+            }
+            lock.lock();
+            packedWritten_ = made;
+            lock.unlock();
+            workerWake_.notify_one();
+            lock.lock();
+            continue;
+        }
+        if (done())
+            return;
+        callerWake_.wait(lock);
+    }
+}
+
+void LzwEncoder::WorkerLoop()
+{
+    Coder& coder = *coder_;
+    // Hands the block over and waits for a free one. Once told to stop it
+    // gives the same block again: nothing reads the blocks any more.
+    auto handOver = [&](uint8_t* end) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stop_)
+            return coder.block;
+        coder.packedLength[packedMade_ % PACKED_BLOCKS] = static_cast<size_t>(end - coder.block);
+        ++packedMade_;
+        callerWake_.notify_one();
+        workerWake_.wait(lock, [&] { return stop_ || packedMade_ - packedWritten_ < PACKED_BLOCKS; });
+        return coder.block = coder.packed[packedMade_ % PACKED_BLOCKS];
+    };
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        workerWake_.wait(lock, [&] { return stop_ || inputEnded_ || inputsCoded_ < inputsFilled_; });
+        if (stop_)
+            return;
+        if (inputsCoded_ < inputsFilled_) {
+            const size_t index = inputsCoded_ % INPUT_BLOCKS;
+            const size_t n = coder.inputLength[index];
+            lock.unlock();
+            coder.Encode(coder.input[index], n, handOver);
+            lock.lock();
+            ++inputsCoded_;
+            callerWake_.notify_one();
+            continue;
+        }
+        // Every block coded and no more to come: the end of the stream.
+        lock.unlock();
+        if (coder.started)
+            coder.End();
+        handOver(coder.out);
+        lock.lock();
+        workerDone_ = true;
+        callerWake_.notify_one();
+        return;
+    }
 }
 
 void LzwEncoder::Finish()
 {
-    if (!started_)
+    if (!Ok())
         return;
-    started_ = false;
-    CodePacker packer{bits_, bitCount_, out_};
-    const Dictionary& d = dictionary_;
-    packer.Pack(prefix_, d.width);
-    // The decoder widens as it adds the entry for the last code.
-    packer.Pack(END_CODE, d.next == d.limit && d.width < MAX_WIDTH ? d.width + 1 : d.width);
-    packer.PadToByte();
-    FlushPacked(packer.out);
-    out_ = packed_.get();
-    bits_ = 0;
-    bitCount_ = 0;
+    if (worker_.joinable()) {
+        // The block being filled is free: SubmitInput waited for it.
+        if (inputUsed_ > 0)
+            HandInput();
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            inputEnded_ = true;
+        }
+        workerWake_.notify_one();
+        WritePacked([this] { return workerDone_; });
+        worker_.join();
+        return;
+    }
+    CodeHere();
+    Coder& coder = *coder_;
+    if (!coder.started)
+        return;
+    coder.End();
+    WriteText(coder.block, coder.out);
+    coder.out = coder.block;
 }
 
 void EncodeLzw(TextOutputFile& file, size_t n, const uint8_t* bytes)
