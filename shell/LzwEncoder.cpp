@@ -47,32 +47,14 @@ struct Dictionary {
     uint32_t next;
     uint32_t width;
     uint32_t limit;
-    uint64_t sinceClear;  // bytes read
+    uint64_t clearBy;  // the stream offset past which no more codes are made
 };
 
-// Random slot offsets by byte (xorshift), made at compile time.
-constexpr std::array<uint32_t, 256> MakeByteMix()
+// The first slot for a string: Fibonacci hashing of its key, which spreads
+// the few codes of a table evenly however the bytes cluster.
+uint32_t Slot(uint32_t key)
 {
-    std::array<uint32_t, 256> mix = {};
-    uint64_t x = 0x9E3779B97F4A7C15u;
-    for (uint32_t& m : mix) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        m = static_cast<uint32_t>(x >> 20) & TABLE_MASK;
-    }
-    return mix;
-}
-constexpr std::array<uint32_t, 256> BYTE_MIX = MakeByteMix();
-
-// The first slot for a string: its prefix spread over the table and the
-// byte's random offset. On a run of matches the prefix comes from the last
-// lookup, so its share is one cheap step rather than a multiply. A prefix
-// is below 4095, so the slot is below the table size without a mask.
-uint32_t Slot(uint32_t prefix, uint32_t byte)
-{
-    static_assert(4095 * 5 < TABLE_SIZE);
-    return (prefix * 5) ^ BYTE_MIX[byte];
+    return (key * 0x9E3779B1u) >> (32 - TABLE_BITS);
 }
 
 // Codes packed most significant bit first, stored four bytes at a time.
@@ -121,6 +103,7 @@ struct LzwEncoder::Coder {
     size_t packedLength[PACKED_BLOCKS];
 
     bool started = false;
+    uint64_t offset = 0;  // bytes coded before the current call
     uint32_t prefix = 0;  // the code of the string matched so far
     Dictionary dictionary = {};
     uint64_t bits = 0;  // codes not yet stored, in the low bitCount bits
@@ -145,56 +128,76 @@ void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
     // the members, and the compiler would reload them on every byte.
     uint32_t* const tableStart = table;
     CodePacker packer{bits, bitCount, out};
-    uint8_t* outEnd = block + PACKED_SIZE;
     Dictionary d = dictionary;
-    auto clear = [&](uint32_t width) {
+    // The byte count since the clear is kept as the stream offset where it
+    // runs out: one compare a new string rather than a count a byte.
+    const uint64_t start = offset;
+    auto clear = [&](uint32_t width, size_t at) {
         packer.Pack(CLEAR_CODE, width);
         std::memset(tableStart, 0, TABLE_SIZE * sizeof(uint32_t));
-        d = {FIRST_FREE_CODE, MIN_WIDTH, FIRST_LIMIT, 0};
+        d = {FIRST_FREE_CODE, MIN_WIDTH, FIRST_LIMIT, start + at + BYTES_BETWEEN_CLEARS};
+    };
+
+    // The end of the indexes below stretchEnd that may make a code.
+    auto codeEndBefore = [&](size_t stretchEnd) -> size_t {
+        if (d.clearBy < start)
+            return 0;
+        return static_cast<size_t>(std::min<uint64_t>(d.clearBy - start + 1, stretchEnd));
     };
 
     size_t i = 0;
     if (!started) {
         started = true;
-        clear(MIN_WIDTH);
+        clear(MIN_WIDTH, 0);
         prefix = bytes[0];
         i = 1;
     }
     uint32_t w = prefix;
-    for (; i < n; ++i) {
-        const uint32_t c = bytes[i];
-        ++d.sinceClear;
-        const uint32_t key = ((w << 8) | c) + 1;
-        uint32_t slot = Slot(w, c);
-        uint32_t entry;
-        while ((entry = tableStart[slot]) != 0 && (entry >> CODE_BITS) != key)
-            slot = (slot + 1) & TABLE_MASK;
-        if (entry != 0) {
-            w = entry & CODE_MASK;
-            continue;
-        }
+    while (i < n) {
+        // Each byte stores at most two codes, three bytes: a stretch that
+        // leaves the block's room needs no flush check inside it.
+        const size_t room = static_cast<size_t>(block + PACKED_SIZE - packer.out);
+        const size_t stretchEnd = i + std::min(n - i, room / 3 + 1);
+        size_t codeEnd = codeEndBefore(stretchEnd);
+        for (; i < stretchEnd; ++i) {
+            const uint32_t c = bytes[i];
+            const uint32_t key = ((w << 8) | c) + 1;
+            uint32_t slot = Slot(key);
+            uint32_t entry;
+            while ((entry = tableStart[slot]) != 0 && (entry >> CODE_BITS) != key)
+                slot = (slot + 1) & TABLE_MASK;
+            if (entry != 0) {
+                w = entry & CODE_MASK;
+                continue;
+            }
 
-        // A new string: emit the known prefix and start again from c.
-        packer.Pack(w, d.width);
-        w = c;
-        if (d.next == d.limit) {
-            d.limit = 2 * d.limit + 1;
-            ++d.width;
+            // A new string: emit the known prefix and start again from c.
+            packer.Pack(w, d.width);
+            w = c;
+            if (d.next != d.limit && i < codeEnd) {
+                tableStart[slot] = (key << CODE_BITS) | d.next++;
+                continue;
+            }
+            if (d.next == d.limit) {
+                d.limit = 2 * d.limit + 1;
+                ++d.width;
+            }
+            if (d.width > MAX_WIDTH)
+                clear(MAX_WIDTH, i);
+            else if (start + i <= d.clearBy)
+                tableStart[slot] = (key << CODE_BITS) | d.next++;
+            else
+                clear(d.width, i);
+            codeEnd = codeEndBefore(stretchEnd);
         }
-        if (d.width > MAX_WIDTH)
-            clear(MAX_WIDTH);
-        else if (d.sinceClear <= BYTES_BETWEEN_CLEARS)
-            tableStart[slot] = (key << CODE_BITS) | d.next++;
-        else
-            clear(d.width);
-        if (packer.out >= outEnd) {
+        if (packer.out >= block + PACKED_SIZE) {
             // Whole words only: the flush is a multiple of four bytes.
             block = flush(packer.out);
             packer.out = block;
-            outEnd = block + PACKED_SIZE;
         }
     }
 
+    offset = start + n;
     prefix = w;
     dictionary = d;
     bits = packer.bits;
@@ -214,6 +217,7 @@ void LzwEncoder::Coder::End()
     bits = 0;
     bitCount = 0;
     started = false;
+    offset = 0;
 }
 
 LzwEncoder::LzwEncoder(TextOutputFile& file)
