@@ -38,8 +38,9 @@ constexpr uint32_t CODE_MASK = (1u << CODE_BITS) - 1;
 // while the caller writes the others.
 constexpr size_t PACKED_SIZE = 32768;
 constexpr size_t PACKED_BLOCKS = 4;
-// Room past a full piece: a new string stores up to two words before the
-// flush, and the end codes and the padding add at most twelve bytes.
+// Room past a full piece: a stretch of bytes ends at most six bytes past it,
+// the packer stores a word beyond that, and the end codes and the padding
+// add at most seven bytes.
 constexpr size_t PACKED_SLACK = 16;
 
 // The codes made since the last clear code.
@@ -63,19 +64,22 @@ struct CodePacker {
     uint32_t count;
     uint8_t* out;
 
+    // The word is stored whether or not it is whole, and kept only when it
+    // is: a new string comes too irregularly for a branch to guess. The
+    // block has room for the word past its end.
     void Pack(uint32_t code, uint32_t width)
     {
         bits = (bits << width) | code;
         count += width;
-        if (count >= 32) {
-            count -= 32;
-            const uint32_t word = static_cast<uint32_t>(bits >> count);
-            out[0] = static_cast<uint8_t>(word >> 24);
-            out[1] = static_cast<uint8_t>(word >> 16);
-            out[2] = static_cast<uint8_t>(word >> 8);
-            out[3] = static_cast<uint8_t>(word);
-            out += 4;
-        }
+        const bool whole = count >= 32;
+        const uint32_t shift = whole ? count - 32 : 0;
+        const uint32_t word = static_cast<uint32_t>(bits >> shift);
+        out[0] = static_cast<uint8_t>(word >> 24);
+        out[1] = static_cast<uint8_t>(word >> 16);
+        out[2] = static_cast<uint8_t>(word >> 8);
+        out[3] = static_cast<uint8_t>(word);
+        out += whole ? 4 : 0;
+        count -= whole ? 32 : 0;
     }
 
     // Stores the bits left, the last byte padded with zeros.
