@@ -37,7 +37,7 @@ constexpr uint32_t CODE_MASK = (1u << CODE_BITS) - 1;
 // pieces' text is that of the whole. The worker fills one block of the ring
 // while the caller writes the others.
 constexpr size_t PACKED_SIZE = 32768;
-constexpr size_t PACKED_BLOCKS = 4;
+constexpr size_t PACKED_BLOCKS = 8;
 // Room past a full piece: a stretch of bytes ends at most six bytes past it,
 // the packer stores a word beyond that, and the end codes and the padding
 // add at most seven bytes.
@@ -285,12 +285,15 @@ void LzwEncoder::CodeHere()
 
 void LzwEncoder::HandInput()
 {
+    bool wake;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         coder_->inputLength[inputsFilled_ % INPUT_BLOCKS] = inputUsed_;
         ++inputsFilled_;
+        wake = workerWaiting_;
     }
-    workerWake_.notify_one();
+    if (wake)
+        workerWake_.notify_one();
     inputUsed_ = 0;
 }
 
@@ -309,11 +312,19 @@ void LzwEncoder::SubmitInput()
         return;
     }
     HandInput();
-    WritePacked([this] { return inputsFilled_ - inputsCoded_ < INPUT_BLOCKS; });
+    // With the ring full, sleep until half of it is free: one wake-up for
+    // several blocks rather than one a block.
+    const uint64_t wakeAt = inputsFilled_ - INPUT_BLOCKS / 2;
+    WritePacked(inputsFilled_ - CodedInputs() < INPUT_BLOCKS ? 0 : wakeAt);
 }
 
-template <class Done>
-void LzwEncoder::WritePacked(Done done)
+uint64_t LzwEncoder::CodedInputs()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return inputsCoded_;
+}
+
+void LzwEncoder::WritePacked(uint64_t codedAtLeast)
 {
     Coder& coder = *coder_;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -330,35 +341,54 @@ void LzwEncoder::WritePacked(Done done)
             }
             lock.lock();
             packedWritten_ = made;
-            lock.unlock();
-            workerWake_.notify_one();
-            lock.lock();
+            if (workerWaiting_)
+                workerWake_.notify_one();
             continue;
         }
-        if (done())
+        if (workerDone_ || inputsCoded_ >= codedAtLeast)
             return;
+        wakeWhenCoded_ = codedAtLeast;
+        callerWaiting_ = true;
         callerWake_.wait(lock);
+        callerWaiting_ = false;
     }
 }
 
 void LzwEncoder::WorkerLoop()
 {
     Coder& coder = *coder_;
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    // The caller is woken only when it can do a good deal: the input it
+    // waits for is coded, or half the packed ring waits to be written.
+    auto wakeCaller = [&] {
+        if (callerWaiting_ && (workerDone_ || inputsCoded_ >= wakeWhenCoded_ ||
+                               packedMade_ - packedWritten_ >= PACKED_BLOCKS / 2))
+            callerWake_.notify_one();
+    };
+    auto sleep = [&](auto ready) {
+        while (!ready()) {
+            workerWaiting_ = true;
+            workerWake_.wait(lock);
+            workerWaiting_ = false;
+        }
+    };
     // Hands the block over and waits for a free one. Once told to stop it
     // gives the same block again: nothing reads the blocks any more.
     auto handOver = [&](uint8_t* end) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (stop_)
-            return coder.block;
-        coder.packedLength[packedMade_ % PACKED_BLOCKS] = static_cast<size_t>(end - coder.block);
-        ++packedMade_;
-        callerWake_.notify_one();
-        workerWake_.wait(lock, [&] { return stop_ || packedMade_ - packedWritten_ < PACKED_BLOCKS; });
-        return coder.block = coder.packed[packedMade_ % PACKED_BLOCKS];
+        lock.lock();
+        if (!stop_) {
+            coder.packedLength[packedMade_ % PACKED_BLOCKS] = static_cast<size_t>(end - coder.block);
+            ++packedMade_;
+            wakeCaller();
+            sleep([&] { return stop_ || packedMade_ - packedWritten_ < PACKED_BLOCKS; });
+            coder.block = coder.packed[packedMade_ % PACKED_BLOCKS];
+        }
+        lock.unlock();
+        return coder.block;
     };
-    std::unique_lock<std::mutex> lock(mutex_);
+    lock.lock();
     for (;;) {
-        workerWake_.wait(lock, [&] { return stop_ || inputEnded_ || inputsCoded_ < inputsFilled_; });
+        sleep([&] { return stop_ || inputEnded_ || inputsCoded_ < inputsFilled_; });
         if (stop_)
             return;
         if (inputsCoded_ < inputsFilled_) {
@@ -368,7 +398,7 @@ void LzwEncoder::WorkerLoop()
             coder.Encode(coder.input[index], n, handOver);
             lock.lock();
             ++inputsCoded_;
-            callerWake_.notify_one();
+            wakeCaller();
             continue;
         }
         // Every block coded and no more to come: the end of the stream.
@@ -378,7 +408,7 @@ void LzwEncoder::WorkerLoop()
         handOver(coder.out);
         lock.lock();
         workerDone_ = true;
-        callerWake_.notify_one();
+        wakeCaller();
         return;
     }
 }
@@ -396,7 +426,7 @@ void LzwEncoder::Finish()
             inputEnded_ = true;
         }
         workerWake_.notify_one();
-        WritePacked([this] { return workerDone_; });
+        WritePacked(UINT64_MAX);
         worker_.join();
         return;
     }

@@ -41,7 +41,7 @@ public:
 
     // Input blocks in the ring, and bytes a block. Less than one block in
     // all is coded on the calling thread.
-    static constexpr size_t INPUT_BLOCKS = 4;
+    static constexpr size_t INPUT_BLOCKS = 8;
     static constexpr size_t INPUT_SIZE = 65536;
 
 private:
@@ -55,9 +55,10 @@ private:
     // Hands the filled input block to the worker (started on the first
     // one) and waits for a free one, writing packed blocks meanwhile.
     void SubmitInput();
-    // Writes the packed blocks the worker hands back until done() holds.
-    template <class Done>
-    void WritePacked(Done done);
+    // Writes the packed blocks the worker hands back until it has coded
+    // codedAtLeast input blocks or is done, sleeping meanwhile.
+    void WritePacked(uint64_t codedAtLeast);
+    uint64_t CodedInputs();
     void WorkerLoop();
     // Asks the worker to stop and joins it; nothing more is written.
     void StopWorker();
@@ -79,6 +80,11 @@ private:
     bool inputEnded_ = false;
     bool stop_ = false;
     bool workerDone_ = false;
+    // Each side notifies the other only while it sleeps: a wake-up costs
+    // more than a block's handover.
+    bool callerWaiting_ = false;
+    bool workerWaiting_ = false;
+    uint64_t wakeWhenCoded_ = 0;
     bool workerTried_ = false;
     std::thread worker_;
 };
