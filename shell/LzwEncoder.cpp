@@ -105,6 +105,11 @@ struct LzwEncoder::Coder {
     size_t inputLength[INPUT_BLOCKS];
     uint8_t packed[PACKED_BLOCKS][PACKED_SIZE + PACKED_SLACK];
     size_t packedLength[PACKED_BLOCKS];
+    // The coder's own copies of a block on either side. Lines the other
+    // thread wrote (or read) cross between cores one slow miss at a time
+    // when the loop touches them; one copy a block moves them in bulk.
+    uint8_t coding[INPUT_SIZE];
+    uint8_t packing[PACKED_SIZE + PACKED_SLACK];
 
     bool started = false;
     uint64_t offset = 0;  // bytes coded before the current call
@@ -230,7 +235,7 @@ LzwEncoder::LzwEncoder(TextOutputFile& file)
       text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
 {
     if (coder_)
-        coder_->block = coder_->out = coder_->packed[0];
+        coder_->block = coder_->out = coder_->packing;
 }
 
 LzwEncoder::~LzwEncoder()
@@ -376,12 +381,16 @@ void LzwEncoder::WorkerLoop()
     // gives the same block again: nothing reads the blocks any more.
     auto handOver = [&](uint8_t* end) {
         lock.lock();
+        sleep([&] { return stop_ || packedMade_ - packedWritten_ < PACKED_BLOCKS; });
         if (!stop_) {
-            coder.packedLength[packedMade_ % PACKED_BLOCKS] = static_cast<size_t>(end - coder.block);
+            const size_t index = packedMade_ % PACKED_BLOCKS;
+            const size_t n = static_cast<size_t>(end - coder.block);
+            lock.unlock();
+            std::memcpy(coder.packed[index], coder.block, n);
+            lock.lock();
+            coder.packedLength[index] = n;
             ++packedMade_;
             wakeCaller();
-            sleep([&] { return stop_ || packedMade_ - packedWritten_ < PACKED_BLOCKS; });
-            coder.block = coder.packed[packedMade_ % PACKED_BLOCKS];
         }
         lock.unlock();
         return coder.block;
@@ -395,10 +404,14 @@ void LzwEncoder::WorkerLoop()
             const size_t index = inputsCoded_ % INPUT_BLOCKS;
             const size_t n = coder.inputLength[index];
             lock.unlock();
-            coder.Encode(coder.input[index], n, handOver);
+            std::memcpy(coder.coding, coder.input[index], n);
+            // The block is free for the caller once copied.
             lock.lock();
             ++inputsCoded_;
             wakeCaller();
+            lock.unlock();
+            coder.Encode(coder.coding, n, handOver);
+            lock.lock();
             continue;
         }
         // Every block coded and no more to come: the end of the stream.
