@@ -34,8 +34,8 @@ constexpr uint32_t CODE_BITS = 12;
 constexpr uint32_t CODE_MASK = (1u << CODE_BITS) - 1;
 
 // Packed bytes handed to ASCII85 at a time: a multiple of four, so that the
-// pieces' text is that of the whole. The worker fills one block of the ring
-// while the caller writes the others.
+// pieces' text is that of the whole. The worker hands them to the caller
+// through a ring of this many.
 constexpr size_t PACKED_SIZE = 32768;
 constexpr size_t PACKED_BLOCKS = 8;
 // Room past a full piece: a stretch of bytes ends at most six bytes past it,
