@@ -310,6 +310,8 @@ void LzwEncoder::SubmitInput()
             worker_ = std::thread([this] { WorkerLoop(); });
         } catch (const std::system_error&) {
             // No thread to be had: the caller codes every block itself.
+        } catch (const std::bad_alloc&) {
+            // Likewise when the thread's own state cannot be had.
         }
     }
     if (!worker_.joinable()) {
@@ -320,16 +322,16 @@ void LzwEncoder::SubmitInput()
     // With the ring full, sleep until half of it is free: one wake-up for
     // several blocks rather than one a block.
     const uint64_t wakeAt = inputsFilled_ - INPUT_BLOCKS / 2;
-    WritePacked(inputsFilled_ - CodedInputs() < INPUT_BLOCKS ? 0 : wakeAt);
+    WritePacked(inputsFilled_ - TakenInputs() < INPUT_BLOCKS ? 0 : wakeAt);
 }
 
-uint64_t LzwEncoder::CodedInputs()
+uint64_t LzwEncoder::TakenInputs()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return inputsCoded_;
+    return inputsTaken_;
 }
 
-void LzwEncoder::WritePacked(uint64_t codedAtLeast)
+void LzwEncoder::WritePacked(uint64_t takenAtLeast)
 {
     Coder& coder = *coder_;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -350,9 +352,9 @@ void LzwEncoder::WritePacked(uint64_t codedAtLeast)
                 workerWake_.notify_one();
             continue;
         }
-        if (workerDone_ || inputsCoded_ >= codedAtLeast)
+        if (workerDone_ || inputsTaken_ >= takenAtLeast)
             return;
-        wakeWhenCoded_ = codedAtLeast;
+        wakeWhenTaken_ = takenAtLeast;
         callerWaiting_ = true;
         callerWake_.wait(lock);
         callerWaiting_ = false;
@@ -366,7 +368,7 @@ void LzwEncoder::WorkerLoop()
     // The caller is woken only when it can do a good deal: the input it
     // waits for is coded, or half the packed ring waits to be written.
     auto wakeCaller = [&] {
-        if (callerWaiting_ && (workerDone_ || inputsCoded_ >= wakeWhenCoded_ ||
+        if (callerWaiting_ && (workerDone_ || inputsTaken_ >= wakeWhenTaken_ ||
                                packedMade_ - packedWritten_ >= PACKED_BLOCKS / 2))
             callerWake_.notify_one();
     };
@@ -397,17 +399,17 @@ void LzwEncoder::WorkerLoop()
     };
     lock.lock();
     for (;;) {
-        sleep([&] { return stop_ || inputEnded_ || inputsCoded_ < inputsFilled_; });
+        sleep([&] { return stop_ || inputEnded_ || inputsTaken_ < inputsFilled_; });
         if (stop_)
             return;
-        if (inputsCoded_ < inputsFilled_) {
-            const size_t index = inputsCoded_ % INPUT_BLOCKS;
+        if (inputsTaken_ < inputsFilled_) {
+            const size_t index = inputsTaken_ % INPUT_BLOCKS;
             const size_t n = coder.inputLength[index];
             lock.unlock();
             std::memcpy(coder.coding, coder.input[index], n);
             // The block is free for the caller once copied.
             lock.lock();
-            ++inputsCoded_;
+            ++inputsTaken_;
             wakeCaller();
             lock.unlock();
             coder.Encode(coder.coding, n, handOver);

@@ -36,7 +36,8 @@ public:
     void Put(const uint8_t* bytes, size_t n);
     // Sends the last string and the end code, pads the last byte with zero
     // bits and writes the rest. Nothing at all is written when no byte was
-    // put. Call it once.
+    // put. Call it once. After a failed write (OutputFailure thrown from
+    // Put or Finish) the encoder may only be destroyed.
     void Finish();
 
     // Input blocks in the ring, and bytes a block. Less than one block in
@@ -55,10 +56,10 @@ private:
     // Hands the filled input block to the worker (started on the first
     // one) and waits for a free one, writing packed blocks meanwhile.
     void SubmitInput();
-    // Writes the packed blocks the worker hands back until it has coded
-    // codedAtLeast input blocks or is done, sleeping meanwhile.
-    void WritePacked(uint64_t codedAtLeast);
-    uint64_t CodedInputs();
+    // Writes the packed blocks the worker hands back until it has taken
+    // takenAtLeast input blocks to code or is done, sleeping meanwhile.
+    void WritePacked(uint64_t takenAtLeast);
+    uint64_t TakenInputs();
     void WorkerLoop();
     // Asks the worker to stop and joins it; nothing more is written.
     void StopWorker();
@@ -74,7 +75,7 @@ private:
     std::condition_variable workerWake_;
     std::condition_variable callerWake_;
     uint64_t inputsFilled_ = 0;
-    uint64_t inputsCoded_ = 0;
+    uint64_t inputsTaken_ = 0;
     uint64_t packedMade_ = 0;
     uint64_t packedWritten_ = 0;
     bool inputEnded_ = false;
@@ -84,7 +85,7 @@ private:
     // more than a block's handover.
     bool callerWaiting_ = false;
     bool workerWaiting_ = false;
-    uint64_t wakeWhenCoded_ = 0;
+    uint64_t wakeWhenTaken_ = 0;
     bool workerTried_ = false;
     std::thread worker_;
 };
