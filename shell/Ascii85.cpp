@@ -25,10 +25,19 @@ size_t EncodeAscii85(size_t n, const uint8_t* bytes, char* text)
                            (uint32_t{bytes[i + 2]} << 8) | bytes[i + 3];
         if (v == 0) {
             *out++ = 'z';
-        } else {
-            PutDigits(v, out);
-            out += 5;
+            continue;
         }
+        // Split at 85 squared, the two halves' digits come from short
+        // chains of divisions that run side by side rather than one of four.
+        const uint32_t high = v / (85 * 85);
+        const uint32_t low = v % (85 * 85);
+        const uint32_t top = high / 85;
+        out[0] = static_cast<char>('!' + top / 85);
+        out[1] = static_cast<char>('!' + top % 85);
+        out[2] = static_cast<char>('!' + high % 85);
+        out[3] = static_cast<char>('!' + low / 85);
+        out[4] = static_cast<char>('!' + low % 85);
+        out += 5;
     }
     if (i < n) {
         // A last group of 1 to 3 bytes: padded with zeros, never "z".

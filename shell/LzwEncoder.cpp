@@ -2,10 +2,12 @@
 
 #include "shell/Ascii85.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -32,35 +34,28 @@ constexpr uint32_t CODE_BITS = 12;
 constexpr uint32_t CODE_MASK = (1u << CODE_BITS) - 1;
 
 // Packed bytes handed to ASCII85 at a time: a multiple of four, so that the
-// pieces' text is that of the whole.
+// pieces' text is that of the whole. The worker hands them to the caller
+// through a ring of this many.
 constexpr size_t PACKED_SIZE = 32768;
-// Room past a full piece: a new string stores up to two words before the
-// flush, and the end codes and the padding add at most twelve bytes.
+constexpr size_t PACKED_BLOCKS = 8;
+// Room past a full piece: a stretch of bytes ends at most six bytes past it,
+// the packer stores a word beyond that, and the end codes and the padding
+// add at most seven bytes.
 constexpr size_t PACKED_SLACK = 16;
 
-// Random slot offsets by byte (xorshift), made at compile time.
-constexpr std::array<uint32_t, 256> MakeByteMix()
-{
-    std::array<uint32_t, 256> mix = {};
-    uint64_t x = 0x9E3779B97F4A7C15u;
-    for (uint32_t& m : mix) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        m = static_cast<uint32_t>(x >> 20) & TABLE_MASK;
-    }
-    return mix;
-}
-constexpr std::array<uint32_t, 256> BYTE_MIX = MakeByteMix();
+// The codes made since the last clear code.
+struct Dictionary {
+    uint32_t next;
+    uint32_t width;
+    uint32_t limit;
+    uint64_t clearBy;  // the stream offset past which no more codes are made
+};
 
-// The first slot for a string: its prefix spread over the table and the
-// byte's random offset. On a run of matches the prefix comes from the last
-// lookup, so its share is one cheap step rather than a multiply. A prefix
-// is below 4095, so the slot is below the table size without a mask.
-uint32_t Slot(uint32_t prefix, uint32_t byte)
+// The first slot for a string: Fibonacci hashing of its key, which spreads
+// the few codes of a table evenly however the bytes cluster.
+uint32_t Slot(uint32_t key)
 {
-    static_assert(4095 * 5 < TABLE_SIZE);
-    return (prefix * 5) ^ BYTE_MIX[byte];
+    return (key * 0x9E3779B1u) >> (32 - TABLE_BITS);
 }
 
 // Codes packed most significant bit first, stored four bytes at a time.
@@ -69,19 +64,22 @@ struct CodePacker {
     uint32_t count;
     uint8_t* out;
 
+    // The word is stored whether or not it is whole, and kept only when it
+    // is: a new string comes too irregularly for a branch to guess. The
+    // block has room for the word past its end.
     void Pack(uint32_t code, uint32_t width)
     {
         bits = (bits << width) | code;
         count += width;
-        if (count >= 32) {
-            count -= 32;
-            const uint32_t word = static_cast<uint32_t>(bits >> count);
-            out[0] = static_cast<uint8_t>(word >> 24);
-            out[1] = static_cast<uint8_t>(word >> 16);
-            out[2] = static_cast<uint8_t>(word >> 8);
-            out[3] = static_cast<uint8_t>(word);
-            out += 4;
-        }
+        const bool whole = count >= 32;
+        const uint32_t shift = whole ? count - 32 : 0;
+        const uint32_t word = static_cast<uint32_t>(bits >> shift);
+        out[0] = static_cast<uint8_t>(word >> 24);
+        out[1] = static_cast<uint8_t>(word >> 16);
+        out[2] = static_cast<uint8_t>(word >> 8);
+        out[3] = static_cast<uint8_t>(word);
+        out += whole ? 4 : 0;
+        count -= whole ? 32 : 0;
     }
 
     // Stores the bits left, the last byte padded with zeros.
@@ -97,103 +95,363 @@ struct CodePacker {
 
 }  // namespace
 
-LzwEncoder::LzwEncoder(TextOutputFile& file)
-    : file_(file),
-      table_(new (std::nothrow) uint32_t[TABLE_SIZE]),
-      packed_(new (std::nothrow) uint8_t[PACKED_SIZE + PACKED_SLACK]),
-      text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
+// The sequential coder: the table, the codes so far and the blocks the
+// bytes pass through. Whoever codes (the worker once started, else the
+// caller) alone touches the table and the state.
+struct LzwEncoder::Coder {
+    // Open-addressed (prefix code, byte) -> code entries; zero is empty.
+    uint32_t table[TABLE_SIZE];
+    uint8_t input[INPUT_BLOCKS][INPUT_SIZE];
+    size_t inputLength[INPUT_BLOCKS];
+    uint8_t packed[PACKED_BLOCKS][PACKED_SIZE + PACKED_SLACK];
+    size_t packedLength[PACKED_BLOCKS];
+    // The coder's own copies of a block on either side. Lines the other
+    // thread wrote (or read) cross between cores one slow miss at a time
+    // when the loop touches them; one copy a block moves them in bulk.
+    uint8_t coding[INPUT_SIZE];
+    uint8_t packing[PACKED_SIZE + PACKED_SLACK];
+
+    bool started = false;
+    uint64_t offset = 0;  // bytes coded before the current call
+    uint32_t prefix = 0;  // the code of the string matched so far
+    Dictionary dictionary = {};
+    uint64_t bits = 0;  // codes not yet stored, in the low bitCount bits
+    uint32_t bitCount = 0;
+    uint8_t* block = nullptr;  // the packed block being filled
+    uint8_t* out = nullptr;  // its next byte
+
+    // Codes the bytes; flush(end) takes the packed bytes up to end, a
+    // multiple of four, and gives the block to go on in.
+    template <class Flush>
+    void Encode(const uint8_t* bytes, size_t n, Flush& flush);
+    // The last string, the end code and the padding; out then ends the stream.
+    void End();
+};
+
+template <class Flush>
+void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
 {
-    out_ = packed_.get();
+    if (n == 0)
+        return;
+    // The loop works on copies: stores through the byte pointer could reach
+    // the members, and the compiler would reload them on every byte.
+    uint32_t* const tableStart = table;
+    CodePacker packer{bits, bitCount, out};
+    Dictionary d = dictionary;
+    // The byte count since the clear is kept as the stream offset where it
+    // runs out: one compare a new string rather than a count a byte.
+    const uint64_t start = offset;
+    auto clear = [&](uint32_t width, size_t at) {
+        packer.Pack(CLEAR_CODE, width);
+        std::memset(tableStart, 0, TABLE_SIZE * sizeof(uint32_t));
+        d = {FIRST_FREE_CODE, MIN_WIDTH, FIRST_LIMIT, start + at + BYTES_BETWEEN_CLEARS};
+    };
+
+    // The end of the indexes below stretchEnd that may make a code.
+    auto codeEndBefore = [&](size_t stretchEnd) -> size_t {
+        if (d.clearBy < start)
+            return 0;
+        return static_cast<size_t>(std::min<uint64_t>(d.clearBy - start + 1, stretchEnd));
+    };
+
+    size_t i = 0;
+    if (!started) {
+        started = true;
+        clear(MIN_WIDTH, 0);
+        prefix = bytes[0];
+        i = 1;
+    }
+    uint32_t w = prefix;
+    while (i < n) {
+        // Each byte stores at most two codes, three bytes: a stretch that
+        // leaves the block's room needs no flush check inside it.
+        const size_t room = static_cast<size_t>(block + PACKED_SIZE - packer.out);
+        const size_t stretchEnd = i + std::min(n - i, room / 3 + 1);
+        size_t codeEnd = codeEndBefore(stretchEnd);
+        for (; i < stretchEnd; ++i) {
+            const uint32_t c = bytes[i];
+            const uint32_t key = ((w << 8) | c) + 1;
+            uint32_t slot = Slot(key);
+            uint32_t entry;
+            while ((entry = tableStart[slot]) != 0 && (entry >> CODE_BITS) != key)
+                slot = (slot + 1) & TABLE_MASK;
+            if (entry != 0) {
+                w = entry & CODE_MASK;
+                continue;
+            }
+
+            // A new string: emit the known prefix and start again from c.
+            packer.Pack(w, d.width);
+            w = c;
+            if (d.next != d.limit && i < codeEnd) {
+                tableStart[slot] = (key << CODE_BITS) | d.next++;
+                continue;
+            }
+            if (d.next == d.limit) {
+                d.limit = 2 * d.limit + 1;
+                ++d.width;
+            }
+            if (d.width > MAX_WIDTH)
+                clear(MAX_WIDTH, i);
+            else if (start + i <= d.clearBy)
+                tableStart[slot] = (key << CODE_BITS) | d.next++;
+            else
+                clear(d.width, i);
+            codeEnd = codeEndBefore(stretchEnd);
+        }
+        if (packer.out >= block + PACKED_SIZE) {
+            // Whole words only: the flush is a multiple of four bytes.
+            block = flush(packer.out);
+            packer.out = block;
+        }
+    }
+
+    offset = start + n;
+    prefix = w;
+    dictionary = d;
+    bits = packer.bits;
+    bitCount = packer.count;
+    out = packer.out;
 }
 
-LzwEncoder::~LzwEncoder() = default;
-
-void LzwEncoder::FlushPacked(uint8_t* end)
+void LzwEncoder::Coder::End()
 {
-    const size_t n = static_cast<size_t>(end - packed_.get());
-    file_.PutString(std::string_view(text_.get(), EncodeAscii85(n, packed_.get(), text_.get())));
+    CodePacker packer{bits, bitCount, out};
+    const Dictionary& d = dictionary;
+    packer.Pack(prefix, d.width);
+    // The decoder widens as it adds the entry for the last code.
+    packer.Pack(END_CODE, d.next == d.limit && d.width < MAX_WIDTH ? d.width + 1 : d.width);
+    packer.PadToByte();
+    out = packer.out;
+    bits = 0;
+    bitCount = 0;
+    started = false;
+    offset = 0;
+}
+
+LzwEncoder::LzwEncoder(TextOutputFile& file)
+    : file_(file),
+      coder_(new (std::nothrow) Coder),
+      text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
+{
+    if (coder_)
+        coder_->block = coder_->out = coder_->packing;
+}
+
+LzwEncoder::~LzwEncoder()
+{
+    StopWorker();
+}
+
+void LzwEncoder::StopWorker()
+{
+    if (!worker_.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    workerWake_.notify_one();
+    worker_.join();
 }
 
 void LzwEncoder::Put(const uint8_t* bytes, size_t n)
 {
-    if (n == 0 || !Ok())
+    if (!Ok())
         return;
-
-    // The loop works on copies: stores through the byte pointer could reach
-    // the members, and the compiler would reload them on every byte.
-    uint32_t* const table = table_.get();
-    uint8_t* const outEnd = packed_.get() + PACKED_SIZE;
-    CodePacker packer{bits_, bitCount_, out_};
-    Dictionary d = dictionary_;
-    auto clear = [&](uint32_t width) {
-        packer.Pack(CLEAR_CODE, width);
-        std::memset(table, 0, TABLE_SIZE * sizeof(uint32_t));
-        d = {FIRST_FREE_CODE, MIN_WIDTH, FIRST_LIMIT, 0};
-    };
-
-    size_t i = 0;
-    if (!started_) {
-        started_ = true;
-        clear(MIN_WIDTH);
-        prefix_ = bytes[0];
-        i = 1;
+    while (n > 0) {
+        uint8_t* const block = coder_->input[inputsFilled_ % INPUT_BLOCKS];
+        const size_t take = std::min(n, INPUT_SIZE - inputUsed_);
+        std::memcpy(block + inputUsed_, bytes, take);
+        inputUsed_ += take;
+        bytes += take;
+        n -= take;
+        if (inputUsed_ == INPUT_SIZE)
+            SubmitInput();
     }
-    uint32_t w = prefix_;
-    for (; i < n; ++i) {
-        const uint32_t c = bytes[i];
-        ++d.sinceClear;
-        const uint32_t key = ((w << 8) | c) + 1;
-        uint32_t slot = Slot(w, c);
-        uint32_t entry;
-        while ((entry = table[slot]) != 0 && (entry >> CODE_BITS) != key)
-            slot = (slot + 1) & TABLE_MASK;
-        if (entry != 0) {
-            w = entry & CODE_MASK;
+}
+
+void LzwEncoder::WriteText(const uint8_t* packed, const uint8_t* end)
+{
+    const size_t n = static_cast<size_t>(end - packed);
+    file_.PutString(std::string_view(text_.get(), EncodeAscii85(n, packed, text_.get())));
+}
+
+void LzwEncoder::CodeHere()
+{
+    Coder& coder = *coder_;
+    auto write = [&](uint8_t* end) {
+        WriteText(coder.block, end);
+        return coder.block;
+    };
+    coder.Encode(coder.input[inputsFilled_ % INPUT_BLOCKS], inputUsed_, write);
+    inputUsed_ = 0;
+}
+
+void LzwEncoder::HandInput()
+{
+    bool wake;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        coder_->inputLength[inputsFilled_ % INPUT_BLOCKS] = inputUsed_;
+        ++inputsFilled_;
+        wake = workerWaiting_;
+    }
+    if (wake)
+        workerWake_.notify_one();
+    inputUsed_ = 0;
+}
+
+void LzwEncoder::SubmitInput()
+{
+    if (!workerTried_) {
+        workerTried_ = true;
+        try {
+            worker_ = std::thread([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller codes every block itself.
+        } catch (const std::bad_alloc&) {
+            // Likewise when the thread's own state cannot be had.
+        }
+    }
+    if (!worker_.joinable()) {
+        CodeHere();
+        return;
+    }
+    HandInput();
+    // With the ring full, sleep until half of it is free: one wake-up for
+    // several blocks rather than one a block.
+    const uint64_t wakeAt = inputsFilled_ - INPUT_BLOCKS / 2;
+    WritePacked(inputsFilled_ - TakenInputs() < INPUT_BLOCKS ? 0 : wakeAt);
+}
+
+uint64_t LzwEncoder::TakenInputs()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return inputsTaken_;
+}
+
+void LzwEncoder::WritePacked(uint64_t takenAtLeast)
+{
+    Coder& coder = *coder_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (packedWritten_ < packedMade_) {
+            // The worker fills none of the blocks up to packedMade_ until
+            // they are written, so they are read without the lock.
+            const uint64_t made = packedMade_;
+            lock.unlock();
+            for (uint64_t k = packedWritten_; k < made; ++k) {
+                const size_t index = k % PACKED_BLOCKS;
+                const size_t n = EncodeAscii85(coder.packedLength[index], coder.packed[index], text_.get());
+                file_.PutString(std::string_view(text_.get(), n));
+            }
+            lock.lock();
+            packedWritten_ = made;
+            if (workerWaiting_)
+                workerWake_.notify_one();
             continue;
         }
-
-        // A new string: emit the known prefix and start again from c.
-        packer.Pack(w, d.width);
-        w = c;
-        if (d.next == d.limit) {
-            d.limit = 2 * d.limit + 1;
-            ++d.width;
-        }
-        if (d.width > MAX_WIDTH)
-            clear(MAX_WIDTH);
-        else if (d.sinceClear <= BYTES_BETWEEN_CLEARS)
-            table[slot] = (key << CODE_BITS) | d.next++;
-        else
-            clear(d.width);
-        if (packer.out >= outEnd) {
-            // Whole words only: the flush is a multiple of four bytes.
-            FlushPacked(packer.out);
-            packer.out = packed_.get();
-        }
+        if (workerDone_ || inputsTaken_ >= takenAtLeast)
+            return;
+        wakeWhenTaken_ = takenAtLeast;
+        callerWaiting_ = true;
+        callerWake_.wait(lock);
+        callerWaiting_ = false;
     }
+}
 
-    prefix_ = w;
-    dictionary_ = d;
-    bits_ = packer.bits;
-    bitCount_ = packer.count;
-    out_ = packer.out;
+void LzwEncoder::WorkerLoop()
+{
+    Coder& coder = *coder_;
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    // The caller is woken only when it can do a good deal: the input it
+    // waits for is coded, or half the packed ring waits to be written.
+    auto wakeCaller = [&] {
+        if (callerWaiting_ && (workerDone_ || inputsTaken_ >= wakeWhenTaken_ ||
+                               packedMade_ - packedWritten_ >= PACKED_BLOCKS / 2))
+            callerWake_.notify_one();
+    };
+    auto sleep = [&](auto ready) {
+        while (!ready()) {
+            workerWaiting_ = true;
+            workerWake_.wait(lock);
+            workerWaiting_ = false;
+        }
+    };
+    // Hands the block over and waits for a free one. Once told to stop it
+    // gives the same block again: nothing reads the blocks any more.
+    auto handOver = [&](uint8_t* end) {
+        lock.lock();
+        sleep([&] { return stop_ || packedMade_ - packedWritten_ < PACKED_BLOCKS; });
+        if (!stop_) {
+            const size_t index = packedMade_ % PACKED_BLOCKS;
+            const size_t n = static_cast<size_t>(end - coder.block);
+            lock.unlock();
+            std::memcpy(coder.packed[index], coder.block, n);
+            lock.lock();
+            coder.packedLength[index] = n;
+            ++packedMade_;
+            wakeCaller();
+        }
+        lock.unlock();
+        return coder.block;
+    };
+    lock.lock();
+    for (;;) {
+        sleep([&] { return stop_ || inputEnded_ || inputsTaken_ < inputsFilled_; });
+        if (stop_)
+            return;
+        if (inputsTaken_ < inputsFilled_) {
+            const size_t index = inputsTaken_ % INPUT_BLOCKS;
+            const size_t n = coder.inputLength[index];
+            lock.unlock();
+            std::memcpy(coder.coding, coder.input[index], n);
+            // The block is free for the caller once copied.
+            lock.lock();
+            ++inputsTaken_;
+            wakeCaller();
+            lock.unlock();
+            coder.Encode(coder.coding, n, handOver);
+            lock.lock();
+            continue;
+        }
+        // Every block coded and no more to come: the end of the stream.
+        lock.unlock();
+        if (coder.started)
+            coder.End();
+        handOver(coder.out);
+        lock.lock();
+        workerDone_ = true;
+        wakeCaller();
+        return;
+    }
 }
 
 void LzwEncoder::Finish()
 {
-    if (!started_)
+    if (!Ok())
         return;
-    started_ = false;
-    CodePacker packer{bits_, bitCount_, out_};
-    const Dictionary& d = dictionary_;
-    packer.Pack(prefix_, d.width);
-    // The decoder widens as it adds the entry for the last code.
-    packer.Pack(END_CODE, d.next == d.limit && d.width < MAX_WIDTH ? d.width + 1 : d.width);
-    packer.PadToByte();
-    FlushPacked(packer.out);
-    out_ = packed_.get();
-    bits_ = 0;
-    bitCount_ = 0;
+    if (worker_.joinable()) {
+        // The block being filled is free: SubmitInput waited for it.
+        if (inputUsed_ > 0)
+            HandInput();
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            inputEnded_ = true;
+        }
+        workerWake_.notify_one();
+        WritePacked(UINT64_MAX);
+        worker_.join();
+        return;
+    }
+    CodeHere();
+    Coder& coder = *coder_;
+    if (!coder.started)
+        return;
+    coder.End();
+    WriteText(coder.block, coder.out);
+    coder.out = coder.block;
 }
 
 void EncodeLzw(TextOutputFile& file, size_t n, const uint8_t* bytes)

@@ -6,15 +6,24 @@
 
 #include "shell/OutputFile.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 // LZW with 9- to 12-bit codes in the variant PostScript's LZWDecode reads
 // (codes widen one code early), packed most significant bit first and
-// ASCII85-encoded into the file as the bytes arrive, so that a writer can
-// hand them over a row at a time. The text is the same however the bytes
-// are split between calls to Put.
+// ASCII85-encoded into the file, so that a writer can hand the bytes over a
+// row at a time. The text is the same however the bytes are split between
+// calls to Put.
+//
+// Put copies the bytes into blocks; once a block fills, a worker thread
+// takes the LZW coding of the blocks while the caller goes on making rows
+// and turns the packed blocks the worker hands back into text. Only the
+// calling thread writes to the file, so a failed write throws there; the
+// worker is joined by Finish or the destructor, whichever comes first.
 class LzwEncoder {
 public:
     explicit LzwEncoder(TextOutputFile& file);
@@ -23,38 +32,62 @@ public:
     ~LzwEncoder();
 
     // False when its buffers could not be had; Put and Finish then write nothing.
-    bool Ok() const { return table_ && packed_ && text_; }
+    bool Ok() const { return coder_ && text_; }
     void Put(const uint8_t* bytes, size_t n);
     // Sends the last string and the end code, pads the last byte with zero
     // bits and writes the rest. Nothing at all is written when no byte was
-    // put. Call it once.
+    // put. Call it once. After a failed write (OutputFailure thrown from
+    // Put or Finish) the encoder may only be destroyed.
     void Finish();
 
-private:
-    // The codes made since the last clear code.
-    struct Dictionary {
-        uint32_t next;
-        uint32_t width;
-        uint32_t limit;
-        uint64_t sinceClear;  // bytes read
-    };
+    // Input blocks in the ring, and bytes a block. Less than one block in
+    // all is coded on the calling thread.
+    static constexpr size_t INPUT_BLOCKS = 8;
+    static constexpr size_t INPUT_SIZE = 65536;
 
-    // Writes the packed bytes up to end; the caller starts again at the front.
-    void FlushPacked(uint8_t* end);
+private:
+    struct Coder;
+
+    // Codes the block being filled on the calling thread.
+    void CodeHere();
+    // Passes the block being filled to the worker.
+    void HandInput();
+    void WriteText(const uint8_t* packed, const uint8_t* end);
+    // Hands the filled input block to the worker (started on the first
+    // one) and waits for a free one, writing packed blocks meanwhile.
+    void SubmitInput();
+    // Writes the packed blocks the worker hands back until it has taken
+    // takenAtLeast input blocks to code or is done, sleeping meanwhile.
+    void WritePacked(uint64_t takenAtLeast);
+    uint64_t TakenInputs();
+    void WorkerLoop();
+    // Asks the worker to stop and joins it; nothing more is written.
+    void StopWorker();
 
     TextOutputFile& file_;
-    // Open-addressed (prefix code, byte) -> code entries; zero is empty.
-    std::unique_ptr<uint32_t[]> table_;
-    // Packed bytes waiting for ASCII85, and the text they become.
-    std::unique_ptr<uint8_t[]> packed_;
-    std::unique_ptr<char[]> text_;
-    uint8_t* out_ = nullptr;
+    std::unique_ptr<Coder> coder_;
+    std::unique_ptr<char[]> text_;  // the ASCII85 text of one packed block
+    size_t inputUsed_ = 0;  // bytes in the block being filled
 
-    bool started_ = false;
-    uint32_t prefix_ = 0;  // the code of the string matched so far
-    Dictionary dictionary_ = {};
-    uint64_t bits_ = 0;  // codes not yet stored, in the low bitCount_ bits
-    uint32_t bitCount_ = 0;
+    // The handover. The counters only grow; a block's index is its count
+    // modulo the ring's size.
+    std::mutex mutex_;
+    std::condition_variable workerWake_;
+    std::condition_variable callerWake_;
+    uint64_t inputsFilled_ = 0;
+    uint64_t inputsTaken_ = 0;
+    uint64_t packedMade_ = 0;
+    uint64_t packedWritten_ = 0;
+    bool inputEnded_ = false;
+    bool stop_ = false;
+    bool workerDone_ = false;
+    // Each side notifies the other only while it sleeps: a wake-up costs
+    // more than a block's handover.
+    bool callerWaiting_ = false;
+    bool workerWaiting_ = false;
+    uint64_t wakeWhenTaken_ = 0;
+    bool workerTried_ = false;
+    std::thread worker_;
 };
 
 // The n bytes as one LzwEncoder stream. Nothing at all is written for n = 0.

@@ -203,6 +203,14 @@ TEST_F(PdfImageWriterTest, OutputFailuresAreShown)
     const RasterImage image = MakeRgbImage(97, 61, [](int x, int y) { return RgbColor{Byte(x), Byte(y), 9}; });
     const RasterWriter writers[] = {WritePdf, WritePostScript, WriteEps};
     harness::Sandbox box;
+    // Rows of many blocks: the write fails while the LZW worker is busy,
+    // and the writer still ends with the one message.
+    const RasterImage large =
+        MakeRgbImage(700, 500, [](int x, int y) { return RgbColor{Byte(x * 7 + y), Byte(y * 3), Byte(x ^ y)}; });
+    for (RasterWriter writer : writers) {
+        EXPECT_EQ(Write(writer, large, "/dev/full"), "Can't write to /dev/full!\n");
+        ResetErrorShown();
+    }
     for (RasterWriter writer : writers) {
         const std::string missing = TempPath("no/such/o.out");
         EXPECT_EQ(Write(writer, image, missing), "Can't open " + missing + "!\n");

@@ -4,6 +4,8 @@
 
 #include "shell/LzwEncoder.h"
 
+#include "shell/ErrorReport.h"
+
 #include "harness/Harness.h"
 #include "harness/TestSupport.h"
 
@@ -464,7 +466,12 @@ TEST_F(LzwEncoderTest, LzwTextIsThatOfTheFormerEncoder)
             EXPECT_GE(clears.size(), 2u) << kind.name;
         }
 
-        std::set<size_t> lengths = {0, 1, 2, 3, 5, 7, 11, 13, 97, 4099};
+        // Whole input blocks and a byte either side: coded on the calling
+        // thread below one block, by the worker from one on.
+        constexpr size_t BLOCK = LzwEncoder::INPUT_SIZE;
+        std::set<size_t> lengths = {0,         1,         2,         3,         5,        7,
+                                    11,        13,        97,        4099,      BLOCK - 1, BLOCK,
+                                    BLOCK + 1, 4 * BLOCK, 5 * BLOCK + 1, 9 * BLOCK - 1};
         // Around the first two clear codes, whether the table filled or the
         // byte count ran out: before the clear, with it, and just after.
         for (size_t k = 0; k < clears.size() && k < 2; ++k)
@@ -490,11 +497,15 @@ TEST_F(LzwEncoderTest, LzwTextOfTenMillionBytes)
 TEST_F(LzwEncoderTest, LzwTextDoesNotDependOnHowTheBytesArrive)
 {
     // Pieces of one byte, of a few, of a row and of odd sizes, across the
-    // table's clears and the packer's flushes.
+    // table's clears and the packer's flushes; pieces of a whole input
+    // block, a byte either side of one, and one longer than the ring.
     const std::vector<uint8_t> bytes = Photo(700000, 31);
     const std::string want = former::EncodeLzw(bytes.size(), bytes.data());
+    constexpr size_t BLOCK = LzwEncoder::INPUT_SIZE;
     for (const std::vector<size_t>& pieces :
-         {std::vector<size_t>{1}, std::vector<size_t>{3000}, std::vector<size_t>{1, 0, 2, 4095, 7, 12001}}) {
+         {std::vector<size_t>{1}, std::vector<size_t>{3000}, std::vector<size_t>{1, 0, 2, 4095, 7, 12001},
+          std::vector<size_t>{BLOCK}, std::vector<size_t>{BLOCK - 1}, std::vector<size_t>{BLOCK + 1},
+          std::vector<size_t>{3, LzwEncoder::INPUT_BLOCKS * BLOCK + 5}}) {
         const std::string got = harness::WrittenText([&](TextOutputFile& f) {
             LzwEncoder encoder(f);
             size_t at = 0;
@@ -506,6 +517,31 @@ TEST_F(LzwEncoderTest, LzwTextDoesNotDependOnHowTheBytesArrive)
             encoder.Finish();
         });
         ExpectSameText(got, want, "pieces of " + std::to_string(pieces.back()));
+    }
+}
+
+TEST_F(LzwEncoderTest, FailedWriteStopsTheWorker)
+{
+    // The file fails at its first 64 KB of text, while the worker still has
+    // blocks to code and waits for the caller: the failure is thrown where
+    // the caller writes, shown once, and the encoder ends without a hang.
+    const std::vector<uint8_t> bytes = Noise(3000000, 256, 41);
+    for (const size_t piece : {bytes.size(), size_t{6000}}) {
+        ResetErrorShown();
+        TextOutputFile file;
+        file.Open("/dev/full");
+        bool thrown = false;
+        try {
+            LzwEncoder encoder(file);
+            for (size_t at = 0; at < bytes.size(); at += piece)
+                encoder.Put(bytes.data() + at, std::min(piece, bytes.size() - at));
+            encoder.Finish();
+        } catch (const OutputFailure&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown) << piece;
+        EXPECT_TRUE(ErrorWasShown()) << piece;
+        file.CloseQuietly();
     }
 }
 
