@@ -2,9 +2,17 @@
 
 #include "model/ModelStatistics.h"
 #include "shell/FileTypes.h"
+#include "shell/ValueRestorer.h"
 
 #include <exception>
 #include <string>
+
+namespace {
+
+// Thrown where a windowed parse cannot go on as the whole file would.
+struct WholeFileNeeded {};
+
+}  // namespace
 
 void ModelReader::Release()
 {
@@ -14,6 +22,50 @@ void ModelReader::Release()
 bool ModelReader::Build()
 {
     return false;
+}
+
+bool ModelReader::Error(const std::string& text)
+{
+    // A scanner stopped by the window's end, not by the data.
+    CheckWindowEnd();
+    if (Offset() < shownBefore_ && !quiet) {
+        AppendInfo("\r\n");
+        AppendInfo(text);
+        ValueRestorer<uint8_t> restore(quiet);
+        quiet = 1;
+        return FileReader::Error(text);
+    }
+    return FileReader::Error(text);
+}
+
+void ModelReader::CheckWindowEnd()
+{
+    if (restartAtWindowEnd_ && WindowRanOut())
+        throw WholeFileNeeded{};
+}
+
+bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse)
+{
+    const bool hadInfo = InfoText() != nullptr;
+    const std::string info = hadInfo ? InfoText() : "";
+    const int startState = state;
+    try {
+        return parse();
+    } catch (const WholeFileNeeded&) {
+    }
+    restartAtWindowEnd_ = false;
+    const int64_t gaveUpAt = Offset();
+    Release();
+    ClearInfo();
+    if (hadInfo)
+        AppendInfo(info);
+    state = startState;
+    if (!LoadWholeFile())
+        return false;
+    if (IsTextFormat(fileType))
+        SeekTextStart();
+    shownBefore_ = gaveUpAt;
+    return parse();
 }
 
 void ModelReader::WarnOfSkippedVertices()
@@ -40,6 +92,10 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
     Release();
     state = READER_OK;
     lastPercent = 0;
+    // However the load ends, the reader's errors go back to plain ones.
+    ValueRestorer<bool> restoreRestart(restartAtWindowEnd_);
+    ValueRestorer<int64_t> restoreShown(shownBefore_);
+    restartAtWindowEnd_ = plan.restartAtWindowEnd && plan.windowBytes > 0;
     if (plan.throwOnError)
         throwOnError = 1;
 
@@ -68,14 +124,18 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
             ReportPercent(0, false);
         // The open is guarded too: a file that cannot be read is one message
         // and a failed load, never a fault of the whole run.
-        if (!OpenBuffer(path, 0)) {
+        // A window gives way to the same cap as a whole load.
+        const bool opened = plan.windowBytes > 0 ? OpenWindow(path, plan.windowBytes) && CheckLoadCap()
+                                                 : OpenBuffer(path, 0);
+        if (!opened) {
+            FreeBuffer();
             if (plan.openFailureText)
                 Error(plan.openFailureText);
             return false;
         }
         if (IsTextFormat(fileType))
             SeekTextStart();
-        if (!parse()) {
+        if (!ParseRestartingOnWholeFile(parse)) {
             FreeBuffer();
             return false;
         }
