@@ -44,16 +44,18 @@ void ModelReader::CheckWindowEnd()
         throw WholeFileNeeded{};
 }
 
-bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse)
+bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse, bool restart)
 {
     const bool hadInfo = InfoText() != nullptr;
     const std::string info = hadInfo ? InfoText() : "";
     const int startState = state;
+    // Each flag holds for its pass alone: the fault handlers after it report plainly.
     try {
+        ValueRestorer<bool> restoreRestart(restartAtWindowEnd_);
+        restartAtWindowEnd_ = restart;
         return parse();
     } catch (const WholeFileNeeded&) {
     }
-    restartAtWindowEnd_ = false;
     const int64_t gaveUpAt = Offset();
     Release();
     ClearInfo();
@@ -64,6 +66,7 @@ bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse)
         return false;
     if (IsTextFormat(fileType))
         SeekTextStart();
+    ValueRestorer<int64_t> restoreShown(shownBefore_);
     shownBefore_ = gaveUpAt;
     return parse();
 }
@@ -92,10 +95,6 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
     Release();
     state = READER_OK;
     lastPercent = 0;
-    // However the load ends, the reader's errors go back to plain ones.
-    ValueRestorer<bool> restoreRestart(restartAtWindowEnd_);
-    ValueRestorer<int64_t> restoreShown(shownBefore_);
-    restartAtWindowEnd_ = plan.restartAtWindowEnd && plan.windowBytes > 0;
     if (plan.throwOnError)
         throwOnError = 1;
 
@@ -135,7 +134,7 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
         }
         if (IsTextFormat(fileType))
             SeekTextStart();
-        if (!ParseRestartingOnWholeFile(parse)) {
+        if (!ParseRestartingOnWholeFile(parse, plan.restartAtWindowEnd && plan.windowBytes > 0)) {
             FreeBuffer();
             return false;
         }

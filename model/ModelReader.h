@@ -95,8 +95,9 @@ private:
     // The bounding cube becomes the home box, and home becomes the default
     // view, turned as the plan says.
     void ComputeDefaultView(const LoadPlan& plan);
-    // Runs the parse; when it gives up at the window's end, once more on the whole file.
-    bool ParseRestartingOnWholeFile(const std::function<bool()>& parse);
+    // Runs the parse; when restart is set and it gives up at the window's
+    // end, once more on the whole file.
+    bool ParseRestartingOnWholeFile(const std::function<bool()>& parse, bool restart);
 
     bool restartAtWindowEnd_ = false;
     // File offset up to which the second pass's errors were shown by the first.

@@ -49,7 +49,7 @@ public:
     // whole load shows and returns false.
     bool RefillWindow();
     // The file goes on past what is loaded.
-    bool MoreInFile() const { return windowStart_ + length < fileSize; }
+    bool MoreInFile() const { return buffer && windowStart_ + length < fileSize; }
     // The cursor is on the window's end byte and the file goes on: a scan
     // stopped there where the whole file would have let it go on.
     bool WindowRanOut() const { return CursorIndex() == length && MoreInFile(); }

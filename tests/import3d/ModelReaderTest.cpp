@@ -342,3 +342,18 @@ TEST_F(ModelReaderProtocol, ScanPastTheWindowStartsTheParseOverOnTheWholeFile)
         EXPECT_EQ(reader.state, READER_ERROR);
     }
 }
+
+TEST_F(ModelReaderProtocol, FaultOfTheWholeFilePassIsShown)
+{
+    box.Write("w.txt", "abcdefghijklmnopqrstuvwxyz");
+    ScriptedReader reader(LoadFailurePattern::ClearOnError);
+    reader.plan.windowBytes = 8;
+    reader.plan.restartAtWindowEnd = true;
+    reader.script = [](ScriptedReader& r) {
+        r.cursor += r.length;
+        r.CheckWindowEnd();
+        throw std::runtime_error("fault");
+    };
+    EXPECT_TRUE(reader.Load(box.Path("w.txt").string()));
+    EXPECT_EQ(Shown(), "Unknown parsing error!\n");
+}
