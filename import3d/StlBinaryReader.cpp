@@ -4,16 +4,25 @@
 
 #include <cstdint>
 
+namespace {
+
+// The records pass through a window of this size, not the whole file.
+constexpr int64_t WINDOW_BYTES = int64_t{1} << 20;
+
+}  // namespace
+
 bool StlBinaryReader::Load(const std::string& path)
 {
-    return LoadModel(path, LoadPlan{}, [this] {
+    LoadPlan plan;
+    plan.windowBytes = WINDOW_BYTES;
+    return LoadModel(path, plan, [this] {
         char header[STL_HEADER_SIZE + 1] = {};
         if (ReadBytes(header, STL_HEADER_SIZE) != STL_HEADER_SIZE)
             return Error("Uncorrect file size!");
         uint32_t count = 0;
         if (!Read32LE(count))
             return false;
-        const StlLayout layout = MeasureStl(count, length);
+        const StlLayout layout = MeasureStl(count, fileSize);
         if (layout.fit == StlLayout::Fit::TooLong)
             return Error("Uncorrect file size!");
         // Known from the size alone: no record need be read to find the cut.
@@ -33,6 +42,8 @@ bool StlBinaryReader::Load(const std::string& path)
         model.ReserveTriangles(layout.records);
 
         for (int64_t i = 0; i < layout.records; ++i) {
+            if (Remaining() < STL_RECORD_SIZE && !RefillWindow())
+                return false;
             float values[12];
             for (float& value : values)
                 Read32LE(value);

@@ -6,6 +6,12 @@ namespace {
 
 constexpr int TOKEN_SIZE = 512;
 
+// The text passes through a window of this size, refilled before a token
+// when less than the margin is left; a scan longer than the margin makes
+// the load start over on the whole file.
+constexpr int64_t WINDOW_BYTES = int64_t{1} << 20;
+constexpr int64_t WINDOW_MARGIN = int64_t{1} << 16;
+
 // The first six characters decide, so "normals" and "vertexes" count too.
 bool IsKeyword(const char* token, const char* keyword)
 {
@@ -16,9 +22,13 @@ bool IsKeyword(const char* token, const char* keyword)
 
 bool StlTextReader::Load(const std::string& path)
 {
-    return LoadModel(path, LoadPlan{}, [this] {
+    LoadPlan plan;
+    plan.windowBytes = WINDOW_BYTES;
+    plan.restartAtWindowEnd = true;
+    return LoadModel(path, plan, [this] {
         char line[TOKEN_SIZE];
         ReadLine(line, sizeof line);  // the "solid" line, whatever it says
+        CheckWindowEnd();
         AppendInfo(std::string("Format: STL ASCII\r\nComments: ") + line + "\r\n");
 
         model.BeginLoad();
@@ -26,21 +36,31 @@ bool StlTextReader::Load(const std::string& path)
         model.binNormals = 1;
         model.BeginObject()->material = 0;
 
+        const auto readNumber = [this](double& value) {
+            ReadDouble(value);
+            CheckWindowEnd();
+        };
         // Vertices make triangles in threes, whatever the facets say.
         int corners[3];
         int corner = 0;
         char token[TOKEN_SIZE];
-        while (ReadToken(token, sizeof token, nullptr)) {
+        for (;;) {
+            if (Remaining() < WINDOW_MARGIN && !RefillWindow())
+                return false;
+            const bool read = ReadToken(token, sizeof token, nullptr) != nullptr;
+            CheckWindowEnd();
+            if (!read)
+                break;
             ReportReadProgress();
             double x, y, z;
             if (IsKeyword(token, "normal")) {
-                ReadDouble(x);
-                ReadDouble(y);
-                ReadDouble(z);
+                readNumber(x);
+                readNumber(y);
+                readNumber(z);
             } else if (IsKeyword(token, "vertex")) {
-                ReadDouble(x);
-                ReadDouble(y);
-                ReadDouble(z);
+                readNumber(x);
+                readNumber(y);
+                readNumber(z);
                 corners[corner++] = model.AddVertex(x, y, z, -1);
             }
             if (corner == 3) {

@@ -2,9 +2,17 @@
 
 #include "model/ModelStatistics.h"
 #include "shell/FileTypes.h"
+#include "shell/ValueRestorer.h"
 
 #include <exception>
 #include <string>
+
+namespace {
+
+// Thrown where a windowed parse cannot go on as the whole file would.
+struct WholeFileNeeded {};
+
+}  // namespace
 
 void ModelReader::Release()
 {
@@ -14,6 +22,53 @@ void ModelReader::Release()
 bool ModelReader::Build()
 {
     return false;
+}
+
+bool ModelReader::Error(const std::string& text)
+{
+    // A scanner stopped by the window's end, not by the data.
+    CheckWindowEnd();
+    if (Offset() < shownBefore_ && !quiet) {
+        AppendInfo("\r\n");
+        AppendInfo(text);
+        ValueRestorer<uint8_t> restore(quiet);
+        quiet = 1;
+        return FileReader::Error(text);
+    }
+    return FileReader::Error(text);
+}
+
+void ModelReader::CheckWindowEnd()
+{
+    if (restartAtWindowEnd_ && WindowRanOut())
+        throw WholeFileNeeded{};
+}
+
+bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse, bool restart)
+{
+    const bool hadInfo = InfoText() != nullptr;
+    const std::string info = hadInfo ? InfoText() : "";
+    const int startState = state;
+    // Each flag holds for its pass alone: the fault handlers after it report plainly.
+    try {
+        ValueRestorer<bool> restoreRestart(restartAtWindowEnd_);
+        restartAtWindowEnd_ = restart;
+        return parse();
+    } catch (const WholeFileNeeded&) {
+    }
+    const int64_t gaveUpAt = Offset();
+    Release();
+    ClearInfo();
+    if (hadInfo)
+        AppendInfo(info);
+    state = startState;
+    if (!LoadWholeFile())
+        return false;
+    if (IsTextFormat(fileType))
+        SeekTextStart();
+    ValueRestorer<int64_t> restoreShown(shownBefore_);
+    shownBefore_ = gaveUpAt;
+    return parse();
 }
 
 void ModelReader::WarnOfSkippedVertices()
@@ -68,14 +123,18 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
             ReportPercent(0, false);
         // The open is guarded too: a file that cannot be read is one message
         // and a failed load, never a fault of the whole run.
-        if (!OpenBuffer(path, 0)) {
+        // A window gives way to the same cap as a whole load.
+        const bool opened = plan.windowBytes > 0 ? OpenWindow(path, plan.windowBytes) && CheckLoadCap()
+                                                 : OpenBuffer(path, 0);
+        if (!opened) {
+            FreeBuffer();
             if (plan.openFailureText)
                 Error(plan.openFailureText);
             return false;
         }
         if (IsTextFormat(fileType))
             SeekTextStart();
-        if (!parse()) {
+        if (!ParseRestartingOnWholeFile(parse, plan.restartAtWindowEnd && plan.windowBytes > 0)) {
             FreeBuffer();
             return false;
         }

@@ -46,6 +46,14 @@ struct LoadPlan {
     bool faultClearsModel = false;
     // Reported after the open's own message when the file cannot be loaded.
     const char* openFailureText = nullptr;
+    // Reads the file through a window of this many bytes, which the parse
+    // refills (RefillWindow), instead of loading it whole; 0 loads it whole.
+    int64_t windowBytes = 0;
+    // A scan that ran onto the window's end byte while the file goes on
+    // (CheckWindowEnd after a scan, or a scanner's error there) starts the
+    // parse over on the whole file, from the model and info it began with,
+    // so that it ends as a whole load would.
+    bool restartAtWindowEnd = false;
     // Turns the default view once it is the home view: for formats whose up
     // axis is not the view's.
     std::function<void(PolygonData&)> turnDefaultView;
@@ -61,12 +69,17 @@ public:
     // Turns records read by Load into the model; the readers that build while
     // they parse have nothing to do here.
     virtual bool Build();
+    // As a reader's error, but where the load is to start over (see
+    // LoadPlan::restartAtWindowEnd), and silent for the errors the pass
+    // that gave up has shown already.
+    bool Error(const std::string& text) override;
 
     PolygonData model;
 
 protected:
-    // The load protocol. parse runs with the file in the buffer, the cursor
-    // on its first byte (past a byte-order mark for a text format): it checks
+    // The load protocol. parse runs with the file in the buffer (or its
+    // first window, as the plan says), the cursor on its first byte (past a
+    // byte-order mark for a text format): it checks
     // the format, writes the format's info lines, calls BeginLoad, sets the
     // options and feeds the builder. A parse that returns false fails the
     // load as a reader error would.
@@ -74,9 +87,19 @@ protected:
     // After EndLoad: one warning, shown as well, for the points the builder
     // refused or dropped for their coordinates, read or transformed.
     void WarnOfSkippedVertices();
+    // Starts the load over on the whole file when the last scan ran onto
+    // the window's end byte and the plan says so.
+    void CheckWindowEnd();
 
 private:
     // The bounding cube becomes the home box, and home becomes the default
     // view, turned as the plan says.
     void ComputeDefaultView(const LoadPlan& plan);
+    // Runs the parse; when restart is set and it gives up at the window's
+    // end, once more on the whole file.
+    bool ParseRestartingOnWholeFile(const std::function<bool()>& parse, bool restart);
+
+    bool restartAtWindowEnd_ = false;
+    // File offset up to which the second pass's errors were shown by the first.
+    int64_t shownBefore_ = 0;
 };

@@ -161,9 +161,17 @@ bool FileReader::CheckLoadCap()
 
 bool FileReader::LoadRest()
 {
-    if (length >= fileSize)
+    if (!MoreInFile())
         return true;
-    const int64_t offset = Offset();
+    const int64_t offset = CursorIndex();
+    if (windowStart_ != 0) {
+        // What the window dropped must be read again.
+        const int64_t fileOffset = Offset();
+        if (!LoadWholeFile())
+            return false;
+        cursor = buffer.get() + fileOffset;
+        return true;
+    }
     std::unique_ptr<uint8_t[]> block = AllocateLoad(fileSize);
     if (!block)
         return false;
@@ -177,10 +185,55 @@ bool FileReader::LoadRest()
     return true;
 }
 
+bool FileReader::OpenWindow(const std::string& path, int64_t windowBytes)
+{
+    if (!OpenBuffer(path, windowBytes))
+        return false;
+    windowCapacity_ = length;
+    return true;
+}
+
+bool FileReader::RefillWindow()
+{
+    if (!MoreInFile())
+        return true;
+    const int64_t kept = Remaining();
+    std::memmove(buffer.get(), cursor, static_cast<size_t>(kept));
+    windowStart_ += CursorIndex();
+    cursor = buffer.get();
+    length = kept;
+    buffer[length] = END_BYTE;
+    const int64_t n = std::min(windowCapacity_ - kept, fileSize - windowStart_ - kept);
+    if (!ReadAt(windowStart_ + kept, buffer.get() + kept, n))
+        return false;
+    length = kept + n;
+    buffer[length] = END_BYTE;
+    return true;
+}
+
+bool FileReader::LoadWholeFile()
+{
+    if (windowStart_ == 0 && !MoreInFile()) {
+        cursor = Start();
+        return true;
+    }
+    std::unique_ptr<uint8_t[]> block = AllocateLoad(fileSize);
+    if (!block || !ReadAt(0, block.get(), fileSize))
+        return false;
+    buffer = std::move(block);
+    length = fileSize;
+    windowStart_ = 0;
+    windowCapacity_ = fileSize;
+    cursor = buffer.get();
+    file_.reset();
+    return true;
+}
+
 bool FileReader::ReadAt(int64_t offset, void* destination, int64_t n)
 {
-    if (offset >= 0 && n >= 0 && offset <= length - n) {
-        std::memcpy(destination, buffer.get() + offset, static_cast<size_t>(n));
+    const int64_t at = offset - windowStart_;
+    if (offset >= windowStart_ && n >= 0 && at <= length - n) {
+        std::memcpy(destination, buffer.get() + at, static_cast<size_t>(n));
         return true;
     }
     if (!file_ || fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0 ||
@@ -196,6 +249,8 @@ void FileReader::CopyBuffer(const uint8_t* data, int64_t n)
     block[n] = END_BYTE;
     file_.reset();
     buffer = std::move(block);
+    windowStart_ = 0;
+    windowCapacity_ = 0;
     length = n;
     fileSize = n;
     cursor = buffer.get();
@@ -213,6 +268,8 @@ void FileReader::FreeBuffer()
     file_.reset();
     buffer.reset();
     length = 0;
+    windowStart_ = 0;
+    windowCapacity_ = 0;
     cursor = NO_DATA;
 }
 
@@ -221,7 +278,7 @@ char* FileReader::ReadLine(char* destination, int size)
     bool copy = destination && size > 0;
     if (copy)
         destination[0] = '\0';
-    if (Offset() >= length || *cursor == END_BYTE)
+    if (CursorIndex() >= length || *cursor == END_BYTE)
         return nullptr;
 
     const uint8_t* start = cursor;
@@ -256,7 +313,7 @@ char* FileReader::ReadToken(char* destination, int size, const char* delimiters)
     bool copy = destination && size > 0;
     if (copy)
         destination[0] = '\0';
-    if (Offset() >= length || *cursor == END_BYTE)
+    if (CursorIndex() >= length || *cursor == END_BYTE)
         return nullptr;
 
     SkipBlanks();
@@ -279,7 +336,7 @@ int64_t FileReader::ReadBytes(void* destination, int64_t n)
         return 0;
     auto* out = static_cast<uint8_t*>(destination);
     for (int64_t i = 0; i < n; ++i) {
-        if (Offset() >= length)
+        if (CursorIndex() >= length)
             return 0;
         out[i] = *cursor++;
     }
@@ -288,7 +345,7 @@ int64_t FileReader::ReadBytes(void* destination, int64_t n)
 
 bool FileReader::RoomFor(int64_t bytes)
 {
-    if (length - Offset() >= bytes)
+    if (length - CursorIndex() >= bytes)
         return true;
     Error("Unexpected end of file!");
     return false;
@@ -487,7 +544,7 @@ bool FileReader::ReadAcisString(char* destination, int size)
     if (!ReadInt(count))
         return Error("Can not read ACIS string value!");
     // In 64 bits: the separator and the count's bytes must lie inside the data.
-    if (count < 0 || Offset() + int64_t{count} + 1 >= length)
+    if (count < 0 || CursorIndex() + int64_t{count} + 1 >= length)
         return Error("Can not read ACIS string value!");
     ++cursor;  // the separator
     if (destination && size > 0) {
@@ -590,14 +647,14 @@ void FileReader::ReportReadProgress(int64_t offset)
 bool FileReader::StartsWith(const char* literal) const
 {
     int64_t n = static_cast<int64_t>(std::strlen(literal));
-    if (Offset() + n >= length)
+    if (CursorIndex() + n >= length)
         return false;
     return std::memcmp(cursor, literal, static_cast<size_t>(n)) == 0;
 }
 
 std::string FileReader::CursorExcerpt(int64_t before, int64_t after) const
 {
-    const int64_t shownBefore = std::clamp<int64_t>(Offset(), 0, before);
+    const int64_t shownBefore = std::clamp<int64_t>(CursorIndex(), 0, before);
     const int64_t shownAfter = std::clamp<int64_t>(Remaining(), 0, after);
     std::string excerpt;
     const auto add = [&excerpt](const uint8_t* from, int64_t n) {

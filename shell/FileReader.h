@@ -30,13 +30,32 @@ public:
     bool OpenBuffer(const std::string& path, int64_t maxBytes);
     // False, with the text a whole load shows, for a file too large for it.
     bool CheckLoadCap();
-    // Loads the rest of a file loaded in part, the cursor kept at its offset.
+    // Loads the rest of a file loaded in part (not a window moved on), the
+    // cursor kept at its offset.
     // Failures show what OpenBuffer shows and return false.
     bool LoadRest();
     // n bytes of the file from offset: from the loaded bytes where they hold
     // them, else from the file a partial load keeps open. A failed read shows
     // "Error reading file PATH".
     bool ReadAt(int64_t offset, void* destination, int64_t n);
+    // Loads a window of the file: its first windowBytes bytes, or all of it
+    // when it is smaller, so a small file reads as a whole load reads it.
+    // The file stays open for RefillWindow and LoadWholeFile, which read the
+    // file that was opened even when its path is replaced. Offset() and the
+    // progress count file offsets; length and Remaining() what the window holds.
+    bool OpenWindow(const std::string& path, int64_t windowBytes);
+    // Moves the unread bytes to the front of the window and fills the rest
+    // from the file; the cursor on the first. A failed read shows what a
+    // whole load shows and returns false.
+    bool RefillWindow();
+    // The file goes on past what is loaded.
+    bool MoreInFile() const { return buffer && windowStart_ + length < fileSize; }
+    // The cursor is on the window's end byte and the file goes on: a scan
+    // stopped there where the whole file would have let it go on.
+    bool WindowRanOut() const { return CursorIndex() == length && MoreInFile(); }
+    // The whole file, read from the handle OpenWindow opened, in place of the
+    // window; the cursor on its first byte. Failures as for OpenBuffer.
+    bool LoadWholeFile();
     // Holds a copy of n bytes as the whole loaded data, the end byte after
     // them and the cursor on the first. Throws std::bad_alloc.
     void CopyBuffer(const uint8_t* data, int64_t n);
@@ -104,8 +123,10 @@ public:
     // from it, bytes outside 32..126 as '.': where a message points.
     std::string CursorExcerpt(int64_t before, int64_t after) const;
 
-    int64_t Offset() const { return cursor - Start(); }
-    int64_t Remaining() const { return length - Offset(); }
+    // The file offset of the cursor.
+    int64_t Offset() const { return windowStart_ + CursorIndex(); }
+    // The bytes loaded after the cursor.
+    int64_t Remaining() const { return length - CursorIndex(); }
 
     int lastPercent = 0;
     std::unique_ptr<uint8_t[]> buffer;  // length bytes and the 0xFF end byte
@@ -120,6 +141,8 @@ private:
     // The buffer, or a lone end byte while none is held, so scanners never
     // dereference null.
     const uint8_t* Start() const;
+    // The cursor's place in the buffer: its offset less the window's start.
+    int64_t CursorIndex() const { return cursor - Start(); }
     bool RoomFor(int64_t bytes);
     // Advances to the marker and over it (true), or stops on a 0xFF byte.
     bool SkipPast(const char* marker);
@@ -127,6 +150,8 @@ private:
     int PercentAt(int64_t offset) const;
 
     FileHandle file_;  // open while the buffer holds part of the file
+    int64_t windowStart_ = 0;     // file offset of the buffer's first byte
+    int64_t windowCapacity_ = 0;  // bytes the window's buffer can hold
     std::string path_;
     // Offsets below this report nothing while lastPercent and fileSize are
     // the ones it was found for.

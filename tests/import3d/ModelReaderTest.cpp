@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "harness/TestSupport.h"
 #include "model/ModelDump.h"
@@ -51,6 +52,8 @@ public:
         model.AddTriangle(a, b, c);
         model.EndObject();
     }
+
+    using ModelReader::CheckWindowEnd;
 
     LoadPlan plan;
     std::function<void(ScriptedReader&)> script;
@@ -288,3 +291,69 @@ TEST_F(ModelReaderProtocol, StopRequestedBeforeTheLoadFailsIt)
 }
 
 }  // namespace
+
+TEST_F(ModelReaderProtocol, ScanPastTheWindowStartsTheParseOverOnTheWholeFile)
+{
+    box.Write("w.txt", "abcdefghijklmnopqrstuvwxyz");
+    const struct {
+        const char* name;
+        bool restart;
+        bool checkAfterTheScan;  // else a scanner's own error at the window's end
+        std::vector<int64_t> lengths;
+        std::string shown;
+    } cases[] = {
+        {"checked after the scan", true, true, {8, 26}, "early\nlate\n"},
+        {"a scanner's error", true, false, {8, 26}, "early\nCan not read integer value!\nlate\n"},
+        {"no restart asked", false, true, {8}, "early\nlate\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReader reader(LoadFailurePattern::ClearOnError, false);
+        reader.plan.windowBytes = 8;
+        reader.plan.restartAtWindowEnd = c.restart;
+        std::vector<int64_t> lengths;
+        reader.script = [&](ScriptedReader& r) {
+            lengths.push_back(r.length);
+            r.Warning("a warning");
+            r.CloseOneObject();
+            // Before the point where the first pass gives up: shown by it alone.
+            r.Error("early");
+            char token[64];
+            r.ReadToken(token, sizeof token, nullptr);
+            int value = 0;
+            if (c.checkAfterTheScan)
+                r.CheckWindowEnd();
+            else
+                r.ReadInt(value);
+            r.Error("late");
+        };
+        ASSERT_TRUE(reader.Load(box.Path("w.txt").string()));
+        EXPECT_EQ(lengths, c.lengths);
+        EXPECT_EQ(Shown(), c.shown);
+        // The first pass's model and info are gone; the second's are whole.
+        EXPECT_EQ(reader.model.Objects().Count(), 1);
+        std::string messages = c.shown;
+        for (size_t at = 0; (at = messages.find('\n', at)) != std::string::npos; at += 2)
+            messages.replace(at, 1, "\r\n");
+        EXPECT_EQ(std::string(reader.InfoText()), "\r\nFile: " + box.Path("w.txt").string() +
+                                                      "\r\nFormat: scripted\r\nHeader: h\r\n\r\na warning\r\n" +
+                                                      messages.substr(0, messages.size() - 2) +
+                                                      FormatStatistics(reader.model));
+        EXPECT_EQ(reader.state, READER_ERROR);
+    }
+}
+
+TEST_F(ModelReaderProtocol, FaultOfTheWholeFilePassIsShown)
+{
+    box.Write("w.txt", "abcdefghijklmnopqrstuvwxyz");
+    ScriptedReader reader(LoadFailurePattern::ClearOnError);
+    reader.plan.windowBytes = 8;
+    reader.plan.restartAtWindowEnd = true;
+    reader.script = [](ScriptedReader& r) {
+        r.cursor += r.length;
+        r.CheckWindowEnd();
+        throw std::runtime_error("fault");
+    };
+    EXPECT_TRUE(reader.Load(box.Path("w.txt").string()));
+    EXPECT_EQ(Shown(), "Unknown parsing error!\n");
+}

@@ -246,3 +246,48 @@ TEST_F(ModelConversion, StlTextVerticesMakeTrianglesInThrees)
         box_->Shell("rm -f o.stl");
     }
 }
+
+namespace {
+
+// Files of three windows and more: a binary STL of 60000 facets, and a text
+// one of 20000 whose run of 200000 blanks starts before the first window's
+// end and runs past it.
+const char* const LARGE_FIXTURES = R"PY(/usr/bin/python3 - <<'EOF'
+import struct
+body = b"".join(struct.pack("<12fH", 0, 0, 1, i, 0, 0, i, 1, 0, i, 0, 1, 0) for i in range(60000))
+open("big.stl", "wb").write(b"large".ljust(80) + struct.pack("<I", 60000) + body)
+facets = ["facet normal 0 0 1\n outer loop\n" + "".join("  vertex %d %s\n" % (i, c) for c in ("0 0", "1 0", "0 1")) +
+          " endloop\nendfacet\n" for i in range(20000)]
+text, k = "solid large\n", 0
+while len(text) < (1 << 20) - 100000:
+    text += facets[k]; k += 1
+open("big-text.stl", "w").write(text + " " * 200000 + "".join(facets[k:]) + "endsolid large\n")
+EOF
+)PY";
+
+}  // namespace
+
+TEST(StlLargeFiles, ConvertWholeAsAdmeshReadsThem)
+{
+    harness::Sandbox box;
+    ASSERT_EQ(box.Shell(LARGE_FIXTURES), 0);
+    const struct {
+        const char* input;
+        const char* output;
+        int facets;
+    } cases[] = {
+        {"big.stl", "o.stl,stlt", 60000},
+        {"big-text.stl", "o.stl,stlb", 20000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(NumberAfter(box.ShellOutput(std::string("admesh ") + c.input + " 2>&1"), "Number of facets"),
+                  c.facets);
+        harness::ExpectCleanConversion(box, {c.input, c.output});
+        const std::string admesh = box.ShellOutput("admesh o.stl 2>&1");
+        EXPECT_EQ(NumberAfter(admesh, "Number of facets"), c.facets) << admesh;
+        // Every facet stands apart: nothing was lost or joined at the window's edges.
+        EXPECT_EQ(NumberAfter(admesh, "Total disconnected facets"), c.facets) << admesh;
+        box.Shell("rm -f o.stl");
+    }
+}

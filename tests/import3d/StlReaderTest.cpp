@@ -2,7 +2,8 @@
 // welded object of material 0, corners in file order, the file's normals
 // ignored), the keyword test of the text form, the header text of the
 // binary form, its count against the records held, and the facets that the
-// model drops or keeps.
+// model drops or keeps; and on files larger than the window they read
+// through, which must load as a whole file would.
 #include "import3d/StlBinaryReader.h"
 #include "import3d/StlTextReader.h"
 
@@ -10,12 +11,16 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "harness/TestSupport.h"
+#include "model/ModelDump.h"
+#include "platform/ZafEvents.h"
+#include "shell/Reader.h"
 #include "model/ModelTestSupport.h"
 
 namespace {
@@ -210,6 +215,152 @@ TEST_F(StlReaders, WeldedAwayFacetIsDroppedAndIdenticalFacetsAreKept)
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->vertexCount, 3);
     EXPECT_EQ(TriangleCorners(*object), (std::vector<Corners>{{0, 1, 2}, {0, 1, 2}}));
+}
+
+class RecordingStatusWindow : public ZafStatusWindow {
+public:
+    void SetText(const std::string& text) override { texts.push_back(text); }
+    void Redraw() override {}
+
+    std::vector<std::string> texts;
+};
+
+// Facet i of a large file: its own corners, which no weld merges.
+Facet NumberedFacet(int i)
+{
+    const float x = static_cast<float>(i);
+    return {0, 0, 1, x, 0, 0, x, 1, 0, x, 0, 1};
+}
+
+TEST_F(StlReaders, BinaryRecordsAcrossTheWindowReachTheModelAndTheProgress)
+{
+    // Three windows' worth; record 20969 straddles the first window's edge.
+    constexpr int FACETS = 60000;
+    std::vector<Facet> facets;
+    for (int i = 0; i < FACETS; ++i)
+        facets.push_back(NumberedFacet(i));
+    const std::string exact = BinaryStl("big", facets);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool loads;
+        std::string warning;
+    } cases[] = {
+        {"exact", exact, true, ""},
+        // The file's size decides, not the bytes in the window.
+        {"count 0", std::string(exact).replace(80, 4, Le32(0)), true,
+         "\r\nThe header counts 0 facets, the file holds 60000\r\n"},
+        {"cut in the last window", exact.substr(0, exact.size() - 30), false, ""},
+        {"count below the records", std::string(exact).replace(80, 4, Le32(FACETS - 1)), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingStatusWindow status;
+        int64_t now = 0;
+        SetProgressClock([&now] { return now += 1000; });
+        StlBinaryReader reader;
+        reader.statusWindow = &status;
+        const bool loaded = reader.Load(WriteFile("big.stl", c.bytes));
+        SetProgressClock({});
+        reader.statusWindow = nullptr;
+        ASSERT_EQ(loaded, c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(Shown(), c.bytes.size() < exact.size() ? "Unexpected end of file!\n" : "Uncorrect file size!\n");
+            EXPECT_TRUE(reader.model.Objects().IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(Shown(), "");
+        const ModelObject* object = OnlyObject(reader.model);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->vertexCount, 3 * FACETS);
+        ASSERT_EQ(object->triangleCount, FACETS);
+        for (const int i : {0, 20968, 20969, 20970, 41939, FACETS - 1}) {
+            const Corners corners = TriangleCorners(*object)[static_cast<size_t>(i)];
+            EXPECT_EQ(object->vertices[corners[0]].x, i) << i;
+            EXPECT_EQ(object->vertices[corners[1]].y, 1) << i;
+            EXPECT_EQ(object->vertices[corners[2]].z, 1) << i;
+        }
+        const std::string info = reader.InfoText();
+        EXPECT_NE(info.find("Number of facets in file: 60000\r\n" + c.warning), std::string::npos) << info;
+        // Every percent once, counted on the file's offsets.
+        std::vector<std::string> percents;
+        for (const std::string& text : status.texts)
+            if (text.rfind("Reading file... ", 0) == 0)
+                percents.push_back(text);
+        ASSERT_EQ(percents.size(), 101u);
+        for (int p = 0; p <= 100; ++p)
+            EXPECT_EQ(percents[static_cast<size_t>(p)], "Reading file... " + std::to_string(p) + "%");
+    }
+}
+
+// Text facets of corners (i, 0, 0), (i, 1, 0), (i, 0, 1), as exporters lay them out.
+std::string TextFacets(int from, int to)
+{
+    std::string text;
+    char line[96];
+    for (int i = from; i < to; ++i) {
+        text += "  facet normal 0 0 1\n    outer loop\n";
+        for (const char* corner : {"%d 0 0", "%d 1 0", "%d 0 1"}) {
+            std::snprintf(line, sizeof line, corner, i);
+            text += std::string("      vertex ") + line + "\n";
+        }
+        text += "    endloop\n  endfacet\n";
+    }
+    return text;
+}
+
+TEST_F(StlReaders, TextScansLongerThanTheWindowMarginLoadAsTheWholeFile)
+{
+    // Each insert begins some 100 KB before the first window's end and runs
+    // past it, so the windowed pass cannot finish it; the load must end as
+    // the same text with a short insert ends.
+    const std::string before = "solid w\n" + TextFacets(0, 7600);
+    ASSERT_GT(before.size(), (1u << 20) - 110000);
+    ASSERT_LT(before.size(), (1u << 20) - 90000);
+    const std::string after = TextFacets(7600, 8600) + "endsolid w\n";
+    const std::string blanks(200000, ' ');
+    const std::string crs(200000, '\r');
+    const std::string bom = "\xEF\xBB\xBF";
+    const auto crlf = [](std::string text) {
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+            text.replace(at, 1, "\r\n");
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::string same;  // the text a whole load ends the same on
+    } cases[] = {
+        {"a token", before + " facet" + std::string(200000, 'x') + " " + after, before + " facetxx " + after},
+        {"a run of blanks", before + blanks + after, before + " " + after},
+        {"a run of CR", before + crs + after, before + "\r" + after},
+        {"blanks inside a number's exponent", before + " vertex 1 2 3E" + blanks + "4 " + after,
+         before + " vertex 1 2 3E 4 " + after},
+        {"blanks before a missing number", before + " vertex 1 2" + blanks + "x " + after,
+         before + " vertex 1 2 x " + after},
+        // Shown by the windowed pass, and not again by the whole one.
+        {"a bad exponent shown before", "solid w\nvertex 1 2 3Ex vertex 0 0 0 vertex 1 1 1\n" + before + blanks + after,
+         "solid w\nvertex 1 2 3Ex vertex 0 0 0 vertex 1 1 1\n" + before + after},
+        {"CR LF and a byte-order mark", bom + crlf(before) + blanks + crlf(after), before + after},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StlTextReader same;
+        const bool sameLoaded = same.Load(WriteFile("same.stl", c.same));
+        const std::string sameShown = Shown();
+        StlTextReader reader;
+        EXPECT_EQ(reader.Load(WriteFile("long.stl", c.text)), sameLoaded);
+        EXPECT_EQ(Shown(), sameShown);
+        // Compared whole, but too long to show.
+        EXPECT_TRUE(DumpModel(reader.model) == DumpModel(same.model));
+        // The same info but for the file's name.
+        const std::string info = reader.InfoText();
+        const std::string sameInfo = same.InfoText();
+        EXPECT_EQ(info.substr(info.find("\r\nFormat")), sameInfo.substr(sameInfo.find("\r\nFormat")));
+        if (sameLoaded) {
+            EXPECT_EQ(OnlyObject(reader.model)->triangleCount, 8600 + (c.text[8] == 'v' ? 1 : 0));
+        }
+    }
 }
 
 }  // namespace

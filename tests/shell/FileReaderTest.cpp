@@ -1,5 +1,6 @@
-// The parse buffer: loading, and each scanner on the cases that decide its
-// behaviour (line breaks, the 0xFF end byte, wrapping and clamping numbers).
+// The parse buffer: loading, a window moved through a file, and each scanner
+// on the cases that decide its behaviour (line breaks, the 0xFF end byte,
+// wrapping and clamping numbers).
 #include "harness/Harness.h"
 #include "harness/TestSupport.h"
 #include "shell/ErrorReport.h"
@@ -17,6 +18,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -657,3 +660,131 @@ TEST_F(FileReaderTest, ReadProgressPercentsMatchTheDivision)
 }
 
 }  // namespace
+
+namespace {
+
+// 0..n-1 as bytes, so each byte tells its offset.
+std::string Counting(int n)
+{
+    std::string bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += static_cast<char>(i % 251);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(FileReaderTest, WindowWalksTheFileAtFileOffsets)
+{
+    const std::string bytes = Counting(1000);
+    sandbox.Write("data", bytes);
+    const std::string path = sandbox.Path("data").string();
+    // Window sizes that leave records of 7 bytes straddling each edge, one
+    // that fits a record exactly, and one of the whole file and more.
+    for (const int64_t window : {7, 16, 100, 999, 1000, 4096}) {
+        SCOPED_TRACE(window);
+        FileReader reader;
+        ASSERT_TRUE(reader.OpenWindow(path, window));
+        EXPECT_EQ(reader.fileSize, 1000);
+        EXPECT_EQ(reader.length, std::min<int64_t>(window, 1000));
+        EXPECT_EQ(reader.MoreInFile(), window < 1000);
+        std::string read;
+        while (reader.Offset() < 1000) {
+            if (reader.Remaining() < 7)
+                ASSERT_TRUE(reader.RefillWindow());
+            const int64_t offset = reader.Offset();
+            char record[7];
+            const int64_t n = std::min<int64_t>(7, 1000 - offset);
+            ASSERT_EQ(reader.ReadBytes(record, n), n);
+            read.append(record, static_cast<size_t>(n));
+            EXPECT_EQ(reader.Offset(), offset + n);
+            // Bytes behind the window come from the file, those in it from the window.
+            char back[3];
+            ASSERT_TRUE(reader.ReadAt(offset / 2, back, 3));
+            EXPECT_EQ(std::string(back, 3), bytes.substr(static_cast<size_t>(offset / 2), 3));
+        }
+        EXPECT_EQ(read, bytes);
+        EXPECT_FALSE(reader.MoreInFile());
+        EXPECT_EQ(*reader.cursor, 0xFF);
+        EXPECT_TRUE(reader.RefillWindow());  // nothing more: a no-op
+        EXPECT_EQ(reader.Offset(), 1000);
+    }
+}
+
+TEST_F(FileReaderTest, WindowRanOutOnlyWhereTheFileGoesOn)
+{
+    // A token longer than the window, then one that ends at the window's edge.
+    sandbox.Write("data", std::string(20, 'x') + " abc\xFF" "def");
+    FileReader reader;
+    ASSERT_TRUE(reader.OpenWindow(sandbox.Path("data").string(), 8));
+    char token[32];
+    reader.ReadToken(token, sizeof token, nullptr);
+    EXPECT_STREQ(token, "xxxxxxxx");
+    EXPECT_TRUE(reader.WindowRanOut());
+    // The whole file from the opened handle: the scan goes on where it stopped.
+    ASSERT_TRUE(reader.LoadWholeFile());
+    EXPECT_EQ(reader.length, 28);
+    EXPECT_EQ(reader.Offset(), 0);
+    reader.ReadToken(token, sizeof token, nullptr);
+    EXPECT_STREQ(token, std::string(20, 'x').c_str());
+    reader.cursor = reader.buffer.get() + reader.length;
+    EXPECT_FALSE(reader.WindowRanOut());
+
+    // A 0xFF inside the window stops a scan as the end would, but it is data.
+    FileReader inside;
+    ASSERT_TRUE(inside.OpenWindow(sandbox.Path("data").string(), 26));
+    inside.ReadToken(token, sizeof token, nullptr);
+    inside.ReadToken(token, sizeof token, nullptr);
+    EXPECT_STREQ(token, "abc");
+    EXPECT_EQ(inside.Offset(), 24);
+    EXPECT_FALSE(inside.WindowRanOut());
+}
+
+TEST_F(FileReaderTest, WindowReadsTheFileThatWasOpened)
+{
+    const std::string first = Counting(300);
+    sandbox.Write("data", first);
+    sandbox.Write("other", std::string(300, 'o'));
+    const std::string path = sandbox.Path("data").string();
+
+    FileReader reader;
+    ASSERT_TRUE(reader.OpenWindow(path, 64));
+    ASSERT_EQ(sandbox.Shell("mv other data"), 0);
+    reader.cursor += 60;
+    ASSERT_TRUE(reader.RefillWindow());
+    EXPECT_EQ(reader.Offset(), 60);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.cursor), 64), first.substr(60, 64));
+    // LoadRest after the window moved on: the bytes it dropped are read again.
+    reader.cursor += 10;
+    ASSERT_TRUE(reader.LoadRest());
+    EXPECT_EQ(reader.length, 300);
+    EXPECT_EQ(reader.Offset(), 70);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.buffer.get()), 300), first);
+}
+
+TEST_F(FileReaderTest, FileCutWhileAWindowReadsItFailsAsALoadWould)
+{
+    const std::string path = sandbox.Path("data").string();
+    const struct {
+        const char* name;
+        bool (*read)(FileReader&);
+    } cases[] = {
+        {"refill", [](FileReader& r) {
+             r.cursor += r.length;
+             return r.RefillWindow();
+         }},
+        {"whole file", [](FileReader& r) { return r.LoadWholeFile(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Past what stdio may hold behind the handle.
+        sandbox.Write("data", Counting(300000));
+        FileReader reader;
+        ASSERT_TRUE(reader.OpenWindow(path, 65536));
+        ASSERT_EQ(truncate(path.c_str(), 100000), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c.read(reader));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error reading file " + path + "\n");
+        EXPECT_EQ(reader.state, READER_ERROR);
+    }
+}
