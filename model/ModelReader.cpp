@@ -47,7 +47,8 @@ void ModelReader::CheckWindowEnd()
 bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse, bool restart)
 {
     const bool hadInfo = InfoText() != nullptr;
-    const std::string info = hadInfo ? InfoText() : "";
+    // Only a pass that may start over needs the info text it would restore.
+    const std::string info = restart && hadInfo ? InfoText() : "";
     const int startState = state;
     // Each flag holds for its pass alone: the fault handlers after it report plainly.
     try {
@@ -66,6 +67,10 @@ bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse,
         return false;
     if (IsTextFormat(fileType))
         SeekTextStart();
+    // The second pass reads the same bytes up to gaveUpAt, so the errors it
+    // meets before there are those the first pass showed: they are logged
+    // again but not shown twice. lastPercent stays, so the percents go on
+    // rather than count the same bytes again.
     ValueRestorer<int64_t> restoreShown(shownBefore_);
     shownBefore_ = gaveUpAt;
     return parse();

@@ -198,6 +198,9 @@ bool FileReader::RefillWindow()
     if (!MoreInFile())
         return true;
     const int64_t kept = Remaining();
+    // A window that what is kept fills could not move on: the whole file then.
+    if (kept >= windowCapacity_)
+        return LoadRest();
     std::memmove(buffer.get(), cursor, static_cast<size_t>(kept));
     windowStart_ += CursorIndex();
     cursor = buffer.get();

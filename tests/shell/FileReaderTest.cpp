@@ -690,8 +690,9 @@ TEST_F(FileReaderTest, WindowWalksTheFileAtFileOffsets)
         EXPECT_EQ(reader.MoreInFile(), window < 1000);
         std::string read;
         while (reader.Offset() < 1000) {
-            if (reader.Remaining() < 7)
+            if (reader.Remaining() < 7) {
                 ASSERT_TRUE(reader.RefillWindow());
+            }
             const int64_t offset = reader.Offset();
             char record[7];
             const int64_t n = std::min<int64_t>(7, 1000 - offset);
