@@ -303,6 +303,24 @@ TEST_F(PngReaderTest, TheOpenedFileIsReadWhenItsPathIsReplaced)
     EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("big.png"));
 }
 
+TEST_F(PngReaderTest, AFileCutWhileItIsReadFails)
+{
+    // Past the head the bytes come from the file: one cut in place during
+    // the load fails it with the read error alone.
+    const std::string path = box_->Path("shrink.png").string();
+    std::filesystem::copy_file(box_->Path("big.png"), path, std::filesystem::copy_options::overwrite_existing);
+    PercentRecorder recorder(reader);
+    recorder.onPercent = [&](int percent) {
+        if (percent > 0 && std::filesystem::file_size(path) > 1000)
+            std::filesystem::resize_file(path, 1000);
+    };
+    const Shown shown = Capture([&] { return reader.Load(path); });
+    EXPECT_FALSE(shown.ok);
+    EXPECT_EQ(shown.messages, "Error reading file " + path + "\n");
+    EXPECT_EQ(reader.imageCount, 0);
+    EXPECT_EQ(reader.buffer, nullptr);
+}
+
 TEST_F(PngReaderTest, DamageBeyondTheHeadFails)
 {
     struct Case {
