@@ -52,6 +52,7 @@ struct PngLoad {
     int64_t blockStart = 0;
     int64_t blockLength = 0;
     bool readFailed = false;  // the file could not be read, and that was shown
+    bool threw = false;       // the read threw, which libpng's frames must not see
     // A bounded load's reduction: rows read one at a time, an interlaced
     // file's pass by pass (without libpng's interlace handling, which needs
     // every row at once).
@@ -142,7 +143,17 @@ void PngReadData(png_structp png, png_bytep data, size_t length)
     auto* load = static_cast<PngLoad*>(png_get_io_ptr(png));
     if (length == 0)
         return;
-    if (!TakeFileBytes(*load, data, static_cast<int64_t>(length)))
+    // Nothing may unwind through libpng's frames: a failure while a failed
+    // read is being shown ends the load as a want of memory.
+    bool taken = false;
+    try {
+        taken = TakeFileBytes(*load, data, static_cast<int64_t>(length));
+    } catch (...) {
+        load->threw = true;
+    }
+    if (load->threw)
+        png_error(png, "");
+    if (!taken)
         png_error(png, load->readFailed ? "" : RASTER_END_OF_FILE);
     if (!ReportLoadProgress(*load))
         png_error(png, "File parsing was stopped!");
@@ -328,6 +339,8 @@ RasterFailure PngReader::Decode(const std::string&)
     auto libraryFailure = [&] {
         if (load.stopped)
             return RasterFailure::Stopped;
+        if (load.threw)
+            return RasterFailure::NoMemory;
         return load.readFailed ? RasterFailure::Reported : LibraryFailure(load.bridge.message);
     };
     load.png = PngBridgeCreateRead(load.bridge);

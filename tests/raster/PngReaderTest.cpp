@@ -67,8 +67,19 @@ protected:
             "head -c 30 big.png > cut-head.png\n"
             "head -c $((s / 2)) big.png > cut-mid.png\n"
             "head -c $((s - 12)) big.png > cut-end.png\n"
+            // Text chunks longer than a read block after the header: the first
+            // starts in the head and ends past it, the second starts past it,
+            // so libpng asks for each whole in one read.
+            "python3 - <<'PY'\n"
+            "import struct, zlib\n"
+            "png = open('p.png', 'rb').read()\n"
+            "def chunk(kind, data):\n"
+            "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+            "text = chunk(b'tEXt', b'Comment\\0' + b'x' * 70000) + chunk(b'tEXt', b'Comment\\0' + b'y' * 140000)\n"
+            "open('text.png', 'wb').write(png[:33] + text + png[33:])\n"
+            "PY\n"
             "pngcheck a.png a16.png ga.png t.png i.png gm.png c2.png g16.png huge.png one.png big.png bigi.png "
-            "big16.png bigp.png > /dev/null\n";
+            "big16.png bigp.png text.png > /dev/null\n";
         MakeFixtures(script);
     }
 
@@ -239,6 +250,21 @@ TEST_F(PngReaderTest, FilesLargerThanTheHeadAreReadWhole)
     }
     ASSERT_TRUE(Load("bigp.png").ok);
     EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("bigp.png"));
+}
+
+TEST_F(PngReaderTest, ChunksLongerThanAReadBlockAreReadWhole)
+{
+    const Shown shown = Load("text.png");
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    EXPECT_EQ(shown.messages, "");
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png"));
+    // The second text chunk, wholly past the head, with its CRC spoiled: an
+    // ancillary chunk is dropped with a warning, the pixels stay.
+    const std::string bytes = box_->Read("text.png");
+    box_->Write("text-crc.png", WithBadCrc(bytes, "tEXt", 70000));
+    const Shown spoiled = Load("text-crc.png");
+    ASSERT_TRUE(spoiled.ok) << spoiled.messages;
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png"));
 }
 
 TEST_F(PngReaderTest, BoundedLoadsOfLargeFilesReduce)
