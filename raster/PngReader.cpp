@@ -5,7 +5,9 @@
 #include "shell/RasterSize.h"
 #include "shell/GlobalSettings.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,6 +15,10 @@
 namespace {
 
 constexpr int64_t SIGNATURE_BYTES = 8;
+// The parse buffer holds the head of the file; libpng reads the rest in
+// blocks of this size from the file that was opened, so a load holds the
+// image and not the file as well.
+constexpr int64_t READ_BLOCK_BYTES = int64_t{1} << 16;
 
 // Everything one load holds; the libpng steps reach it through their data
 // pointer, and it outlives any error jump.
@@ -40,6 +46,13 @@ struct PngLoad {
     std::unique_ptr<uint8_t[]> rows;  // every row, or the one row a reduction reads into
     std::unique_ptr<png_bytep[]> rowPointers;
     bool stopped = false;  // a stop request was honoured and reported
+    int64_t position = 0;  // the file offset libpng reads next
+    // Bytes past the head: blockLength of them from the file offset blockStart.
+    std::unique_ptr<uint8_t[]> block;
+    int64_t blockStart = 0;
+    int64_t blockLength = 0;
+    bool readFailed = false;  // the file could not be read, and that was shown
+    bool threw = false;       // the read threw, which libpng's frames must not see
     // A bounded load's reduction: rows read one at a time, an interlaced
     // file's pass by pass (without libpng's interlace handling, which needs
     // every row at once).
@@ -69,7 +82,7 @@ uint64_t PixelsPerDataByte(int bitDepth, int colorType)
 bool ReportLoadProgress(PngLoad& load)
 {
     try {
-        if (load.reader.ReadProgressStopped())
+        if (load.reader.ReadProgressStopped(load.position))
             load.stopped = true;
     } catch (...) {
         load.stopped = true;
@@ -77,13 +90,71 @@ bool ReportLoadProgress(PngLoad& load)
     return !load.stopped;
 }
 
+// The bytes of the file that the load has not read yet.
+int64_t FileRemaining(const PngLoad& load)
+{
+    return load.reader.fileSize - load.position;
+}
+
+// n bytes at the load's position, from the head in the parse buffer, else
+// from the block, refilled from the opened file; false when the file ends
+// first or a read fails (readFailed, its message shown).
+bool TakeFileBytes(PngLoad& load, uint8_t* out, int64_t n)
+{
+    PngReader& reader = load.reader;
+    if (n > FileRemaining(load))
+        return false;
+    while (n > 0) {
+        const int64_t at = load.position;
+        const int64_t blockEnd = load.blockStart + load.blockLength;
+        int64_t count = n;
+        if (at < reader.length) {
+            count = std::min(n, reader.length - at);
+            std::memcpy(out, reader.buffer.get() + at, static_cast<size_t>(count));
+        } else if (at >= load.blockStart && at < blockEnd) {
+            count = std::min(n, blockEnd - at);
+            std::memcpy(out, load.block.get() + (at - load.blockStart), static_cast<size_t>(count));
+        } else if (n >= READ_BLOCK_BYTES) {
+            // A long chunk goes straight into libpng's buffer.
+            if (!reader.ReadAt(at, out, n)) {
+                load.readFailed = true;
+                return false;
+            }
+        } else {
+            load.blockLength = 0;
+            const int64_t fill = std::min(READ_BLOCK_BYTES, FileRemaining(load));
+            if (!reader.ReadAt(at, load.block.get(), fill)) {
+                load.readFailed = true;
+                return false;
+            }
+            load.blockStart = at;
+            load.blockLength = fill;
+            continue;
+        }
+        out += count;
+        n -= count;
+        load.position += count;
+    }
+    return true;
+}
+
 void PngReadData(png_structp png, png_bytep data, size_t length)
 {
     auto* load = static_cast<PngLoad*>(png_get_io_ptr(png));
     if (length == 0)
         return;
-    if (load->reader.ReadBytes(data, static_cast<int64_t>(length)) != static_cast<int64_t>(length))
-        png_error(png, RASTER_END_OF_FILE);
+    // Nothing may unwind through libpng's frames: a failure while a failed
+    // read is being shown ends the load as a want of memory.
+    bool taken = false;
+    try {
+        taken = TakeFileBytes(*load, data, static_cast<int64_t>(length));
+    } catch (...) {
+        load->threw = true;
+    }
+    if (load->threw)
+        png_error(png, "");
+    if (!taken)
+        png_error(png, load->readFailed ? "" : RASTER_END_OF_FILE);
     if (!ReportLoadProgress(*load))
         png_error(png, "File parsing was stopped!");
 }
@@ -225,7 +296,7 @@ RasterFailure DecodeReduced(PngLoad& load)
 {
     PngReader& reader = load.reader;
     // No image of the file's size is made: only the data bound its pixels.
-    if (!RasterSizeFitsData(uint64_t{load.width} * load.height, reader.Remaining(),
+    if (!RasterSizeFitsData(uint64_t{load.width} * load.height, FileRemaining(load),
                             PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
     load.rows = AllocatePixelRowsForOverwrite(1, static_cast<int64_t>(load.rowBytes));
@@ -239,7 +310,7 @@ RasterFailure DecodeReduced(PngLoad& load)
                                                                                             : RasterFailure::Library;
 }
 
-constexpr RasterLoadSteps PNG_STEPS = {.percentFirst = true, .markup = true};
+constexpr RasterLoadSteps PNG_STEPS = {.percentFirst = true, .markup = true, .bufferLimit = READ_BLOCK_BYTES};
 
 }  // namespace
 
@@ -258,8 +329,20 @@ RasterFailure PngReader::Decode(const std::string&)
 {
     PngLoad load(*this);
     load.bridge.warnings = this;
-    // A stop request reported in PngReadData ends the read through png_error.
-    auto libraryFailure = [&] { return load.stopped ? RasterFailure::Stopped : LibraryFailure(load.bridge.message); };
+    load.position = Offset();
+    if (length < fileSize)
+        load.block.reset(new (std::nothrow) uint8_t[READ_BLOCK_BYTES]);
+    if (length < fileSize && !load.block)
+        return RasterFailure::NoMemory;
+    // A stop request or a failed read, reported in PngReadData, ends the
+    // read through png_error.
+    auto libraryFailure = [&] {
+        if (load.stopped)
+            return RasterFailure::Stopped;
+        if (load.threw)
+            return RasterFailure::NoMemory;
+        return load.readFailed ? RasterFailure::Reported : LibraryFailure(load.bridge.message);
+    };
     load.png = PngBridgeCreateRead(load.bridge);
     if (load.png)
         load.info = png_create_info_struct(load.png);
@@ -284,7 +367,8 @@ RasterFailure PngReader::Decode(const std::string&)
     const std::optional<size_t> pixelCount = RasterByteCount(load.width, load.height);
     // A vast image from a few bytes is refused before it is allocated.
     if (pixelCount &&
-        !RasterSizeFitsData(*pixelCount, Remaining(), PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
+        !RasterSizeFitsData(*pixelCount, FileRemaining(load),
+                            PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
     // libpng writes every row or fails: nothing is zero-filled first. Rows of
     // 8-bit RGB go straight into the image.

@@ -81,8 +81,13 @@ RasterImage* RasterReader::AppendImage()
 
 bool RasterReader::ReadProgressStopped()
 {
+    return ReadProgressStopped(Offset());
+}
+
+bool RasterReader::ReadProgressStopped(int64_t offset)
+{
     const bool stopPending = stopRequested != 0;
-    ReportReadProgress();
+    ReportReadProgress(offset);
     return stopPending && !stopRequested;
 }
 

@@ -88,6 +88,8 @@ public:
     // (a library callback, a scanner): true when a stop request was honoured
     // there, and so reported through Error, and the decoder must wind down.
     bool ReadProgressStopped();
+    // The same at a file offset, for a decoder that reads past the parse buffer.
+    bool ReadProgressStopped(int64_t offset);
 
     // True when a bounded load must not deliver an image of this size as it is.
     bool ExceedsBound(int64_t width, int64_t height) const { return ExceedsSide(width, height, maxSide); }

@@ -3,11 +3,17 @@
 // 16 bits, grey, palettes, interlacing, a gamma that changes nothing, and
 // broken files; pngcheck and ImageMagick judge the inputs.
 #include "raster/PngReader.h"
+#include "raster/RowReducer.h"
+#include "platform/ZafEvents.h"
 #include "shell/ErrorReport.h"
 #include "shell/GlobalSettings.h"
+#include "shell/Reader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,7 +56,30 @@ protected:
             "cp gm.png gcrc.png\n"
             "o=$(grep -abo gAMA gm.png | head -1 | cut -d: -f1)\n"
             "printf '\\1' | dd of=gcrc.png bs=1 seek=$((o + 4)) conv=notrunc 2>/dev/null\n"
-            "pngcheck a.png a16.png ga.png t.png i.png gm.png c2.png g16.png huge.png one.png > /dev/null\n";
+            // Noise, so that the files span many of the blocks the reader reads
+            // past the head of the file; cut in the header, mid-data and
+            // before IEND.
+            "$C -seed 7 -size 400x300 xc: +noise Random -depth 8 PNG24:big.png\n"
+            "$C big.png -interlace PNG PNG24:bigi.png\n"
+            "$C big.png -depth 16 PNG48:big16.png\n"
+            "$C big.png -colors 200 PNG8:bigp.png\n"
+            "s=$(stat -c %s big.png)\n"
+            "head -c 30 big.png > cut-head.png\n"
+            "head -c $((s / 2)) big.png > cut-mid.png\n"
+            "head -c $((s - 12)) big.png > cut-end.png\n"
+            // Text chunks longer than a read block after the header: the first
+            // starts in the head and ends past it, the second starts past it,
+            // so libpng asks for each whole in one read.
+            "python3 - <<'PY'\n"
+            "import struct, zlib\n"
+            "png = open('p.png', 'rb').read()\n"
+            "def chunk(kind, data):\n"
+            "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+            "text = chunk(b'tEXt', b'Comment\\0' + b'x' * 70000) + chunk(b'tEXt', b'Comment\\0' + b'y' * 140000)\n"
+            "open('text.png', 'wb').write(png[:33] + text + png[33:])\n"
+            "PY\n"
+            "pngcheck a.png a16.png ga.png t.png i.png gm.png c2.png g16.png huge.png one.png big.png bigi.png "
+            "big16.png bigp.png text.png > /dev/null\n";
         MakeFixtures(script);
     }
 
@@ -65,6 +94,60 @@ protected:
 
     std::vector<RgbColor> Pixels() const { return PixelList(reader.images[0]); }
 };
+
+// The percentages a load shows, every one of them: the clock lets each through.
+class PercentRecorder : public ZafStatusWindow {
+public:
+    explicit PercentRecorder(Reader& reader) : reader_(reader)
+    {
+        reader_.statusWindow = this;
+        // Later than any tick a reader has seen, so that every recorder's first text shows.
+        SetProgressClock([] {
+            static int64_t tick = 0;
+            return tick += 1000;
+        });
+    }
+    ~PercentRecorder() override
+    {
+        SetProgressClock({});
+        reader_.statusWindow = nullptr;
+    }
+    void SetText(const std::string& text) override
+    {
+        const std::string prefix = "Reading file... ";
+        if (text.rfind(prefix, 0) != 0)
+            return;
+        percents.push_back(std::stoi(text.substr(prefix.size())));
+        if (onPercent)
+            onPercent(percents.back());
+    }
+    void Redraw() override {}
+
+    std::vector<int> percents;
+    std::function<void(int)> onPercent;
+
+private:
+    Reader& reader_;
+};
+
+// The file's bytes with one chunk's CRC changed: the first chunk of the type
+// that starts at or past offset.
+std::string WithBadCrc(const std::string& file, const char* type, size_t offset)
+{
+    std::string bytes = file;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t length = (static_cast<size_t>(static_cast<uint8_t>(bytes[at])) << 24) |
+                              (static_cast<size_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
+                              (static_cast<size_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
+                              static_cast<uint8_t>(bytes[at + 3]);
+        if (at >= offset && bytes.compare(at + 4, 4, type) == 0) {
+            bytes[at + 8 + length] = static_cast<char>(bytes[at + 8 + length] ^ 0x5A);
+            return bytes;
+        }
+        at += 12 + length;
+    }
+    return {};
+}
 
 TEST_F(PngReaderTest, AlphaIsCompositedOverTheBackground)
 {
@@ -152,6 +235,145 @@ TEST_F(PngReaderTest, BrokenFilesFail)
     shown = Load("one.png");
     EXPECT_TRUE(shown.ok);
     EXPECT_EQ(Pixels(), std::vector<RgbColor>{RgbColor::Black});
+}
+
+TEST_F(PngReaderTest, FilesLargerThanTheHeadAreReadWhole)
+{
+    // Rows of 8-bit RGB straight into the image, interlaced, 16-bit, palette.
+    const std::string noise = Decode("big.png");
+    for (const char* name : {"big.png", "bigi.png", "big16.png"}) {
+        const Shown shown = Load(name);
+        ASSERT_TRUE(shown.ok) << name << shown.messages;
+        EXPECT_EQ(shown.messages, "") << name;
+        EXPECT_TRUE(RawRgb(reader.images[0]) == noise) << name;
+        EXPECT_EQ(reader.buffer, nullptr) << name;
+    }
+    ASSERT_TRUE(Load("bigp.png").ok);
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("bigp.png"));
+}
+
+TEST_F(PngReaderTest, ChunksLongerThanAReadBlockAreReadWhole)
+{
+    const Shown shown = Load("text.png");
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    EXPECT_EQ(shown.messages, "");
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png"));
+    // The second text chunk, wholly past the head, with its CRC spoiled: an
+    // ancillary chunk is dropped with a warning, the pixels stay.
+    const std::string bytes = box_->Read("text.png");
+    box_->Write("text-crc.png", WithBadCrc(bytes, "tEXt", 70000));
+    const Shown spoiled = Load("text-crc.png");
+    ASSERT_TRUE(spoiled.ok) << spoiled.messages;
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png"));
+}
+
+TEST_F(PngReaderTest, BoundedLoadsOfLargeFilesReduce)
+{
+    // The block averages of the whole image, and for an interlaced file the
+    // first pixel of each block.
+    ASSERT_TRUE(Load("big.png").ok);
+    const RasterImage whole = std::move(reader.images[0]);
+    RasterImage expected;
+    RowReducer reducer;
+    ASSERT_TRUE(reducer.Start(expected, whole.width, whole.height, 3, false));
+    for (int y = 0; y < whole.height; ++y)
+        reducer.AddRow(whole.pixels.get() + static_cast<size_t>(y) * whole.width);
+
+    reader.maxSide = 150;
+    ASSERT_TRUE(Load("big.png").ok);
+    ASSERT_EQ(reader.imageCount, 1);
+    EXPECT_EQ(reader.images[0].width, expected.width);
+    EXPECT_TRUE(RawRgb(reader.images[0]) == RawRgb(expected));
+
+    ASSERT_TRUE(Load("bigi.png").ok);
+    const RasterImage& sampled = reader.images[0];
+    ASSERT_EQ(sampled.width, expected.width);
+    ASSERT_EQ(sampled.height, expected.height);
+    size_t wrong = 0;
+    for (int y = 0; y < sampled.height; ++y)
+        for (int x = 0; x < sampled.width; ++x)
+            wrong += !(sampled.pixels[static_cast<size_t>(y) * sampled.width + x] ==
+                       whole.pixels[static_cast<size_t>(3 * y) * whole.width + 3 * x]);
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(PngReaderTest, ProgressCountsFileOffsets)
+{
+    // Past the head too: the percentages grow to the end of the image data.
+    PercentRecorder recorder(reader);
+    ASSERT_TRUE(Load("big.png").ok);
+    ASSERT_GE(recorder.percents.size(), 3u);
+    EXPECT_EQ(recorder.percents.front(), 0);
+    for (size_t i = 1; i < recorder.percents.size(); ++i)
+        EXPECT_GT(recorder.percents[i], recorder.percents[i - 1]);
+    EXPECT_EQ(recorder.percents.back(), 99);
+}
+
+TEST_F(PngReaderTest, TheOpenedFileIsReadWhenItsPathIsReplaced)
+{
+    // Once the load has begun, another file takes the path: the rest comes
+    // from the file that was opened.
+    const std::string path = box_->Path("swap.png").string();
+    std::filesystem::copy_file(box_->Path("big.png"), path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(box_->Path("bigi.png"), box_->Path("other.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    PercentRecorder recorder(reader);
+    bool replaced = false;
+    recorder.onPercent = [&](int percent) {
+        if (percent > 0 && !replaced)
+            replaced = std::rename(box_->Path("other.png").c_str(), path.c_str()) == 0;
+    };
+    const Shown shown = Capture([&] { return reader.Load(path); });
+    EXPECT_TRUE(replaced);
+    ASSERT_TRUE(shown.ok) << shown.messages;
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("big.png"));
+}
+
+TEST_F(PngReaderTest, AFileCutWhileItIsReadFails)
+{
+    // Past the head the bytes come from the file: one cut in place during
+    // the load fails it with the read error alone.
+    const std::string path = box_->Path("shrink.png").string();
+    std::filesystem::copy_file(box_->Path("big.png"), path, std::filesystem::copy_options::overwrite_existing);
+    PercentRecorder recorder(reader);
+    recorder.onPercent = [&](int percent) {
+        if (percent > 0 && std::filesystem::file_size(path) > 1000)
+            std::filesystem::resize_file(path, 1000);
+    };
+    const Shown shown = Capture([&] { return reader.Load(path); });
+    EXPECT_FALSE(shown.ok);
+    EXPECT_EQ(shown.messages, "Error reading file " + path + "\n");
+    EXPECT_EQ(reader.imageCount, 0);
+    EXPECT_EQ(reader.buffer, nullptr);
+}
+
+TEST_F(PngReaderTest, DamageBeyondTheHeadFails)
+{
+    struct Case {
+        const char* name;
+        const char* messages;
+    };
+    const std::string big = ReadFile(box_->Path("big.png").string());
+    box_->Write("crc-late.png", WithBadCrc(big, "IDAT", 100000));
+    box_->Write("crc-ihdr.png", WithBadCrc(big, "IHDR", 0));
+    const Case cases[] = {
+        {"cut-head.png", "Unexpected end of file!\n"},
+        {"cut-mid.png", "Unexpected end of file!\n"},
+        {"crc-late.png", "IDAT: CRC error\n"},
+        {"crc-ihdr.png", "IHDR: CRC error\n"},
+    };
+    for (const Case& c : cases) {
+        const Shown shown = Load(c.name);
+        EXPECT_FALSE(shown.ok) << c.name;
+        EXPECT_EQ(shown.messages, c.messages) << c.name;
+        EXPECT_EQ(reader.imageCount, 0) << c.name;
+        EXPECT_EQ(reader.buffer, nullptr) << c.name;
+    }
+    // The image data end before IEND: the image stands, as libpng never reads it.
+    const Shown shown = Load("cut-end.png");
+    EXPECT_TRUE(shown.ok) << shown.messages;
+    EXPECT_EQ(shown.messages, "");
+    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("big.png"));
 }
 
 }  // namespace
