@@ -278,14 +278,7 @@ int WeldTable::Find(double x, double y, double z) const
             }
         }
     }
-    if (found < 0)
-        return -1;
-    // A lone candidate is the tree's answer too unless the tree could have
-    // pruned it, which needs a match by rounding alone.
-    const CellPoint& p = points[static_cast<size_t>(found)];
-    if (!ExactlyWithin(x, p.x, t) || !ExactlyWithin(y, p.y, t) || (threeD && !ExactlyWithin(z, p.z, t)))
-        return FindInTree(x, y, z);
-    return inserted[static_cast<size_t>(found)];
+    return LoneCandidate(found, x, y, z);
 }
 
 int WeldTable::ScanPoints(double x, double y, double z) const
@@ -306,8 +299,17 @@ int WeldTable::ScanPoints(double x, double y, double z) const
             found = static_cast<int>(o);
         }
     }
+    return LoneCandidate(found, x, y, z);
+}
+
+int WeldTable::LoneCandidate(int found, double x, double y, double z) const
+{
     if (found < 0)
         return -1;
+    // A lone candidate is the tree's answer too unless the tree could have
+    // pruned it, which needs a match by rounding alone.
+    const bool threeD = kind == KIND_VERTICES;
+    const double t = tolerance;
     const CellPoint& p = points[static_cast<size_t>(found)];
     if (!ExactlyWithin(x, p.x, t) || !ExactlyWithin(y, p.y, t) || (threeD && !ExactlyWithin(z, p.z, t)))
         return FindInTree(x, y, z);

@@ -102,6 +102,8 @@ private:
     void ResizeCells(size_t slotCount);
     // Find over the few points stored before the cells are made.
     int ScanPoints(double x, double y, double z) const;
+    // The welded vertex of the one candidate point found (or -1 for none).
+    int LoneCandidate(int found, double x, double y, double z) const;
     // Inserts into the tree the points stored since it was last brought up to date.
     void CatchUpTree() const;
     void TreeInsert(int pointIndex) const;
