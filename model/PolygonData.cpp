@@ -140,6 +140,14 @@ void PolygonData::ResetObjectState()
     texCoordWeld.source = nullptr;
 }
 
+void PolygonData::ReleaseAddScratch()
+{
+    vertexMap.Release(INDEX_MAP_CAPACITY);
+    texCoordMap.Release(INDEX_MAP_CAPACITY);
+    vertexWeld.Clear();
+    texCoordWeld.Clear();
+}
+
 void PolygonData::EnsureNormalBins()
 {
     if (normalBins.Count() == NORMAL_BIN_COUNT)
@@ -662,6 +670,9 @@ void PolygonData::EndObject()
         return;
     }
 
+    // Closing reads none of the add scratch: it goes before the arrays are
+    // trimmed and the normals made, each of which allocates a large block.
+    ReleaseAddScratch();
     object.vertices.Resize(object.vertexCount);
     object.texCoords.Resize(object.texCoordCount);
     object.triangles.Resize(object.triangleCount);
