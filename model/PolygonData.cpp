@@ -131,11 +131,8 @@ void PolygonData::Clear()
 
 void PolygonData::ResetObjectState()
 {
-    vertexMap.count = 0;
-    normalMap.count = 0;
-    texCoordMap.count = 0;
-    vertexWeld.Clear();
-    texCoordWeld.Clear();
+    ReleaseAddScratch();
+    normalMap.Release(INDEX_MAP_CAPACITY);
     vertexWeld.source = nullptr;
     texCoordWeld.source = nullptr;
 }
