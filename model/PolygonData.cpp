@@ -131,13 +131,18 @@ void PolygonData::Clear()
 
 void PolygonData::ResetObjectState()
 {
-    vertexMap.count = 0;
-    normalMap.count = 0;
-    texCoordMap.count = 0;
-    vertexWeld.Clear();
-    texCoordWeld.Clear();
+    ReleaseAddScratch();
+    normalMap.Release(INDEX_MAP_CAPACITY);
     vertexWeld.source = nullptr;
     texCoordWeld.source = nullptr;
+}
+
+void PolygonData::ReleaseAddScratch()
+{
+    vertexMap.Release(INDEX_MAP_CAPACITY);
+    texCoordMap.Release(INDEX_MAP_CAPACITY);
+    vertexWeld.Clear();
+    texCoordWeld.Clear();
 }
 
 void PolygonData::EnsureNormalBins()
@@ -662,6 +667,9 @@ void PolygonData::EndObject()
         return;
     }
 
+    // Closing reads none of the add scratch: it goes before the arrays are
+    // trimmed and the normals made, each of which allocates a large block.
+    ReleaseAddScratch();
     object.vertices.Resize(object.vertexCount);
     object.texCoords.Resize(object.texCoordCount);
     object.triangles.Resize(object.triangleCount);

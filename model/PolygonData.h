@@ -56,6 +56,14 @@ struct IndexMap {
     int operator[](int number) const { return entries[number]; }
     // The index of a number handed out and mapped to an element, else -1.
     int Find(int number) const { return Contains(number) ? entries[number] : -1; }
+    // Forgets every number; a block grown past capacity shrinks back to it,
+    // so a large object's map is not held while the object is closed.
+    void Release(int capacity)
+    {
+        if (entries.Count() > capacity)
+            entries.Resize(capacity);
+        count = 0;
+    }
 };
 
 // The number of direction bins of normal sharing: 180 polar by 360 azimuth degrees.
@@ -157,6 +165,8 @@ public:
 
 private:
     void ResetObjectState();
+    // Drops what only the adds read (vertex and texture maps and welds).
+    void ReleaseAddScratch();
     // A loop of the collected face names a vertex AddVertex refused.
     bool FaceNamesSkippedVertex() const;
     void RemoveVerticesPlacedOutOfRange();

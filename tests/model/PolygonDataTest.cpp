@@ -1086,7 +1086,62 @@ TEST(ObjectTransformTest, ReadsAsIdentityUntilSetAndCopiesApart)
     EXPECT_EQ(copy.Get().t, Vec3d(7, 0, 5));
 }
 
+// A welded height-field sheet of side x side quads at x0, three new corners
+// a triangle as a binary STL gives them.
+void AddSheet(PolygonData& model, int side, double x0)
+{
+    model.ReserveTriangles(2 * static_cast<int64_t>(side) * side);
+    const auto corner = [&](int i, int j) {
+        return model.AddVertex(x0 + i, j, std::sin(0.3 * i) * std::cos(0.2 * j));
+    };
+    for (int i = 0; i < side; ++i) {
+        for (int j = 0; j < side; ++j) {
+            int a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1);
+            model.AddTriangle(a, b, c);
+            a = corner(i, j), b = corner(i + 1, j + 1), c = corner(i, j + 1);
+            model.AddTriangle(a, b, c);
+        }
+    }
+}
+
 } // namespace
+
+TEST(PolygonDataObjects, ALargeObjectsMapsAndWeldsGoWhenItCloses)
+{
+    PolygonData model;
+    model.BeginLoad();
+    model.weldVertices = 1;
+    model.binNormals = 1;
+    model.BeginObject();
+    AddSheet(model, 100, 0.0);
+    ASSERT_GT(model.vertexMap.entries.Count(), 20000);
+    model.EndObject();
+    EXPECT_LE(model.vertexMap.entries.Count(), 10000);
+    EXPECT_LE(model.normalMap.entries.Count(), 10000);
+    EXPECT_EQ(model.vertexWeld.PointCount(), 0);
+
+    // The next object numbers from 0 and welds only among its own points,
+    // one of them at a point of the first object.
+    model.BeginObject();
+    EXPECT_EQ(model.AddVertex(0, 0, 0), 0);
+    EXPECT_EQ(model.AddVertex(1, 0, 0), 1);
+    EXPECT_EQ(model.AddVertex(0, 1, 0), 2);
+    EXPECT_EQ(model.AddVertex(1e-7, 0, 0), 3);
+    EXPECT_EQ(model.vertexMap[3], 0);
+    model.AddTriangle(3, 1, 2);
+    model.EndLoad();
+
+    ASSERT_EQ(model.Objects().Count(), 2);
+    const ModelObject& first = *model.Objects().First();
+    EXPECT_EQ(first.vertexCount, 101 * 101);
+    EXPECT_EQ(first.triangleCount, 2 * 100 * 100);
+    const ModelObject& second = *model.Objects().After(&first);
+    ASSERT_EQ(second.triangleCount, 1);
+    EXPECT_EQ(second.vertexCount, 3);
+    EXPECT_EQ(second.triangles[0].v0, 0);
+    EXPECT_EQ(second.triangles[0].v1, 1);
+    EXPECT_EQ(second.triangles[0].v2, 2);
+}
 
 #ifndef __SANITIZE_ADDRESS__
 TEST(PolygonDataObjects, OneTrianglePartsCostWhatTheyHold)
@@ -1123,5 +1178,31 @@ TEST(PolygonDataObjects, OneTrianglePartsCostWhatTheyHold)
     }
     const size_t held = sizeof(ModelObject) + 3 * sizeof(Vec3d) + 3 * sizeof(Vec3f) + sizeof(Triangle);
     EXPECT_LE((after - before) / PARTS, held + 4 * BLOCK_HEADER);
+}
+
+TEST(PolygonDataObjects, AClosedLargeObjectLeavesOnlyItsArrays)
+{
+    // Once a large object is closed, the heap it added is its own arrays: the
+    // reader's maps and the weld table are not kept for the rest of the load.
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    PolygonData model;
+    model.BeginLoad();
+    model.weldVertices = 1;
+    model.binNormals = 1;
+    const size_t before = inUse();
+    model.BeginObject();
+    AddSheet(model, 100, 0.0);
+    model.EndObject();
+    const size_t after = inUse();
+    const ModelObject& object = *model.Objects().First();
+    const size_t arrays = sizeof(ModelObject) + object.vertices.Count() * sizeof(Vec3d) +
+                          object.normals.Count() * sizeof(Vec3f) + object.triangles.Count() * sizeof(Triangle);
+    // The bins the object filled are listed until the next object begins.
+    constexpr size_t SLACK = 64 * 1024;
+    EXPECT_LE(after - before, arrays + SLACK);
+    model.EndLoad();
 }
 #endif
