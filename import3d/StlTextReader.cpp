@@ -53,15 +53,13 @@ bool StlTextReader::Load(const std::string& path)
                 break;
             ReportReadProgress();
             double x, y, z;
-            if (IsKeyword(token, "normal")) {
+            const bool vertex = IsKeyword(token, "vertex");
+            if (vertex || IsKeyword(token, "normal")) {
                 readNumber(x);
                 readNumber(y);
                 readNumber(z);
-            } else if (IsKeyword(token, "vertex")) {
-                readNumber(x);
-                readNumber(y);
-                readNumber(z);
-                corners[corner++] = model.AddVertex(x, y, z, -1);
+                if (vertex)
+                    corners[corner++] = model.AddVertex(x, y, z, -1);
             }
             if (corner == 3) {
                 model.AddTriangle(corners[0], corners[1], corners[2]);

@@ -19,8 +19,7 @@ uint32_t Restored(uint32_t slots)
     return (slots & HIGH_HALF) | (slots >> 16);
 }
 
-template <class Box>
-bool HasNaNInXY(const Box& box)
+bool HasNaNInXY(const BoxTreeXY& box)
 {
     return std::isnan(box.xmin) || std::isnan(box.xmax) || std::isnan(box.ymin) || std::isnan(box.ymax);
 }
@@ -235,10 +234,7 @@ void BoxTree::InsertNode(int n)
         CountWork();
         BoxTreeNode& parent = nodes[p];
         const int code = BoxChildCode(box, parent.box);
-        int32_t* link = &parent.firstChild;
-        for (int c = 0; c < code; ++c)
-            if (parent.slots & BoxChildBit(c))
-                link = &nodes[*link].next;
+        int32_t* link = ChildLink(parent, code);
         if (onPath)
             SetPathStep(k++, p, code);
         Tighten(bound, parent.box, code);
@@ -309,6 +305,15 @@ int BoxTree::DeepestReached(int node, const BoxTreeXY& box) const
     return node;
 }
 
+int32_t* BoxTree::ChildLink(BoxTreeNode& parent, int code)
+{
+    int32_t* link = &parent.firstChild;
+    for (int c = 0; c < code; ++c)
+        if (parent.slots & BoxChildBit(c))
+            link = &nodes[*link].next;
+    return link;
+}
+
 void BoxTree::InsertByPlainDescent(int n)
 {
     if (n == 0)
@@ -319,10 +324,7 @@ void BoxTree::InsertByPlainDescent(int n)
         CountWork();
         BoxTreeNode& parent = nodes[p];
         const int code = BoxChildCode(node.box, parent.box);
-        int32_t* link = &parent.firstChild;
-        for (int c = 0; c < code; ++c)
-            if (parent.slots & BoxChildBit(c))
-                link = &nodes[*link].next;
+        int32_t* link = ChildLink(parent, code);
         if (parent.slots & BoxChildBit(code)) {
             p = *link;
             continue;
@@ -374,28 +376,32 @@ int BoxTree::BeginWalkNodes(const Box3f& box, bool withDepth)
 {
     if (QueryOpen())
         ResetQuery();
-    query_ = BoxTreeXY{box.xmin, box.xmax, box.ymin, box.ymax};
-    queryZmin_ = box.zmin;
-    queryZmax_ = box.zmax;
-    useDepth = withDepth && (keeps_ & BOX_TREE_DEPTH) ? 1 : 0;
-    // Without depths every box counts as overlapping the query in z.
-    depthOverlap = 1;
+    SetQuery(box, withDepth);
     walking = true;
     current = count > 0 ? 0 : -1;
     depth = 0;
     return NextWalkNode();
 }
 
+void BoxTree::SetQuery(const Box3f& box, bool withDepth)
+{
+    query_ = BoxTreeXY{box.xmin, box.xmax, box.ymin, box.ymax};
+    queryZmin_ = box.zmin;
+    queryZmax_ = box.zmax;
+    useDepth = withDepth && (keeps_ & BOX_TREE_DEPTH) ? 1 : 0;
+    // Without depths every box counts as overlapping the query in z.
+    depthOverlap = 1;
+}
+
+Box3f BoxTree::Rounded(const Box3d& box)
+{
+    return Box3f{static_cast<float>(box.xmin), static_cast<float>(box.xmax), static_cast<float>(box.ymin),
+                 static_cast<float>(box.ymax), static_cast<float>(box.zmin), static_cast<float>(box.zmax)};
+}
+
 void* BoxTree::BeginQuery3d(const Box3d& box, bool withDepth)
 {
-    Box3f rounded;
-    rounded.xmin = static_cast<float>(box.xmin);
-    rounded.xmax = static_cast<float>(box.xmax);
-    rounded.ymin = static_cast<float>(box.ymin);
-    rounded.ymax = static_cast<float>(box.ymax);
-    rounded.zmin = static_cast<float>(box.zmin);
-    rounded.zmax = static_cast<float>(box.zmax);
-    return BeginQuery(rounded, withDepth);
+    return BeginQuery(Rounded(box), withDepth);
 }
 
 void BoxTree::Push(int node, uint32_t remaining)
@@ -702,11 +708,7 @@ void* BoxTree::BeginQuery(const Box3f& box, bool withDepth)
     if (count <= WALKED_TREE)
         return BeginWalk(box, withDepth);
     walking = false;
-    query_ = BoxTreeXY{box.xmin, box.xmax, box.ymin, box.ymax};
-    queryZmin_ = box.zmin;
-    queryZmax_ = box.zmax;
-    useDepth = withDepth && (keeps_ & BOX_TREE_DEPTH) ? 1 : 0;
-    depthOverlap = 1;
+    SetQuery(box, withDepth);
     if (!indexed)
         BuildIndex();
     if (index_) {

@@ -114,6 +114,8 @@ public:
     void* BeginQuery(const Box3f& box, bool withDepth);
     // The same with the box rounded to float.
     void* BeginQuery3d(const Box3d& box, bool withDepth);
+    // The box rounded to float, as the queries take it.
+    static Box3f Rounded(const Box3d& box);
     // The next item whose box overlaps the query box in x and y (touching
     // counts), each exactly once; null at the end.
     void* Next();
@@ -180,6 +182,10 @@ private:
     const BoxTreeTrail& TrailOf(int node) const { return insert_->trails[node]; }
     // The descent from the root alone, for small trees.
     void InsertByPlainDescent(int node);
+    // Where the link to parent's child of this code is, or would go.
+    int32_t* ChildLink(BoxTreeNode& parent, int code);
+    // The query's box and depth rule, for a walk or an indexed query.
+    void SetQuery(const Box3f& box, bool withDepth);
     void SetPathStep(int index, int node, int code);
 
     // The node last inserted with the same box, the same x range and the

@@ -28,13 +28,15 @@ bool ModelReader::Error(const std::string& text)
 {
     // A scanner stopped by the window's end, not by the data.
     CheckWindowEnd();
-    if (Offset() < shownBefore_ && !quiet) {
+    // Met again by a second pass before where the first gave up: shown already.
+    const bool shownAlready = Offset() < shownBefore_ && !quiet;
+    if (shownAlready) {
         AppendInfo("\r\n");
         AppendInfo(text);
-        ValueRestorer<uint8_t> restore(quiet);
-        quiet = 1;
-        return FileReader::Error(text);
     }
+    ValueRestorer<uint8_t> restore(quiet);
+    if (shownAlready)
+        quiet = 1;
     return FileReader::Error(text);
 }
 

@@ -313,7 +313,7 @@ RasterFailure BmpDecoder::Read(int maxSide)
     // that holds the file's start only must hold them whole.
     uint32_t headerSize = 0;
     const uint8_t* headerStart = r_.cursor;
-    if (r_.length < r_.fileSize && Take32LE(r_, headerSize)) {
+    if (r_.MoreInFile() && Take32LE(r_, headerSize)) {
         r_.cursor = headerStart;
         constexpr uint64_t LARGEST_PALETTE = 256 * 4;
         if (static_cast<uint64_t>(r_.Offset()) + headerSize + LARGEST_PALETTE > static_cast<uint64_t>(r_.length)) {

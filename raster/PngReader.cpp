@@ -330,10 +330,11 @@ RasterFailure PngReader::Decode(const std::string&)
     PngLoad load(*this);
     load.bridge.warnings = this;
     load.position = Offset();
-    if (length < fileSize)
+    if (MoreInFile()) {
         load.block.reset(new (std::nothrow) uint8_t[READ_BLOCK_BYTES]);
-    if (length < fileSize && !load.block)
-        return RasterFailure::NoMemory;
+        if (!load.block)
+            return RasterFailure::NoMemory;
+    }
     // A stop request or a failed read, reported in PngReadData, ends the
     // read through png_error.
     auto libraryFailure = [&] {

@@ -454,9 +454,7 @@ void ShadedPass::Collect(int64_t rows)
         return lo;
     };
     const Box3d picture{view_.visibleBox.xmin, view_.visibleBox.xmax, RowY(0), RowY(rows - 1), FAR_DEPTH, FAR_DEPTH};
-    const Box3f pictureF{static_cast<float>(picture.xmin), static_cast<float>(picture.xmax),
-                         static_cast<float>(picture.ymin), static_cast<float>(picture.ymax),
-                         static_cast<float>(picture.zmin), static_cast<float>(picture.zmax)};
+    const Box3f pictureF = BoxTree::Rounded(picture);
     // The shapes of the trees are those of their inserts, so the objects go
     // in model order (hidden ones left out) and the triangles in theirs.
     // One walk of each tree over the whole picture gives the order of the
