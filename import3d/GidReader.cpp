@@ -277,15 +277,8 @@ bool ParseMesh(GidReader& reader)
         const int64_t copied = copyEnd - line;
         const int64_t lineEnd = copied < LINE_SIZE - 1 ? lineStart + copied : -1;
         reader.ReportReadProgress();
-        // Only a line that starts with a letter can be a keyword; node and
-        // element lines are read from the buffer, not from this copy.
-        const bool keywordLine = (line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z');
-        if (!keywordLine) {
-            if (inMesh && coordinates)
-                ReadNode(reader, lineStart, lineEnd, mesh.dimension);
-            else if (inMesh && elements)
-                ReadElement(reader, lineStart, lineEnd, mesh.nodesPerElement);
-        } else if (StartsWithKeyword(line, "MESH")) {
+        // Node and element lines are read from the buffer, not from this copy.
+        if (StartsWithKeyword(line, "MESH")) {
             const std::string_view text(line, static_cast<size_t>(copied));
             if (!lastHeader || text != lastHeaderLine) {
                 lastHeaderLine.assign(text);

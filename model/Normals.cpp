@@ -313,10 +313,6 @@ void DropIfLarge(std::vector<T>& v)
         std::vector<T>().swap(v);
 }
 
-} // namespace
-
-namespace {
-
 // A lone triangle has no neighbours, so each corner's fan is the corner
 // alone: the general path's unit edges, face normal, angles and sink calls,
 // corner 2 first, with each unit edge made once.

@@ -132,6 +132,11 @@ void PolygonData::Clear()
 void PolygonData::ResetObjectState()
 {
     ReleaseAddScratch();
+    ReleaseCloseScratch();
+}
+
+void PolygonData::ReleaseCloseScratch()
+{
     normalMap.Release(INDEX_MAP_CAPACITY);
     vertexWeld.source = nullptr;
     texCoordWeld.source = nullptr;
@@ -716,5 +721,6 @@ void PolygonData::EndObject()
         SmoothNormals(object, globalSettings.creaseAngle, addNormal);
 
     Append(std::move(currentObject));
-    ResetObjectState();
+    // The add scratch went before the close.
+    ReleaseCloseScratch();
 }

@@ -167,6 +167,8 @@ private:
     void ResetObjectState();
     // Drops what only the adds read (vertex and texture maps and welds).
     void ReleaseAddScratch();
+    // Drops what the close used (the normal map) and the welds' object.
+    void ReleaseCloseScratch();
     // A loop of the collected face names a vertex AddVertex refused.
     bool FaceNamesSkippedVertex() const;
     void RemoveVerticesPlacedOutOfRange();

@@ -231,10 +231,6 @@ private:
     uint32_t boxOffsets[4] = {0, 0, 0, 0};
 };
 
-}  // namespace
-
-namespace {
-
 // A byte below ZERO_RUN_BYTES is a run of that many plus one exact
 // predictions; any other difference z is written as z + ZERO_RUN_BYTES - 1.
 constexpr uint32_t ZERO_RUN_BYTES = 16;
