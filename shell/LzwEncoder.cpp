@@ -343,8 +343,7 @@ void LzwEncoder::WritePacked(uint64_t takenAtLeast)
             lock.unlock();
             for (uint64_t k = packedWritten_; k < made; ++k) {
                 const size_t index = k % PACKED_BLOCKS;
-                const size_t n = EncodeAscii85(coder.packedLength[index], coder.packed[index], text_.get());
-                file_.PutString(std::string_view(text_.get(), n));
+                WriteText(coder.packed[index], coder.packed[index] + coder.packedLength[index]);
             }
             lock.lock();
             packedWritten_ = made;

@@ -114,6 +114,8 @@ void OutputFile::OpenAs(const std::string& path, WriteOrder order)
     failureShown_ = false;
     path_ = path;
     position_ = 0;
+    if (!buffer_)
+        buffer_ = std::make_unique<char[]>(BUFFER_SIZE);
     switch (file_.Open(path, order)) {
     case ReplacingOpen::Opened:
         return;
@@ -163,8 +165,6 @@ void TextOutputFile::Open(const std::string& path)
 {
     // Binary underneath: the line ends are written here, so offsets count them.
     OpenAs(path, WriteOrder::Sequential);
-    if (!buffer_)
-        buffer_ = std::make_unique<char[]>(BUFFER_SIZE);
 }
 
 char* TextOutputFile::Reserve(std::size_t n)
@@ -335,8 +335,6 @@ void TextOutputFile::PutFixed3(double x)
 void BinaryOutputFile::Open(const std::string& path)
 {
     OpenAs(path, order_);
-    if (!buffer_)
-        buffer_ = std::make_unique<char[]>(BUFFER_SIZE);
 }
 
 void BinaryOutputFile::Seek(int64_t offset)
