@@ -1,12 +1,13 @@
 #include "platform/CupsSpooler.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <cups/cups.h>
 #include <cups/pwg.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <optional>
 #include <unistd.h>
 #include <utility>
@@ -42,21 +43,13 @@ namespace {
 // The library with every call found, else nothing and why in error.
 std::unique_ptr<CupsSpooler::Library> OpenCups(const std::string& path, std::string& error)
 {
-    // Never closed: libcups keeps per-thread state whose destructors run at
-    // thread exit, after any unloading here.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        error = reason ? reason : "can't load " + path;
+    void* handle = OpenSharedLibrary(path, error);
+    if (!handle)
         return nullptr;
-    }
     auto library = std::make_unique<CupsSpooler::Library>();
 #define VANTORIC_CUPS_FIND(name)                                                                          \
-    library->name = reinterpret_cast<decltype(library->name)>(dlsym(handle, #name));                     \
-    if (!library->name) {                                                                                 \
-        error = path + " has no " #name;                                                                  \
-        return nullptr;                                                                                   \
-    }
+    if (!FindSharedCall(handle, path, #name, library->name, error))                                       \
+        return nullptr;
     VANTORIC_CUPS_CALLS(VANTORIC_CUPS_FIND)
 #undef VANTORIC_CUPS_FIND
     return library;

@@ -1,9 +1,11 @@
 #include "raster/TiffBridge.h"
 
 #include "platform/InputFileRecord.h"
+#include "platform/SharedLibrary.h"
 #include "shell/RasterSize.h"
 #include "shell/Reader.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,22 @@
 #include <unistd.h>
 
 namespace {
+
+struct LoadedLibrary {
+    std::unique_ptr<TiffLibrary> calls;
+    std::string error;
+};
+
+// Loaded once a run, by the first open; a failure stays for every later open.
+const LoadedLibrary& LoadedTiff()
+{
+    static const LoadedLibrary loaded = [] {
+        LoadedLibrary library;
+        library.calls = OpenTiffLibrary("libtiff.so.6", library.error);
+        return library;
+    }();
+    return loaded;
+}
 
 int TiffErrorHandler(TIFF*, void* userData, const char*, const char* format, va_list arguments)
 {
@@ -37,28 +55,55 @@ int TiffWarningHandler(TIFF*, void* userData, const char*, const char* format, v
 }
 
 struct OptionsDeleter {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+    void operator()(TIFFOpenOptions* options) const { Tiff().TIFFOpenOptionsFree(options); }
 };
 
 using OpenOptions = std::unique_ptr<TIFFOpenOptions, OptionsDeleter>;
 
-// The bridge's handlers and our allocation limit; null after recording the failure.
+// The bridge's handlers and our allocation limit; null after recording the
+// failure, which may be that libtiff cannot be loaded.
 OpenOptions OptionsFor(TiffBridge& bridge)
 {
-    OpenOptions options(TIFFOpenOptionsAlloc());
+    const LoadedLibrary& loaded = LoadedTiff();
+    if (!loaded.calls) {
+        TiffBridgeFail(bridge, loaded.error.c_str());
+        return nullptr;
+    }
+    const TiffLibrary* tiff = loaded.calls.get();
+    OpenOptions options(tiff->TIFFOpenOptionsAlloc());
     if (!options) {
         TiffBridgeFail(bridge, "Not enough memory for parsing!");
         return options;
     }
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, &bridge);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, &bridge);
+    tiff->TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, &bridge);
+    tiff->TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, &bridge);
     // No single block libtiff takes for a file may exceed what an image of
     // ours may hold: a forged strip size cannot make it allocate more.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MAX_RASTER_ROW_BYTES));
+    tiff->TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(MAX_RASTER_ROW_BYTES));
     return options;
 }
 
 }  // namespace
+
+std::unique_ptr<TiffLibrary> OpenTiffLibrary(const std::string& name, std::string& error)
+{
+    void* handle = OpenSharedLibrary(name, error);
+    if (!handle)
+        return nullptr;
+    auto library = std::make_unique<TiffLibrary>();
+#define VANTORIC_TIFF_FIND(call)                                                                          \
+    if (!FindSharedCall(handle, name, #call, library->call, error))                                       \
+        return nullptr;
+    VANTORIC_TIFF_CALLS(VANTORIC_TIFF_FIND)
+#undef VANTORIC_TIFF_FIND
+    return library;
+}
+
+const TiffLibrary& Tiff()
+{
+    assert(LoadedTiff().calls);
+    return *LoadedTiff().calls;
+}
 
 void TiffBridgeFail(TiffBridge& bridge, const char* text)
 {
@@ -73,7 +118,7 @@ TIFF* TiffBridgeOpen(const std::string& path, const char* mode, TiffBridge& brid
     const OpenOptions options = OptionsFor(bridge);
     if (!options)
         return nullptr;
-    TIFF* tif = TIFFOpenExt(path.c_str(), mode, options.get());
+    TIFF* tif = Tiff().TIFFOpenExt(path.c_str(), mode, options.get());
     if (!tif)
         TiffBridgeFail(bridge, ("Cannot open " + path).c_str());
     else if (mode[0] == 'r')
@@ -87,7 +132,7 @@ TIFF* TiffBridgeOpenFile(std::FILE* file, const std::string& path, const char* m
     if (!options)
         return nullptr;
     const int fd = dup(fileno(file));
-    TIFF* tif = fd >= 0 ? TIFFFdOpenExt(fd, path.c_str(), mode, options.get()) : nullptr;
+    TIFF* tif = fd >= 0 ? Tiff().TIFFFdOpenExt(fd, path.c_str(), mode, options.get()) : nullptr;
     if (!tif) {
         if (fd >= 0)
             close(fd);

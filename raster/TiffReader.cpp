@@ -65,26 +65,26 @@ void PutBilevel(TIFFRGBAImage* image, uint32_t*, uint32_t x, uint32_t y, uint32_
 int64_t FileSizeOf(TIFF* tif)
 {
     struct stat info;
-    return fstat(TIFFFileno(tif), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+    return fstat(Tiff().TIFFFileno(tif), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
 }
 
 bool IsFaxCoded(TIFF* tif)
 {
     uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
            compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
 }
 
 struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
+    void operator()(TIFF* tif) const { Tiff().TIFFClose(tif); }
 };
 
 // Ends libtiff's image state however the page ends.
 class RgbaImageEnd {
 public:
     explicit RgbaImageEnd(TIFFRGBAImage& image) : image_(image) {}
-    ~RgbaImageEnd() { TIFFRGBAImageEnd(&image_); }
+    ~RgbaImageEnd() { Tiff().TIFFRGBAImageEnd(&image_); }
     RgbaImageEnd(const RgbaImageEnd&) = delete;
     RgbaImageEnd& operator=(const RgbaImageEnd&) = delete;
 
@@ -138,10 +138,10 @@ BackgroundUnder BackgroundColour()
 uint32_t StripRows(TIFF* tif)
 {
     uint32_t rows = 0;
-    if (TIFFIsTiled(tif))
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+    if (Tiff().TIFFIsTiled(tif))
+        Tiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
     else
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
     return rows;
 }
 
@@ -228,7 +228,7 @@ RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge,
             target.width = width;
             target.height = rows;
         }
-        const int got = TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : words.get(), width, rows);
+        const int got = Tiff().TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : words.get(), width, rows);
         if (bridge.failed)
             return RasterFailure::Library;
         if (!got)
@@ -278,8 +278,8 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    Tiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    Tiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     if (bridge.failed)
         return RasterFailure::Library;
     char text[64];
@@ -294,8 +294,8 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
     BilevelTarget target;
     std::memset(&target, 0, sizeof target);
     char reason[1024] = {};
-    if (!TIFFRGBAImageBegin(&target.image, tif, 0, reason)) {
-        TIFFErrorExtR(tif, TIFFFileName(tif), "%s", reason);
+    if (!Tiff().TIFFRGBAImageBegin(&target.image, tif, 0, reason)) {
+        Tiff().TIFFErrorExtR(tif, Tiff().TIFFFileName(tif), "%s", reason);
         TiffBridgeFail(bridge, reason);
         return RasterFailure::Library;
     }
@@ -308,7 +308,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
     // The 1-bit path needs rows delivered top down, one sample a pixel;
     // anything else goes through libtiff's RGBA raster.
     uint16_t orientation = ORIENTATION_TOPLEFT;
-    const bool hasOrientation = TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) != 0;
+    const bool hasOrientation = Tiff().TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) != 0;
     const uint16_t photometric = target.image.photometric;
     const bool bilevel = target.image.bitspersample == 1 && target.image.samplesperpixel == 1 &&
                          (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
@@ -372,7 +372,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
             std::fill(band.get(), band.get() + static_cast<size_t>(width) * rows, uint32_t{0});
             target.image.row_offset = static_cast<int>(first);
             target.image.col_offset = 0;
-            if (!TIFFRGBAImageGet(&target.image, band.get(), width, rows))
+            if (!Tiff().TIFFRGBAImageGet(&target.image, band.get(), width, rows))
                 return bridge.failed ? RasterFailure::Library : RasterFailure::None;  // else the page is skipped
             if (bridge.failed)
                 continue;
@@ -398,7 +398,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
     }
 
     uint32_t unusedWord = 0;
-    const int got = TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : raster, width, height);
+    const int got = Tiff().TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : raster, width, height);
     if (bridge.failed)
         return RasterFailure::Library;
     if (!got)
@@ -458,7 +458,7 @@ RasterFailure TiffReader::Decode(const std::string& path)
             do {
                 failure = ReadPage(*this, tif.get(), bridge, claims);
             } while (failure == RasterFailure::None && !(maxSide > 0 && imageCount > 0) &&
-                     TIFFReadDirectory(tif.get()));
+                     Tiff().TIFFReadDirectory(tif.get()));
         }
         // The open, or the last directory read, may have failed too.
         if (failure == RasterFailure::None && bridge.failed)

@@ -16,7 +16,7 @@ namespace {
 
 // Closes the handle on every way out.
 struct TiffCloser {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
+    void operator()(TIFF* tif) const { Tiff().TIFFClose(tif); }
 };
 
 // The worst a row can code to: two bytes out for each byte in, and a spare header.
@@ -154,17 +154,18 @@ void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode
             return;
         }
         TIFF* t = tif.get();
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
-        TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        const TiffLibrary& tiff = Tiff();
+        tiff.TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+        tiff.TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+        tiff.TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        tiff.TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        tiff.TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        tiff.TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        tiff.TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+        tiff.TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
 
         // One row a strip, coded here as libtiff codes it and handed over raw.
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+        tiff.TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
         const size_t rowBytes = 3 * static_cast<size_t>(w);
         std::unique_ptr<RgbColor[]> row(new (std::nothrow) RgbColor[static_cast<size_t>(w)]);
         std::unique_ptr<uint8_t[]> coded(new (std::nothrow) uint8_t[PackBitsBound(rowBytes)]);
@@ -176,7 +177,7 @@ void WriteTiff(const RasterImage& image, const std::string& path, ColorMode mode
                 WriterRow(image, y, mode, row.get());
                 const size_t size = EncodePackBitsRow(reinterpret_cast<const uint8_t*>(row.get()), rowBytes,
                                                       coded.get());
-                if (TIFFWriteRawStrip(t, static_cast<uint32_t>(y), coded.get(), static_cast<tmsize_t>(size)) < 0)
+                if (tiff.TIFFWriteRawStrip(t, static_cast<uint32_t>(y), coded.get(), static_cast<tmsize_t>(size)) < 0)
                     break;
             }
         }

@@ -2,6 +2,7 @@
 // compressions, bilevel pages as 1-bit images (striped, tiled, either
 // photometric), orientations, alpha, and files libtiff refuses.
 #include "raster/TiffReader.h"
+#include "raster/TiffBridge.h"
 #include "shell/ErrorReport.h"
 #include "platform/ZafEvents.h"
 #include "shell/GlobalSettings.h"
@@ -260,6 +261,40 @@ TEST_F(TiffReaderTest, RefusedFilesShowOneMessage)
         EXPECT_FALSE(shown.ok) << name;
         EXPECT_EQ(shown.messages, "Not enough memory for parsing!\n") << name;
     }
+}
+
+// libtiff is loaded by the first TIFF a run reads or writes, as the loader's
+// own log shows; other runs map none of it.
+TEST(TiffLoading, OnlyTiffRunsLoadTheLibrary)
+{
+    harness::Sandbox sandbox;
+    ASSERT_EQ(sandbox.Shell("convert-im6.q16 -size 5x3 xc:teal a.bmp && convert-im6.q16 a.bmp a.tif"), 0);
+    harness::RunOptions options;
+    options.env["LD_DEBUG"] = "libs";
+    const harness::RunResult other = sandbox.Run({"a.bmp", "o.png,png"}, options);
+    EXPECT_EQ(other.status, 0) << other.out;
+    EXPECT_NE(other.err.find("calling init: "), std::string::npos) << "no loader log: " << other.err;
+    EXPECT_EQ(other.err.find("libtiff"), std::string::npos) << other.err;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"a.tif", "o.png,png"},
+                                                 std::vector<std::string>{"a.bmp", "o.tif,tiff"}}) {
+        const harness::RunResult run = sandbox.Run(args, options);
+        EXPECT_EQ(run.status, 0) << args[0] << run.out;
+        EXPECT_NE(run.err.find("calling init: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("libtiff.so.6"), std::string::npos) << args[0];
+    }
+}
+
+// A library that cannot be loaded, or one without the calls, says why.
+TEST(TiffLoading, MissingLibraryOrCallIsNamed)
+{
+    std::string error;
+    EXPECT_EQ(OpenTiffLibrary("libvantoric-no-such-tiff.so.6", error), nullptr);
+    EXPECT_NE(error.find("libvantoric-no-such-tiff.so.6"), std::string::npos) << error;
+    EXPECT_EQ(OpenTiffLibrary("libz.so.1", error), nullptr);
+    EXPECT_EQ(error, "libz.so.1 has no TIFFClose");
+    const std::unique_ptr<TiffLibrary> tiff = OpenTiffLibrary("libtiff.so.6", error);
+    ASSERT_NE(tiff, nullptr) << error;
+    EXPECT_NE(tiff->TIFFWriteRawStrip, nullptr);
 }
 
 }  // namespace
