@@ -1,5 +1,6 @@
 #include "platform/Wgl.h"
 
+#include "platform/GlLibrary.h"
 #include "platform/ZafWindow.h"
 
 #include <EGL/egl.h>
@@ -47,6 +48,9 @@ HGLRC& Current()
 
 bool OpenDisplay()
 {
+    // Without the libraries the run goes on as on a machine without a display.
+    if (!GlLibraryLoad())
+        return false;
     EglState& egl = Egl();
     if (egl.tried)
         return egl.ready;

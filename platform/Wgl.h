@@ -5,8 +5,8 @@
 // and the buffer swap. Behind it stands Mesa's surfaceless EGL: a context
 // draws into an off-screen buffer the size of its window, and a swap (or a
 // release after drawing to the front buffer) copies that buffer into the
-// window's screen image. Nothing here opens a display until the first
-// context is asked for.
+// window's screen image. Nothing here loads the libraries or opens a display
+// until the first context is asked for.
 
 #include "platform/DeviceContext.h"
 

@@ -2,6 +2,7 @@
 // window, full paints run the owner's drawing once and keep the frame,
 // partial repaints copy it back, a larger canvas redraws in full, and
 // without OpenGL the canvas still paints its background and overlay.
+#include "platform/GlLibrary.h"
 #include "platform/ZafColors.h"
 #include "platform/ZafEvents.h"
 #include "shell/ScrolledView.h"
@@ -167,6 +168,45 @@ TEST(GLCanvas, WithoutOpenGLItSaysSoOnceAndPaintsBackgroundAndOverlay)
     EXPECT_EQ(shown.view->overlays, 2);
     const ZafRgb grey = ZafColor(ZAF_CLR_LIGHTGRAY);
     EXPECT_EQ(Count(shown.Screen(), (uint32_t{grey.red} << 16) | (uint32_t{grey.green} << 8) | grey.blue), 30 * 20);
+}
+
+// A library that is missing, or lacks a call, fails as a machine without
+// OpenGL does, and leaves every call harmless; the installed ones then load.
+TEST(GLCanvas, WithoutTheLibrariesItSaysSoAsWithoutOpenGL)
+{
+    const struct {
+        const char* gl;
+        const char* egl;
+        const char* glu;
+        const char* reason;
+    } broken[] = {
+        {"libOpenGL-missing.so.0", "libEGL.so.1", "libGLU.so.1", "libOpenGL-missing.so.0"},
+        {"libOpenGL.so.0", "libEGL-missing.so.1", "libGLU.so.1", "libEGL-missing.so.1"},
+        {"libOpenGL.so.0", "libEGL.so.1", "libEGL.so.1", "libEGL.so.1 has no gluBuild2DMipmaps"},
+    };
+    for (const auto& files : broken) {
+        if (!GlLibraryUseFiles(files.gl, files.egl, files.glu))
+            GTEST_SKIP() << "an earlier test of this process loaded OpenGL";
+        ShownView shown(30, 20);
+        testing::internal::CaptureStdout();
+        shown.Show();
+        shown.view->MarkDirty();
+        shown.view->canvas->Redisplay();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, "Error\nCan't use OpenGL!\n") << files.reason;
+        EXPECT_EQ(shown.view->Gl()->context, nullptr) << files.reason;
+        EXPECT_EQ(shown.view->overlays, 2) << files.reason;
+        EXPECT_FALSE(WglDisplayOpened()) << files.reason;
+        EXPECT_NE(GlLibraryError().find(files.reason), std::string::npos) << GlLibraryError();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(glIsList(1), GL_FALSE);
+    }
+    ASSERT_TRUE(GlLibraryUseFiles("libOpenGL.so.0", "libEGL.so.1", "libGLU.so.1"));
+    ShownView shown(20, 10);
+    shown.Show();
+    EXPECT_NE(shown.view->Gl()->context, nullptr) << GlLibraryError();
+    EXPECT_EQ(Count(shown.Screen(), DRAWN), 20 * 10);
+    EXPECT_FALSE(GlLibraryUseFiles("libOpenGL-missing.so.0", "libEGL.so.1", "libGLU.so.1")) << "loaded once for good";
 }
 
 TEST(GLCanvas, TinyAndLargeCanvases)
