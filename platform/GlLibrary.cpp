@@ -1,10 +1,11 @@
 #include "platform/GlLibrary.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <dlfcn.h>
 #include <utility>
 
 // The calls the program makes, each with its parameters as the header has
@@ -141,39 +142,20 @@ LoadState& State()
     return state;
 }
 
-// Never closed, not even after a failure: libEGL's vendor libraries keep
-// per-thread state whose destructors run at thread exit.
-void* Open(const std::string& file, std::string& error)
-{
-    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        error = reason ? reason : "can't load " + file;
-    }
-    return library;
-}
-
-template <typename Call>
-bool Find(void* library, const std::string& file, const char* name, Call& call, std::string& error)
-{
-    call = reinterpret_cast<Call>(dlsym(library, name));
-    if (!call)
-        error = file + " has no " + name;
-    return call != nullptr;
-}
-
 // Every call, or none: a library without one of them leaves the calls as
 // they were.
 bool Load(const Files& files, std::string& error)
 {
-    void* gl = Open(files.gl, error);
-    void* egl = gl ? Open(files.egl, error) : nullptr;
-    void* glu = egl ? Open(files.glu, error) : nullptr;
+    // Never closed, not even after a failure: libEGL's vendor libraries keep
+    // per-thread state whose destructors run at thread exit.
+    void* gl = OpenSharedLibrary(files.gl, error);
+    void* egl = gl ? OpenSharedLibrary(files.egl, error) : nullptr;
+    void* glu = egl ? OpenSharedLibrary(files.glu, error) : nullptr;
     if (!glu)
         return false;
     Calls found;
 #define VANTORIC_GL_FIND(library, name)                                                                             \
-    if (!Find(library, files.library, #name, found.name, error))                                                    \
+    if (!FindSharedCall(library, files.library, #name, found.name, error))                                          \
         return false;
 #define VANTORIC_GL_FIND_GL(name, parameters, arguments) VANTORIC_GL_FIND(gl, name)
 #define VANTORIC_GL_FIND_EGL(name, parameters, arguments) VANTORIC_GL_FIND(egl, name)
