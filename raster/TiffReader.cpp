@@ -253,6 +253,22 @@ RasterFailure ReadReducedPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge,
     return RasterFailure::None;
 }
 
+// A new image of the reader's holding the page's colours or its 1-bit rows
+// (the other null); null when there is no memory for it.
+RasterImage* AppendPage(TiffReader& reader, uint32_t width, uint32_t height, std::unique_ptr<RgbColor[]> pixels,
+                        std::unique_ptr<uint8_t[]> bits)
+{
+    RasterImage* image = reader.AppendImage();
+    if (!image)
+        return nullptr;
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    image->pixels = std::move(pixels);
+    image->bits = std::move(bits);
+    image->bitStride = static_cast<int>((static_cast<size_t>(width) + 7) / 8);
+    return image;
+}
+
 // A page read whole takes libtiff's RGBA raster a band of whole strips (or
 // a row of tiles) at a time, each band's words turned into its rows of the
 // image, when a band is at most this large and a small part of the page.
@@ -387,14 +403,8 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
             if (!reader.ReportProgress(text, false))
                 return RasterFailure::Stopped;
         }
-        RasterImage* image = reader.AppendImage();
-        if (!image)
-            return RasterFailure::NoMemory;
-        image->width = static_cast<int>(width);
-        image->height = static_cast<int>(height);
-        image->pixels = std::move(pixels);
-        image->bitStride = static_cast<int>((static_cast<size_t>(width) + 7) / 8);
-        return RasterFailure::None;
+        return AppendPage(reader, width, height, std::move(pixels), nullptr) ? RasterFailure::None
+                                                                            : RasterFailure::NoMemory;
     }
 
     uint32_t unusedWord = 0;
@@ -423,20 +433,12 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
         }
     }
 
-    RasterImage* image = reader.AppendImage();
+    RasterImage* image = AppendPage(reader, width, height, std::move(pixels), std::move(bits));
     if (!image)
         return RasterFailure::NoMemory;
-    image->width = static_cast<int>(width);
-    image->height = static_cast<int>(height);
-    if (bilevel) {
-        image->bits = std::move(bits);
-        image->bitStride = static_cast<int>((static_cast<size_t>(width) + 7) / 8);
-    } else {
-        image->pixels = std::move(pixels);
-        image->bitStride = static_cast<int>((static_cast<size_t>(width) + 7) / 8);
-        // libtiff's raster starts at the bottom row.
+    // libtiff's raster starts at the bottom row.
+    if (!bilevel)
         image->FlipRows();
-    }
     return RasterFailure::None;
 }
 
