@@ -6,9 +6,9 @@
 
 #include <string>
 
-// The library dlopen finds by this name, loaded once and never closed (a
-// library may keep per-thread state whose destructors run at thread exit);
-// null, with the reason in error, when it cannot be loaded.
+// The library dlopen finds by this name; callers keep the handle for the run
+// and never close it (a library may keep per-thread state whose destructors
+// run at thread exit). Null, with the reason in error, when it cannot be loaded.
 void* OpenSharedLibrary(const std::string& name, std::string& error);
 
 // The address of a call of the library named name; null, with error saying

@@ -19,12 +19,17 @@ struct LoadedLibrary {
     std::string error;
 };
 
+// The library's file name for the headers we build with: libtiff 4.5 began
+// soname 6, and the 4.x releases after it keep it.
+static_assert(TIFFLIB_MAJOR_VERSION == 4 && TIFFLIB_MINOR_VERSION >= 5, "libtiff.so.6 is loaded");
+
 // Loaded once a run, by the first open; a failure stays for every later open.
+// Never destroyed, so a handle closed during exit still finds its calls.
 const LoadedLibrary& LoadedTiff()
 {
-    static const LoadedLibrary loaded = [] {
-        LoadedLibrary library;
-        library.calls = OpenTiffLibrary("libtiff.so.6", library.error);
+    static const LoadedLibrary& loaded = *[] {
+        auto* library = new LoadedLibrary;
+        library->calls = OpenTiffLibrary("libtiff.so.6", library->error);
         return library;
     }();
     return loaded;
@@ -101,8 +106,9 @@ std::unique_ptr<TiffLibrary> OpenTiffLibrary(const std::string& name, std::strin
 
 const TiffLibrary& Tiff()
 {
-    assert(LoadedTiff().calls);
-    return *LoadedTiff().calls;
+    const TiffLibrary* calls = LoadedTiff().calls.get();
+    assert(calls);
+    return *calls;
 }
 
 void TiffBridgeFail(TiffBridge& bridge, const char* text)

@@ -104,6 +104,8 @@ struct TiffCloser {
 };
 
 // One scanline at a time through libtiff, as the strips used to be filled.
+// The test binary links libtiff itself, so these calls reach the copy the
+// bridge loads.
 void ReferenceWriteTiff(const RasterImage& image, const std::string& path, ColorMode mode)
 {
     const int w = image.width;

@@ -277,10 +277,13 @@ TEST(TiffLoading, OnlyTiffRunsLoadTheLibrary)
     EXPECT_EQ(other.err.find("libtiff"), std::string::npos) << other.err;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"a.tif", "o.png,png"},
                                                  std::vector<std::string>{"a.bmp", "o.tif,tiff"}}) {
+        const std::string output = args[1].substr(0, args[1].find(','));
+        sandbox.Shell("rm -f " + output);
         const harness::RunResult run = sandbox.Run(args, options);
         EXPECT_EQ(run.status, 0) << args[0] << run.out;
+        EXPECT_TRUE(sandbox.Exists(output)) << output;
         EXPECT_NE(run.err.find("calling init: "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("libtiff.so.6"), std::string::npos) << args[0];
+        EXPECT_NE(run.err.find("/libtiff.so.6\n"), std::string::npos) << args[0];
     }
 }
 
