@@ -131,7 +131,9 @@ void PairEdges(const ModelObject& object, int count, TriangleLinkScratch& scratc
     // large fan) from going quadratic. The uses are grouped by lo with a
     // counting pass, which also leaves where each lo's run starts, and each
     // run is sorted by (hi, triangle): linear for meshes whose vertices have
-    // a bounded number of users.
+    // a bounded number of users. The counts sit one entry further on, so
+    // that the filling advances each run's start into its end, which is the
+    // next run's start: no array of cursors beside them.
     using EdgeUse = TriangleLinkScratch::EdgeUse;
     const auto byHiThenTriangle = [](const EdgeUse& a, const EdgeUse& o) {
         CountWork();
@@ -151,17 +153,14 @@ void PairEdges(const ModelObject& object, int count, TriangleLinkScratch& scratc
     int highest = -1;
     forEachEdge([&](int, int hi, int) { highest = std::max(highest, hi); });
     std::vector<size_t>& runStart = scratch.runStart;
-    runStart.assign(static_cast<size_t>(highest) + 2, 0);
-    forEachEdge([&](int lo, int, int) { ++runStart[static_cast<size_t>(lo) + 1]; });
+    runStart.assign(static_cast<size_t>(highest) + 3, 0);
+    forEachEdge([&](int lo, int, int) { ++runStart[static_cast<size_t>(lo) + 2]; });
     for (size_t v = 1; v < runStart.size(); ++v)
         runStart[v] += runStart[v - 1];
     std::vector<EdgeUse>& uses = scratch.uses;
     uses.resize(runStart.back());
-    {
-        std::vector<size_t>& next = scratch.next;
-        next.assign(runStart.begin(), runStart.end() - 1);
-        forEachEdge([&](int lo, int hi, int i) { uses[next[static_cast<size_t>(lo)]++] = EdgeUse{hi, i}; });
-    }
+    forEachEdge([&](int lo, int hi, int i) { uses[runStart[static_cast<size_t>(lo) + 1]++] = EdgeUse{hi, i}; });
+    runStart.pop_back();
     for (size_t v = 0; v + 1 < runStart.size(); ++v)
         std::sort(uses.begin() + static_cast<std::ptrdiff_t>(runStart[v]),
                   uses.begin() + static_cast<std::ptrdiff_t>(runStart[v + 1]), byHiThenTriangle);
@@ -411,7 +410,6 @@ void SmoothNormals(ModelObject& object, double creaseAngleDegrees, const NormalS
     if (keep) {
         // Sized by the highest vertex index, which a few triangles may name.
         DropIfLarge(scratch.pairing.runStart);
-        DropIfLarge(scratch.pairing.next);
     }
     object.normals.Resize(object.normalCount);
 }

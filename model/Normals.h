@@ -32,7 +32,7 @@ struct TriangleLinkScratch {
         int hi, triangle;
     };
 
-    std::vector<size_t> runStart, next;
+    std::vector<size_t> runStart;
     std::vector<EdgeUse> uses;
 };
 void BuildTriangleLinks(const ModelObject& object, TriangleLinkArray& links, TriangleLinkScratch& scratch);

@@ -31,7 +31,7 @@ constexpr int MAX_QUERY_CELLS = MAX_AXIS_CELLS * MAX_AXIS_CELLS * MAX_AXIS_CELLS
 constexpr size_t FIRST_SLOT_COUNT = 16;
 // Up to this many points a query compares them all: objects of a triangle
 // or two come by the hundred thousand, and hashing costs them more.
-constexpr size_t SCANNED_POINTS = 8;
+constexpr int SCANNED_POINTS = 8;
 // Entries an emptied table keeps room for.
 constexpr size_t KEPT_CAPACITY = 1024;
 
@@ -121,8 +121,10 @@ void WeldTable::Reserve(int pointCount)
     while (wanted / 4 * 3 < static_cast<size_t>(std::max(pointCount, 0)))
         wanted *= 2;
     reservedSlots = std::max(reservedSlots, wanted);
-    inserted.reserve(static_cast<size_t>(std::max(pointCount, 0)));
-    points.reserve(static_cast<size_t>(std::max(pointCount, 0)));
+    if (pointCount > inserted.Count())
+        inserted.Resize(pointCount);
+    if (pointCount > points.Count())
+        points.Resize(pointCount);
     if (!slots.empty() && slots.size() < reservedSlots)
         ResizeCells(reservedSlots);
 }
@@ -142,7 +144,7 @@ void WeldTable::ResizeCells(size_t slotCount)
     for (const CellSlot& entry : old) {
         if (entry.ordinal < 0)
             continue;
-        size_t s = points[static_cast<size_t>(entry.ordinal)].hash & mask;
+        size_t s = points[entry.ordinal].hash & mask;
         while (slots[s].ordinal >= 0)
             s = (s + 1) & mask;
         slots[s] = entry;
@@ -166,7 +168,7 @@ void WeldTable::AddToCells(int ordinal, uint64_t hash)
 void WeldTable::Insert(int pointIndex)
 {
     CountWork();
-    const int ordinal = static_cast<int>(inserted.size());
+    const int ordinal = storedCount;
     if (ordinal == 0) {
         // The cells are made for the tolerance of the first point.
         cellTolerance = tolerance;
@@ -176,17 +178,18 @@ void WeldTable::Insert(int pointIndex)
     }
     if (!UsesCells())
         treeAlone = true;
-    inserted.push_back(pointIndex);
+    inserted.GrowToIndex(ordinal) = pointIndex;
     const Point p = PointOf(pointIndex);
-    points.push_back(CellPoint{p.x, p.y, p.z, 0});
-    if (treeAlone || inserted.size() <= SCANNED_POINTS)
+    points.GrowToIndex(ordinal) = CellPoint{p.x, p.y, p.z, 0};
+    ++storedCount;
+    if (treeAlone || storedCount <= SCANNED_POINTS)
         return;
     // The cells are made once the points outgrow the scan.
-    const bool making = inserted.size() == SCANNED_POINTS + 1;
+    const bool making = storedCount == SCANNED_POINTS + 1;
     if (making)
         cellReach = MatchReach(cellTolerance);
     for (int o = making ? 0 : ordinal; o <= ordinal; ++o) {
-        CellPoint& stored = points[static_cast<size_t>(o)];
+        CellPoint& stored = points[o];
         uint64_t hash;
         if (CellHashOf(Point{stored.x, stored.y, stored.z}, hash)) {
             stored.hash = hash;
@@ -235,11 +238,11 @@ int WeldTable::QueryCells(double x, double y, double z, uint64_t* hashes) const
 
 int WeldTable::Find(double x, double y, double z) const
 {
-    if (inserted.empty())
+    if (storedCount == 0)
         return -1;
     if (!UsesCells())
         return FindInTree(x, y, z);
-    if (inserted.size() <= SCANNED_POINTS)
+    if (storedCount <= SCANNED_POINTS)
         return ScanPoints(x, y, z);
     uint64_t hashes[MAX_QUERY_CELLS];
     const int cellCountHere = QueryCells(x, y, z, hashes);
@@ -268,7 +271,7 @@ int WeldTable::Find(double x, double y, double z) const
                 break;
             if (slot.tag != tag)
                 continue;
-            const CellPoint& p = points[static_cast<size_t>(slot.ordinal)];
+            const CellPoint& p = points[slot.ordinal];
             if (p.hash != hash)
                 continue;
             if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
@@ -290,13 +293,13 @@ int WeldTable::ScanPoints(double x, double y, double z) const
         return -1;
     const double t = tolerance;
     int found = -1;
-    for (size_t o = 0; o < points.size(); ++o) {
+    for (int o = 0; o < storedCount; ++o) {
         CountWork();
         const CellPoint& p = points[o];
         if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
             if (found >= 0)
                 return FindInTree(x, y, z);
-            found = static_cast<int>(o);
+            found = o;
         }
     }
     return LoneCandidate(found, x, y, z);
@@ -310,17 +313,17 @@ int WeldTable::LoneCandidate(int found, double x, double y, double z) const
     // pruned it, which needs a match by rounding alone.
     const bool threeD = kind == KIND_VERTICES;
     const double t = tolerance;
-    const CellPoint& p = points[static_cast<size_t>(found)];
+    const CellPoint& p = points[found];
     if (!ExactlyWithin(x, p.x, t) || !ExactlyWithin(y, p.y, t) || (threeD && !ExactlyWithin(z, p.z, t)))
         return FindInTree(x, y, z);
-    return inserted[static_cast<size_t>(found)];
+    return inserted[found];
 }
 
 // ---- Tree ----
 
 void WeldTable::CatchUpTree() const
 {
-    for (; treeCount < static_cast<int>(inserted.size()); ++treeCount)
+    for (; treeCount < storedCount; ++treeCount)
         TreeInsert(inserted[treeCount]);
 }
 
@@ -408,8 +411,11 @@ void WeldTable::Clear()
         else
             entries.clear();
     };
-    empty(inserted);
-    empty(points);
+    if (inserted.Count() > static_cast<int>(KEPT_CAPACITY))
+        inserted.Free();
+    if (points.Count() > static_cast<int>(KEPT_CAPACITY))
+        points.Free();
+    storedCount = 0;
     // The first cells are kept and emptied: constant work, and no block per object.
     if (slots.size() == FIRST_SLOT_COUNT)
         std::fill(slots.begin(), slots.end(), CellSlot{0, -1});

@@ -81,7 +81,7 @@ public:
     void Clear();
 
     // Points stored.
-    int PointCount() const { return static_cast<int>(inserted.size()); }
+    int PointCount() const { return storedCount; }
     // Whether the tree has been built (it is only on need).
     bool HasTree() const { return !nodes.empty(); }
 
@@ -122,9 +122,12 @@ private:
         int ordinal;
     };
 
-    // Every stored point in insertion order, and its coordinates and hash.
-    std::vector<int> inserted;
-    std::vector<CellPoint> points;
+    // Every stored point in insertion order, and its coordinates and hash:
+    // the first storedCount entries. Grown in place, as a large load's
+    // points would otherwise exist twice while the arrays double.
+    DynArray<int> inserted;
+    DynArray<CellPoint> points;
+    int storedCount = 0;
     // The cells: linear probing from hash & (size - 1), a power of two long
     // (or empty) and at most three quarters full: slots are small, and
     // a tag passes most of a long run unread.

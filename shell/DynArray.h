@@ -6,9 +6,11 @@
 // index. Every new element is value-initialised: zero for plain types, the
 // element's own default constructor for records (a triangle's -1 indices).
 //
-// Numbers live in a C block, so that resizing one reallocates it in place
-// where the allocator can (a large block is remapped, not copied): a page of
-// a gigabyte of words never exists twice while it grows.
+// Numbers, and records that are plain bytes (trivially copyable and
+// destructible, as a triangle), live in a C block, so that resizing one
+// reallocates it in place where the allocator can (a large block is
+// remapped, not copied): a gigabyte of words or triangles never exists twice
+// while it grows. Other records (owning members) are copied into a new block.
 
 #include <cassert>
 #include <cstddef>
@@ -122,7 +124,7 @@ public:
             Free();
             return;
         }
-        if constexpr (NUMBERS) {
+        if constexpr (C_BLOCK) {
             if (n > MAX_COUNT)
                 throw std::bad_alloc();
             // On failure the old block stays as it was.
@@ -132,7 +134,7 @@ public:
             (void)data.release();
             data.reset(static_cast<T*>(moved));
             if (n > count)
-                std::memset(data.get() + count, 0, static_cast<size_t>(n - count) * sizeof(T));
+                Construct(data.get(), count, n);
             count = n;
             return;
         }
@@ -203,12 +205,15 @@ public:
     }
 
 private:
-    static constexpr bool NUMBERS = std::is_arithmetic_v<T>;
+    // Numbers and pointers are zero by default; a record's default may not be.
+    static constexpr bool ZERO_DEFAULT = std::is_arithmetic_v<T> || std::is_pointer_v<T>;
+    static constexpr bool C_BLOCK = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                                    alignof(T) <= alignof(std::max_align_t);
 
     struct Release {
         void operator()(T* block) const noexcept
         {
-            if constexpr (NUMBERS)
+            if constexpr (C_BLOCK)
                 std::free(block);
             else
                 delete[] block;
@@ -216,15 +221,32 @@ private:
     };
     using Block = std::unique_ptr<T[], Release>;
 
+    // Elements first .. last - 1 of a C block get their default value.
+    static void Construct(T* block, int first, int last)
+    {
+        if constexpr (ZERO_DEFAULT) {
+            std::memset(static_cast<void*>(block + first), 0, static_cast<size_t>(last - first) * sizeof(T));
+        } else {
+            for (int i = first; i < last; ++i)
+                ::new (static_cast<void*>(block + i)) T();
+        }
+    }
+
     static Block Allocate(int n)
     {
         if (n > MAX_COUNT)
             throw std::bad_alloc();
-        if constexpr (NUMBERS) {
+        if constexpr (C_BLOCK && ZERO_DEFAULT) {
             // Zeroed, and for a large block only where it is touched.
             void* block = std::calloc(static_cast<size_t>(n), sizeof(T));
             if (!block)
                 throw std::bad_alloc();
+            return Block(static_cast<T*>(block));
+        } else if constexpr (C_BLOCK) {
+            void* block = std::malloc(static_cast<size_t>(n) * sizeof(T));
+            if (!block)
+                throw std::bad_alloc();
+            Construct(static_cast<T*>(block), 0, n);
             return Block(static_cast<T*>(block));
         } else {
             return Block(new T[static_cast<size_t>(n)]());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/ResidentPeak.h"
 #include "harness/TestSupport.h"
 #include "model/Curve.h"
 #include "model/ModelDump.h"
@@ -1088,9 +1089,11 @@ TEST(ObjectTransformTest, ReadsAsIdentityUntilSetAndCopiesApart)
 
 // A welded height-field sheet of side x side quads at x0, three new corners
 // a triangle as a binary STL gives them.
-void AddSheet(PolygonData& model, int side, double x0)
+// Without the reserve, as a reader that cannot count ahead (a text mesh).
+void AddSheet(PolygonData& model, int side, double x0, bool reserve = true)
 {
-    model.ReserveTriangles(2 * static_cast<int64_t>(side) * side);
+    if (reserve)
+        model.ReserveTriangles(2 * static_cast<int64_t>(side) * side);
     const auto corner = [&](int i, int j) {
         return model.AddVertex(x0 + i, j, std::sin(0.3 * i) * std::cos(0.2 * j));
     };
@@ -1178,6 +1181,33 @@ TEST(PolygonDataObjects, OneTrianglePartsCostWhatTheyHold)
     }
     const size_t held = sizeof(ModelObject) + 3 * sizeof(Vec3d) + 3 * sizeof(Vec3f) + sizeof(Triangle);
     EXPECT_LE((after - before) / PARTS, held + 4 * BLOCK_HEADER);
+}
+
+TEST(PolygonDataObjects, AMeshOfUnknownSizeGrowsWithoutACopyBesideIt)
+{
+    // Grown triangle by triangle, each array and weld list resizes its block
+    // in place: the adds' peak is the heap they end with, not that and the
+    // old copy of the array that grew last (here 400k triangles' worth).
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<int64_t>(info.uordblks + info.hblkhd);
+    };
+    PolygonData model;
+    model.BeginLoad();
+    model.weldVertices = 1;
+    model.binNormals = 1;
+    model.BeginObject();
+    const int64_t heapBefore = inUse();
+    if (!harness::ResetResidentPeak())
+        GTEST_SKIP() << "no resident peak to reset";
+    const int64_t residentBefore = harness::ResidentBytes();
+    AddSheet(model, 448, 0.0, false);
+    const int64_t peak = harness::ResidentPeakBytes() - residentBefore;
+    const int64_t held = inUse() - heapBefore;
+    ASSERT_EQ(model.currentObject->triangleCount, 2 * 448 * 448);
+    ASSERT_EQ(model.currentObject->vertexCount, 449 * 449);
+    EXPECT_LT(peak, held + held / 10 + (1 << 20)) << "held " << held;
+    model.EndLoad();
 }
 
 TEST(PolygonDataObjects, AClosedLargeObjectLeavesOnlyItsArrays)

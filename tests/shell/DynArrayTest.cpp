@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "harness/ResidentPeak.h"
+
 namespace {
 
 // A record whose default state is not all zero, as a model triangle's.
@@ -202,6 +204,71 @@ TEST(DynArrayElements, ResizeKeepsHeadAndAppendsDefaults)
     EXPECT_EQ(triangles.Data(), block);
     EXPECT_EQ(triangles[1].v0, 1);
 }
+
+TEST(DynArrayElements, RecordsRegrownAfterAShrinkComeBackDefault)
+{
+    // A shrink keeps the block's bytes beyond the new count where the
+    // allocator resizes in place: growing again must not bring them back.
+    struct Case {
+        int shrinkTo;
+        int growTo;
+    };
+    const Case cases[] = {{2, 5}, {1, 10}, {9, 100}, {50, 2000}};
+    for (const Case& c : cases) {
+        DynArray<SixIndices> triangles(c.shrinkTo + 3);
+        for (SixIndices& t : triangles)
+            t = SixIndices{7, 7, 7, 7, 7, 7};
+        triangles.Resize(c.shrinkTo);
+        triangles.Resize(c.growTo);
+        ASSERT_EQ(triangles.Count(), c.growTo);
+        for (int i = 0; i < c.growTo; ++i) {
+            const SixIndices& t = triangles[i];
+            const int want = i < c.shrinkTo ? 7 : -1;
+            ASSERT_TRUE(t.v0 == want && t.v1 == want && t.v2 == want && t.n0 == want && t.n1 == want &&
+                        t.n2 == want)
+                << "shrunk to " << c.shrinkTo << ", element " << i;
+        }
+    }
+}
+
+TEST(DynArrayElements, FilledRecordsKeepTheirValuesAndNewOnesTheirDefaults)
+{
+    // Filled one index at a time past several growths, as a builder does.
+    constexpr int FILLED = 123457;
+    DynArray<SixIndices> triangles;
+    for (int i = 0; i < FILLED; ++i)
+        triangles.GrowToIndex(i).v1 = i;
+    ASSERT_EQ(triangles.Count(), 200000);
+    for (int i = 0; i < triangles.Count(); ++i) {
+        const SixIndices& t = triangles[i];
+        ASSERT_EQ(t.v1, i < FILLED ? i : -1) << i;
+        ASSERT_TRUE(t.v0 == -1 && t.v2 == -1 && t.n0 == -1 && t.n1 == -1 && t.n2 == -1) << i;
+    }
+}
+
+#ifndef __SANITIZE_ADDRESS__
+TEST(DynArrayElements, AGrowingRecordArrayNeverHoldsTwoBlocks)
+{
+    // 24 MB of triangles filled one by one: each growth resizes the block
+    // in place, so the peak is the last block, not it and its predecessor.
+    constexpr int FILLED = 1000000;
+    constexpr int64_t FINAL_BYTES = int64_t{FILLED} * sizeof(SixIndices);
+    if (!harness::ResetResidentPeak())
+        GTEST_SKIP() << "no resident peak to reset";
+    const int64_t before = harness::ResidentBytes();
+    {
+        DynArray<SixIndices> triangles;
+        for (int i = 0; i < FILLED; ++i)
+            triangles.GrowToIndex(i).v0 = i;
+        ASSERT_EQ(triangles.Count(), FILLED);
+        EXPECT_EQ(triangles[FILLED - 1].v0, FILLED - 1);
+    }
+    const int64_t peak = harness::ResidentPeakBytes();
+    ASSERT_GT(before, 0);
+    // The 900k block beside the 1M one would be 1.9 times the last.
+    EXPECT_LT(peak - before, FINAL_BYTES + FINAL_BYTES / 4);
+}
+#endif
 
 TEST(DynArrayElements, SetSizeDiscardsEvenAtSameCount)
 {
