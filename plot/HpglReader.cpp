@@ -18,9 +18,6 @@ constexpr int64_t EXCERPT_AFTER = 10;
 // Size of a page record, for the "Size in memory" line.
 constexpr int64_t PAGE_RECORD_BYTES = 44;
 
-// The window is refilled before a command once less than a sixteenth of it
-// lies ahead: commands are short, so one seldom runs to its end.
-constexpr int64_t WINDOW_MARGIN_SHARE = 16;
 // Bytes kept before the cursor on a refill, for the excerpt of a warning.
 constexpr int64_t WINDOW_TAIL = 256;
 // A scan that read the window's end byte stops within a step of it, and a
@@ -28,6 +25,11 @@ constexpr int64_t WINDOW_TAIL = 256;
 // this near the end, or a message shown there, may differ from the one the
 // whole file gives.
 constexpr int64_t WINDOW_GUARD = 256;
+// The window is refilled before a command once less than a sixteenth of it
+// lies ahead (commands are short, so one seldom runs to its end), and always
+// before the guard's reach.
+constexpr int64_t WINDOW_MARGIN_SHARE = 16;
+constexpr int64_t WINDOW_MIN_MARGIN = 2 * WINDOW_GUARD;
 
 // Unwinds a parse through its handlers to the load, past the fault handler.
 struct LeaveParse {};
@@ -144,7 +146,7 @@ void HpglReader::CheckWindowEnd() const
 
 void HpglReader::RefillBeforeCommand()
 {
-    if (!MoreInFile() || Remaining() >= windowBytes / WINDOW_MARGIN_SHARE)
+    if (!MoreInFile() || Remaining() >= std::max(windowBytes / WINDOW_MARGIN_SHARE, WINDOW_MIN_MARGIN))
         return;
     ValueRestorer<bool> restore(reading_);
     reading_ = true;
