@@ -144,14 +144,28 @@ void HpglReader::CheckWindowEnd() const
         throw WholeFileNeeded{};
 }
 
+int64_t HpglReader::RefillMargin() const
+{
+    return std::max(windowBytes / WINDOW_MARGIN_SHARE, WINDOW_MIN_MARGIN);
+}
+
+void HpglReader::MarkWindowChecks()
+{
+    // The guard lies inside the margin, so one compare stands for both.
+    checksFrom_ = MoreInFile() ? cursor + std::max<int64_t>(Remaining() - RefillMargin(), 0) : cursor + Remaining() + 1;
+}
+
 void HpglReader::RefillBeforeCommand()
 {
-    if (!MoreInFile() || Remaining() >= std::max(windowBytes / WINDOW_MARGIN_SHARE, WINDOW_MIN_MARGIN))
+    if (!MoreInFile() || Remaining() >= RefillMargin())
         return;
-    ValueRestorer<bool> restore(reading_);
-    reading_ = true;
-    if (!RefillWindow(WINDOW_TAIL))
-        throw ReadFailed{};
+    {
+        ValueRestorer<bool> restore(reading_);
+        reading_ = true;
+        if (!RefillWindow(WINDOW_TAIL))
+            throw ReadFailed{};
+    }
+    MarkWindowChecks();
 }
 
 void HpglReader::Parse(HpglContext& context)
@@ -165,13 +179,16 @@ void HpglReader::Parse(HpglContext& context)
         CheckWindowEnd();
         context.SetDefaults();
         context.commandCount = 0;
+        MarkWindowChecks();
         for (;;) {
-            RefillBeforeCommand();
+            if (cursor >= checksFrom_)
+                RefillBeforeCommand();
             ++context.commandCount;
             if (context.commandCount % 1024 == 0)
                 ReportReadProgress();
             const bool more = ParseCommand(context);
-            CheckWindowEnd();
+            if (cursor >= checksFrom_)
+                CheckWindowEnd();
             if (!more)
                 break;
         }

@@ -66,6 +66,11 @@ private:
     void CheckWindowEnd() const;
     // Keeps the window ahead of the cursor before a command.
     void RefillBeforeCommand();
+    // Bytes that must lie ahead of a command before the window is refilled.
+    int64_t RefillMargin() const;
+    // Where the cursor comes near enough to the window's end for the checks
+    // of the parse loop to matter; past the end byte when the file ends in it.
+    void MarkWindowChecks();
     // The parse of the loaded data with a fresh interpreter; its context.
     std::unique_ptr<HpglContext> ParseLoaded();
     // Ends a load whose file could not be read after it was opened, as a
@@ -73,6 +78,7 @@ private:
     bool FailRead(const std::string& infoOfOpen);
 
     bool restartAtWindowEnd_ = false;
+    const uint8_t* checksFrom_ = nullptr;
     // Set while the file is read on; a failure's text waits in readFailure_.
     bool reading_ = false;
     std::string readFailure_;
