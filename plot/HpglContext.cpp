@@ -96,7 +96,7 @@ static_assert(DEFAULT_CHAR_WIDTH < 114.0);
 
 }  // namespace
 
-HpglContext::HpglContext(FileReader& input, OwningListOf<PlotPage>& pages)
+HpglContext::HpglContext(HpglReader& input, OwningListOf<PlotPage>& pages)
     : input(input), cursor(input.cursor), builder(pages, motion.current, pens, window)
 {
     builder.beforeClose = [this] { LiftPen(*this); };

@@ -8,10 +8,10 @@
 // for one parse.
 
 #include "plot/HpglMarkup.h"
+#include "plot/HpglReader.h"
 #include "plot/HpglState.h"
 #include "plot/PlotPage.h"
 #include "plot/PlotPageBuilder.h"
-#include "shell/FileReader.h"
 #include "shell/OwningList.h"
 
 #include <cstdint>
@@ -26,7 +26,7 @@ constexpr uint8_t HPGL_QUOTE = '"';
 class HpglContext {
 public:
     // Reads input's parse buffer from its cursor; pages are built into pages.
-    HpglContext(FileReader& input, OwningListOf<PlotPage>& pages);
+    HpglContext(HpglReader& input, OwningListOf<PlotPage>& pages);
     HpglContext(const HpglContext&) = delete;
     HpglContext& operator=(const HpglContext&) = delete;
 
@@ -45,7 +45,7 @@ public:
     void SetFeatureDefaults();
 
     // ---- Input ----
-    FileReader& input;
+    HpglReader& input;
     const uint8_t*& cursor;  // the reader's cursor
 
     // ---- State ----

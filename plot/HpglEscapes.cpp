@@ -48,6 +48,10 @@ bool SkipPayload(HpglContext& ctx, int64_t n)
     if (n <= 0)
         return true;
     if (n >= ctx.input.Remaining()) {
+        // Past a window: the scan stands at its end, where the reader takes
+        // the whole file to go on.
+        if (ctx.input.MoreInFile())
+            ctx.cursor += ctx.input.Remaining();
         ctx.Error("Unexpected end of file!");
         return false;
     }

@@ -59,6 +59,7 @@ void ParseMarkupText(HpglContext& ctx, const uint8_t* from, const uint8_t* to, c
 {
     const int64_t n = to - from;
     HpglReader nested;
+    nested.CountErrorsAs(ctx.input);
     nested.CopyBuffer(from, n);
     // The label terminator between the setup and the visible commands.
     if (blankAt && blankAt >= from && blankAt < to)

@@ -193,17 +193,19 @@ bool FileReader::OpenWindow(const std::string& path, int64_t windowBytes)
     return true;
 }
 
-bool FileReader::RefillWindow()
+bool FileReader::RefillWindow(int64_t keepBehind)
 {
     if (!MoreInFile())
         return true;
-    const int64_t kept = Remaining();
+    const int64_t behind = std::clamp<int64_t>(keepBehind, 0, CursorIndex());
+    const int64_t from = CursorIndex() - behind;
+    const int64_t kept = length - from;
     // A window that what is kept fills could not move on: the whole file then.
     if (kept >= windowCapacity_)
         return LoadRest();
-    std::memmove(buffer.get(), cursor, static_cast<size_t>(kept));
-    windowStart_ += CursorIndex();
-    cursor = buffer.get();
+    std::memmove(buffer.get(), buffer.get() + from, static_cast<size_t>(kept));
+    windowStart_ += from;
+    cursor = buffer.get() + behind;
     length = kept;
     buffer[length] = END_BYTE;
     const int64_t n = std::min(windowCapacity_ - kept, fileSize - windowStart_ - kept);

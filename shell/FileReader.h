@@ -44,10 +44,11 @@ public:
     // file that was opened even when its path is replaced. Offset() and the
     // progress count file offsets; length and Remaining() what the window holds.
     bool OpenWindow(const std::string& path, int64_t windowBytes);
-    // Moves the unread bytes to the front of the window and fills the rest
-    // from the file; the cursor on the first. A failed read shows what a
-    // whole load shows and returns false.
-    bool RefillWindow();
+    // Moves the unread bytes, and up to keepBehind bytes before the cursor,
+    // to the front of the window and fills the rest from the file; the cursor
+    // stays on its byte. A failed read shows what a whole load shows and
+    // returns false.
+    bool RefillWindow(int64_t keepBehind = 0);
     // The file goes on past what is loaded.
     bool MoreInFile() const { return buffer && windowStart_ + length < fileSize; }
     // The cursor is on the window's end byte and the file goes on: a scan

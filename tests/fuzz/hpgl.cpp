@@ -6,6 +6,7 @@
 #include "plot/HpglReader.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -63,6 +64,16 @@ void WalkList(const DynArray<int>& list, const Box2i* pageBox)
     FUZZ_CHECK(walker.Position() == list.Count());
 }
 
+bool SameWords(const DynArray<int>& a, const DynArray<int>& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,5 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The extents are taken before degenerate boxes are widened: inside the union.
     if (!first)
         FUZZ_CHECK(Inside(all, reader.extents));
+
+    // Through a small window, refilled and given up for the whole file
+    // where the input makes it: the same pages and info text.
+    HpglReader windowed;
+    windowed.windowBytes = 2048;
+    FUZZ_CHECK(windowed.Load(path));
+    FUZZ_CHECK(windowed.state == reader.state && windowed.extents == reader.extents);
+    FUZZ_CHECK(std::string(windowed.InfoText()) == reader.InfoText());
+    FUZZ_CHECK(windowed.pages.Count() == reader.pages.Count());
+    const PlotPage* other = windowed.pages.First();
+    for (const PlotPage& page : reader.pages) {
+        FUZZ_CHECK(SameWords(page.words, other->words) && SameWords(page.markup, other->markup));
+        other = windowed.pages.After(other);
+    }
     return 0;
 }

@@ -712,6 +712,38 @@ TEST_F(FileReaderTest, WindowWalksTheFileAtFileOffsets)
     }
 }
 
+TEST_F(FileReaderTest, RefillKeepsBytesBehindTheCursor)
+{
+    const std::string bytes = Counting(1000);
+    sandbox.Write("data", bytes);
+    FileReader reader;
+    ASSERT_TRUE(reader.OpenWindow(sandbox.Path("data").string(), 100));
+    // A tail, none, and one that with the unread bytes would fill the
+    // window: the whole file then.
+    const struct {
+        int64_t step;
+        int64_t keep;
+        int64_t behind;
+    } refills[] = {{30, 20, 20}, {70, 0, 0}, {50, 100, -1}};
+    for (const auto& r : refills) {
+        reader.cursor += r.step;
+        const int64_t offset = reader.Offset();
+        ASSERT_TRUE(reader.RefillWindow(r.keep));
+        EXPECT_EQ(reader.Offset(), offset);
+        if (r.behind < 0) {
+            EXPECT_EQ(reader.length, 1000);
+        } else {
+            EXPECT_EQ(reader.cursor - reader.buffer.get(), r.behind);
+            EXPECT_EQ(reader.length, std::min<int64_t>(100, 1000 - offset + r.behind));
+        }
+        // The kept bytes and those after them are the file's.
+        const int64_t back = r.behind < 0 ? offset : r.behind;
+        const auto from = reinterpret_cast<const char*>(reader.cursor - back);
+        EXPECT_EQ(std::string(from, static_cast<size_t>(back + 10)),
+                  bytes.substr(static_cast<size_t>(offset - back), static_cast<size_t>(back + 10)));
+    }
+}
+
 TEST_F(FileReaderTest, WindowRanOutOnlyWhereTheFileGoesOn)
 {
     // A token longer than the window, then one that ends at the window's edge.
