@@ -73,8 +73,9 @@ public:
     // search for an unusable tolerance, and the reference of the tests.
     int FindInTree(double x, double y, double z) const;
 
-    // Sizes the cells once for about this many points, so that a load whose
-    // size is known does not rehash on the way; more points still fit.
+    // Sizes the cells and the point arrays once for about this many points
+    // (the arrays are made, and so resident, at once), so that a load whose
+    // size is known neither rehashes nor grows on the way; more still fit.
     void Reserve(int pointCount);
 
     // Deletes every point; source and tolerance stay.

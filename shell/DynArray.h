@@ -8,9 +8,10 @@
 //
 // Numbers, and records that are plain bytes (trivially copyable and
 // destructible, as a triangle), live in a C block, so that resizing one
-// reallocates it in place where the allocator can (a large block is
-// remapped, not copied): a gigabyte of words or triangles never exists twice
-// while it grows. Other records (owning members) are copied into a new block.
+// reallocates it in place where the allocator can (a block past the
+// allocator's mapping threshold is remapped, not copied): a gigabyte of words
+// or triangles does not exist twice while it grows. Other records (owning
+// members) are copied into a new block.
 
 #include <cassert>
 #include <cstddef>
@@ -227,6 +228,8 @@ private:
         if constexpr (ZERO_DEFAULT) {
             std::memset(static_cast<void*>(block + first), 0, static_cast<size_t>(last - first) * sizeof(T));
         } else {
+            // Nothing to unwind: the block is not owned yet in Allocate.
+            static_assert(std::is_nothrow_default_constructible_v<T>);
             for (int i = first; i < last; ++i)
                 ::new (static_cast<void*>(block + i)) T();
         }

@@ -6,9 +6,19 @@
 
 #include <cstdint>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 namespace harness {
+
+// glibc maps a block above a threshold on its own, and a realloc then moves
+// its pages instead of copying them; freeing such a block raises the
+// threshold (up to 32 MB). A test of growth in place sets it back to where
+// a fresh run starts, so earlier tests in the process do not change the peak.
+inline void MapLargeBlocksAsAFreshRun()
+{
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 // Sets the peak to what the process holds now; false where the kernel
 // refuses, and a test then has no peak to judge.
@@ -41,4 +51,4 @@ inline int64_t ResidentBytes()
     return ResidentFigure("VmRSS");
 }
 
-} // namespace harness
+}  // namespace harness

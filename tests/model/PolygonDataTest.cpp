@@ -1198,6 +1198,7 @@ TEST(PolygonDataObjects, AMeshOfUnknownSizeGrowsWithoutACopyBesideIt)
     model.binNormals = 1;
     model.BeginObject();
     const int64_t heapBefore = inUse();
+    harness::MapLargeBlocksAsAFreshRun();
     if (!harness::ResetResidentPeak())
         GTEST_SKIP() << "no resident peak to reset";
     const int64_t residentBefore = harness::ResidentBytes();

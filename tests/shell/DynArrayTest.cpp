@@ -246,13 +246,19 @@ TEST(DynArrayElements, FilledRecordsKeepTheirValuesAndNewOnesTheirDefaults)
     }
 }
 
-#ifndef __SANITIZE_ADDRESS__
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTORIC_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VANTORIC_ADDRESS_SANITIZER)
 TEST(DynArrayElements, AGrowingRecordArrayNeverHoldsTwoBlocks)
 {
     // 24 MB of triangles filled one by one: each growth resizes the block
     // in place, so the peak is the last block, not it and its predecessor.
     constexpr int FILLED = 1000000;
     constexpr int64_t FINAL_BYTES = int64_t{FILLED} * sizeof(SixIndices);
+    harness::MapLargeBlocksAsAFreshRun();
     if (!harness::ResetResidentPeak())
         GTEST_SKIP() << "no resident peak to reset";
     const int64_t before = harness::ResidentBytes();
