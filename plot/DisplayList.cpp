@@ -250,9 +250,12 @@ void PutNumber(std::vector<uint8_t>& bytes, uint32_t z)
 }
 
 // Deflated runs: raw deflate at its fastest level, since a run is packed once
-// but inflated at every walk of its page; a run's bytes fit a 32 KB window.
+// but inflated at every walk of its page. A label run's bytes come to some
+// 16 KB: a window that size finds their repeats, and its smaller tables keep
+// the compressor light next to a small page.
 constexpr int DEFLATE_LEVEL = 1;
-constexpr int DEFLATE_WINDOW_BITS = -15;
+constexpr int DEFLATE_WINDOW_BITS = -14;
+constexpr int DEFLATE_MEMORY_LEVEL = 6;
 // Deflate never gives more than this many bytes back for one it stores.
 constexpr int64_t DEFLATE_MAX_RATIO = 1032;
 // The first bytes of a run that show whether deflating it pays.
@@ -375,8 +378,8 @@ bool RecordPacker::Pack(const int* words, int count, std::vector<int>& out)
     const size_t plainPayload = (bytes.size() + 3) / 4;
     if (!deflater) {
         auto made = std::make_unique<Deflater>();
-        if (deflateInit2(&made->stream, DEFLATE_LEVEL, Z_DEFLATED, DEFLATE_WINDOW_BITS, 8, Z_DEFAULT_STRATEGY) ==
-            Z_OK)
+        if (deflateInit2(&made->stream, DEFLATE_LEVEL, Z_DEFLATED, DEFLATE_WINDOW_BITS, DEFLATE_MEMORY_LEVEL,
+                         Z_DEFAULT_STRATEGY) == Z_OK)
             deflater = std::move(made);
     }
     // Kept only at most half as long as the plain form, and tried only when
