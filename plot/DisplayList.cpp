@@ -1,8 +1,11 @@
 #include "plot/DisplayList.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 Box2i DisplayListRecord::Box() const
 {
@@ -100,7 +103,7 @@ bool DisplayListWalker::Next(DisplayListRecord& record)
             return true;
         }
         unpackedPosition = 0;
-        if (!UnpackRecords(record.data, record.dataCount, unpacked)) {
+        if (!unpacker.Unpack(record.header, record.data, record.dataCount, unpacked)) {
             // Left on the damaged header, as any record cut short is.
             position = at;
             ended = true;
@@ -246,14 +249,23 @@ void PutNumber(std::vector<uint8_t>& bytes, uint32_t z)
     bytes.push_back(static_cast<uint8_t>(value));
 }
 
-}  // namespace
+// Deflated runs: raw deflate at its fastest level, since a run is packed once
+// but inflated at every walk of its page. A label run's bytes come to some
+// 16 KB: a window that size finds their repeats, and its smaller tables keep
+// the compressor light next to a small page.
+constexpr int DEFLATE_LEVEL = 1;
+constexpr int DEFLATE_WINDOW_BITS = -14;
+constexpr int DEFLATE_MEMORY_LEVEL = 6;
+// Deflate never gives more than this many bytes back for one it stores.
+constexpr int64_t DEFLATE_MAX_RATIO = 1032;
+// The first bytes of a run that show whether deflating it pays.
+constexpr size_t DEFLATE_SAMPLE_BYTES = 2048;
 
-bool PackRecords(const int* words, int count, std::vector<int>& out)
+// The prediction bytes of count words of whole records; false when they are
+// not whole records or start a record no run may hold.
+bool EncodeRecords(const int* words, int count, std::vector<uint8_t>& bytes)
 {
-    if (count <= 0)
-        return false;
-    const size_t start = out.size();
-    std::vector<uint8_t> bytes;
+    bytes.clear();
     bytes.reserve(static_cast<size_t>(count) * 2);
     WordPredictor predictor;
     uint32_t zeros = 0;
@@ -277,31 +289,17 @@ bool PackRecords(const int* words, int count, std::vector<int>& out)
     }
     if (zeros)
         bytes.push_back(static_cast<uint8_t>(zeros - 1));
-    const size_t payload = (bytes.size() + 3) / 4;
-    if (!predictor.AtRecordStart() || 3 + payload >= static_cast<size_t>(count))
-        return false;
-    bytes.resize(payload * 4, 0);
-    // Header, payload length and word count, then the payload's bytes.
-    out.resize(start + 3 + payload);
-    out[start] = PLOT_PACKED;
-    out[start + 1] = static_cast<int>(payload);
-    out[start + 2] = count;
-    std::memcpy(out.data() + start + 3, bytes.data(), bytes.size());
-    return true;
+    return predictor.AtRecordStart();
 }
 
-bool UnpackRecords(const int* data, int dataCount, std::vector<int>& words)
+// The count words that byteCount prediction bytes hold; false when they do
+// not decode to exactly that many words of whole records.
+bool DecodeRecords(const uint8_t* bytes, int64_t byteCount, int count, std::vector<int>& words)
 {
-    words.clear();
-    if (dataCount < 2)
-        return false;
-    const int64_t payloadBytes = 4 * int64_t{dataCount - 2};
-    const int count = data[1];
     // A byte holds at most a run of ZERO_RUN_BYTES words.
-    if (count <= 0 || count > payloadBytes * ZERO_RUN_BYTES)
+    if (count <= 0 || count > byteCount * ZERO_RUN_BYTES)
         return false;
     words.resize(static_cast<size_t>(count));
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data + 2);
     int64_t at = 0;
     WordPredictor predictor;
     uint32_t zeros = 0;
@@ -310,14 +308,14 @@ bool UnpackRecords(const int* data, int dataCount, std::vector<int>& words)
         if (zeros) {
             --zeros;
         } else {
-            if (at >= payloadBytes)
+            if (at >= byteCount)
                 return false;
             if (bytes[at] < ZERO_RUN_BYTES) {
                 zeros = bytes[at++];
             } else {
                 uint64_t value = 0;
                 for (int shift = 0;; shift += 7) {
-                    if (at >= payloadBytes || shift > 28)
+                    if (at >= byteCount || shift > 28)
                         return false;
                     const uint8_t byte = bytes[at++];
                     value |= static_cast<uint64_t>(byte & 0x7F) << shift;
@@ -337,4 +335,134 @@ bool UnpackRecords(const int* data, int dataCount, std::vector<int>& words)
     }
     // A run may not reach past the words it claims.
     return zeros == 0 && predictor.AtRecordStart();
+}
+
+}  // namespace
+
+struct RecordPacker::Deflater {
+    z_stream stream{};
+    ~Deflater() { deflateEnd(&stream); }
+};
+
+namespace {
+
+// The deflated length of size bytes when it fits room bytes at out, else 0.
+size_t Deflate(z_stream& stream, const uint8_t* in, size_t size, uint8_t* out, size_t room)
+{
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(room);
+    const bool fits = room > 0 && deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    const size_t length = room - stream.avail_out;
+    deflateReset(&stream);
+    return fits ? length : 0;
+}
+
+}  // namespace
+
+struct RecordUnpacker::Inflater {
+    z_stream stream{};
+    ~Inflater() { inflateEnd(&stream); }
+};
+
+RecordPacker::RecordPacker() = default;
+RecordPacker::~RecordPacker() = default;
+RecordUnpacker::RecordUnpacker() = default;
+RecordUnpacker::~RecordUnpacker() = default;
+
+bool RecordPacker::Pack(const int* words, int count, std::vector<int>& out)
+{
+    if (count <= 0 || !EncodeRecords(words, count, bytes))
+        return false;
+    const size_t plainPayload = (bytes.size() + 3) / 4;
+    if (!deflater) {
+        auto made = std::make_unique<Deflater>();
+        if (deflateInit2(&made->stream, DEFLATE_LEVEL, Z_DEFLATED, DEFLATE_WINDOW_BITS, DEFLATE_MEMORY_LEVEL,
+                         Z_DEFAULT_STRATEGY) == Z_OK)
+            deflater = std::move(made);
+    }
+    // Kept only at most half as long as the plain form, and tried only when
+    // the run's first bytes halve, so runs with few repeats cost little.
+    size_t deflatedPayload = plainPayload;
+    if (deflater && plainPayload > 2 && bytes.size() <= UINT32_MAX) {
+        const size_t sample = std::min(bytes.size(), DEFLATE_SAMPLE_BYTES);
+        const size_t room = std::max(sample / 2, (plainPayload / 2 - 1) * 4);
+        deflated.resize(room);
+        if (sample == bytes.size() || Deflate(deflater->stream, bytes.data(), sample, deflated.data(), sample / 2)) {
+            const size_t length =
+                Deflate(deflater->stream, bytes.data(), bytes.size(), deflated.data(), (plainPayload / 2 - 1) * 4);
+            if (length) {
+                deflated.resize(length);
+                deflatedPayload = 1 + (length + 3) / 4;
+            }
+        }
+    }
+    const bool deflatedForm = deflatedPayload < plainPayload;
+    const size_t payload = deflatedForm ? deflatedPayload : plainPayload;
+    if (3 + payload >= static_cast<size_t>(count))
+        return false;
+    // Header, payload length and word count, then the payload: the bytes, or
+    // their length and the bytes deflated.
+    const size_t start = out.size();
+    out.resize(start + 3 + payload, 0);
+    out[start] = PLOT_PACKED | (deflatedForm ? PLOT_PACKED_DEFLATED : 0);
+    out[start + 1] = static_cast<int>(payload);
+    out[start + 2] = count;
+    if (deflatedForm) {
+        out[start + 3] = static_cast<int>(bytes.size());
+        std::memcpy(out.data() + start + 4, deflated.data(), deflated.size());
+    } else {
+        std::memcpy(out.data() + start + 3, bytes.data(), bytes.size());
+    }
+    return true;
+}
+
+bool RecordUnpacker::Unpack(int header, const int* data, int dataCount, std::vector<int>& words)
+{
+    words.clear();
+    const int flags = PlotOperand(header);
+    if (dataCount < 2 || (flags != 0 && flags != PLOT_PACKED_DEFLATED))
+        return false;
+    const int count = data[1];
+    const int64_t payloadBytes = 4 * int64_t{dataCount - 2};
+    if (flags == 0)
+        return DecodeRecords(reinterpret_cast<const uint8_t*>(data + 2), payloadBytes, count, words);
+    if (dataCount < 4)
+        return false;
+    const int64_t byteCount = data[2];
+    const int64_t streamBytes = payloadBytes - 4;
+    if (byteCount <= 0 || byteCount > streamBytes * DEFLATE_MAX_RATIO || count > byteCount * ZERO_RUN_BYTES)
+        return false;
+    if (!inflater) {
+        auto made = std::make_unique<Inflater>();
+        if (inflateInit2(&made->stream, DEFLATE_WINDOW_BITS) != Z_OK)
+            throw std::bad_alloc();
+        inflater = std::move(made);
+    }
+    bytes.resize(static_cast<size_t>(byteCount));
+    z_stream& stream = inflater->stream;
+    stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(data + 3));
+    stream.avail_in = static_cast<uInt>(streamBytes);
+    stream.next_out = bytes.data();
+    stream.avail_out = static_cast<uInt>(byteCount);
+    // The stream must end exactly at the length it claims; padding may follow.
+    const int result = inflate(&stream, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && stream.avail_out == 0;
+    inflateReset(&stream);
+    if (result == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    return whole && DecodeRecords(bytes.data(), byteCount, count, words);
+}
+
+bool PackRecords(const int* words, int count, std::vector<int>& out)
+{
+    RecordPacker packer;
+    return packer.Pack(words, count, out);
+}
+
+bool UnpackRecords(int header, const int* data, int dataCount, std::vector<int>& words)
+{
+    RecordUnpacker unpacker;
+    return unpacker.Unpack(header, data, dataCount, words);
 }

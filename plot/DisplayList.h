@@ -10,9 +10,10 @@
 //   PLOT_SELECT_PEN | p   one word: the pen width in 1/10000 mm, 0 when none
 //   PLOT_PEN_COLOR | p    p > 0: -1 (default colour) or R, G, B; p = 0: nothing
 //   PLOT_MERGE_CONTROL | r  nothing (readers ignore it)
-//   PLOT_PACKED           w, n, then w words of bytes: n words of whole
-//                         records, stored compactly by PackRecords; the walk
-//                         hands out the records it holds, never itself
+//   PLOT_PACKED | f       w, n, then w words of bytes: n words of whole
+//                         records, stored compactly by PackRecords (f = 1:
+//                         the bytes' length, then the bytes deflated); the
+//                         walk hands out the records it holds, never itself
 // Box words are min x, max x, min y, max y. Any other opcode is one word.
 
 #include "model/Geometry.h"
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Plotter units: 0.025 mm, y up.
@@ -45,6 +47,7 @@ constexpr int PLOT_OPCODE_PACKED = 0x0006;
 constexpr int PLOT_MAX_POINTS = 0x7FFF;   // dots in one PLOT_POINTS record
 constexpr int PLOT_MAX_POLYLINE = 200;    // vertices in one PLOT_POLYLINE record
 constexpr int PLOT_MERGE_OFF = 0xFFFF;    // the operand that MC mode 0 stores
+constexpr int PLOT_PACKED_DEFLATED = 1;   // the PLOT_PACKED operand of deflated bytes
 
 // Every coordinate, pen margin and box of a page stays within this bound, so
 // that widening, differences and rotations never leave the int range.
@@ -120,14 +123,52 @@ struct DisplayListRecord {
 // words before it predict (a vertex from the vertex before, a box word from
 // the points' bounds widened as the last box was), zigzagged into 7-bit
 // groups, with runs of exact predictions as one byte: exact for any words.
+// The same glyph at the same size then gives the same bytes wherever it
+// stands, so the bytes are deflated as well when that makes them shorter.
 
-// Appends to out the PLOT_PACKED record of count words that are whole records
-// (none of them an end word or a packed record) and returns true; false, with
-// out as it was, when they are not or the packed record would not be shorter.
+// Packs runs one after another, keeping the compressor between them.
+class RecordPacker {
+public:
+    RecordPacker();
+    ~RecordPacker();
+    RecordPacker(const RecordPacker&) = delete;
+    RecordPacker& operator=(const RecordPacker&) = delete;
+
+    // Appends to out the PLOT_PACKED record of count words that are whole
+    // records (none of them an end word or a packed record) and returns true;
+    // false, with out as it was, when they are not or the packed record would
+    // not be shorter. Without memory for the compressor the bytes stay plain.
+    bool Pack(const int* words, int count, std::vector<int>& out);
+
+private:
+    struct Deflater;
+    std::unique_ptr<Deflater> deflater;
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> deflated;
+};
+
+// Unpacks runs one after another, keeping the decompressor between them.
+class RecordUnpacker {
+public:
+    RecordUnpacker();
+    ~RecordUnpacker();
+    RecordUnpacker(const RecordUnpacker&) = delete;
+    RecordUnpacker& operator=(const RecordUnpacker&) = delete;
+
+    // The words a PLOT_PACKED record's payload holds (header: the record's
+    // header word; data: the words after it, dataCount of them); false when
+    // they do not decode to whole records.
+    bool Unpack(int header, const int* data, int dataCount, std::vector<int>& words);
+
+private:
+    struct Inflater;
+    std::unique_ptr<Inflater> inflater;
+    std::vector<uint8_t> bytes;
+};
+
+// One run at a time, for callers that pack or unpack once.
 bool PackRecords(const int* words, int count, std::vector<int>& out);
-// The words a PLOT_PACKED record's payload holds (data: the words after its
-// header, dataCount of them); false when they do not decode to whole records.
-bool UnpackRecords(const int* data, int dataCount, std::vector<int>& words);
+bool UnpackRecords(int header, const int* data, int dataCount, std::vector<int>& words);
 
 // Walks a list record by record, never reading past the array it was given:
 // a record that claims more words than remain ends the walk as cut short.
@@ -167,5 +208,6 @@ private:
     // The records of the packed record read last, and the next one of them.
     std::vector<int> unpacked;
     int unpackedPosition = 0;
+    RecordUnpacker unpacker;
     int64_t walked = 0;
 };

@@ -124,7 +124,7 @@ void PlotPageBuilder::PackClosedRecords()
     }
     const int count = end - packStart;
     packed.clear();
-    if (PackRecords(words + packStart, count, packed)) {
+    if (packer.Pack(words + packStart, count, packed)) {
         const int saved = count - static_cast<int>(packed.size());
         std::copy(packed.begin(), packed.end(), words + packStart);
         std::copy(words + end, words + wordIndex, words + packStart + packed.size());

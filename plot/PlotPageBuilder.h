@@ -102,4 +102,5 @@ private:
     PlotPenSelection pendingPen;
     bool pendingPenValid = false;
     std::vector<int> packed;
+    RecordPacker packer;
 };

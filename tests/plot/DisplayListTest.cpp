@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,13 +172,145 @@ TEST(DisplayListPacking, OnlyWholeRecordsThatShrinkArePacked)
     }
 }
 
+// Lines of text as the label code strokes them: each glyph the same short
+// strokes, offset by where it stands.
+std::vector<int> LabelStrokes(int characters)
+{
+    struct Stroke {
+        int dx0, dy0, dx1, dy1;
+    };
+    const std::vector<std::vector<Stroke>> glyphs = {
+        {{0, 0, 40, 120}, {40, 120, 80, 0}, {20, 60, 60, 60}},
+        {{0, 0, 0, 120}, {0, 120, 60, 110}, {60, 110, 0, 60}, {0, 60, 70, 0}},
+        {{70, 10, 0, 30}, {0, 30, 20, 110}},
+        {{0, 0, 80, 120}},
+        {{10, 0, 10, 120}, {0, 120, 20, 120}, {0, 0, 20, 0}},
+    };
+    std::vector<int> words;
+    for (int i = 0; i < characters; ++i) {
+        const int x = (i % 45) * 96 + (i / 45 % 50) * 8000;
+        const int y = i / 2250 * 300;
+        for (const Stroke& s : glyphs[static_cast<size_t>(i * 7 % 11 % 5)]) {
+            const int x0 = x + s.dx0, y0 = y + s.dy0, x1 = x + s.dx1, y1 = y + s.dy1;
+            words.insert(words.end(), {PLOT_POLYLINE | 2, x0, y0, x1, y1, std::min(x0, x1) - 6, std::max(x0, x1) + 6,
+                                       std::min(y0, y1) - 6, std::max(y0, y1) + 6});
+        }
+    }
+    return words;
+}
+
+// Deflated runs give back exactly their words, and runs with few repeats stay plain.
+TEST(DisplayListPacking, DeflatedRunsGiveBackTheirWords)
+{
+    struct DeflateCase {
+        const char* name;
+        std::vector<int> words;
+        bool deflated;
+    };
+    std::mt19937 random(7);
+    std::vector<int> noise;
+    for (int i = 0; i < 3000; ++i) {
+        const int x = static_cast<int>(random()), y = static_cast<int>(random());
+        noise.insert(noise.end(), {PLOT_POINTS | 1, x, y});
+    }
+    std::vector<int> repeated;
+    for (int i = 0; i < 3000; ++i)
+        repeated.insert(repeated.end(),
+                        {PLOT_SELECT_PEN | (i % 3 + 1), 2500, PLOT_POLYLINE | 2, 5, 5, 9, 9, 0, 14, 0, 14});
+    // Repeats out of the reach of one short sample still count once it halves.
+    std::vector<int> lateRepeats = noise;
+    lateRepeats.resize(90);
+    lateRepeats.insert(lateRepeats.end(), repeated.begin(), repeated.end());
+    const std::vector<DeflateCase> cases = {
+        {"random dots", noise, false},
+        {"repeated records", repeated, true},
+        {"label strokes", LabelStrokes(800), true},
+        {"labels at the longest run", LabelStrokes(4000), true},
+        {"repeats after a little noise", lateRepeats, true},
+    };
+    RecordPacker packer;
+    RecordUnpacker unpacker;
+    for (const DeflateCase& c : cases) {
+        std::vector<int> packed;
+        ASSERT_TRUE(packer.Pack(c.words.data(), static_cast<int>(c.words.size()), packed)) << c.name;
+        EXPECT_EQ(PlotOpcode(packed[0]), PLOT_OPCODE_PACKED) << c.name;
+        EXPECT_EQ(PlotOperand(packed[0]) == PLOT_PACKED_DEFLATED, c.deflated) << c.name;
+        // The one-off functions and a reused packer make the same record.
+        std::vector<int> once;
+        ASSERT_TRUE(PackRecords(c.words.data(), static_cast<int>(c.words.size()), once)) << c.name;
+        EXPECT_EQ(once, packed) << c.name;
+        std::vector<int> words;
+        ASSERT_TRUE(unpacker.Unpack(packed[0], packed.data() + 1, static_cast<int>(packed.size()) - 1, words))
+            << c.name;
+        EXPECT_EQ(words, c.words) << c.name;
+        packed.push_back(PLOT_END);
+        std::vector<int> raw = c.words;
+        raw.push_back(PLOT_END);
+        EXPECT_EQ(hpgltest::WalkedWords(List(packed)), hpgltest::WalkedWords(List(raw))) << c.name;
+    }
+    // The same glyphs wherever they stand: a small part of even the plain form.
+    const std::vector<int> labels = LabelStrokes(800);
+    std::vector<int> packed;
+    ASSERT_TRUE(PackRecords(labels.data(), static_cast<int>(labels.size()), packed));
+    EXPECT_LT(packed.size() * 40, labels.size());
+}
+
+TEST(DisplayListPacking, DamagedDeflatedRecordsEndTheWalk)
+{
+    const std::vector<int> run = LabelStrokes(300);
+    std::vector<int> packed = {PLOT_SELECT_PEN | 1, 0};
+    ASSERT_TRUE(PackRecords(run.data(), static_cast<int>(run.size()), packed));
+    ASSERT_EQ(packed[2], PLOT_PACKED | PLOT_PACKED_DEFLATED);
+    const int payload = packed[3];
+    const int byteCount = packed[5];
+    struct DamageCase {
+        const char* name;
+        int index;  // of the list's words; -1 for all the deflated stream
+        int value;
+    };
+    const std::vector<DamageCase> cases = {
+        {"an unknown form", 2, PLOT_PACKED | 2},
+        {"no room for the stream", 3, 1},
+        {"stream cut to one word", 3, 2},
+        {"more bytes than it inflates to", 5, byteCount + 1},
+        {"fewer bytes than it inflates to", 5, byteCount - 1},
+        {"no bytes", 5, 0},
+        {"more bytes than any stream gives", 5, INT_MAX},
+        {"more words than the bytes hold", 4, byteCount * 16 + 1},
+        {"a stream of invalid blocks", -1, -1},
+        {"a stream of zeros", -1, 0},
+        {"a stream ended early", 6 + payload / 2, 0},
+    };
+    for (const DamageCase& c : cases) {
+        std::vector<int> list = packed;
+        if (c.index < 0)
+            std::fill(list.begin() + 6, list.end(), c.value);
+        else
+            std::fill(list.begin() + c.index, c.index >= 6 ? list.end() : list.begin() + c.index + 1, c.value);
+        list.push_back(PLOT_END);
+        const DynArray<int> damaged = List(list);
+        DisplayListWalker walker(damaged);
+        DisplayListRecord record;
+        ASSERT_TRUE(walker.Next(record)) << c.name;
+        EXPECT_TRUE(record.IsSelectPen()) << c.name;
+        EXPECT_FALSE(walker.Next(record)) << c.name;
+        EXPECT_TRUE(walker.CutShort()) << c.name;
+        // Left on the damaged header, as at any record cut short.
+        EXPECT_EQ(walker.Position(), 2) << c.name;
+        EXPECT_EQ(record.opcode, PLOT_OPCODE_PACKED) << c.name;
+    }
+}
+
 TEST(DisplayListPacking, DamagedPackedRecordsEndTheWalk)
 {
+    // Dots with no repeats, so that the bytes stay plain.
+    std::mt19937 random(3);
     std::vector<int> run;
     for (int i = 0; i < 40; ++i)
-        run.insert(run.end(), {PLOT_POINTS | 1, i, -i});
+        run.insert(run.end(), {PLOT_POINTS | 1, static_cast<int>(random() % 2000), -static_cast<int>(random() % 2000)});
     std::vector<int> packed;
     ASSERT_TRUE(PackRecords(run.data(), static_cast<int>(run.size()), packed));
+    ASSERT_EQ(packed[0], PLOT_PACKED);
     struct DamageCase {
         const char* name;
         int index;  // of the packed record's words; -1 for all its payload

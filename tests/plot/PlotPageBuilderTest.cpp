@@ -264,4 +264,20 @@ TEST(HpglBuilder, OpenPageHoldsLittleBeyondItsWords)
     EXPECT_EQ(ctx->builder.currentPage->words[used - 1], 199);
 }
 
+TEST(HpglBuilder, LabelPagesPackToASmallPartOfTheirWords)
+{
+    // The same glyphs at many places: their packed runs deflate many times
+    // over, where packing alone keeps some 20 bytes a character.
+    std::string input = "SP1;";
+    for (int i = 0; i < 3000; ++i)
+        input += "PA" + std::to_string(i % 50 * 8000) + "," + std::to_string(i / 50 * 300) +
+                 ";LBThe quick brown fox jumps over the lazy dog " + std::to_string(i) + "\003";
+    auto ctx = Interpreter(input);
+    RunAll(*ctx);
+    const int used = ctx->builder.wordIndex;
+    const std::vector<int> words = hpgltest::OpenPageWords(*ctx);
+    ASSERT_GT(words.size(), 2000000u);
+    EXPECT_LT(used, static_cast<int>(words.size()) / 30);
+}
+
 }  // namespace
