@@ -117,6 +117,9 @@ void ReadWdText(HpglContext& ctx, uint8_t terminator)
     // dispatcher and the end marker was never passed: neither is part of it,
     // so no end byte reaches the info text or a nested reader's copy.
     const uint8_t* const resume = end == TextEnd::Escape ? ctx.cursor - 1 : ctx.cursor;
+    // A text the window cut would show the nested parse's errors of a
+    // shorter text: the load starts again first, outside the catch below.
+    ctx.input.CheckWindowEnd();
     try {
         HandleText(ctx, markup, start, resume, blankAt);
     } catch (...) {
@@ -162,6 +165,7 @@ void ReadMgText(HpglContext& ctx)
         }
     }
 
+    ctx.input.CheckWindowEnd();
     try {
         HandleText(ctx, markup, start, ctx.cursor, blankAt);
     } catch (...) {

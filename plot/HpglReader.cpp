@@ -25,10 +25,11 @@ constexpr int64_t WINDOW_TAIL = 256;
 // this near the end, or a message shown there, may differ from the one the
 // whole file gives.
 constexpr int64_t WINDOW_GUARD = 256;
-// The window is refilled before a command once less than a sixteenth of it
-// lies ahead (commands are short, so one seldom runs to its end), and always
-// before the guard's reach.
-constexpr int64_t WINDOW_MARGIN_SHARE = 16;
+// The window is refilled before a command once less than a quarter of it
+// lies ahead, and always before the guard's reach: only a command longer
+// than that (a long coordinate list or label) can run to the window's end
+// and make the load start again on the whole file.
+constexpr int64_t WINDOW_MARGIN_SHARE = 4;
 constexpr int64_t WINDOW_MIN_MARGIN = 2 * WINDOW_GUARD;
 
 // Unwinds a parse through its handlers to the load, past the fault handler.

@@ -60,10 +60,12 @@ public:
     // Bytes of the file held at once while it is parsed; 0 holds it whole.
     int64_t windowBytes = HPGL_WINDOW_BYTES;
 
-private:
     // A windowed parse that meets the window's end (or comes within reach of
-    // it) throws to start again on the whole file.
+    // it) throws to start again on the whole file. A scan whose bytes go to
+    // a nested parse checks before that parse shows anything of them.
     void CheckWindowEnd() const;
+
+private:
     // Keeps the window ahead of the cursor before a command.
     void RefillBeforeCommand();
     // Bytes that must lie ahead of a command before the window is refilled.

@@ -137,6 +137,7 @@ TEST_F(HpglReaderWindow, InputsAcrossTheWindowsEndLoadAsWhole)
         binary += static_cast<char>(i % 7 == 0 ? 0xFF : i % 11 == 0 ? 27 : i * 37);
     const std::string longLabel = "LB" + Repeat("The quick brown fox. ", 100) + "\x03";
     const std::string longPd = "PA0,0;PD" + Repeat("100,200,", 200);
+    const std::string markupHead = "WD Vantoric markup IN;SP1;\x03;DT;WDMarkup start\x03PA0,0;PD5,5;\x1b.@";
     const std::vector<Straddler> cases = {
         // The label, its terminator and the commands after it.
         {"label longer than the margin", "SP1;PA0,0;" + longLabel + "PA5,5;PD9,9;", 2090, 2124},
@@ -160,6 +161,10 @@ TEST_F(HpglReaderWindow, InputsAcrossTheWindowsEndLoadAsWhole)
         {"markup text in CR LF", "WD Vantoric markup IN;SP1;PA0,0;PD" + Repeat("10,10,\r\n", 200) + "1,1;\x03PD;",
          1640, 1660},
         {"plain text in CR LF", "WD" + Repeat("line\r\n", 300) + "\x03PA0,0;PD4,4;", 1795, 1810},
+        // A markup text the window cuts would end early in its nested parse,
+        // which shows its errors: the whole file's are shown instead.
+        {"markup text with an escape", markupHead + std::string(6000, 'x') + ":PD1,1;\x03IN;BP;PB;SP1;PD9,9;",
+         markupHead.size() + 4500, markupHead.size() + 4510},
     };
     for (const Straddler& c : cases) {
         ASSERT_LT(c.from, c.body.size()) << c.label;
