@@ -411,10 +411,12 @@ void WeldTable::Clear()
         else
             entries.clear();
     };
-    if (inserted.Count() > static_cast<int>(KEPT_CAPACITY))
-        inserted.Free();
-    if (points.Count() > static_cast<int>(KEPT_CAPACITY))
-        points.Free();
+    const auto release = [](auto& array) {
+        if (array.Count() > static_cast<int>(KEPT_CAPACITY))
+            array.Free();
+    };
+    release(inserted);
+    release(points);
     storedCount = 0;
     // The first cells are kept and emptied: constant work, and no block per object.
     if (slots.size() == FIRST_SLOT_COUNT)

@@ -20,15 +20,6 @@ inline void MapLargeBlocksAsAFreshRun()
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
-// Sets the peak to what the process holds now; false where the kernel
-// refuses, and a test then has no peak to judge.
-inline bool ResetResidentPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
 
 // VmHWM (peak) or VmRSS (now) of /proc/self/status in bytes, -1 if absent.
 inline int64_t ResidentFigure(const std::string& label)
@@ -49,6 +40,20 @@ inline int64_t ResidentPeakBytes()
 inline int64_t ResidentBytes()
 {
     return ResidentFigure("VmRSS");
+}
+
+// Starts a step whose peak a test judges: the allocator's threshold as a
+// fresh run has it, the peak set to what the process holds now, and that in
+// residentBefore. False where the kernel refuses or shows no figures, and the
+// test then has no peak to judge.
+inline bool BeginPeakStep(int64_t& residentBefore)
+{
+    MapLargeBlocksAsAFreshRun();
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    residentBefore = ResidentBytes();
+    return static_cast<bool>(clear) && residentBefore > 0 && ResidentPeakBytes() > 0;
 }
 
 }  // namespace harness

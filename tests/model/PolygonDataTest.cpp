@@ -1087,6 +1087,13 @@ TEST(ObjectTransformTest, ReadsAsIdentityUntilSetAndCopiesApart)
     EXPECT_EQ(copy.Get().t, Vec3d(7, 0, 5));
 }
 
+// The heap in use, small blocks and mapped ones.
+int64_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
 // A welded height-field sheet of side x side quads at x0, three new corners
 // a triangle as a binary STL gives them.
 // Without the reserve, as a reader that cannot count ahead (a text mesh).
@@ -1188,23 +1195,18 @@ TEST(PolygonDataObjects, AMeshOfUnknownSizeGrowsWithoutACopyBesideIt)
     // Grown triangle by triangle, each array and weld list resizes its block
     // in place: the adds' peak is the heap they end with, not that and the
     // old copy of the array that grew last (here 400k triangles' worth).
-    const auto inUse = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return static_cast<int64_t>(info.uordblks + info.hblkhd);
-    };
     PolygonData model;
     model.BeginLoad();
     model.weldVertices = 1;
     model.binNormals = 1;
     model.BeginObject();
-    const int64_t heapBefore = inUse();
-    harness::MapLargeBlocksAsAFreshRun();
-    if (!harness::ResetResidentPeak())
-        GTEST_SKIP() << "no resident peak to reset";
-    const int64_t residentBefore = harness::ResidentBytes();
+    const int64_t heapBefore = HeapInUse();
+    int64_t residentBefore = 0;
+    if (!harness::BeginPeakStep(residentBefore))
+        GTEST_SKIP() << "no resident peak to judge";
     AddSheet(model, 448, 0.0, false);
     const int64_t peak = harness::ResidentPeakBytes() - residentBefore;
-    const int64_t held = inUse() - heapBefore;
+    const int64_t held = HeapInUse() - heapBefore;
     ASSERT_EQ(model.currentObject->triangleCount, 2 * 448 * 448);
     ASSERT_EQ(model.currentObject->vertexCount, 449 * 449);
     EXPECT_LT(peak, held + held / 10 + (1 << 20)) << "held " << held;
@@ -1215,25 +1217,21 @@ TEST(PolygonDataObjects, AClosedLargeObjectLeavesOnlyItsArrays)
 {
     // Once a large object is closed, the heap it added is its own arrays: the
     // reader's maps and the weld table are not kept for the rest of the load.
-    const auto inUse = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
-    };
     PolygonData model;
     model.BeginLoad();
     model.weldVertices = 1;
     model.binNormals = 1;
-    const size_t before = inUse();
+    const int64_t before = HeapInUse();
     model.BeginObject();
     AddSheet(model, 100, 0.0);
     model.EndObject();
-    const size_t after = inUse();
+    const int64_t after = HeapInUse();
     const ModelObject& object = *model.Objects().First();
     const size_t arrays = sizeof(ModelObject) + object.vertices.Count() * sizeof(Vec3d) +
                           object.normals.Count() * sizeof(Vec3f) + object.triangles.Count() * sizeof(Triangle);
     // The bins the object filled are listed until the next object begins.
     constexpr size_t SLACK = 64 * 1024;
-    EXPECT_LE(after - before, arrays + SLACK);
+    EXPECT_LE(after - before, static_cast<int64_t>(arrays + SLACK));
     model.EndLoad();
 }
 #endif

@@ -246,22 +246,16 @@ TEST(DynArrayElements, FilledRecordsKeepTheirValuesAndNewOnesTheirDefaults)
     }
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTORIC_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(VANTORIC_ADDRESS_SANITIZER)
+#ifndef __SANITIZE_ADDRESS__
 TEST(DynArrayElements, AGrowingRecordArrayNeverHoldsTwoBlocks)
 {
     // 24 MB of triangles filled one by one: each growth resizes the block
     // in place, so the peak is the last block, not it and its predecessor.
     constexpr int FILLED = 1000000;
     constexpr int64_t FINAL_BYTES = int64_t{FILLED} * sizeof(SixIndices);
-    harness::MapLargeBlocksAsAFreshRun();
-    if (!harness::ResetResidentPeak())
-        GTEST_SKIP() << "no resident peak to reset";
-    const int64_t before = harness::ResidentBytes();
+    int64_t before = 0;
+    if (!harness::BeginPeakStep(before))
+        GTEST_SKIP() << "no resident peak to judge";
     {
         DynArray<SixIndices> triangles;
         for (int i = 0; i < FILLED; ++i)
@@ -270,7 +264,6 @@ TEST(DynArrayElements, AGrowingRecordArrayNeverHoldsTwoBlocks)
         EXPECT_EQ(triangles[FILLED - 1].v0, FILLED - 1);
     }
     const int64_t peak = harness::ResidentPeakBytes();
-    ASSERT_GT(before, 0);
     // The 900k block beside the 1M one would be 1.9 times the last.
     EXPECT_LT(peak - before, FINAL_BYTES + FINAL_BYTES / 4);
 }
