@@ -137,11 +137,12 @@ BackgroundUnder BackgroundColour()
 // The rows of a strip, or of a row of tiles; 0 when the file gives none.
 uint32_t StripRows(TIFF* tif)
 {
+    const TiffLibrary& tiff = Tiff();
     uint32_t rows = 0;
-    if (Tiff().TIFFIsTiled(tif))
-        Tiff().TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+    if (tiff.TIFFIsTiled(tif))
+        tiff.TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
     else
-        Tiff().TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        tiff.TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
     return rows;
 }
 
@@ -292,10 +293,11 @@ uint32_t BandRowsFor(TIFF* tif, uint32_t width, uint32_t height, bool hasOrienta
 // whose text is in the bridge.
 RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataClaims& claims)
 {
+    const TiffLibrary& tiff = Tiff();
     uint32_t width = 0;
     uint32_t height = 0;
-    Tiff().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    Tiff().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    tiff.TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    tiff.TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     if (bridge.failed)
         return RasterFailure::Library;
     char text[64];
@@ -310,8 +312,8 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
     BilevelTarget target;
     std::memset(&target, 0, sizeof target);
     char reason[1024] = {};
-    if (!Tiff().TIFFRGBAImageBegin(&target.image, tif, 0, reason)) {
-        Tiff().TIFFErrorExtR(tif, Tiff().TIFFFileName(tif), "%s", reason);
+    if (!tiff.TIFFRGBAImageBegin(&target.image, tif, 0, reason)) {
+        tiff.TIFFErrorExtR(tif, tiff.TIFFFileName(tif), "%s", reason);
         TiffBridgeFail(bridge, reason);
         return RasterFailure::Library;
     }
@@ -324,7 +326,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
     // The 1-bit path needs rows delivered top down, one sample a pixel;
     // anything else goes through libtiff's RGBA raster.
     uint16_t orientation = ORIENTATION_TOPLEFT;
-    const bool hasOrientation = Tiff().TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) != 0;
+    const bool hasOrientation = tiff.TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) != 0;
     const uint16_t photometric = target.image.photometric;
     const bool bilevel = target.image.bitspersample == 1 && target.image.samplesperpixel == 1 &&
                          (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
@@ -388,7 +390,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
             std::fill(band.get(), band.get() + static_cast<size_t>(width) * rows, uint32_t{0});
             target.image.row_offset = static_cast<int>(first);
             target.image.col_offset = 0;
-            if (!Tiff().TIFFRGBAImageGet(&target.image, band.get(), width, rows))
+            if (!tiff.TIFFRGBAImageGet(&target.image, band.get(), width, rows))
                 return bridge.failed ? RasterFailure::Library : RasterFailure::None;  // else the page is skipped
             if (bridge.failed)
                 continue;
@@ -408,7 +410,7 @@ RasterFailure ReadPage(TiffReader& reader, TIFF* tif, TiffBridge& bridge, DataCl
     }
 
     uint32_t unusedWord = 0;
-    const int got = Tiff().TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : raster, width, height);
+    const int got = tiff.TIFFRGBAImageGet(&target.image, bilevel ? &unusedWord : raster, width, height);
     if (bridge.failed)
         return RasterFailure::Library;
     if (!got)

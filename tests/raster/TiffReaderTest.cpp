@@ -297,7 +297,9 @@ TEST(TiffLoading, MissingLibraryOrCallIsNamed)
     EXPECT_EQ(error, "libz.so.1 has no TIFFClose");
     const std::unique_ptr<TiffLibrary> tiff = OpenTiffLibrary("libtiff.so.6", error);
     ASSERT_NE(tiff, nullptr) << error;
-    EXPECT_NE(tiff->TIFFWriteRawStrip, nullptr);
+    TIFFOpenOptions* options = tiff->TIFFOpenOptionsAlloc();
+    EXPECT_NE(options, nullptr);
+    tiff->TIFFOpenOptionsFree(options);
 }
 
 }  // namespace
