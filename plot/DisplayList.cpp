@@ -460,9 +460,3 @@ bool PackRecords(const int* words, int count, std::vector<int>& out)
     RecordPacker packer;
     return packer.Pack(words, count, out);
 }
-
-bool UnpackRecords(int header, const int* data, int dataCount, std::vector<int>& words)
-{
-    RecordUnpacker unpacker;
-    return unpacker.Unpack(header, data, dataCount, words);
-}

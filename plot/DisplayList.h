@@ -166,9 +166,8 @@ private:
     std::vector<uint8_t> bytes;
 };
 
-// One run at a time, for callers that pack or unpack once.
+// One run packed by a packer of its own.
 bool PackRecords(const int* words, int count, std::vector<int>& out);
-bool UnpackRecords(int header, const int* data, int dataCount, std::vector<int>& words);
 
 // Walks a list record by record, never reading past the array it was given:
 // a record that claims more words than remain ends the walk as cut short.

@@ -80,13 +80,20 @@ void ParseMarkupText(HpglContext& ctx, const uint8_t* from, const uint8_t* to, c
         page->markup = std::move(last->words);
 }
 
-// A text of from..to; a markup text's commands follow its marker.
+// A text of from..to; a markup text's commands follow its marker. The text
+// has no effect when it fails; the parse goes on after it.
 void HandleText(HpglContext& ctx, bool markup, const uint8_t* from, const uint8_t* to, const uint8_t* blankAt)
 {
-    if (markup && !ctx.markup.nested)
-        ParseMarkupText(ctx, from + MARKER_LENGTH, to, blankAt);
-    else
-        AppendPlainText(ctx, from, to);
+    // A text the window cut would show the nested parse's errors of a
+    // shorter text: the load starts again first, outside the catch below.
+    ctx.input.CheckWindowEnd();
+    try {
+        if (markup && !ctx.markup.nested)
+            ParseMarkupText(ctx, from + MARKER_LENGTH, to, blankAt);
+        else
+            AppendPlainText(ctx, from, to);
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -117,14 +124,7 @@ void ReadWdText(HpglContext& ctx, uint8_t terminator)
     // dispatcher and the end marker was never passed: neither is part of it,
     // so no end byte reaches the info text or a nested reader's copy.
     const uint8_t* const resume = end == TextEnd::Escape ? ctx.cursor - 1 : ctx.cursor;
-    // A text the window cut would show the nested parse's errors of a
-    // shorter text: the load starts again first, outside the catch below.
-    ctx.input.CheckWindowEnd();
-    try {
-        HandleText(ctx, markup, start, resume, blankAt);
-    } catch (...) {
-        // The text has no effect; the parse goes on after it.
-    }
+    HandleText(ctx, markup, start, resume, blankAt);
     ctx.cursor = resume;
 }
 
@@ -165,10 +165,5 @@ void ReadMgText(HpglContext& ctx)
         }
     }
 
-    ctx.input.CheckWindowEnd();
-    try {
-        HandleText(ctx, markup, start, ctx.cursor, blankAt);
-    } catch (...) {
-        // The text has no effect; the parse goes on after it.
-    }
+    HandleText(ctx, markup, start, ctx.cursor, blankAt);
 }

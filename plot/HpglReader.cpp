@@ -25,11 +25,10 @@ constexpr int64_t WINDOW_TAIL = 256;
 // this near the end, or a message shown there, may differ from the one the
 // whole file gives.
 constexpr int64_t WINDOW_GUARD = 256;
-// The window is refilled before a command once less than a quarter of it
-// lies ahead, and always before the guard's reach: only a command longer
-// than that (a long coordinate list or label) can run to the window's end
-// and make the load start again on the whole file.
-constexpr int64_t WINDOW_MARGIN_SHARE = 4;
+// The window is refilled before a command once less than a sixteenth of it
+// lies ahead (commands are short, so one seldom runs to its end), and always
+// before the guard's reach.
+constexpr int64_t WINDOW_MARGIN_SHARE = 16;
 constexpr int64_t WINDOW_MIN_MARGIN = 2 * WINDOW_GUARD;
 
 // Unwinds a parse through its handlers to the load, past the fault handler.
@@ -81,9 +80,7 @@ bool HpglReader::Load(const std::string& path)
             // info text as the open left them. The errors the first pass
             // showed come again in order: they are logged, not shown twice.
             // lastPercent stays, so the percents go on from where they were.
-            ClearPages();
-            ClearInfo();
-            AppendInfo(infoOfOpen);
+            ResetToOpen(infoOfOpen);
             errorShowsToSkip_ = errorsShown_;
             errorsShown_ = 0;
             {
@@ -129,12 +126,17 @@ std::unique_ptr<HpglContext> HpglReader::ParseLoaded()
     return context;
 }
 
-bool HpglReader::FailRead(const std::string& infoOfOpen)
+void HpglReader::ResetToOpen(const std::string& infoOfOpen)
 {
-    // What a failed open leaves: no pages, the open's info and the message.
     ClearPages();
     ClearInfo();
     AppendInfo(infoOfOpen);
+}
+
+bool HpglReader::FailRead(const std::string& infoOfOpen)
+{
+    // What a failed open leaves: no pages, the open's info and the message.
+    ResetToOpen(infoOfOpen);
     FreeBuffer();
     return Error(readFailure_);
 }

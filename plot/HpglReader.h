@@ -75,6 +75,8 @@ private:
     void MarkWindowChecks();
     // The parse of the loaded data with a fresh interpreter; its context.
     std::unique_ptr<HpglContext> ParseLoaded();
+    // No pages, and the info text as the open left it.
+    void ResetToOpen(const std::string& infoOfOpen);
     // Ends a load whose file could not be read after it was opened, as a
     // failed open ends it.
     bool FailRead(const std::string& infoOfOpen);

@@ -64,16 +64,6 @@ void WalkList(const DynArray<int>& list, const Box2i* pageBox)
     FUZZ_CHECK(walker.Position() == list.Count());
 }
 
-bool SameWords(const DynArray<int>& a, const DynArray<int>& b)
-{
-    if (a.Count() != b.Count())
-        return false;
-    for (int i = 0; i < a.Count(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -118,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(windowed.pages.Count() == reader.pages.Count());
     const PlotPage* other = windowed.pages.First();
     for (const PlotPage& page : reader.pages) {
-        FUZZ_CHECK(SameWords(page.words, other->words) && SameWords(page.markup, other->markup));
+        FUZZ_CHECK(std::equal(page.words.begin(), page.words.end(), other->words.begin(), other->words.end()) &&
+                   std::equal(page.markup.begin(), page.markup.end(), other->markup.begin(), other->markup.end()));
         other = windowed.pages.After(other);
     }
     return 0;
