@@ -15,16 +15,12 @@
 #include "model/BoxTree.h"
 #include "model/WorkScope.h"
 #include "tests/model/PointerBoxTree.h"
+#include "tests/model/RandomBoxes.h"
 
 namespace {
 
 constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF_F = std::numeric_limits<float>::infinity();
-
-Box3f B(float xmin, float xmax, float ymin, float ymax, float zmin = 0, float zmax = 0)
-{
-    return Box3f{xmin, xmax, ymin, ymax, zmin, zmax};
-}
 
 std::array<uint32_t, 6> BitsOf(const Box3f& b)
 {
@@ -46,35 +42,14 @@ struct Case {
     std::vector<Box3f> boxes;
 };
 
-std::vector<Box3f> Random(std::mt19937& random, int n, int nanOneIn)
-{
-    // A coarse grid, so that equal bounds (ties in the child code) are common.
-    std::uniform_int_distribution<int> coordinate(0, 20), size(0, 6), pick(0, std::max(6 * nanOneIn - 1, 0));
-    std::vector<Box3f> boxes;
-    for (int i = 0; i < n; ++i) {
-        const float x = static_cast<float>(coordinate(random)), y = static_cast<float>(coordinate(random));
-        const float z = static_cast<float>(coordinate(random));
-        Box3f b = B(x, x + static_cast<float>(size(random)), y, y + static_cast<float>(size(random)), z,
-                    z + static_cast<float>(size(random)));
-        if (nanOneIn > 0) {
-            const int p = pick(random);
-            float* bounds[6] = {&b.xmin, &b.xmax, &b.ymin, &b.ymax, &b.zmin, &b.zmax};
-            if (p < 6)
-                *bounds[p] = NAN_F;
-        }
-        boxes.push_back(b);
-    }
-    return boxes;
-}
-
 std::vector<Case> Cases()
 {
     std::mt19937 random(31337);
     std::vector<Case> cases;
-    cases.push_back({"random", Random(random, 1500, 0)});
-    cases.push_back({"random with NaN", Random(random, 1500, 25)});
-    cases.push_back({"small", Random(random, 12, 0)});
-    cases.push_back({"small with NaN", Random(random, 16, 4)});
+    cases.push_back({"random", RandomBoxes(random, 1500, 0)});
+    cases.push_back({"random with NaN", RandomBoxes(random, 1500, 25)});
+    cases.push_back({"small", RandomBoxes(random, 12, 0)});
+    cases.push_back({"small with NaN", RandomBoxes(random, 16, 4)});
     std::vector<Box3f> sorted, nested, rows, rings, tied, inverted;
     for (int i = 0; i < 1200; ++i) {
         const float f = static_cast<float>(i);
@@ -119,7 +94,7 @@ std::vector<Case> Cases()
 
 std::vector<Box3f> Queries(std::mt19937& random)
 {
-    std::vector<Box3f> queries = Random(random, 60, 10);
+    std::vector<Box3f> queries = RandomBoxes(random, 60, 10);
     queries.push_back(B(-INF_F, INF_F, -INF_F, INF_F, -INF_F, INF_F));
     queries.push_back(B(-1e30f, 1e30f, -1e30f, 1e30f, 0.5f, 1.5f));
     queries.push_back(B(NAN_F, 5, 2, NAN_F, 0, 3));
@@ -253,7 +228,7 @@ TEST(BoxTreeAgainstPointerTree, SameShapeAndAnswersAtNoMoreWork)
 TEST(BoxTreeAgainstPointerTree, WalksLeftOpenAndTreesRefilled)
 {
     std::mt19937 random(99);
-    std::vector<Box3f> boxes = Random(random, 400, 20);
+    std::vector<Box3f> boxes = RandomBoxes(random, 400, 20);
     Trees trees(boxes);
     const std::vector<Box3f> queries = Queries(random);
     for (size_t k = 0; k < queries.size(); ++k) {
@@ -274,7 +249,7 @@ TEST(BoxTreeAgainstPointerTree, WalksLeftOpenAndTreesRefilled)
     }
 
     // A tree cleared to another size and kind answers as one built afresh.
-    const std::vector<Box3f> other = Random(random, 300, 0);
+    const std::vector<Box3f> other = RandomBoxes(random, 300, 0);
     trees.full.Clear(static_cast<int>(other.size()), BOX_TREE_XY_ONLY);
     trees.bare.Clear(static_cast<int>(other.size()), BOX_TREE_ALL);
     PointerBoxTree reference;

@@ -13,22 +13,11 @@
 
 #include "model/BoxChildCode.h"
 #include "model/WorkScope.h"
+#include "tests/model/RandomBoxes.h"
 
 namespace {
 
 constexpr float NOT_A_NUMBER_F = std::numeric_limits<float>::quiet_NaN();
-
-Box3f B(float xmin, float xmax, float ymin, float ymax, float zmin = 0, float zmax = 0)
-{
-    Box3f b;
-    b.xmin = xmin;
-    b.xmax = xmax;
-    b.ymin = ymin;
-    b.ymax = ymax;
-    b.zmin = zmin;
-    b.zmax = zmax;
-    return b;
-}
 
 // Items are the addresses of the entries of one array, so a result maps back to its index.
 struct Items {
@@ -88,22 +77,8 @@ bool HalvesEqual(const BoxTree& tree)
     return true;
 }
 
-std::vector<Box3f> RandomBoxes(std::mt19937& random, int n, bool withNaN)
-{
-    // A coarse grid, so equal bounds (ties in the child code) are common.
-    std::uniform_int_distribution<int> coordinate(0, 20), size(0, 6), nan(0, 40);
-    std::vector<Box3f> boxes;
-    for (int i = 0; i < n; ++i) {
-        const float x = static_cast<float>(coordinate(random)), y = static_cast<float>(coordinate(random));
-        const float z = static_cast<float>(coordinate(random));
-        Box3f b = B(x, x + static_cast<float>(size(random)), y, y + static_cast<float>(size(random)), z,
-                    z + static_cast<float>(size(random)));
-        if (withNaN && nan(random) == 0)
-            (nan(random) < 20 ? b.xmin : b.ymax) = NOT_A_NUMBER_F;
-        boxes.push_back(b);
-    }
-    return boxes;
-}
+// About one random box in this many has a NaN bound where a test asks for them.
+constexpr int SOME_NAN = 40;
 
 TEST(BoxTreeInsert, BeyondTheCapacityIsDropped)
 {
@@ -189,7 +164,7 @@ TEST(BoxTreeQuery, DepthSkipsItemsBehindAndFlagsThoseInFront)
 TEST(BoxTreeQuery, HalvesEqualAgainAfterTheEndOrAReset)
 {
     std::mt19937 random(7);
-    const std::vector<Box3f> boxes = RandomBoxes(random, 300, false);
+    const std::vector<Box3f> boxes = RandomBoxes(random, 300, 0);
     Items items(300);
     BoxTree tree;
     tree.Clear(300);
@@ -215,13 +190,13 @@ TEST(BoxTreeQuery, EveryOverlappingItemExactlyOnce)
     std::mt19937 random(12345);
     for (bool withNaN : {false, true}) {
         const int n = 500;
-        const std::vector<Box3f> boxes = RandomBoxes(random, n, withNaN);
+        const std::vector<Box3f> boxes = RandomBoxes(random, n, withNaN ? SOME_NAN : 0);
         Items items(n);
         BoxTree tree;
         tree.Clear(n);
         for (int i = 0; i < n; ++i)
             tree.Insert(boxes[static_cast<size_t>(i)], items[i]);
-        const std::vector<Box3f> queries = RandomBoxes(random, 200, withNaN);
+        const std::vector<Box3f> queries = RandomBoxes(random, 200, withNaN ? SOME_NAN : 0);
         for (const Box3f& q : queries) {
             for (bool withDepth : {false, true}) {
                 EXPECT_EQ(Query(tree, items, q, withDepth), BruteForce(boxes, n, q, withDepth));
@@ -235,14 +210,14 @@ TEST(BoxTreeQuery, AnAbandonedQueryIsClosedByTheNext)
 {
     std::mt19937 random(99);
     const int n = 400;
-    const std::vector<Box3f> boxes = RandomBoxes(random, n + 50, false);
+    const std::vector<Box3f> boxes = RandomBoxes(random, n + 50, 0);
     Items items(n + 50);
     BoxTree tree;
     tree.Clear(n + 50);
     for (int i = 0; i < n; ++i)
         tree.Insert(boxes[static_cast<size_t>(i)], items[i]);
     const Box3f wide = B(0, 30, 0, 30, 0, 30);
-    const std::vector<Box3f> queries = RandomBoxes(random, 50, false);
+    const std::vector<Box3f> queries = RandomBoxes(random, 50, 0);
     int stored = n;
     for (size_t k = 0; k < queries.size(); ++k) {
         ASSERT_NE(tree.BeginQuery(wide, false), nullptr);  // abandoned after its first result
@@ -350,8 +325,8 @@ TEST(BoxTreeInsert, SameShapeAsAPlainDescent)
 {
     std::mt19937 random(4242);
     std::vector<std::vector<Box3f>> sequences;
-    sequences.push_back(RandomBoxes(random, 1000, false));
-    sequences.push_back(RandomBoxes(random, 1000, true));
+    sequences.push_back(RandomBoxes(random, 1000, 0));
+    sequences.push_back(RandomBoxes(random, 1000, SOME_NAN));
     std::vector<Box3f> sorted, nested, alternating, descending;
     for (int i = 0; i < 1000; ++i) {
         const float f = static_cast<float>(i);
@@ -540,8 +515,8 @@ TEST(BoxTreeQuery, SameItemsInTheSameOrderAsTheWalk)
 {
     std::mt19937 random(2024);
     std::vector<std::vector<Box3f>> sets;
-    sets.push_back(RandomBoxes(random, 800, false));
-    sets.push_back(RandomBoxes(random, 800, true));
+    sets.push_back(RandomBoxes(random, 800, 0));
+    sets.push_back(RandomBoxes(random, 800, SOME_NAN));
     sets.push_back(GridRows(30, 20));
     std::vector<Box3f> sorted, nested, inverted;
     for (int i = 0; i < 600; ++i) {
@@ -566,7 +541,7 @@ TEST(BoxTreeQuery, SameItemsInTheSameOrderAsTheWalk)
         tree.Clear(static_cast<int>(boxes.size()));
         for (size_t i = 0; i < boxes.size(); ++i)
             tree.Insert(boxes[i], items[static_cast<int>(i)]);
-        std::vector<Box3f> queries = RandomBoxes(random, 150, s == 1);
+        std::vector<Box3f> queries = RandomBoxes(random, 150, s == 1 ? SOME_NAN : 0);
         queries.push_back(B(-1e30f, 1e30f, -1e30f, 1e30f, -1e30f, 1e30f));
         queries.push_back(B(NOT_A_NUMBER_F, 5, 2, NOT_A_NUMBER_F, 0, 3));
         queries.push_back(B(5, 4, 5, 4));  // min above max
