@@ -161,8 +161,7 @@ namespace {
 bool StartsWithKeyword(const char* line, std::string_view keyword)
 {
     for (size_t i = 0; i < keyword.size(); ++i) {
-        const char c = line[i] >= 'a' && line[i] <= 'z' ? static_cast<char>(line[i] - 'a' + 'A') : line[i];
-        if (c != keyword[i])
+        if (AsciiUpper(line[i]) != keyword[i])
             return false;
     }
     return true;

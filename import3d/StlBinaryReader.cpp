@@ -4,17 +4,11 @@
 
 #include <cstdint>
 
-namespace {
-
-// The records pass through a window of this size, not the whole file.
-constexpr int64_t WINDOW_BYTES = int64_t{1} << 20;
-
-}  // namespace
-
 bool StlBinaryReader::Load(const std::string& path)
 {
     LoadPlan plan;
-    plan.windowBytes = WINDOW_BYTES;
+    // The records pass through the model window, not the whole file.
+    plan.windowBytes = MODEL_WINDOW_BYTES;
     return LoadModel(path, plan, [this] {
         char header[STL_HEADER_SIZE + 1] = {};
         if (ReadBytes(header, STL_HEADER_SIZE) != STL_HEADER_SIZE)

@@ -6,10 +6,9 @@ namespace {
 
 constexpr int TOKEN_SIZE = 512;
 
-// The text passes through a window of this size, refilled before a token
-// when less than the margin is left; a scan longer than the margin makes
-// the load start over on the whole file.
-constexpr int64_t WINDOW_BYTES = int64_t{1} << 20;
+// The text passes through the model window, refilled before a token when
+// less than the margin is left; a scan longer than the margin makes the load
+// start over on the whole file.
 constexpr int64_t WINDOW_MARGIN = int64_t{1} << 16;
 
 // The first six characters decide, so "normals" and "vertexes" count too.
@@ -23,7 +22,7 @@ bool IsKeyword(const char* token, const char* keyword)
 bool StlTextReader::Load(const std::string& path)
 {
     LoadPlan plan;
-    plan.windowBytes = WINDOW_BYTES;
+    plan.windowBytes = MODEL_WINDOW_BYTES;
     plan.restartAtWindowEnd = true;
     return LoadModel(path, plan, [this] {
         char line[TOKEN_SIZE];

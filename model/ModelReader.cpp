@@ -46,6 +46,12 @@ void ModelReader::CheckWindowEnd()
         throw WholeFileNeeded{};
 }
 
+void ModelReader::SeekParseStart()
+{
+    if (IsTextFormat(fileType))
+        SeekTextStart();
+}
+
 bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse, bool restart)
 {
     const bool hadInfo = InfoText() != nullptr;
@@ -67,8 +73,7 @@ bool ModelReader::ParseRestartingOnWholeFile(const std::function<bool()>& parse,
     state = startState;
     if (!LoadWholeFile())
         return false;
-    if (IsTextFormat(fileType))
-        SeekTextStart();
+    SeekParseStart();
     // The second pass reads the same bytes up to gaveUpAt, so the errors it
     // meets before there are those the first pass showed: they are logged
     // again but not shown twice. lastPercent stays, so the percents go on
@@ -139,8 +144,7 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
                 Error(plan.openFailureText);
             return false;
         }
-        if (IsTextFormat(fileType))
-            SeekTextStart();
+        SeekParseStart();
         if (!ParseRestartingOnWholeFile(parse, plan.restartAtWindowEnd && plan.windowBytes > 0)) {
             FreeBuffer();
             return false;

@@ -32,6 +32,9 @@ enum class LoadFailurePattern {
     SucceedKeepingModel,
 };
 
+// The window a reader that streams its file reads it through.
+constexpr int64_t MODEL_WINDOW_BYTES = int64_t{1} << 20;
+
 struct LoadPlan {
     LoadFailurePattern pattern = LoadFailurePattern::ClearOnError;
     // Reader errors throw from the start of the load (the first pattern's readers).
@@ -98,6 +101,8 @@ private:
     // Runs the parse; when restart is set and it gives up at the window's
     // end, once more on the whole file.
     bool ParseRestartingOnWholeFile(const std::function<bool()>& parse, bool restart);
+    // The parse begins past a text file's leading marks, as every pass must.
+    void SeekParseStart();
 
     bool restartAtWindowEnd_ = false;
     // File offset up to which the second pass's errors were shown by the first.

@@ -576,6 +576,5 @@ void UpperCase(char* text)
     if (!text)
         return;
     for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
+        *text = AsciiUpper(*text);
 }

@@ -12,5 +12,11 @@ constexpr int DETECTION_BYTES = 102400;
 // file cannot be opened or read; unless quiet, the reason has been shown.
 FileType DetectFileType(const std::string& path, bool quiet);
 
+// "a" to "z" upper-cased, every other byte as it is.
+inline char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Upper-cases "a" to "z" in place, nothing else; a null text is left alone.
 void UpperCase(char* text);

@@ -265,6 +265,8 @@ TEST_F(PngReaderTest, ChunksLongerThanAReadBlockAreReadWhole)
     const Shown spoiled = Load("text-crc.png");
     ASSERT_TRUE(spoiled.ok) << spoiled.messages;
     EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png"));
+    ASSERT_NE(reader.InfoText(), nullptr);
+    EXPECT_NE(std::string(reader.InfoText()).find("CRC"), std::string::npos) << reader.InfoText();
 }
 
 TEST_F(PngReaderTest, BoundedLoadsOfLargeFilesReduce)
