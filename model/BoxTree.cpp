@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "model/BoxChildCode.h"
@@ -69,13 +68,6 @@ T& GrowTo(DynArray<T>& array, int i)
     return array[i];
 }
 
-uint32_t BitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 } // namespace
 
 BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
@@ -107,16 +99,15 @@ BoxTree& BoxTree::operator=(BoxTree&& other) noexcept
 
 void BoxTree::Clear(int capacity, uint8_t keeps)
 {
-    if (capacity != nodes.Count())
-        nodes.SetSize(capacity);
+    // An array keeps its block when its size stays.
+    const auto sizeTo = [](auto& array, int n) {
+        if (array.Count() != std::max(n, 0))
+            array.SetSize(n);
+    };
+    sizeTo(nodes, capacity);
+    sizeTo(depths, (keeps & BOX_TREE_DEPTH) ? capacity : 0);
+    sizeTo(items, (keeps & BOX_TREE_ITEMS) ? capacity : 0);
     keeps_ = keeps;
-    const int kept = std::max(capacity, 0);
-    const int depthCount = (keeps & BOX_TREE_DEPTH) ? kept : 0;
-    if (depthCount != depths.Count())
-        depths.SetSize(depthCount);
-    const int itemCount = (keeps & BOX_TREE_ITEMS) ? kept : 0;
-    if (itemCount != items.Count())
-        items.SetSize(itemCount);
     count = 0;
     current = -1;
     resultNode = -1;
@@ -214,11 +205,10 @@ void BoxTree::InsertNode(int n)
     int p = insert_->path[k].node;
     bool onPath = true;
     if (finite) {
-        const RangeKey x{BitsOf(box.xmin), BitsOf(box.xmax)};
-        const RangeKey y{BitsOf(box.ymin), BitsOf(box.ymax)};
         const BoxTreeNode* base = nodes.Data();
-        const int candidates[4] = {insert_->lastInserted, insert_->lastWithBox.Find(BoxKey{x, y}, base),
-                                   insert_->lastWithX.Find(x, base), insert_->lastWithY.Find(y, base)};
+        const int candidates[4] = {insert_->lastInserted, insert_->lastWithBox.Find(XYRange(node), base),
+                                   insert_->lastWithX.Find(XRange(node), base),
+                                   insert_->lastWithY.Find(YRange(node), base)};
         for (const int c : candidates) {
             const int reached = DeepestReached(c, box);
             if (reached > p) {

@@ -22,12 +22,6 @@ namespace {
 constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF_F = std::numeric_limits<float>::infinity();
 
-std::array<uint32_t, 6> BitsOf(const Box3f& b)
-{
-    return {std::bit_cast<uint32_t>(b.xmin), std::bit_cast<uint32_t>(b.xmax), std::bit_cast<uint32_t>(b.ymin),
-            std::bit_cast<uint32_t>(b.ymax), std::bit_cast<uint32_t>(b.zmin), std::bit_cast<uint32_t>(b.zmax)};
-}
-
 // One answer of a query or walk: the box's insertion number, its depth flag
 // and its box's bits.
 struct Answer {

@@ -482,12 +482,6 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-std::array<uint32_t, 6> BitsOf(const Box3f& b)
-{
-    return {std::bit_cast<uint32_t>(b.xmin), std::bit_cast<uint32_t>(b.xmax), std::bit_cast<uint32_t>(b.ymin),
-            std::bit_cast<uint32_t>(b.ymax), std::bit_cast<uint32_t>(b.zmin), std::bit_cast<uint32_t>(b.zmax)};
-}
-
 // The items of a query in the order given, with their flags and boxes.
 std::vector<Step> Sequence(BoxTree& tree, const Box3f& q, bool withDepth, bool walk)
 {

@@ -1,9 +1,12 @@
 #pragma once
 
-// Boxes for the box tree tests: one built from its six bounds, and random
-// ones on a coarse grid.
+// Boxes for the box tree tests: one built from its six bounds, its bounds'
+// bits, and random ones on a coarse grid.
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -13,6 +16,13 @@
 inline Box3f B(float xmin, float xmax, float ymin, float ymax, float zmin = 0, float zmax = 0)
 {
     return Box3f{xmin, xmax, ymin, ymax, zmin, zmax};
+}
+
+// The bounds' bits, so that NaNs and signed zeros compare exactly.
+inline std::array<uint32_t, 6> BitsOf(const Box3f& b)
+{
+    return {std::bit_cast<uint32_t>(b.xmin), std::bit_cast<uint32_t>(b.xmax), std::bit_cast<uint32_t>(b.ymin),
+            std::bit_cast<uint32_t>(b.ymax), std::bit_cast<uint32_t>(b.zmin), std::bit_cast<uint32_t>(b.zmax)};
 }
 
 // n boxes on a coarse grid, so that equal bounds (ties in the child code)
