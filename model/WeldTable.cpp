@@ -174,7 +174,6 @@ void WeldTable::Insert(int pointIndex)
         cellTolerance = tolerance;
         cellSide = CELL_TOLERANCES * tolerance;
         treeAlone = !(std::isfinite(tolerance) && tolerance > 0.0 && std::isfinite(cellSide));
-        cellReach = 0.0;  // found when the cells are made
     }
     if (!UsesCells())
         treeAlone = true;

@@ -117,11 +117,10 @@ struct LzwEncoder::Coder {
     Dictionary dictionary = {};
     uint64_t bits = 0;  // codes not yet stored, in the low bitCount bits
     uint32_t bitCount = 0;
-    uint8_t* block = nullptr;  // the packed block being filled
     uint8_t* out = nullptr;  // its next byte
 
-    // Codes the bytes; flush(end) takes the packed bytes up to end, a
-    // multiple of four, and gives the block to go on in.
+    // Codes the bytes into packing; flush(end) takes the packed bytes up to
+    // end, a multiple of four, and packing is filled again from its start.
     template <class Flush>
     void Encode(const uint8_t* bytes, size_t n, Flush& flush);
     // The last string, the end code and the padding; out then ends the stream.
@@ -165,7 +164,7 @@ void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
     while (i < n) {
         // Each byte stores at most two codes, three bytes: a stretch that
         // leaves the block's room needs no flush check inside it.
-        const size_t room = static_cast<size_t>(block + PACKED_SIZE - packer.out);
+        const size_t room = static_cast<size_t>(packing + PACKED_SIZE - packer.out);
         const size_t stretchEnd = i + std::min(n - i, room / 3 + 1);
         size_t codeEnd = codeEndBefore(stretchEnd);
         for (; i < stretchEnd; ++i) {
@@ -199,10 +198,10 @@ void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
                 clear(d.width, i);
             codeEnd = codeEndBefore(stretchEnd);
         }
-        if (packer.out >= block + PACKED_SIZE) {
+        if (packer.out >= packing + PACKED_SIZE) {
             // Whole words only: the flush is a multiple of four bytes.
-            block = flush(packer.out);
-            packer.out = block;
+            flush(packer.out);
+            packer.out = packing;
         }
     }
 
@@ -235,7 +234,7 @@ LzwEncoder::LzwEncoder(TextOutputFile& file)
       text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
 {
     if (coder_)
-        coder_->block = coder_->out = coder_->packing;
+        coder_->out = coder_->packing;
 }
 
 LzwEncoder::~LzwEncoder()
@@ -280,10 +279,7 @@ void LzwEncoder::WriteText(const uint8_t* packed, const uint8_t* end)
 void LzwEncoder::CodeHere()
 {
     Coder& coder = *coder_;
-    auto write = [&](uint8_t* end) {
-        WriteText(coder.block, end);
-        return coder.block;
-    };
+    auto write = [&](uint8_t* end) { WriteText(coder.packing, end); };
     coder.Encode(coder.input[inputsFilled_ % INPUT_BLOCKS], inputUsed_, write);
     inputUsed_ = 0;
 }
@@ -378,23 +374,22 @@ void LzwEncoder::WorkerLoop()
             workerWaiting_ = false;
         }
     };
-    // Hands the block over and waits for a free one. Once told to stop it
-    // gives the same block again: nothing reads the blocks any more.
+    // Hands the packed bytes over once a block of the ring is free. Once
+    // told to stop it drops them: nothing reads the blocks any more.
     auto handOver = [&](uint8_t* end) {
         lock.lock();
         sleep([&] { return stop_ || packedMade_ - packedWritten_ < PACKED_BLOCKS; });
         if (!stop_) {
             const size_t index = packedMade_ % PACKED_BLOCKS;
-            const size_t n = static_cast<size_t>(end - coder.block);
+            const size_t n = static_cast<size_t>(end - coder.packing);
             lock.unlock();
-            std::memcpy(coder.packed[index], coder.block, n);
+            std::memcpy(coder.packed[index], coder.packing, n);
             lock.lock();
             coder.packedLength[index] = n;
             ++packedMade_;
             wakeCaller();
         }
         lock.unlock();
-        return coder.block;
     };
     lock.lock();
     for (;;) {
@@ -449,8 +444,8 @@ void LzwEncoder::Finish()
     if (!coder.started)
         return;
     coder.End();
-    WriteText(coder.block, coder.out);
-    coder.out = coder.block;
+    WriteText(coder.packing, coder.out);
+    coder.out = coder.packing;
 }
 
 void EncodeLzw(TextOutputFile& file, size_t n, const uint8_t* bytes)

@@ -1087,13 +1087,6 @@ TEST(ObjectTransformTest, ReadsAsIdentityUntilSetAndCopiesApart)
     EXPECT_EQ(copy.Get().t, Vec3d(7, 0, 5));
 }
 
-// The heap in use, small blocks and mapped ones.
-int64_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<int64_t>(info.uordblks + info.hblkhd);
-}
-
 // A welded height-field sheet of side x side quads at x0, three new corners
 // a triangle as a binary STL gives them.
 // Without the reserve, as a reader that cannot count ahead (a text mesh).
@@ -1154,6 +1147,13 @@ TEST(PolygonDataObjects, ALargeObjectsMapsAndWeldsGoWhenItCloses)
 }
 
 #ifndef __SANITIZE_ADDRESS__
+// The heap in use, small blocks and mapped ones.
+int64_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
 TEST(PolygonDataObjects, OneTrianglePartsCostWhatTheyHold)
 {
     // A file of many one-triangle parts: each part's heap is its record and
