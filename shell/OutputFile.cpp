@@ -144,21 +144,19 @@ FILE* OutputFile::RequireFile()
 
 void OutputFile::WriteRaw(const void* data, std::size_t n)
 {
-    FILE* file = RequireFile();
-    if (n >= BUFFER_SIZE || BUFFER_SIZE - buffered_ < n) {
+    // A block of the buffer's size or more goes out as it is.
+    if (n >= BUFFER_SIZE) {
+        FILE* file = RequireFile();
         Flush();
-        // A block of the buffer's size or more goes out as it is.
-        if (n >= BUFFER_SIZE) {
-            if (std::fwrite(data, 1, n, file) != n)
-                WriteFailed();
-            position_ += static_cast<int64_t>(n);
-            return;
-        }
+        if (std::fwrite(data, 1, n, file) != n)
+            WriteFailed();
+        position_ += static_cast<int64_t>(n);
+        return;
     }
+    char* out = Reserve(n);
     if (n > 0)
-        std::memcpy(buffer_.get() + buffered_, data, n);
-    buffered_ += n;
-    position_ += static_cast<int64_t>(n);
+        std::memcpy(out, data, n);
+    Commit(out + n);
 }
 
 void TextOutputFile::Open(const std::string& path)
@@ -167,7 +165,7 @@ void TextOutputFile::Open(const std::string& path)
     OpenAs(path, WriteOrder::Sequential);
 }
 
-char* TextOutputFile::Reserve(std::size_t n)
+char* OutputFile::Reserve(std::size_t n)
 {
     RequireFile();
     if (BUFFER_SIZE - buffered_ < n)
@@ -175,7 +173,7 @@ char* TextOutputFile::Reserve(std::size_t n)
     return buffer_.get() + buffered_;
 }
 
-void TextOutputFile::Commit(const char* end)
+void OutputFile::Commit(const char* end)
 {
     const std::size_t n = static_cast<std::size_t>(end - (buffer_.get() + buffered_));
     buffered_ += n;

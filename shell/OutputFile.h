@@ -52,6 +52,11 @@ protected:
     [[noreturn]] void WriteFailed();
     void WriteRaw(const void* data, std::size_t n);
     FILE* RequireFile();
+    // Room for n more bytes in the buffer, flushed first when short of it;
+    // n is at most BUFFER_SIZE. Commit takes what was put there up to end. A
+    // text file's puts there hold no LF: its line ends are made in WriteText.
+    char* Reserve(std::size_t n);
+    void Commit(const char* end);
 
     // Text and binary puts go through a buffer of this size, written when
     // the next put would not fit, before a seek and at the close: a call
@@ -101,10 +106,6 @@ public:
 private:
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void WriteText(const char* text, std::size_t n);
-    // Room for n more chars in the buffer, flushed first when short of it;
-    // n is at most BUFFER_SIZE. The text put there holds no LF.
-    char* Reserve(std::size_t n);
-    void Commit(const char* end);
     template <class Number>
     void PrintNumber(const char* format, Number x);
 };
