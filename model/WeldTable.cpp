@@ -107,10 +107,9 @@ bool WeldTable::UsesCells() const
 
 bool WeldTable::CellHashOf(const Point& p, uint64_t& hash) const
 {
-    // A coordinate that is not finite is never within a finite tolerance.
-    const bool threeD = kind == KIND_VERTICES;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || (threeD && !std::isfinite(p.z)))
+    if (!IsFinite(p.x, p.y, p.z))
         return false;
+    const bool threeD = kind == KIND_VERTICES;
     hash = CellHash(CellKey(p.x, cellSide), CellKey(p.y, cellSide), threeD ? CellKey(p.z, cellSide) : 0.0);
     return true;
 }
@@ -199,9 +198,9 @@ void WeldTable::Insert(int pointIndex)
 
 int WeldTable::QueryCells(double x, double y, double z, uint64_t* hashes) const
 {
-    const bool threeD = kind == KIND_VERTICES;
-    if (!std::isfinite(x) || !std::isfinite(y) || (threeD && !std::isfinite(z)) || slots.empty())
+    if (!IsFinite(x, y, z) || slots.empty())
         return 0;
+    const bool threeD = kind == KIND_VERTICES;
 
     // Every stored point that matches lies in the cells from x - reach to
     // x + reach on each axis: reach exceeds the largest exact difference that
@@ -250,8 +249,6 @@ int WeldTable::Find(double x, double y, double z) const
 
     // Every cell's first slot is asked for before any is read, so that their
     // cache misses overlap.
-    const bool threeD = kind == KIND_VERTICES;
-    const double t = tolerance;
     const CellSlot* const table = slots.data();
     const size_t mask = slots.size() - 1;
     for (int c = 0; c < cellCountHere; ++c)
@@ -273,7 +270,7 @@ int WeldTable::Find(double x, double y, double z) const
             const CellPoint& p = points[slot.ordinal];
             if (p.hash != hash)
                 continue;
-            if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
+            if (IsWithin(p, x, y, z)) {
                 if (found >= 0)
                     return FindInTree(x, y, z);  // a tie: the tree's order decides
                 found = slot.ordinal;
@@ -287,15 +284,13 @@ int WeldTable::ScanPoints(double x, double y, double z) const
 {
     // What the cells give: a point or query that is not finite matches
     // nothing, a tie or a match by rounding alone goes to the tree.
-    const bool threeD = kind == KIND_VERTICES;
-    if (!std::isfinite(x) || !std::isfinite(y) || (threeD && !std::isfinite(z)))
+    if (!IsFinite(x, y, z))
         return -1;
-    const double t = tolerance;
     int found = -1;
     for (int o = 0; o < storedCount; ++o) {
         CountWork();
         const CellPoint& p = points[o];
-        if (std::fabs(x - p.x) <= t && std::fabs(y - p.y) <= t && (!threeD || std::fabs(z - p.z) <= t)) {
+        if (IsWithin(p, x, y, z)) {
             if (found >= 0)
                 return FindInTree(x, y, z);
             found = o;
@@ -357,8 +352,7 @@ int WeldTable::TreeSearch(double x, double y, double z) const
         CountWork();
         const WeldNode& n = nodes[node];
         const Point p = PointOf(n.pointIndex);
-        if (std::fabs(x - p.x) <= tolerance && std::fabs(y - p.y) <= tolerance &&
-            (!threeD || std::fabs(z - p.z) <= tolerance))
+        if (IsWithin(p, x, y, z))
             return n.pointIndex;
 
         uint8_t mask = n.childMask;

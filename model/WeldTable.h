@@ -17,6 +17,7 @@
 // stored points match. A table of a few points is scanned in order instead,
 // and makes its cells once it outgrows that.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +93,19 @@ private:
     };
 
     Point PointOf(int pointIndex) const;
+    // Every coordinate that counts (z only for vertices) is finite: one that
+    // is not is never within a finite tolerance.
+    bool IsFinite(double x, double y, double z) const
+    {
+        return std::isfinite(x) && std::isfinite(y) && (kind != KIND_VERTICES || std::isfinite(z));
+    }
+    // The point lies within the tolerance of (x, y, z) on every axis that counts.
+    template <class P>
+    bool IsWithin(const P& p, double x, double y, double z) const
+    {
+        return std::fabs(x - p.x) <= tolerance && std::fabs(y - p.y) <= tolerance &&
+               (kind != KIND_VERTICES || std::fabs(z - p.z) <= tolerance);
+    }
     int ChildCode(const Point& p, const Point& q) const;
     bool UsesCells() const;
     // The cell hash of a finite point; false for a point no query can match.
