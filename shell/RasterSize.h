@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -88,6 +89,26 @@ std::optional<size_t> PixelElements(int64_t width, int64_t height, int bytesPerP
     return elements > 0 ? elements : 1;
 }
 
+// Asks for large pages behind a block that is about to be written whole:
+// a large image then costs one page fault every 2 MB rather than every 4 KB.
+// Only blocks the allocator maps on their own are advised, so no heap memory
+// shared with small allocations changes.
+void AdviseLargePages(void* block, size_t bytes);
+
+// elements of T, left as they come or zero-filled; null when memory runs out.
+template <class T>
+std::unique_ptr<T[]> NewPixelBlock(size_t elements, bool zeroed)
+{
+    static_assert(std::is_trivially_default_constructible_v<T>, "a block of plain values");
+    std::unique_ptr<T[]> block(new (std::nothrow) T[elements]);
+    if (block) {
+        AdviseLargePages(block.get(), elements * sizeof(T));
+        if (zeroed)
+            std::memset(static_cast<void*>(block.get()), 0, elements * sizeof(T));
+    }
+    return block;
+}
+
 }  // namespace raster_detail
 
 // The one allocation of image-sized arrays: the size is checked and the block
@@ -99,7 +120,7 @@ template <class T>
 std::unique_ptr<T[]> AllocatePixels(int64_t width, int64_t height, int bytesPerPixel = sizeof(T))
 {
     const std::optional<size_t> elements = raster_detail::PixelElements<T>(width, height, bytesPerPixel);
-    return elements ? std::unique_ptr<T[]>(new (std::nothrow) T[*elements]()) : nullptr;
+    return elements ? raster_detail::NewPixelBlock<T>(*elements, true) : nullptr;
 }
 
 // AllocatePixels without the zero fill, for a decoder that writes every
@@ -107,9 +128,8 @@ std::unique_ptr<T[]> AllocatePixels(int64_t width, int64_t height, int bytesPerP
 template <class T>
 std::unique_ptr<T[]> AllocatePixelsForOverwrite(int64_t width, int64_t height, int bytesPerPixel = sizeof(T))
 {
-    static_assert(std::is_trivially_default_constructible_v<T>, "left as it comes");
     const std::optional<size_t> elements = raster_detail::PixelElements<T>(width, height, bytesPerPixel);
-    return elements ? std::unique_ptr<T[]>(new (std::nothrow) T[*elements]) : nullptr;
+    return elements ? raster_detail::NewPixelBlock<T>(*elements, false) : nullptr;
 }
 
 // rows x stride bytes (RasterRowBytes), zero-filled, at least one: 1-bit

@@ -1,8 +1,15 @@
 #include "shell/RasterSize.h"
 
+#include "shell/ColorTables.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +57,49 @@ TEST(RasterSizeCheck, RowBlocks)
     EXPECT_FALSE(RasterRowBytes(INT_MAX, INT_MAX));
     EXPECT_FALSE(RasterRowBytes(-1, 4));
     EXPECT_FALSE(RasterRowBytes(4, -1));
+}
+
+// The kernel's flags of the mapping holding address; empty when none does.
+std::string MappingFlags(const void* address)
+{
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(maps, line)) {
+        uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start <= at && at < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// A large image's block asks for large pages (VmFlags "hg") and is still
+// zero-filled; a small one, which may share the heap, is left alone.
+TEST(RasterSizeCheck, LargeBlocksAskForLargePages)
+{
+    struct stat info;
+    if (stat("/sys/kernel/mm/transparent_hugepage", &info) != 0)
+        GTEST_SKIP() << "no large pages in this kernel";
+    const auto large = AllocatePixels<RgbColor>(4000, 3000);
+    ASSERT_TRUE(large);
+    const size_t count = size_t{4000} * 3000;
+    EXPECT_NE(MappingFlags(&large[count / 2]).find(" hg"), std::string::npos);
+    for (const size_t i : {size_t{0}, count / 2, count - 1})
+        EXPECT_EQ(large[i].red | large[i].green | large[i].blue, 0) << i;
+
+    const auto rows = AllocatePixelRowsForOverwrite(3000, 12000);
+    ASSERT_TRUE(rows);
+    EXPECT_NE(MappingFlags(&rows[3000 * 6000]).find(" hg"), std::string::npos);
+
+    const auto small = AllocatePixels<RgbColor>(1000, 1000);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(MappingFlags(&small[500000]).find(" hg"), std::string::npos);
 }
 
 }  // namespace
