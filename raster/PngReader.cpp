@@ -109,6 +109,10 @@ bool TakeFileBytes(PngLoad& load, uint8_t* out, int64_t n)
             load.readFailed = true;
             return false;
         }
+        // The size check above leaves bytes in the file; a refill that brings
+        // none is a file that ends early.
+        if (reader.Remaining() == 0)
+            return false;
     }
 }
 

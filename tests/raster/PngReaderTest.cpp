@@ -68,10 +68,12 @@ protected:
             "head -c $((s - 12)) big.png > cut-end.png\n"
             // Text chunks longer than the window after the header: the first
             // starts in the first window and ends past it, the second starts
-            // past it, so libpng asks for each whole in one read. And the
-            // image data of big.png split anew: into many small IDAT chunks,
-            // and into chunks of about the window's size, so that reads end
-            // on either side of each window's edge.
+            // past it, so libpng asks for each whole in one read. Three more
+            // put the window's edges between libpng's reads: a CRC ends on the
+            // first, the next chunk's header starts there; a chunk's data ends
+            // on the second, its CRC starts there. And the image data of
+            // big.png split anew: into many small IDAT chunks, and into chunks
+            // shorter and longer than the window.
             "python3 - <<'PY'\n"
             "import random, struct, zlib\n"
             "png = open('p.png', 'rb').read()\n"
@@ -79,6 +81,11 @@ protected:
             "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
             "text = chunk(b'tEXt', b'Comment\\0' + b'x' * 70000) + chunk(b'tEXt', b'Comment\\0' + b'y' * 140000)\n"
             "open('text.png', 'wb').write(png[:33] + text + png[33:])\n"
+            "def comment(n):\n"
+            "    return chunk(b'tEXt', b'Comment\\0' + b'e' * (n - 8))\n"
+            "edges = comment(65536 - 33 - 12) + comment(65536 - 12) + comment(65536 - 8)\n"
+            "assert 33 + len(edges) == 3 * 65536 + 4\n"
+            "open('text-edges.png', 'wb').write(png[:33] + edges + png[33:])\n"
             "big = open('big.png', 'rb').read()\n"
             "at, before, data = 8, b'', b''\n"
             "while at < len(big):\n"
@@ -102,7 +109,7 @@ protected:
             "split('big-edges.png', [65535, 1, 65536, 65537, 7, 131072] * 8)\n"
             "PY\n"
             "pngcheck a.png a16.png ga.png t.png i.png gm.png c2.png g16.png huge.png one.png big.png bigi.png "
-            "big16.png bigp.png text.png big-small.png big-edges.png > /dev/null\n";
+            "big16.png bigp.png text.png text-edges.png big-small.png big-edges.png > /dev/null\n";
         MakeFixtures(script);
     }
 
@@ -279,10 +286,12 @@ TEST_F(PngReaderTest, FilesLargerThanTheWindowAreReadWhole)
 
 TEST_F(PngReaderTest, ChunksLongerThanTheWindowAreReadWhole)
 {
-    const Shown shown = Load("text.png");
-    ASSERT_TRUE(shown.ok) << shown.messages;
-    EXPECT_EQ(shown.messages, "");
-    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png"));
+    for (const char* name : {"text.png", "text-edges.png"}) {
+        const Shown shown = Load(name);
+        ASSERT_TRUE(shown.ok) << name << shown.messages;
+        EXPECT_EQ(shown.messages, "") << name;
+        EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png")) << name;
+    }
     // The second text chunk, wholly past the first window, with its CRC spoiled: an
     // ancillary chunk is dropped with a warning, the pixels stay.
     const std::string bytes = box_->Read("text.png");
@@ -327,8 +336,13 @@ TEST_F(PngReaderTest, BoundedLoadsOfLargeFilesReduce)
 TEST_F(PngReaderTest, ProgressCountsFileOffsets)
 {
     // Past the first window too: the percentages grow to the end of the image data.
+    // The reader holds one window of the file however far it has read.
     PercentRecorder recorder(reader);
+    int64_t held = 0;
+    recorder.onPercent = [&](int) { held = std::max(held, reader.length); };
     ASSERT_TRUE(Load("big.png").ok);
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, 65536);
     ASSERT_GE(recorder.percents.size(), 3u);
     EXPECT_EQ(recorder.percents.front(), 0);
     for (size_t i = 1; i < recorder.percents.size(); ++i)
