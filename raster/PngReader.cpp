@@ -15,10 +15,9 @@
 namespace {
 
 constexpr int64_t SIGNATURE_BYTES = 8;
-// The parse buffer holds the head of the file; libpng reads the rest in
-// blocks of this size from the file that was opened, so a load holds the
-// image and not the file as well.
-constexpr int64_t READ_BLOCK_BYTES = int64_t{1} << 16;
+// The parse buffer is a window of this size on the file that was opened,
+// moved on as libpng reads, so a load holds the image and not the file as well.
+constexpr int64_t WINDOW_BYTES = int64_t{1} << 16;
 
 // Everything one load holds; the libpng steps reach it through their data
 // pointer, and it outlives any error jump.
@@ -46,11 +45,6 @@ struct PngLoad {
     std::unique_ptr<uint8_t[]> rows;  // every row, or the one row a reduction reads into
     std::unique_ptr<png_bytep[]> rowPointers;
     bool stopped = false;  // a stop request was honoured and reported
-    int64_t position = 0;  // the file offset libpng reads next
-    // Bytes past the head: blockLength of them from the file offset blockStart.
-    std::unique_ptr<uint8_t[]> block;
-    int64_t blockStart = 0;
-    int64_t blockLength = 0;
     bool readFailed = false;  // the file could not be read, and that was shown
     bool threw = false;       // the read threw, which libpng's frames must not see
     // A bounded load's reduction: rows read one at a time, an interlaced
@@ -82,7 +76,7 @@ uint64_t PixelsPerDataByte(int bitDepth, int colorType)
 bool ReportLoadProgress(PngLoad& load)
 {
     try {
-        if (load.reader.ReadProgressStopped(load.position))
+        if (load.reader.ReadProgressStopped())
             load.stopped = true;
     } catch (...) {
         load.stopped = true;
@@ -91,51 +85,35 @@ bool ReportLoadProgress(PngLoad& load)
 }
 
 // The bytes of the file that the load has not read yet.
-int64_t FileRemaining(const PngLoad& load)
+int64_t FileRemaining(const PngReader& reader)
 {
-    return load.reader.fileSize - load.position;
+    return reader.fileSize - reader.Offset();
 }
 
-// n bytes at the load's position, from the head in the parse buffer, else
-// from the block, refilled from the opened file; false when the file ends
-// first or a read fails (readFailed, its message shown).
+// n bytes at the cursor, the window moved on as it runs out; false when the
+// file ends first or a read fails (readFailed, its message shown).
 bool TakeFileBytes(PngLoad& load, uint8_t* out, int64_t n)
 {
     PngReader& reader = load.reader;
-    if (n > FileRemaining(load))
+    if (n > FileRemaining(reader))
         return false;
-    while (n > 0) {
-        const int64_t at = load.position;
-        const int64_t blockEnd = load.blockStart + load.blockLength;
-        int64_t count = n;
-        if (at < reader.length) {
-            count = std::min(n, reader.length - at);
-            std::memcpy(out, reader.buffer.get() + at, static_cast<size_t>(count));
-        } else if (at >= load.blockStart && at < blockEnd) {
-            count = std::min(n, blockEnd - at);
-            std::memcpy(out, load.block.get() + (at - load.blockStart), static_cast<size_t>(count));
-        } else if (n >= READ_BLOCK_BYTES) {
-            // A long chunk goes straight into libpng's buffer.
-            if (!reader.ReadAt(at, out, n)) {
-                load.readFailed = true;
-                return false;
-            }
-        } else {
-            load.blockLength = 0;
-            const int64_t fill = std::min(READ_BLOCK_BYTES, FileRemaining(load));
-            if (!reader.ReadAt(at, load.block.get(), fill)) {
-                load.readFailed = true;
-                return false;
-            }
-            load.blockStart = at;
-            load.blockLength = fill;
-            continue;
-        }
+    for (;;) {
+        const int64_t count = std::min(n, reader.Remaining());
+        std::memcpy(out, reader.cursor, static_cast<size_t>(count));
+        reader.cursor += count;
         out += count;
         n -= count;
-        load.position += count;
+        if (n == 0)
+            return true;
+        if (!reader.RefillWindow()) {
+            load.readFailed = true;
+            return false;
+        }
+        // The size check above leaves bytes in the file; a refill that brings
+        // none is a file that ends early.
+        if (reader.Remaining() == 0)
+            return false;
     }
-    return true;
 }
 
 void PngReadData(png_structp png, png_bytep data, size_t length)
@@ -296,7 +274,7 @@ RasterFailure DecodeReduced(PngLoad& load)
 {
     PngReader& reader = load.reader;
     // No image of the file's size is made: only the data bound its pixels.
-    if (!RasterSizeFitsData(uint64_t{load.width} * load.height, FileRemaining(load),
+    if (!RasterSizeFitsData(uint64_t{load.width} * load.height, FileRemaining(reader),
                             PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
     load.rows = AllocatePixelRowsForOverwrite(1, static_cast<int64_t>(load.rowBytes));
@@ -310,7 +288,7 @@ RasterFailure DecodeReduced(PngLoad& load)
                                                                                             : RasterFailure::Library;
 }
 
-constexpr RasterLoadSteps PNG_STEPS = {.percentFirst = true, .markup = true, .bufferLimit = READ_BLOCK_BYTES};
+constexpr RasterLoadSteps PNG_STEPS = {.percentFirst = true, .markup = true, .bufferLimit = WINDOW_BYTES};
 
 }  // namespace
 
@@ -329,12 +307,6 @@ RasterFailure PngReader::Decode(const std::string&)
 {
     PngLoad load(*this);
     load.bridge.warnings = this;
-    load.position = Offset();
-    if (MoreInFile()) {
-        load.block.reset(new (std::nothrow) uint8_t[READ_BLOCK_BYTES]);
-        if (!load.block)
-            return RasterFailure::NoMemory;
-    }
     // A stop request or a failed read, reported in PngReadData, ends the
     // read through png_error.
     auto libraryFailure = [&] {
@@ -368,7 +340,7 @@ RasterFailure PngReader::Decode(const std::string&)
     const std::optional<size_t> pixelCount = RasterByteCount(load.width, load.height);
     // A vast image from a few bytes is refused before it is allocated.
     if (pixelCount &&
-        !RasterSizeFitsData(*pixelCount, FileRemaining(load),
+        !RasterSizeFitsData(*pixelCount, FileRemaining(*this),
                             PixelsPerDataByte(load.fileBitDepth, load.fileColorType)))
         return RasterFailure::EndOfFile;
     // libpng writes every row or fails: nothing is zero-filled first. Rows of

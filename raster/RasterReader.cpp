@@ -81,13 +81,8 @@ RasterImage* RasterReader::AppendImage()
 
 bool RasterReader::ReadProgressStopped()
 {
-    return ReadProgressStopped(Offset());
-}
-
-bool RasterReader::ReadProgressStopped(int64_t offset)
-{
     const bool stopPending = stopRequested != 0;
-    ReportReadProgress(offset);
+    ReportReadProgress();
     return stopPending && !stopRequested;
 }
 
@@ -121,8 +116,8 @@ bool RasterReader::Load(const std::string& path)
     }
     // An open failure has been reported.
     // A file loaded in part is refused as a whole load refuses it.
-    if (steps_.parseBuffer &&
-        (!OpenBuffer(path, steps_.bufferLimit) || (steps_.bufferLimit > 0 && !CheckLoadCap()))) {
+    if (steps_.parseBuffer && !(steps_.bufferLimit > 0 ? OpenWindow(path, steps_.bufferLimit) && CheckLoadCap()
+                                                         : OpenBuffer(path, 0))) {
         FreeBuffer();
         return false;
     }

@@ -53,8 +53,9 @@ struct RasterLoadSteps {
     bool imageRequired = false;
     // A decode that fails still reports the end of the load to the progress report.
     bool progressAfterFailedDecode = false;
-    // Above 0, the parse buffer holds at most this many bytes of the file at
-    // first: the decoder reads on from the file itself where it needs more.
+    // Above 0, the parse buffer is a window of at most this many bytes of the
+    // file at first: the decoder reads on from the file itself (ReadAt) or
+    // moves the window on (RefillWindow) where it needs more.
     int64_t bufferLimit = 0;
 };
 
@@ -88,8 +89,6 @@ public:
     // (a library callback, a scanner): true when a stop request was honoured
     // there, and so reported through Error, and the decoder must wind down.
     bool ReadProgressStopped();
-    // The same at a file offset, for a decoder that reads past the parse buffer.
-    bool ReadProgressStopped(int64_t offset);
 
     // True when a bounded load must not deliver an image of this size as it is.
     bool ExceedsBound(int64_t width, int64_t height) const { return ExceedsSide(width, height, maxSide); }

@@ -180,6 +180,7 @@ bool FileReader::LoadRest()
         return false;
     buffer = std::move(block);
     length = fileSize;
+    windowCapacity_ = fileSize;
     cursor = buffer.get() + offset;
     file_.reset();
     return true;

@@ -56,9 +56,8 @@ protected:
             "cp gm.png gcrc.png\n"
             "o=$(grep -abo gAMA gm.png | head -1 | cut -d: -f1)\n"
             "printf '\\1' | dd of=gcrc.png bs=1 seek=$((o + 4)) conv=notrunc 2>/dev/null\n"
-            // Noise, so that the files span many of the blocks the reader reads
-            // past the head of the file; cut in the header, mid-data and
-            // before IEND.
+            // Noise, so that the files span many windows of the 64 KiB the
+            // reader holds; cut in the header, mid-data and before IEND.
             "$C -seed 7 -size 400x300 xc: +noise Random -depth 8 PNG24:big.png\n"
             "$C big.png -interlace PNG PNG24:bigi.png\n"
             "$C big.png -depth 16 PNG48:big16.png\n"
@@ -67,19 +66,50 @@ protected:
             "head -c 30 big.png > cut-head.png\n"
             "head -c $((s / 2)) big.png > cut-mid.png\n"
             "head -c $((s - 12)) big.png > cut-end.png\n"
-            // Text chunks longer than a read block after the header: the first
-            // starts in the head and ends past it, the second starts past it,
-            // so libpng asks for each whole in one read.
+            // Text chunks longer than the window after the header: the first
+            // starts in the first window and ends past it, the second starts
+            // past it, so libpng asks for each whole in one read. Three more
+            // put the window's edges between libpng's reads: a CRC ends on the
+            // first, the next chunk's header starts there; a chunk's data ends
+            // on the second, its CRC starts there. And the image data of
+            // big.png split anew: into many small IDAT chunks, and into chunks
+            // shorter and longer than the window.
             "python3 - <<'PY'\n"
-            "import struct, zlib\n"
+            "import random, struct, zlib\n"
             "png = open('p.png', 'rb').read()\n"
             "def chunk(kind, data):\n"
             "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
             "text = chunk(b'tEXt', b'Comment\\0' + b'x' * 70000) + chunk(b'tEXt', b'Comment\\0' + b'y' * 140000)\n"
             "open('text.png', 'wb').write(png[:33] + text + png[33:])\n"
+            "def comment(n):\n"
+            "    return chunk(b'tEXt', b'Comment\\0' + b'e' * (n - 8))\n"
+            "edges = comment(65536 - 33 - 12) + comment(65536 - 12) + comment(65536 - 8)\n"
+            "assert 33 + len(edges) == 3 * 65536 + 4\n"
+            "open('text-edges.png', 'wb').write(png[:33] + edges + png[33:])\n"
+            "big = open('big.png', 'rb').read()\n"
+            "at, before, data = 8, b'', b''\n"
+            "while at < len(big):\n"
+            "    n = struct.unpack('>I', big[at:at + 4])[0]\n"
+            "    kind = big[at + 4:at + 8]\n"
+            "    if kind == b'IDAT':\n"
+            "        data += big[at + 8:at + 8 + n]\n"
+            "    elif kind != b'IEND':\n"
+            "        before += big[at:at + 12 + n]\n"
+            "    at += 12 + n\n"
+            "def split(name, sizes):\n"
+            "    out, i = big[:8] + before, 0\n"
+            "    for n in sizes:\n"
+            "        if i >= len(data):\n"
+            "            break\n"
+            "        out += chunk(b'IDAT', data[i:i + n])\n"
+            "        i += n\n"
+            "    open(name, 'wb').write(out + chunk(b'IEND', b''))\n"
+            "pick = random.Random(1)\n"
+            "split('big-small.png', [pick.randint(1, 300) for _ in range(len(data))])\n"
+            "split('big-edges.png', [65535, 1, 65536, 65537, 7, 131072] * 8)\n"
             "PY\n"
             "pngcheck a.png a16.png ga.png t.png i.png gm.png c2.png g16.png huge.png one.png big.png bigi.png "
-            "big16.png bigp.png text.png > /dev/null\n";
+            "big16.png bigp.png text.png text-edges.png big-small.png big-edges.png > /dev/null\n";
         MakeFixtures(script);
     }
 
@@ -237,11 +267,13 @@ TEST_F(PngReaderTest, BrokenFilesFail)
     EXPECT_EQ(Pixels(), std::vector<RgbColor>{RgbColor::Black});
 }
 
-TEST_F(PngReaderTest, FilesLargerThanTheHeadAreReadWhole)
+TEST_F(PngReaderTest, FilesLargerThanTheWindowAreReadWhole)
 {
-    // Rows of 8-bit RGB straight into the image, interlaced, 16-bit, palette.
+    // Rows of 8-bit RGB straight into the image, interlaced, 16-bit, the
+    // image data in many small chunks and in chunks about the window's size,
+    // palette.
     const std::string noise = Decode("big.png");
-    for (const char* name : {"big.png", "bigi.png", "big16.png"}) {
+    for (const char* name : {"big.png", "bigi.png", "big16.png", "big-small.png", "big-edges.png"}) {
         const Shown shown = Load(name);
         ASSERT_TRUE(shown.ok) << name << shown.messages;
         EXPECT_EQ(shown.messages, "") << name;
@@ -252,13 +284,15 @@ TEST_F(PngReaderTest, FilesLargerThanTheHeadAreReadWhole)
     EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("bigp.png"));
 }
 
-TEST_F(PngReaderTest, ChunksLongerThanAReadBlockAreReadWhole)
+TEST_F(PngReaderTest, ChunksLongerThanTheWindowAreReadWhole)
 {
-    const Shown shown = Load("text.png");
-    ASSERT_TRUE(shown.ok) << shown.messages;
-    EXPECT_EQ(shown.messages, "");
-    EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png"));
-    // The second text chunk, wholly past the head, with its CRC spoiled: an
+    for (const char* name : {"text.png", "text-edges.png"}) {
+        const Shown shown = Load(name);
+        ASSERT_TRUE(shown.ok) << name << shown.messages;
+        EXPECT_EQ(shown.messages, "") << name;
+        EXPECT_TRUE(RawRgb(reader.images[0]) == Decode("p.png")) << name;
+    }
+    // The second text chunk, wholly past the first window, with its CRC spoiled: an
     // ancillary chunk is dropped with a warning, the pixels stay.
     const std::string bytes = box_->Read("text.png");
     box_->Write("text-crc.png", WithBadCrc(bytes, "tEXt", 70000));
@@ -301,9 +335,14 @@ TEST_F(PngReaderTest, BoundedLoadsOfLargeFilesReduce)
 
 TEST_F(PngReaderTest, ProgressCountsFileOffsets)
 {
-    // Past the head too: the percentages grow to the end of the image data.
+    // Past the first window too: the percentages grow to the end of the image data.
+    // The reader holds one window of the file however far it has read.
     PercentRecorder recorder(reader);
+    int64_t held = 0;
+    recorder.onPercent = [&](int) { held = std::max(held, reader.length); };
     ASSERT_TRUE(Load("big.png").ok);
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, 65536);
     ASSERT_GE(recorder.percents.size(), 3u);
     EXPECT_EQ(recorder.percents.front(), 0);
     for (size_t i = 1; i < recorder.percents.size(); ++i)
@@ -333,7 +372,7 @@ TEST_F(PngReaderTest, TheOpenedFileIsReadWhenItsPathIsReplaced)
 
 TEST_F(PngReaderTest, AFileCutWhileItIsReadFails)
 {
-    // Past the head the bytes come from the file: one cut in place during
+    // Past the first window the bytes come from the file: one cut in place during
     // the load fails it with the read error alone.
     const std::string path = box_->Path("shrink.png").string();
     std::filesystem::copy_file(box_->Path("big.png"), path, std::filesystem::copy_options::overwrite_existing);
@@ -349,7 +388,7 @@ TEST_F(PngReaderTest, AFileCutWhileItIsReadFails)
     EXPECT_EQ(reader.buffer, nullptr);
 }
 
-TEST_F(PngReaderTest, DamageBeyondTheHeadFails)
+TEST_F(PngReaderTest, DamageBeyondTheFirstWindowFails)
 {
     struct Case {
         const char* name;
