@@ -135,10 +135,7 @@ bool ModelReader::LoadModel(const std::string& path, const LoadPlan& plan, const
             ReportPercent(0, false);
         // The open is guarded too: a file that cannot be read is one message
         // and a failed load, never a fault of the whole run.
-        // A window gives way to the same cap as a whole load.
-        const bool opened = plan.windowBytes > 0 ? OpenWindow(path, plan.windowBytes) && CheckLoadCap()
-                                                 : OpenBuffer(path, 0);
-        if (!opened) {
+        if (!OpenWindowOrWhole(path, plan.windowBytes)) {
             FreeBuffer();
             if (plan.openFailureText)
                 Error(plan.openFailureText);

@@ -115,9 +115,7 @@ bool RasterReader::Load(const std::string& path)
         ReportPercent(0, false);
     }
     // An open failure has been reported.
-    // A file loaded in part is refused as a whole load refuses it.
-    if (steps_.parseBuffer && !(steps_.bufferLimit > 0 ? OpenWindow(path, steps_.bufferLimit) && CheckLoadCap()
-                                                         : OpenBuffer(path, 0))) {
+    if (steps_.parseBuffer && !OpenWindowOrWhole(path, steps_.bufferLimit)) {
         FreeBuffer();
         return false;
     }

@@ -186,6 +186,11 @@ bool FileReader::LoadRest()
     return true;
 }
 
+bool FileReader::OpenWindowOrWhole(const std::string& path, int64_t windowBytes)
+{
+    return windowBytes > 0 ? OpenWindow(path, windowBytes) && CheckLoadCap() : OpenBuffer(path, 0);
+}
+
 bool FileReader::OpenWindow(const std::string& path, int64_t windowBytes)
 {
     if (!OpenBuffer(path, windowBytes))

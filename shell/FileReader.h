@@ -44,6 +44,9 @@ public:
     // file that was opened even when its path is replaced. Offset() and the
     // progress count file offsets; length and Remaining() what the window holds.
     bool OpenWindow(const std::string& path, int64_t windowBytes);
+    // A window of windowBytes above 0, refused past the load cap as a whole
+    // load is; else the whole file.
+    bool OpenWindowOrWhole(const std::string& path, int64_t windowBytes);
     // Moves the unread bytes, and up to keepBehind bytes before the cursor,
     // to the front of the window and fills the rest from the file; the cursor
     // stays on its byte. A failed read shows what a whole load shows and
