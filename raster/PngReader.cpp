@@ -109,8 +109,9 @@ bool TakeFileBytes(PngLoad& load, uint8_t* out, int64_t n)
             load.readFailed = true;
             return false;
         }
-        // The size check above leaves bytes in the file; a refill that brings
-        // none is a file that ends early.
+        // Cannot happen: the size check leaves bytes past the window, and a
+        // short read fails the refill. Kept so that a refill that moved
+        // nothing cannot spin.
         if (reader.Remaining() == 0)
             return false;
     }

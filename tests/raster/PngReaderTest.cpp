@@ -70,10 +70,10 @@ protected:
             // starts in the first window and ends past it, the second starts
             // past it, so libpng asks for each whole in one read. Three more
             // put the window's edges between libpng's reads: a CRC ends on the
-            // first, the next chunk's header starts there; a chunk's data ends
-            // on the second, its CRC starts there. And the image data of
-            // big.png split anew: into many small IDAT chunks, and into chunks
-            // shorter and longer than the window.
+            // first and the second, the next chunk's header starts there; a
+            // chunk's data ends on the third, its CRC starts there. And the
+            // image data of big.png split anew: into many small IDAT chunks,
+            // and into chunks shorter and longer than the window.
             "python3 - <<'PY'\n"
             "import random, struct, zlib\n"
             "png = open('p.png', 'rb').read()\n"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -79,8 +80,8 @@ std::string MappingFlags(const void* address)
     return {};
 }
 
-// A large image's block asks for large pages (VmFlags "hg") and is still
-// zero-filled; a small one, which may share the heap, is left alone.
+// A large image's block asks for large pages (VmFlags "hg"); a small one,
+// which may share the heap, is left alone.
 TEST(RasterSizeCheck, LargeBlocksAskForLargePages)
 {
     struct stat info;
@@ -88,10 +89,7 @@ TEST(RasterSizeCheck, LargeBlocksAskForLargePages)
         GTEST_SKIP() << "no large pages in this kernel";
     const auto large = AllocatePixels<RgbColor>(4000, 3000);
     ASSERT_TRUE(large);
-    const size_t count = size_t{4000} * 3000;
-    EXPECT_NE(MappingFlags(&large[count / 2]).find(" hg"), std::string::npos);
-    for (const size_t i : {size_t{0}, count / 2, count - 1})
-        EXPECT_EQ(large[i].red | large[i].green | large[i].blue, 0) << i;
+    EXPECT_NE(MappingFlags(&large[size_t{4000} * 1500]).find(" hg"), std::string::npos);
 
     const auto rows = AllocatePixelRowsForOverwrite(3000, 12000);
     ASSERT_TRUE(rows);
@@ -100,6 +98,27 @@ TEST(RasterSizeCheck, LargeBlocksAskForLargePages)
     const auto small = AllocatePixels<RgbColor>(1000, 1000);
     ASSERT_TRUE(small);
     EXPECT_EQ(MappingFlags(&small[500000]).find(" hg"), std::string::npos);
+}
+
+// Zero-filled blocks are black even where the heap hands back a block
+// another one left dirty.
+TEST(RasterSizeCheck, ZeroFilledBlocksAreBlack)
+{
+    for (int round = 0; round < 4; ++round) {
+        {
+            auto dirty = AllocatePixelsForOverwrite<RgbColor>(64, 64);
+            ASSERT_TRUE(dirty);
+            std::memset(static_cast<void*>(dirty.get()), 0xFF, 64 * 64 * sizeof(RgbColor));
+        }
+        const auto clean = AllocatePixels<RgbColor>(64, 64);
+        ASSERT_TRUE(clean);
+        for (size_t i = 0; i < 64 * 64; ++i)
+            ASSERT_EQ(clean[i].red | clean[i].green | clean[i].blue, 0) << i;
+        const auto rows = AllocatePixelRows(64, 192);
+        ASSERT_TRUE(rows);
+        for (size_t i = 0; i < 64 * 192; ++i)
+            ASSERT_EQ(rows[i], 0) << i;
+    }
 }
 
 }  // namespace
