@@ -33,15 +33,24 @@ constexpr uint32_t TABLE_MASK = TABLE_SIZE - 1;
 constexpr uint32_t CODE_BITS = 12;
 constexpr uint32_t CODE_MASK = (1u << CODE_BITS) - 1;
 
-// Packed bytes handed to ASCII85 at a time: a multiple of four, so that the
-// pieces' text is that of the whole. The worker hands them to the caller
-// through a ring of this many.
-constexpr size_t PACKED_SIZE = 32768;
-constexpr size_t PACKED_BLOCKS = 8;
-// Room past a full piece: a stretch of bytes ends at most six bytes past it,
-// the packer stores a word beyond that, and the end codes and the padding
-// add at most seven bytes.
-constexpr size_t PACKED_SLACK = 16;
+// A code as handed over: its width above its 12 bits.
+uint16_t WithWidth(uint32_t code, uint32_t width)
+{
+    return static_cast<uint16_t>(code | width << CODE_BITS);
+}
+
+// Codes a block, each with its width above it, as the coder hands them to
+// whoever packs them into bits; the worker hands them to the caller through
+// a ring of this many. The packing is left to the caller: its shifts and
+// stores would share the worker's core with the table lookups.
+constexpr size_t CODES_SIZE = 16384;
+constexpr size_t CODE_BLOCKS = 8;
+// Room past a full block: a stretch of bytes ends at most two codes past
+// it, and the last string and the end code add two more.
+constexpr size_t CODES_SLACK = 4;
+// Packed bytes of a block of codes, with the bits carried over from the one
+// before and the word the packer stores beyond them.
+constexpr size_t PACKED_SIZE = (CODES_SIZE + CODES_SLACK) * MAX_WIDTH / 8 + 8;
 
 // The codes made since the last clear code.
 struct Dictionary {
@@ -97,33 +106,37 @@ struct CodePacker {
 
 // The sequential coder: the table, the codes so far and the blocks the
 // bytes pass through. Whoever codes (the worker once started, else the
-// caller) alone touches the table and the state.
+// caller) alone touches the table and the state; the caller alone packs.
 struct LzwEncoder::Coder {
     // Open-addressed (prefix code, byte) -> code entries; zero is empty.
     uint32_t table[TABLE_SIZE];
     uint8_t input[INPUT_BLOCKS][INPUT_SIZE];
     size_t inputLength[INPUT_BLOCKS];
-    uint8_t packed[PACKED_BLOCKS][PACKED_SIZE + PACKED_SLACK];
-    size_t packedLength[PACKED_BLOCKS];
+    uint16_t codes[CODE_BLOCKS][CODES_SIZE + CODES_SLACK];
+    size_t codeCount[CODE_BLOCKS];
     // The coder's own copies of a block on either side. Lines the other
     // thread wrote (or read) cross between cores one slow miss at a time
     // when the loop touches them; one copy a block moves them in bulk.
     uint8_t coding[INPUT_SIZE];
-    uint8_t packing[PACKED_SIZE + PACKED_SLACK];
+    uint16_t coded[CODES_SIZE + CODES_SLACK];
 
     bool started = false;
     uint64_t offset = 0;  // bytes coded before the current call
     uint32_t prefix = 0;  // the code of the string matched so far
     Dictionary dictionary = {};
-    uint64_t bits = 0;  // codes not yet stored, in the low bitCount bits
-    uint32_t bitCount = 0;
-    uint8_t* out = nullptr;  // its next byte
+    uint16_t* out = nullptr;  // the next code in coded
 
-    // Codes the bytes into packing; flush(end) takes the packed bytes up to
-    // end, a multiple of four, and packing is filled again from its start.
+    // The caller's: the codes not yet stored, in the low bitCount bits, and
+    // the bytes of a block of codes.
+    uint64_t bits = 0;
+    uint32_t bitCount = 0;
+    uint8_t packed[PACKED_SIZE];
+
+    // Codes the bytes into coded; flush(end) takes the codes up to end, and
+    // coded is filled again from its start.
     template <class Flush>
     void Encode(const uint8_t* bytes, size_t n, Flush& flush);
-    // The last string, the end code and the padding; out then ends the stream.
+    // The last string and the end code; out then ends the stream.
     void End();
 };
 
@@ -132,16 +145,16 @@ void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
 {
     if (n == 0)
         return;
-    // The loop works on copies: stores through the byte pointer could reach
+    // The loop works on copies: stores through the code pointer could reach
     // the members, and the compiler would reload them on every byte.
     uint32_t* const tableStart = table;
-    CodePacker packer{bits, bitCount, out};
+    uint16_t* to = out;
     Dictionary d = dictionary;
     // The byte count since the clear is kept as the stream offset where it
     // runs out: one compare a new string rather than a count a byte.
     const uint64_t start = offset;
     auto clear = [&](uint32_t width, size_t at) {
-        packer.Pack(CLEAR_CODE, width);
+        *to++ = WithWidth(CLEAR_CODE, width);
         std::memset(tableStart, 0, TABLE_SIZE * sizeof(uint32_t));
         d = {FIRST_FREE_CODE, MIN_WIDTH, FIRST_LIMIT, start + at + BYTES_BETWEEN_CLEARS};
     };
@@ -162,10 +175,10 @@ void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
     }
     uint32_t w = prefix;
     while (i < n) {
-        // Each byte stores at most two codes, three bytes: a stretch that
-        // leaves the block's room needs no flush check inside it.
-        const size_t room = static_cast<size_t>(packing + PACKED_SIZE - packer.out);
-        const size_t stretchEnd = i + std::min(n - i, room / 3 + 1);
+        // Each byte makes at most two codes: a stretch that leaves the
+        // block's room needs no flush check inside it.
+        const size_t room = static_cast<size_t>(coded + CODES_SIZE - to);
+        const size_t stretchEnd = i + std::min(n - i, room / 2 + 1);
         size_t codeEnd = codeEndBefore(stretchEnd);
         for (; i < stretchEnd; ++i) {
             const uint32_t c = bytes[i];
@@ -180,7 +193,7 @@ void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
             }
 
             // A new string: emit the known prefix and start again from c.
-            packer.Pack(w, d.width);
+            *to++ = WithWidth(w, d.width);
             w = c;
             if (d.next != d.limit && i < codeEnd) {
                 tableStart[slot] = (key << CODE_BITS) | d.next++;
@@ -198,32 +211,24 @@ void LzwEncoder::Coder::Encode(const uint8_t* bytes, size_t n, Flush& flush)
                 clear(d.width, i);
             codeEnd = codeEndBefore(stretchEnd);
         }
-        if (packer.out >= packing + PACKED_SIZE) {
-            // Whole words only: the flush is a multiple of four bytes.
-            flush(packer.out);
-            packer.out = packing;
+        if (to >= coded + CODES_SIZE) {
+            flush(to);
+            to = coded;
         }
     }
 
     offset = start + n;
     prefix = w;
     dictionary = d;
-    bits = packer.bits;
-    bitCount = packer.count;
-    out = packer.out;
+    out = to;
 }
 
 void LzwEncoder::Coder::End()
 {
-    CodePacker packer{bits, bitCount, out};
     const Dictionary& d = dictionary;
-    packer.Pack(prefix, d.width);
+    *out++ = WithWidth(prefix, d.width);
     // The decoder widens as it adds the entry for the last code.
-    packer.Pack(END_CODE, d.next == d.limit && d.width < MAX_WIDTH ? d.width + 1 : d.width);
-    packer.PadToByte();
-    out = packer.out;
-    bits = 0;
-    bitCount = 0;
+    *out++ = WithWidth(END_CODE, d.next == d.limit && d.width < MAX_WIDTH ? d.width + 1 : d.width);
     started = false;
     offset = 0;
 }
@@ -231,10 +236,10 @@ void LzwEncoder::Coder::End()
 LzwEncoder::LzwEncoder(TextOutputFile& file)
     : file_(file),
       coder_(new (std::nothrow) Coder),
-      text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE + PACKED_SLACK)])
+      text_(new (std::nothrow) char[Ascii85Capacity(PACKED_SIZE)])
 {
     if (coder_)
-        coder_->out = coder_->packing;
+        coder_->out = coder_->coded;
 }
 
 LzwEncoder::~LzwEncoder()
@@ -276,10 +281,33 @@ void LzwEncoder::WriteText(const uint8_t* packed, const uint8_t* end)
     file_.PutString(std::string_view(text_.get(), EncodeAscii85(n, packed, text_.get())));
 }
 
+void LzwEncoder::WriteCodes(const uint16_t* codes, const uint16_t* end)
+{
+    Coder& coder = *coder_;
+    CodePacker packer{coder.bits, coder.bitCount, coder.packed};
+    for (; codes < end; ++codes)
+        packer.Pack(*codes & CODE_MASK, *codes >> CODE_BITS);
+    // Whole words only: the pieces' text is that of the whole.
+    WriteText(coder.packed, packer.out);
+    coder.bits = packer.bits;
+    coder.bitCount = packer.count;
+}
+
+void LzwEncoder::WriteLastByte()
+{
+    Coder& coder = *coder_;
+    CodePacker packer{coder.bits, coder.bitCount, coder.packed};
+    packer.PadToByte();
+    if (packer.out != coder.packed)
+        WriteText(coder.packed, packer.out);
+    coder.bits = 0;
+    coder.bitCount = 0;
+}
+
 void LzwEncoder::CodeHere()
 {
     Coder& coder = *coder_;
-    auto write = [&](uint8_t* end) { WriteText(coder.packing, end); };
+    auto write = [&](uint16_t* end) { WriteCodes(coder.coded, end); };
     coder.Encode(coder.input[inputsFilled_ % INPUT_BLOCKS], inputUsed_, write);
     inputUsed_ = 0;
 }
@@ -318,7 +346,7 @@ void LzwEncoder::SubmitInput()
     // With the ring full, sleep until half of it is free: one wake-up for
     // several blocks rather than one a block.
     const uint64_t wakeAt = inputsFilled_ - INPUT_BLOCKS / 2;
-    WritePacked(inputsFilled_ - TakenInputs() < INPUT_BLOCKS ? 0 : wakeAt);
+    WriteHandedCodes(inputsFilled_ - TakenInputs() < INPUT_BLOCKS ? 0 : wakeAt);
 }
 
 uint64_t LzwEncoder::TakenInputs()
@@ -327,22 +355,22 @@ uint64_t LzwEncoder::TakenInputs()
     return inputsTaken_;
 }
 
-void LzwEncoder::WritePacked(uint64_t takenAtLeast)
+void LzwEncoder::WriteHandedCodes(uint64_t takenAtLeast)
 {
     Coder& coder = *coder_;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (packedWritten_ < packedMade_) {
-            // The worker fills none of the blocks up to packedMade_ until
+        if (codeBlocksWritten_ < codeBlocksMade_) {
+            // The worker fills none of the blocks up to codeBlocksMade_ until
             // they are written, so they are read without the lock.
-            const uint64_t made = packedMade_;
+            const uint64_t made = codeBlocksMade_;
             lock.unlock();
-            for (uint64_t k = packedWritten_; k < made; ++k) {
-                const size_t index = k % PACKED_BLOCKS;
-                WriteText(coder.packed[index], coder.packed[index] + coder.packedLength[index]);
+            for (uint64_t k = codeBlocksWritten_; k < made; ++k) {
+                const size_t index = k % CODE_BLOCKS;
+                WriteCodes(coder.codes[index], coder.codes[index] + coder.codeCount[index]);
             }
             lock.lock();
-            packedWritten_ = made;
+            codeBlocksWritten_ = made;
             if (workerWaiting_)
                 workerWake_.notify_one();
             continue;
@@ -361,10 +389,10 @@ void LzwEncoder::WorkerLoop()
     Coder& coder = *coder_;
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     // The caller is woken only when it can do a good deal: the input it
-    // waits for is coded, or half the packed ring waits to be written.
+    // waits for is coded, or half the ring of codes waits to be written.
     auto wakeCaller = [&] {
         if (callerWaiting_ && (workerDone_ || inputsTaken_ >= wakeWhenTaken_ ||
-                               packedMade_ - packedWritten_ >= PACKED_BLOCKS / 2))
+                               codeBlocksMade_ - codeBlocksWritten_ >= CODE_BLOCKS / 2))
             callerWake_.notify_one();
     };
     auto sleep = [&](auto ready) {
@@ -374,19 +402,19 @@ void LzwEncoder::WorkerLoop()
             workerWaiting_ = false;
         }
     };
-    // Hands the packed bytes over once a block of the ring is free. Once
-    // told to stop it drops them: nothing reads the blocks any more.
-    auto handOver = [&](uint8_t* end) {
+    // Hands the codes over once a block of the ring is free. Once told to
+    // stop it drops them: nothing reads the blocks any more.
+    auto handOver = [&](uint16_t* end) {
         lock.lock();
-        sleep([&] { return stop_ || packedMade_ - packedWritten_ < PACKED_BLOCKS; });
+        sleep([&] { return stop_ || codeBlocksMade_ - codeBlocksWritten_ < CODE_BLOCKS; });
         if (!stop_) {
-            const size_t index = packedMade_ % PACKED_BLOCKS;
-            const size_t n = static_cast<size_t>(end - coder.packing);
+            const size_t index = codeBlocksMade_ % CODE_BLOCKS;
+            const size_t n = static_cast<size_t>(end - coder.coded);
             lock.unlock();
-            std::memcpy(coder.packed[index], coder.packing, n);
+            std::memcpy(coder.codes[index], coder.coded, n * sizeof(uint16_t));
             lock.lock();
-            coder.packedLength[index] = n;
-            ++packedMade_;
+            coder.codeCount[index] = n;
+            ++codeBlocksMade_;
             wakeCaller();
         }
         lock.unlock();
@@ -435,8 +463,9 @@ void LzwEncoder::Finish()
             inputEnded_ = true;
         }
         workerWake_.notify_one();
-        WritePacked(UINT64_MAX);
+        WriteHandedCodes(UINT64_MAX);
         worker_.join();
+        WriteLastByte();
         return;
     }
     CodeHere();
@@ -444,8 +473,9 @@ void LzwEncoder::Finish()
     if (!coder.started)
         return;
     coder.End();
-    WriteText(coder.packing, coder.out);
-    coder.out = coder.packing;
+    WriteCodes(coder.coded, coder.out);
+    coder.out = coder.coded;
+    WriteLastByte();
 }
 
 void EncodeLzw(TextOutputFile& file, size_t n, const uint8_t* bytes)

@@ -21,7 +21,7 @@
 //
 // Put copies the bytes into blocks; once a block fills, a worker thread
 // takes the LZW coding of the blocks while the caller goes on making rows
-// and turns the packed blocks the worker hands back into text. Only the
+// and packs the codes the worker hands back into bits, then text. Only the
 // calling thread writes to the file, so a failed write throws there; the
 // worker is joined by Finish or the destructor, whichever comes first.
 class LzwEncoder {
@@ -53,12 +53,16 @@ private:
     // Passes the block being filled to the worker.
     void HandInput();
     void WriteText(const uint8_t* packed, const uint8_t* end);
+    // Packs the codes after those before, and writes the whole words.
+    void WriteCodes(const uint16_t* codes, const uint16_t* end);
+    // Writes the bits left, the last byte padded with zeros.
+    void WriteLastByte();
     // Hands the filled input block to the worker (started on the first
-    // one) and waits for a free one, writing packed blocks meanwhile.
+    // one) and waits for a free one, writing codes meanwhile.
     void SubmitInput();
-    // Writes the packed blocks the worker hands back until it has taken
+    // Writes the blocks of codes the worker hands back until it has taken
     // takenAtLeast input blocks to code or is done, sleeping meanwhile.
-    void WritePacked(uint64_t takenAtLeast);
+    void WriteHandedCodes(uint64_t takenAtLeast);
     uint64_t TakenInputs();
     void WorkerLoop();
     // Asks the worker to stop and joins it; nothing more is written.
@@ -76,8 +80,8 @@ private:
     std::condition_variable callerWake_;
     uint64_t inputsFilled_ = 0;
     uint64_t inputsTaken_ = 0;
-    uint64_t packedMade_ = 0;
-    uint64_t packedWritten_ = 0;
+    uint64_t codeBlocksMade_ = 0;
+    uint64_t codeBlocksWritten_ = 0;
     bool inputEnded_ = false;
     bool stop_ = false;
     bool workerDone_ = false;
