@@ -46,7 +46,8 @@ uint16_t WithWidth(uint32_t code, uint32_t width)
 constexpr size_t CODES_SIZE = 16384;
 constexpr size_t CODE_BLOCKS = 8;
 // Room past a full block: a stretch of bytes ends at most two codes past
-// it, and the last string and the end code add two more.
+// it. A full block is handed over before Encode returns, so the last
+// string and the end code fit in the same room.
 constexpr size_t CODES_SLACK = 4;
 // Packed bytes of a block of codes, with the bits carried over from the one
 // before and the word the packer stores beyond them.
@@ -127,8 +128,9 @@ struct LzwEncoder::Coder {
     uint16_t* out = nullptr;  // the next code in coded
 
     // The caller's: the codes not yet stored, in the low bitCount bits, and
-    // the bytes of a block of codes.
-    uint64_t bits = 0;
+    // the bytes of a block of codes; on cache lines apart from the fields
+    // above, which the worker writes.
+    alignas(64) uint64_t bits = 0;
     uint32_t bitCount = 0;
     uint8_t packed[PACKED_SIZE];
 
@@ -275,10 +277,10 @@ void LzwEncoder::Put(const uint8_t* bytes, size_t n)
     }
 }
 
-void LzwEncoder::WriteText(const uint8_t* packed, const uint8_t* end)
+void LzwEncoder::WriteText(const uint8_t* bytes, const uint8_t* end)
 {
-    const size_t n = static_cast<size_t>(end - packed);
-    file_.PutString(std::string_view(text_.get(), EncodeAscii85(n, packed, text_.get())));
+    const size_t n = static_cast<size_t>(end - bytes);
+    file_.PutString(std::string_view(text_.get(), EncodeAscii85(n, bytes, text_.get())));
 }
 
 void LzwEncoder::WriteCodes(const uint16_t* codes, const uint16_t* end)

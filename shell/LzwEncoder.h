@@ -52,7 +52,7 @@ private:
     void CodeHere();
     // Passes the block being filled to the worker.
     void HandInput();
-    void WriteText(const uint8_t* packed, const uint8_t* end);
+    void WriteText(const uint8_t* bytes, const uint8_t* end);
     // Packs the codes after those before, and writes the whole words.
     void WriteCodes(const uint16_t* codes, const uint16_t* end);
     // Writes the bits left, the last byte padded with zeros.
