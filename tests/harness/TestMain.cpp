@@ -17,11 +17,13 @@ public:
 
 int main(int argc, char** argv)
 {
-    // llvmpipe starts a rasteriser thread per core; with a dozen or more,
-    // LeakSanitizer's stop-the-world at exit can crash. A fixed few keeps the
-    // GL tests' result independent of the machine and the caller's shell. The
-    // tools the tests start inherit it. Set before any test makes a context.
-    setenv("LP_NUM_THREADS", "4", 1);
+    // llvmpipe starts a rasteriser thread per core, and LeakSanitizer's
+    // stop-the-world at exit can crash on them: with a dozen often, with four
+    // now and then on a loaded machine. None (rasterising on the caller's
+    // thread) keeps the GL tests' result independent of the machine and the
+    // caller's shell. The tools the tests start inherit it. Set before any
+    // test makes a context.
+    setenv("LP_NUM_THREADS", "0", 1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ProgramDocumentsEnvironment);
     return RUN_ALL_TESTS();
