@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,13 +27,20 @@ public:
     void SetText(const std::string& text) override
     {
         texts.push_back(text);
-        if (onText)
-            onText(text);
+        if (change_ && !changed && text != "Reading file... 0%") {
+            change_();
+            changed = true;
+        }
     }
     void Redraw() override {}
+    // Runs change once, at the first progress past the open's 0%.
+    void OnceReadingHasBegun(std::function<void()> change) { change_ = std::move(change); }
 
     std::vector<std::string> texts;
-    std::function<void(const std::string&)> onText;
+    bool changed = false;
+
+private:
+    std::function<void()> change_;
 };
 
 // What a load leaves and shows.
@@ -203,15 +211,9 @@ TEST_F(HpglReaderWindow, FileCutAfterTheOpenFailsAsAnUnreadableOne)
 {
     const std::string path = WriteFile("cut.plt", Filler(8 * WINDOW) + "PD1,1;");
     RecordingStatus status;
-    bool done = false;
-    status.onText = [&](const std::string& text) {
-        if (text != "Reading file... 0%" && !done) {
-            std::filesystem::resize_file(path, WINDOW);
-            done = true;
-        }
-    };
+    status.OnceReadingHasBegun([&] { std::filesystem::resize_file(path, WINDOW); });
     const Outcome cut = LoadPath(path, WINDOW, status);
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(status.changed);
     EXPECT_FALSE(cut.loaded);
     EXPECT_TRUE(cut.pages.empty());
     EXPECT_EQ(cut.shown, "Error reading file " + path + "\n");
@@ -227,15 +229,9 @@ TEST_F(HpglReaderWindow, FileReplacedAfterTheOpenIsReadAsOpened)
     const std::string path = WriteFile("replaced.plt", bytes);
     const std::string other = WriteFile("other.plt", "IN;PA0,0;PD500,500;");
     RecordingStatus status;
-    bool done = false;
-    status.onText = [&](const std::string& text) {
-        if (text != "Reading file... 0%" && !done) {
-            std::filesystem::rename(other, path);
-            done = true;
-        }
-    };
+    status.OnceReadingHasBegun([&] { std::filesystem::rename(other, path); });
     Outcome replaced = LoadPath(path, WINDOW, status);
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(status.changed);
     EXPECT_TRUE(replaced.loaded);
     EXPECT_EQ(replaced.pages, expected.pages);
     EXPECT_EQ(replaced.progress, expected.progress);
